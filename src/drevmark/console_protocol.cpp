@@ -1,0 +1,49 @@
+#include "drevmark/console_protocol.h"
+
+#include <cstdio>
+#include <string>
+
+#include "drevmark/messages.h"
+
+namespace drevmark {
+
+void Progress(Console& console, std::string_view text) { console.Write(text); }
+
+void Done(Console& console) {
+  std::string line(text::kDone);
+  line += text::kLineEnd;
+  console.Write(line);
+}
+
+void StopWithMessage(Console& console, std::span<const std::string_view> lines) {
+  std::string out;
+  for (std::string_view line : lines) {
+    out += line;
+    out += text::kLineEnd;
+  }
+  out += text::kLineEnd;
+  out += text::kPressEnter;
+  console.Write(out);
+  console.WaitForEnter();
+  throw RunEnd{kExitRefused};
+}
+
+void ReportFailure(Console& console, const char* kind, std::string_view message,
+                   const void* address) {
+#ifdef _WIN32
+  const char* module = "drevmark.exe";
+#else
+  const char* module = "drevmark";
+#endif
+  char first[256];
+  std::snprintf(first, sizeof first, "Exception %s in module %s at %p.", kind, module, address);
+  std::string report = first;
+  report += text::kLineEnd;
+  report += message;
+  if (message.empty() || message.back() != '.') report += '.';
+  report += text::kLineEnd;
+  report += text::kLineEnd;
+  console.WriteError(report);
+}
+
+}  // namespace drevmark

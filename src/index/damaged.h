@@ -1,0 +1,16 @@
+/// The failure raised when a game file does not hold what its own numbers announce: the
+/// tool stops before it writes anything and names the file and what is wrong with it.
+#pragma once
+
+#include <string>
+
+#include "platform/failure.h"
+
+namespace drevmark {
+
+inline Failure DamagedFile(const std::string& shownPath, const std::string& reason) {
+  return Failure("DamagedFileError", shownPath + " is damaged: " + reason,
+                 __builtin_return_address(0));
+}
+
+}  // namespace drevmark

@@ -1,0 +1,125 @@
+#include "index/viv_container.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "index/byte_order.h"
+#include "index/damaged.h"
+
+namespace drevmark {
+
+std::uint32_t VivHeader::ArchiveSize() const { return GetBE32(bytes.data() + kArchiveSizeOffset); }
+
+void VivHeader::SetArchiveSize(std::uint32_t value) {
+  PutBE32(bytes.data() + kArchiveSizeOffset, value);
+}
+
+std::int32_t VivHeader::DirectoryCount() const {
+  return static_cast<std::int32_t>(GetBE32(bytes.data() + kDirectoryCountOffset));
+}
+
+std::vector<unsigned char> VivEntry::Encode() const {
+  std::vector<unsigned char> record(Length(), 0);
+  PutBE32(record.data() + kMemberOffsetOffset, MemberOffset);
+  PutBE32(record.data() + kMemberSizeOffset, MemberSize);
+  std::memcpy(record.data() + kMemberNameOffset, MemberName.data(), MemberName.size());
+  return record;
+}
+
+namespace {
+
+/// Reads the directory in large blocks rather than one read per entry.
+class BlockReader {
+ public:
+  explicit BlockReader(FileStream& stream) : stream_(stream) {}
+
+  /// The `count` bytes at `position`, or null when the stream ends before them.
+  const unsigned char* Bytes(std::uint64_t position, std::size_t count) {
+    if (position < start_ || position + count > start_ + block_.size()) {
+      block_.resize(std::max<std::size_t>(count, kBlock));
+      stream_.Seek(static_cast<std::int64_t>(position), SeekOrigin::Begin);
+      std::size_t got = 0;
+      while (got < block_.size()) {
+        std::size_t n = stream_.ReadSome(block_.data() + got, block_.size() - got);
+        if (n == 0) break;
+        got += n;
+      }
+      block_.resize(got);
+      start_ = position;
+      if (got < count) return nullptr;
+    }
+    return block_.data() + (position - start_);
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 64 * 1024;
+  FileStream& stream_;
+  std::vector<unsigned char> block_;
+  std::uint64_t start_ = 0;
+};
+
+}  // namespace
+
+VivDirectory ReadVivDirectory(FileStream& archive, const std::string& shownPath,
+                              const std::string* stopAtName) {
+  BlockReader reader(archive);
+  VivDirectory directory;
+  const unsigned char* head = reader.Bytes(0, kVivHeaderSize);
+  if (head == nullptr) throw DamagedFile(shownPath, "it is shorter than the archive head");
+  std::memcpy(directory.header.bytes.data(), head, kVivHeaderSize);
+
+  std::int32_t count = directory.header.DirectoryCount();
+  std::uint64_t position = kVivHeaderSize;
+  // The directory must end before the first member's data begins.
+  std::uint64_t firstData = std::numeric_limits<std::uint64_t>::max();
+  for (std::int32_t i = 0; i < count; ++i) {
+    const unsigned char* window = reader.Bytes(position, kVivWindowSize);
+    if (window == nullptr) {
+      throw DamagedFile(shownPath, "its directory runs past the end of the archive");
+    }
+    VivEntry entry;
+    entry.position = position;
+    entry.MemberOffset = GetBE32(window + VivEntry::kMemberOffsetOffset);
+    entry.MemberSize = GetBE32(window + VivEntry::kMemberSizeOffset);
+    const char* name = reinterpret_cast<const char*>(window + VivEntry::kMemberNameOffset);
+    entry.MemberName.assign(name, strnlen(name, kVivNameMax));
+    if (entry.MemberSize > 0) firstData = std::min<std::uint64_t>(firstData, entry.MemberOffset);
+    if (position + entry.Length() > firstData) {
+      throw DamagedFile(shownPath, "its directory runs into the data of its members");
+    }
+    position += entry.Length();
+    bool found = stopAtName != nullptr && entry.MemberName == *stopAtName;
+    directory.entries.push_back(std::move(entry));
+    if (found) break;
+  }
+  return directory;
+}
+
+std::optional<VivEntry> LocateIndex(FileStream& archive, const std::string& name,
+                                    const std::string& shownPath) {
+  VivDirectory directory = ReadVivDirectory(archive, shownPath, &name);
+  if (directory.entries.empty() || directory.entries.back().MemberName != name) return {};
+  return directory.entries.back();
+}
+
+std::vector<BytePatch> UpdateVivDirectory(const VivDirectory& directory, std::uint32_t indexBase,
+                                          std::uint32_t growth) {
+  std::vector<BytePatch> patches;
+  VivHeader header = directory.header;
+  header.SetArchiveSize(header.ArchiveSize() + growth);
+  patches.push_back({0, {header.bytes.begin(), header.bytes.end()}});
+  for (const VivEntry& original : directory.entries) {
+    if (original.MemberOffset < indexBase) continue;
+    VivEntry entry = original;
+    if (entry.MemberOffset == indexBase) {
+      entry.MemberSize += growth;
+    } else {
+      entry.MemberOffset += growth;
+    }
+    patches.push_back({entry.position, entry.Encode()});
+  }
+  return patches;
+}
+
+}  // namespace drevmark

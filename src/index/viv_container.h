@@ -1,0 +1,71 @@
+/// The VIV archive that holds the NHL 2002 sound indexes: a 16-byte head (`VivHeader`),
+/// then a directory of `VivEntry` records naming each member with its big-endian offset and
+/// size. `LocateIndex` finds the index member; `UpdateVivDirectory` brings the head and
+/// directory up to date after the index member has grown.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/file_stream.h"
+#include "uPBPStruct/byte_patch.h"
+
+namespace drevmark {
+
+inline constexpr std::uint32_t kVivHeaderSize = 16;
+/// Each directory entry is read through a window of this many bytes: two numbers and up
+/// to 50 bytes of name.
+inline constexpr std::uint32_t kVivWindowSize = 58;
+inline constexpr std::uint32_t kVivNameMax = 50;
+
+struct VivHeader {
+  static constexpr int kArchiveSizeOffset = 4;
+  static constexpr int kDirectoryCountOffset = 8;
+
+  std::array<unsigned char, kVivHeaderSize> bytes{};
+  std::uint32_t ArchiveSize() const;
+  void SetArchiveSize(std::uint32_t value);
+  std::int32_t DirectoryCount() const;
+};
+
+struct VivEntry {
+  static constexpr int kMemberOffsetOffset = 0;
+  static constexpr int kMemberSizeOffset = 4;
+  static constexpr int kMemberNameOffset = 8;
+
+  std::uint64_t position = 0;  // where the record begins in the archive
+  std::uint32_t MemberOffset = 0;
+  std::uint32_t MemberSize = 0;
+  std::string MemberName;
+
+  /// The record's length on disk: the two numbers, the name and its zero byte.
+  std::uint32_t Length() const { return 9 + static_cast<std::uint32_t>(MemberName.size()); }
+  /// The record as written back: numbers in big-endian form, the name, a zero byte.
+  std::vector<unsigned char> Encode() const;
+};
+
+struct VivDirectory {
+  VivHeader header;
+  std::vector<VivEntry> entries;
+};
+
+/// Reads the head and walks the directory, stopping after the entry named `name` when
+/// `name` is given; raises a damaged-file failure when the directory runs past the end
+/// of the archive or into its members' data. `shownPath` names the archive in messages.
+VivDirectory ReadVivDirectory(FileStream& archive, const std::string& shownPath,
+                              const std::string* stopAtName = nullptr);
+
+/// The member named exactly `name` (case-sensitive), or nothing.
+std::optional<VivEntry> LocateIndex(FileStream& archive, const std::string& name,
+                                    const std::string& shownPath);
+
+/// The changes to the head and directory after the member at `indexBase` grew by `growth`
+/// bytes: the archive size grows, that member's size grows, every member behind it moves.
+/// Entries of members before it are not rewritten.
+std::vector<BytePatch> UpdateVivDirectory(const VivDirectory& directory, std::uint32_t indexBase,
+                                          std::uint32_t growth);
+
+}  // namespace drevmark

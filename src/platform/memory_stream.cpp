@@ -1,0 +1,37 @@
+#include "platform/memory_stream.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/failure.h"
+
+namespace drevmark {
+
+std::uint64_t MemoryStream::Seek(std::int64_t offset, SeekOrigin origin) {
+  std::int64_t base = origin == SeekOrigin::Begin     ? 0
+                      : origin == SeekOrigin::Current ? static_cast<std::int64_t>(position_)
+                                                      : static_cast<std::int64_t>(bytes_.size());
+  if (base + offset < 0) throw StreamReadError();
+  position_ = static_cast<std::uint64_t>(base + offset);
+  return position_;
+}
+
+std::size_t MemoryStream::ReadSome(void* buffer, std::size_t count) {
+  ++reads;
+  if (position_ >= bytes_.size()) return 0;
+  std::size_t n =
+      static_cast<std::size_t>(std::min<std::uint64_t>(count, bytes_.size() - position_));
+  std::memcpy(buffer, bytes_.data() + position_, n);
+  position_ += n;
+  return n;
+}
+
+void MemoryStream::Write(const void* buffer, std::size_t count) {
+  ++writes;
+  if (count == 0) return;
+  if (position_ + count > bytes_.size()) bytes_.resize(position_ + count);
+  std::memcpy(bytes_.data() + position_, buffer, count);
+  position_ += count;
+}
+
+}  // namespace drevmark

@@ -1,0 +1,36 @@
+/// A file stream held in memory. Tests use it to run the stream-editing routines on
+/// exact bytes, and the tool uses nothing of it.
+#pragma once
+
+#include <vector>
+
+#include "platform/file_stream.h"
+
+namespace drevmark {
+
+class MemoryStream : public FileStream {
+ public:
+  explicit MemoryStream(std::vector<unsigned char> bytes = {}, std::string name = "memory")
+      : bytes_(std::move(bytes)), name_(std::move(name)) {}
+
+  const std::string& Name() const override { return name_; }
+  std::uint64_t Size() override { return bytes_.size(); }
+  std::uint64_t Position() override { return position_; }
+  std::uint64_t Seek(std::int64_t offset, SeekOrigin origin) override;
+  std::size_t ReadSome(void* buffer, std::size_t count) override;
+  void Write(const void* buffer, std::size_t count) override;
+  void SetSize(std::uint64_t size) override { bytes_.resize(size); }
+  void Flush() override {}
+
+  const std::vector<unsigned char>& Bytes() const { return bytes_; }
+  /// Counts of the calls that move bytes, so tests can see that work is done in blocks.
+  int reads = 0;
+  int writes = 0;
+
+ private:
+  std::vector<unsigned char> bytes_;
+  std::string name_;
+  std::uint64_t position_ = 0;
+};
+
+}  // namespace drevmark

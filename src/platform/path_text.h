@@ -1,0 +1,17 @@
+/// Text operations on file names, the same on every platform.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace drevmark {
+
+/// Replaces the extension of `name` — the part from the last "." that stands after the
+/// last folder separator ("\", "/" or ":") — with `extension`, or appends it when there
+/// is none.
+std::string ReplaceExtension(std::string_view name, std::string_view extension);
+
+/// The folder part of a path: everything up to and including its last separator.
+std::string_view FolderPart(std::string_view path);
+
+}  // namespace drevmark

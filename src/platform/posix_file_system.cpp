@@ -1,0 +1,263 @@
+#include "platform/posix_file_system.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <random>
+
+#include "platform/failure.h"
+#include "platform/path_text.h"
+#include "platform/platform.h"
+
+namespace drevmark {
+
+namespace {
+
+class PosixFileStream : public FileStream {
+ public:
+  PosixFileStream(int fd, std::string name, std::string native, std::uint64_t size)
+      : fd_(fd), name_(std::move(name)), native_(std::move(native)), size_(size) {}
+  ~PosixFileStream() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  const std::string& Name() const override { return name_; }
+  std::uint64_t Size() override { return size_; }
+  std::uint64_t Position() override { return position_; }
+
+  std::uint64_t Seek(std::int64_t offset, SeekOrigin origin) override {
+    std::int64_t base = origin == SeekOrigin::Begin     ? 0
+                        : origin == SeekOrigin::Current ? static_cast<std::int64_t>(position_)
+                                                        : static_cast<std::int64_t>(size_);
+    if (base + offset < 0) throw StreamReadError();
+    position_ = static_cast<std::uint64_t>(base + offset);
+    return position_;
+  }
+
+  std::size_t ReadSome(void* buffer, std::size_t count) override {
+    for (;;) {
+      ssize_t n = ::pread(fd_, buffer, count, static_cast<off_t>(position_));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) throw StreamReadError();
+      position_ += static_cast<std::uint64_t>(n);
+      return static_cast<std::size_t>(n);
+    }
+  }
+
+  void Write(const void* buffer, std::size_t count) override {
+    const auto* bytes = static_cast<const unsigned char*>(buffer);
+    while (count > 0) {
+      ssize_t n = ::pwrite(fd_, bytes, count, static_cast<off_t>(position_));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) throw StreamWriteError();
+      bytes += n;
+      count -= static_cast<std::size_t>(n);
+      position_ += static_cast<std::uint64_t>(n);
+      if (position_ > size_) size_ = position_;
+    }
+  }
+
+  void SetSize(std::uint64_t size) override {
+    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) throw StreamWriteError();
+    size_ = size;
+  }
+
+  void Flush() override {
+    if (::fsync(fd_) != 0) throw StreamWriteError();
+  }
+
+  int fd() const { return fd_; }
+  const std::string& native() const { return native_; }
+  void Rename(std::string name, std::string native) {
+    name_ = std::move(name);
+    native_ = std::move(native);
+  }
+
+ private:
+  int fd_;
+  std::string name_;
+  std::string native_;
+  std::uint64_t size_;
+  std::uint64_t position_ = 0;
+};
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+std::string Folder(const std::string& native) {
+  std::size_t slash = native.rfind('/');
+  return slash == std::string::npos ? std::string(".") : native.substr(0, slash + 1);
+}
+
+Failure OpenError(std::string_view path, int error) {
+  std::string reason =
+      error == EWOULDBLOCK ? "The file is in use by another program" : std::string(strerror(error));
+  return Failure("FileOpenError", "Cannot open file \"" + std::string(path) + "\". " + reason,
+                 __builtin_return_address(0));
+}
+
+}  // namespace
+
+std::string PosixFileSystem::Locate(std::string_view path) const {
+  std::string found;
+  std::size_t start = 0;
+  if (!path.empty() && path[0] == '/') {
+    found.push_back('/');
+    start = 1;
+  } else if (!root_.empty()) {
+    found.append(root_).push_back('/');
+  }
+  bool matching = true;  // false once a component is missing: the rest is kept as written
+  while (start <= path.size()) {
+    std::size_t end = path.find_first_of("\\/", start);
+    if (end == std::string_view::npos) end = path.size();
+    std::string_view part = path.substr(start, end - start);
+    bool last = end == path.size();
+    if (!part.empty()) {
+      std::string candidate = found + std::string(part);
+      struct stat info;
+      if (matching && ::lstat(candidate.c_str(), &info) != 0) {
+        std::string match;
+        if (DIR* dir = ::opendir(found.empty() ? "." : found.c_str())) {
+          while (struct dirent* entry = ::readdir(dir)) {
+            if (SameIgnoringCase(entry->d_name, part)) {
+              match = entry->d_name;
+              break;
+            }
+          }
+          ::closedir(dir);
+        }
+        if (match.empty()) {
+          matching = false;
+        } else {
+          candidate = found + match;
+        }
+      }
+      found = candidate;
+      if (!last) found += '/';
+    }
+    start = end + 1;
+  }
+  return found;
+}
+
+bool PosixFileSystem::FileExists(std::string_view path) {
+  struct stat info;
+  return ::stat(Locate(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool PosixFileSystem::IsReadOnly(std::string_view path) {
+  struct stat info;
+  return ::stat(Locate(path).c_str(), &info) == 0 && (info.st_mode & S_IWUSR) == 0;
+}
+
+bool PosixFileSystem::ClearReadOnly(std::string_view path) {
+  std::string native = Locate(path);
+  struct stat info;
+  if (::stat(native.c_str(), &info) != 0) return false;
+  return ::chmod(native.c_str(), (info.st_mode & 07777) | S_IWUSR) == 0;
+}
+
+std::unique_ptr<FileStream> PosixFileSystem::Open(std::string_view path, Access access) {
+  std::string native = Locate(path);
+  std::string shown = DisplayForm(path);
+  int fd = ::open(native.c_str(), (access == Access::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+  if (fd < 0) throw OpenError(shown, errno);
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    int error = errno ? errno : EISDIR;
+    ::close(fd);
+    throw OpenError(shown, S_ISDIR(info.st_mode) ? EISDIR : error);
+  }
+  if (access == Access::ReadWrite && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    int error = errno;
+    ::close(fd);
+    throw OpenError(shown, error);
+  }
+  return std::make_unique<PosixFileStream>(fd, std::string(path), native,
+                                           static_cast<std::uint64_t>(info.st_size));
+}
+
+std::unique_ptr<FileStream> PosixFileSystem::CreateTemporary(const FileStream& besides,
+                                                             std::string_view prefix) {
+  const auto* original = dynamic_cast<const PosixFileStream*>(&besides);
+  if (original == nullptr) return nullptr;
+  struct stat info;
+  mode_t mode = ::fstat(original->fd(), &info) == 0 ? (info.st_mode & 0777) : 0644;
+  std::string folder = Folder(original->native());
+  std::string nameFolder(FolderPart(original->Name()));
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string leaf(prefix);
+    for (int i = 0; i < 6; ++i) leaf += kLetters[random() % (sizeof kLetters - 1)];
+    std::string native = (folder == "." ? std::string() : folder) + leaf;
+    int fd = ::open(native.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode | S_IWUSR);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return nullptr;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      ::close(fd);
+      ::unlink(native.c_str());
+      return nullptr;
+    }
+    return std::make_unique<PosixFileStream>(fd, nameFolder + leaf, native, 0);
+  }
+  return nullptr;
+}
+
+bool PosixFileSystem::Replace(std::unique_ptr<FileStream>& target,
+                              std::unique_ptr<FileStream>& replacement) {
+  auto* from = dynamic_cast<PosixFileStream*>(replacement.get());
+  auto* to = dynamic_cast<PosixFileStream*>(target.get());
+  if (from == nullptr || to == nullptr) return false;
+  if (::fsync(from->fd()) != 0) return false;
+  if (::rename(from->native().c_str(), to->native().c_str()) != 0) return false;
+  // Make the rename itself durable; the content is already on disk, so a failure here
+  // leaves either the old or the new file under the name.
+  int dir = ::open(Folder(to->native()).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  from->Rename(to->Name(), to->native());
+  target = std::move(replacement);
+  return true;
+}
+
+void PosixFileSystem::Discard(std::unique_ptr<FileStream> stream) noexcept {
+  if (auto* file = dynamic_cast<PosixFileStream*>(stream.get())) {
+    std::string native = file->native();
+    stream.reset();
+    ::unlink(native.c_str());
+  }
+}
+
+std::string PosixFileSystem::DisplayForm(std::string_view path) const {
+  std::string shown(path);
+  for (char& c : shown) {
+    if (c == '\\') c = '/';
+  }
+  return shown;
+}
+
+FileSystem& SystemFileSystem() {
+  static PosixFileSystem files;
+  return files;
+}
+
+Registry& SystemRegistry() { return EmptyRegistry(); }
+
+}  // namespace drevmark

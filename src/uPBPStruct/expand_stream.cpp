@@ -1,0 +1,69 @@
+#include "uPBPStruct/expand_stream.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+namespace drevmark {
+
+namespace {
+const std::array<unsigned char, kZeroBlockSize> kZeros{};
+}
+
+void WriteZeros(FileStream& stream, const unsigned char* zeros, std::int32_t highIndex,
+                std::int64_t count) {
+  const std::int32_t block = highIndex + 1;
+  std::int32_t remaining = static_cast<std::int32_t>(static_cast<std::uint32_t>(count));
+  while (remaining >= block) {
+    stream.WriteExact(zeros, static_cast<std::size_t>(block));
+    remaining -= block;
+  }
+  if (remaining > 0) stream.WriteExact(zeros, static_cast<std::size_t>(remaining));
+}
+
+void CopyWithGaps(FileStream& from, FileStream& to, std::span<const Gap> gaps) {
+  from.Seek(0, SeekOrigin::Begin);
+  std::uint64_t copied = 0;
+  for (const Gap& gap : gaps) {
+    to.CopyFrom(from, gap.position - copied);
+    copied = gap.position;
+    WriteZeros(to, kZeros.data(), kZeroBlockSize - 1, static_cast<std::int64_t>(gap.count));
+  }
+  to.CopyFrom(from, from.Size() - copied);
+}
+
+bool ExpandStream(WorkingCopy& copy, std::span<const Gap> gaps) {
+  std::vector<Gap> sorted(gaps.begin(), gaps.end());
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const Gap& a, const Gap& b) { return a.position < b.position; });
+  FileStream& current = copy.Current();
+  const std::uint64_t size = current.Size();
+  if (!sorted.empty() && sorted.back().position > size) return false;
+
+  bool atEnd = !sorted.empty() && sorted.front().position == size;
+  if (copy.HasFile() && atEnd) {
+    current.Seek(0, SeekOrigin::End);
+    for (const Gap& gap : sorted) {
+      WriteZeros(current, kZeros.data(), kZeroBlockSize - 1, static_cast<std::int64_t>(gap.count));
+    }
+    return true;
+  }
+
+  std::unique_ptr<FileStream> file = copy.NewFile();
+  if (!file) return false;
+  try {
+    CopyWithGaps(current, *file, sorted);
+  } catch (...) {
+    copy.Drop(std::move(file));
+    throw;
+  }
+  copy.Adopt(std::move(file));
+  return true;
+}
+
+bool ExpandStream(WorkingCopy& copy, std::int64_t position, std::int64_t count) {
+  Gap gap{static_cast<std::uint64_t>(position), static_cast<std::uint64_t>(count)};
+  return ExpandStream(copy, std::span<const Gap>(&gap, 1));
+}
+
+}  // namespace drevmark
