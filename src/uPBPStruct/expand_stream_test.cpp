@@ -1,0 +1,132 @@
+#include "uPBPStruct/expand_stream.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/memory_stream.h"
+#include "platform/posix_file_system.h"
+#include "support/bytes.h"
+#include "support/temp_folder.h"
+
+namespace drevmark {
+namespace {
+
+using fixture::Bytes;
+
+TEST(WriteZeros, WritesWholeBlocksThenTheRest) {
+  const unsigned char zeros[65536] = {};
+  struct Case {
+    std::int64_t count;
+    int writes;
+  } cases[] = {{16, 1}, {65536, 1}, {65537, 2}, {3 * 65536 + 5, 4}, {0, 0}};
+  for (const Case& c : cases) {
+    MemoryStream stream({9});
+    stream.Seek(0, SeekOrigin::End);
+    WriteZeros(stream, zeros, 65535, c.count);
+    EXPECT_EQ(stream.writes, c.writes) << c.count;
+    EXPECT_EQ(stream.Size(), 1 + static_cast<std::uint64_t>(c.count));
+    EXPECT_EQ(stream.Bytes()[0], 9);
+  }
+}
+
+TEST(CopyWithGaps, OpensEveryGapInOnePass) {
+  Bytes source = fixture::Pattern(3 * (1 << 20) + 17, 1);  // several copy blocks
+  MemoryStream from(source);
+  MemoryStream to;
+  const Gap gaps[] = {{0, 3}, {100, 16}, {100, 5}, {source.size(), 7}};
+  CopyWithGaps(from, to, gaps);
+  Bytes expected(3, 0);
+  expected.insert(expected.end(), source.begin(), source.begin() + 100);
+  expected.insert(expected.end(), 21, 0);
+  expected.insert(expected.end(), source.begin() + 100, source.end());
+  expected.insert(expected.end(), 7, 0);
+  EXPECT_EQ(to.Bytes(), expected);
+  EXPECT_LE(from.reads, 5);
+}
+
+class ExpandStreamTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fixture::WriteFile(folder.path() / "data" / "bank.idx", original);
+    container = files.Open("data\\bank.idx", Access::ReadWrite);
+  }
+  Bytes OnDisk() { return fixture::ReadFile(folder.path() / "data" / "bank.idx"); }
+
+  fixture::TempFolder folder;
+  PosixFileSystem files{folder.path().string()};
+  Bytes original = fixture::Pattern(1000, 2);
+  std::unique_ptr<FileStream> container;
+};
+
+TEST_F(ExpandStreamTest, GapInsideTheFileLeavesTheContainerUntilCommit) {
+  WorkingCopy copy(files, container);
+  ASSERT_TRUE(ExpandStream(copy, 10, 16));
+  EXPECT_EQ(OnDisk(), original);
+  ASSERT_EQ(folder.WorkingFiles("data").size(), 1u);
+  ASSERT_TRUE(copy.Commit());
+  Bytes expected(original.begin(), original.begin() + 10);
+  expected.insert(expected.end(), 16, 0);
+  expected.insert(expected.end(), original.begin() + 10, original.end());
+  EXPECT_EQ(OnDisk(), expected);
+  EXPECT_TRUE(folder.WorkingFiles("data").empty());
+  // The caller's stream now reads the new content.
+  EXPECT_EQ(container->Size(), expected.size());
+}
+
+TEST_F(ExpandStreamTest, CasesOfPositionAndCount) {
+  struct Case {
+    std::int64_t position, count;
+    bool ok;
+  } cases[] = {{0, 5, true}, {1000, 5, true}, {500, 0, true}, {1001, 5, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.position) + "+" + std::to_string(c.count));
+    WorkingCopy copy(files, container);
+    EXPECT_EQ(ExpandStream(copy, c.position, c.count), c.ok);
+    if (!c.ok) {
+      EXPECT_FALSE(copy.HasFile());
+      continue;
+    }
+    Bytes expected(original.begin(), original.begin() + c.position);
+    expected.insert(expected.end(), static_cast<std::size_t>(c.count), 0);
+    expected.insert(expected.end(), original.begin() + c.position, original.end());
+    Bytes working(copy.File().Size());
+    copy.File().Seek(0, SeekOrigin::Begin);
+    copy.File().ReadExact(working.data(), working.size());
+    EXPECT_EQ(working, expected);
+    // Not committed: the working file goes away with the copy.
+  }
+  EXPECT_EQ(OnDisk(), original);
+  EXPECT_TRUE(folder.WorkingFiles("data").empty());
+}
+
+TEST_F(ExpandStreamTest, AGapAtTheEndOfTheWorkingFileIsAppended) {
+  WorkingCopy copy(files, container);
+  ASSERT_TRUE(ExpandStream(copy, 0, 4));
+  FileStream* first = &copy.File();
+  ASSERT_TRUE(ExpandStream(copy, 1004, 6));
+  EXPECT_EQ(&copy.File(), first);  // same working file, zeros appended
+  ASSERT_TRUE(ExpandStream(copy, 2, 1));
+  EXPECT_NE(&copy.File(), first);  // rebuilt into a new working file
+  EXPECT_EQ(folder.WorkingFiles("data").size(), 1u);
+  EXPECT_EQ(copy.File().Size(), 1011u);
+}
+
+TEST_F(ExpandStreamTest, NoWorkingFileWhereTheFolderCannotBeWritten) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  std::filesystem::permissions(folder.path() / "data", std::filesystem::perms::owner_read |
+                                                           std::filesystem::perms::owner_exec);
+  WorkingCopy copy(files, container);
+  EXPECT_FALSE(ExpandStream(copy, 10, 16));
+  std::filesystem::permissions(folder.path() / "data", std::filesystem::perms::owner_all);
+}
+
+TEST_F(ExpandStreamTest, ABackupNameLeftByAnEarlierRunBlocksNothing) {
+  fixture::WriteFile(folder.path() / "data" / "bank.idx2", {1, 2, 3});
+  WorkingCopy copy(files, container);
+  ASSERT_TRUE(ExpandStream(copy, 10, 16));
+  ASSERT_TRUE(copy.Commit());
+  EXPECT_EQ(OnDisk().size(), 1016u);
+  EXPECT_EQ(fixture::ReadFile(folder.path() / "data" / "bank.idx2"), (Bytes{1, 2, 3}));
+}
+
+}  // namespace
+}  // namespace drevmark

@@ -1,0 +1,72 @@
+#include "support/run_tool.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "support/temp_folder.h"
+
+namespace fixture {
+
+namespace {
+
+std::string Slurp(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+ToolResult RunTool(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
+                   const std::string& input) {
+  const char* binary = std::getenv("DREVMARK_BINARY");
+  std::string tool = binary ? binary : DREVMARK_BINARY;
+  TempFolder io;
+  auto inPath = io.path() / "in", outPath = io.path() / "out", errPath = io.path() / "err";
+  std::ofstream(inPath, std::ios::binary) << input;
+
+  std::vector<std::string> argv = {tool};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  std::vector<char*> raw;
+  for (auto& a : argv) raw.push_back(a.data());
+  raw.push_back(nullptr);
+
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    int in = open(inPath.c_str(), O_RDONLY);
+    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0 || chdir(folder.c_str()) != 0) _exit(127);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    execv(raw[0], raw.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ToolResult result;
+  result.out = Slurp(outPath);
+  result.err = Slurp(errPath);
+  if (WIFSIGNALED(status)) {
+    result.signaled = true;
+    result.exitCode = 128 + WTERMSIG(status);
+  } else {
+    result.exitCode = WEXITSTATUS(status);
+  }
+  return result;
+}
+
+std::string Lines(std::initializer_list<std::string> lines) {
+  std::string out;
+  for (const auto& line : lines) out += line + "\r\n";
+  return out;
+}
+
+}  // namespace fixture
