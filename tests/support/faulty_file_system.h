@@ -1,0 +1,47 @@
+/// A file system that passes every call through to a real one and fails the K-th
+/// operation that touches a file: an open, a read, a write, a resize, a flush, the
+/// creation of a working file or the replacing rename. A clean run counts the operations,
+/// so a test can make each of them fail in turn.
+#pragma once
+
+#include <memory>
+
+#include "platform/file_system.h"
+
+namespace fixture {
+
+class FaultyFileSystem : public drevmark::FileSystem {
+ public:
+  /// `failAt` counts from 1; 0 never fails.
+  FaultyFileSystem(drevmark::FileSystem& inner, long failAt) : inner_(inner), failAt_(failAt) {}
+
+  long operations() const { return count_; }
+  bool failed() const { return failed_; }
+  /// Counts an operation; true when this one is to fail.
+  bool Fails() {
+    if (++count_ == failAt_) failed_ = true;
+    return count_ == failAt_;
+  }
+
+  bool FileExists(std::string_view path) override { return inner_.FileExists(path); }
+  bool IsReadOnly(std::string_view path) override { return inner_.IsReadOnly(path); }
+  bool ClearReadOnly(std::string_view path) override {
+    return !Fails() && inner_.ClearReadOnly(path);
+  }
+  std::unique_ptr<drevmark::FileStream> Open(std::string_view path,
+                                             drevmark::Access access) override;
+  std::unique_ptr<drevmark::FileStream> CreateTemporary(const drevmark::FileStream& besides,
+                                                        std::string_view prefix) override;
+  bool Replace(std::unique_ptr<drevmark::FileStream>& target,
+               std::unique_ptr<drevmark::FileStream>& replacement) override;
+  void Discard(std::unique_ptr<drevmark::FileStream> stream) noexcept override;
+  std::string DisplayForm(std::string_view path) const override { return inner_.DisplayForm(path); }
+
+ private:
+  drevmark::FileSystem& inner_;
+  long failAt_;
+  long count_ = 0;
+  bool failed_ = false;
+};
+
+}  // namespace fixture
