@@ -2,10 +2,9 @@
 // built binary in generated game folders: exact console bytes, exit codes, and what the
 // run leaves on disk.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "support/game_setup.h"
 #include "support/run_tool.h"
@@ -23,19 +22,16 @@ std::string Refusal(const std::string& before, const std::string& message) {
   return before + message + "\r\n" + kPause;
 }
 
-const std::string kUsage = Lines({"",
-                                  "Drevmark Utility v3.1 command line use:",
-                                  "drevmark.exe (-pbp|-rink) (-add) (filename) (pbp_number) [category] [lang]",
-                                  "or",
-                                  "drevmark.exe (-pbp|-rink) (-ren) (oldID) (newID) [category] [lang]",
-                                  "",
-                                  "-rink -- Rinkspeech files are modified.",
-                                  " -pbp -- Play-by-play files are modified.",
-                                  " -add -- Import (filename) in [category] with ID = (pbp_number).",
-                                  " -ren -- Rename entry in (category) with (oldID) to (newID).",
-                                  " lang -- Either e - English or g - German (NHL 2002 only).",
-                                  "For more information, refer to Selvanor Viewer help-file."}) +
-                           kPause;
+const std::string kUsage =
+    Lines({"", "Drevmark Utility v3.1 command line use:",
+           "drevmark.exe (-pbp|-rink) (-add) (filename) (pbp_number) [category] [lang]", "or",
+           "drevmark.exe (-pbp|-rink) (-ren) (oldID) (newID) [category] [lang]", "",
+           "-rink -- Rinkspeech files are modified.", " -pbp -- Play-by-play files are modified.",
+           " -add -- Import (filename) in [category] with ID = (pbp_number).",
+           " -ren -- Rename entry in (category) with (oldID) to (newID).",
+           " lang -- Either e - English or g - German (NHL 2002 only).",
+           "For more information, refer to Selvanor Viewer help-file."}) +
+    kPause;
 
 class Cli : public ::testing::Test {
  protected:
@@ -47,7 +43,10 @@ TEST_F(Cli, WrongArgumentCountShowsTheUsageAndLooksAtNothing) {
   game.Write();
   fs::permissions(game.PbpContainerPath(), fs::perms::owner_read);
   const std::vector<std::vector<std::string>> counts = {
-      {}, {"-pbp"}, {"-pbp", "-add"}, {"-pbp", "-add", "snd"},
+      {},
+      {"-pbp"},
+      {"-pbp", "-add"},
+      {"-pbp", "-add", "snd"},
       {"-pbp", "-add", "snd", "5", "1", "e", "extra"}};
   for (const auto& args : counts) {
     SCOPED_TRACE(args.size());
@@ -78,28 +77,49 @@ TEST_F(Cli, RefusalsBeforeAnyStreamIsOpened) {
       "\rError: Unable to open required/audmisc/audpbpe.idx. Check that PBP is installed and "
       "that drevmark is in NHL game main folder.";
   const RefusalCase cases[] = {
-      {"no game", 0, {"-pbp", "-ren", "5", "6"},
+      {"no game",
+       0,
+       {"-pbp", "-ren", "5", "6"},
        Refusal(kChecking,
                "\rError: Unable to determine the version of NHL game.#13Make sure that drevmark is "
                "placed in the main folder of NHL game.")},
-      {"bank switch", 2003, {"-PBP", "-add", "snd", "5"},
+      {"bank switch",
+       2003,
+       {"-PBP", "-add", "snd", "5"},
        Refusal(kChecking, "Unrecognizable parameter: -PBP")},
-      {"command in capitals", 2003, {"-pbp", "-ADD", "snd", "5"},
+      {"command in capitals",
+       2003,
+       {"-pbp", "-ADD", "snd", "5"},
        Refusal(kChecking, "Unrecognizable parameter: -ADD")},
-      {"unknown command", 2003, {"-rink", "-list", "snd", "5"},
+      {"unknown command",
+       2003,
+       {"-rink", "-list", "snd", "5"},
        Refusal(kChecking, "Unrecognizable parameter: -list")},
-      {"language on 2002", 2002, {"-rink", "-ren", "30", "31", "5", "x"},
+      {"language on 2002",
+       2002,
+       {"-rink", "-ren", "30", "31", "5", "x"},
        Refusal(kChecking, "\rIncorrect language is specified.")},
-      {"missing sound files", 2003, {"-pbp", "-add", "nothere.wav", "5"},
+      {"missing sound files",
+       2003,
+       {"-pbp", "-add", "nothere.wav", "5"},
        Refusal(kChecking,
-               "\rError: Unable to open one of data files. Check that both header and audio files exist.")},
-      {"category not a number", 2003, {"-pbp", "-ren", "5", "6", "one"},
+               "\rError: Unable to open one of data files. Check that both header and audio files "
+               "exist.")},
+      {"category not a number",
+       2003,
+       {"-pbp", "-ren", "5", "6", "one"},
        Refusal(kChecking, "\rError: The value of [category] parameter is incorrect.")},
-      {"category not of the edition", 2000, {"-pbp", "-add", "snd", "6", "11"},
+      {"category not of the edition",
+       2000,
+       {"-pbp", "-add", "snd", "6", "11"},
        Refusal(kChecking, "\rError: The value of [category] parameter is incorrect.")},
-      {"number out of range", 2003, {"-pbp", "-add", "snd", "70000"},
+      {"number out of range",
+       2003,
+       {"-pbp", "-add", "snd", "70000"},
        Refusal(kChecking, "\rError: PBP number must be between 0 and 65535.")},
-      {"old number out of range", 2003, {"-pbp", "-ren", "-1", "6"},
+      {"old number out of range",
+       2003,
+       {"-pbp", "-ren", "-1", "6"},
        Refusal(kChecking, "\rError: PBP number must be between 0 and 65535.")},
   };
   for (const RefusalCase& c : cases) {
@@ -147,7 +167,8 @@ TEST_F(Cli, GameFilesAreFoundWhateverTheirCase) {
   fs::rename(folder.path() / "nhl2003.exe", folder.path() / "NHL2003.EXE");
   fs::rename(folder.path() / "required", folder.path() / "Required");
   fs::rename(folder.path() / "Required/audmisc", folder.path() / "Required/AudMisc");
-  fs::rename(folder.path() / "Required/AudMisc/audpbpe.idx", folder.path() / "Required/AudMisc/AudPbpE.idx");
+  fs::rename(folder.path() / "Required/AudMisc/audpbpe.idx",
+             folder.path() / "Required/AudMisc/AudPbpE.idx");
   fs::rename(folder.path() / "pbp", folder.path() / "PBP");
   ToolResult r = RunTool(folder.path(), {"-pbp", "-ren", "5", "6"});
   EXPECT_EQ(r.out, Lines({kChecking + "Done", "Parsing...Done", "Renaming...Done"}));
@@ -207,12 +228,18 @@ TEST_F(Cli, UncheckedFailuresAreReportedOnStandardError) {
   Game game(folder.path(), 2003);
   game.Write();
   const FailureCase cases[] = {
-      {"number not converted while checking", {"-pbp", "-add", "snd", "abc"}, kChecking,
+      {"number not converted while checking",
+       {"-pbp", "-add", "snd", "abc"},
+       kChecking,
        "'abc' is not a valid integer value."},
-      {"number not converted while parsing", {"-pbp", "-add", "snd", "abc", "11"},
-       Lines({kChecking + "Done"}) + "Parsing...", "'abc' is not a valid integer value."},
-      {"old number not converted while renaming", {"-rink", "-ren", "x", "31"},
-       Lines({kChecking + "Done", "Parsing...Done"}) + "Renaming...", "'x' is not a valid integer value."},
+      {"number not converted while parsing",
+       {"-pbp", "-add", "snd", "abc", "11"},
+       Lines({kChecking + "Done"}) + "Parsing...",
+       "'abc' is not a valid integer value."},
+      {"old number not converted while renaming",
+       {"-rink", "-ren", "x", "31"},
+       Lines({kChecking + "Done", "Parsing...Done"}) + "Renaming...",
+       "'x' is not a valid integer value."},
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.what);

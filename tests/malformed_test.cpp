@@ -17,9 +17,9 @@ struct Case {
   const char* what;
   int version;
   std::vector<std::string> args;
-  std::function<void(Game&)> damage;  // changes the models before they are written
+  std::function<void(Game&)> damage;                // changes the models before they are written
   std::function<void(const fs::path&)> afterwards;  // changes the written files
-  std::string says;                   // found in the report or the message
+  std::string says;                                 // found in the report or the message
 };
 
 void Rewrite(const fs::path& path, const std::function<void(Bytes&)>& change) {
@@ -37,7 +37,9 @@ TEST(MalformedGameFiles, EndWithAMessageAndChangeNothing) {
   const std::vector<std::string> ren = {"-pbp", "-ren", "5", "6"};
   const Case cases[] = {
       {"index shorter than its head", 2003, add, nullptr,
-       [](const fs::path& dir) { Rewrite(dir / PbpContainerOf(2003), [](Bytes& b) { b.resize(60); }); },
+       [](const fs::path& dir) {
+         Rewrite(dir / PbpContainerOf(2003), [](Bytes& b) { b.resize(60); });
+       },
        "shorter than its 88-byte head"},
       {"counts announce more entries than the index holds", 2001, ren,
        [](Game& g) {
@@ -60,25 +62,39 @@ TEST(MalformedGameFiles, EndWithAMessageAndChangeNothing) {
        },
        "lies outside the sound index"},
       {"archive shorter than its head", 2002, add, nullptr,
-       [](const fs::path& dir) { Rewrite(dir / PbpContainerOf(2002), [](Bytes& b) { b.resize(10); }); },
+       [](const fs::path& dir) {
+         Rewrite(dir / PbpContainerOf(2002), [](Bytes& b) { b.resize(10); });
+       },
        "shorter than the archive head"},
       {"directory count of 0", 2002, add, nullptr,
-       [](const fs::path& dir) { Rewrite(dir / PbpContainerOf(2002), [](Bytes& b) { SetBE32(b, 8, 0); }); },
+       [](const fs::path& dir) {
+         Rewrite(dir / PbpContainerOf(2002), [](Bytes& b) { SetBE32(b, 8, 0); });
+       },
        "Play-by-play index not found."},
       {"negative directory count", 2002, ren, nullptr,
-       [](const fs::path& dir) { Rewrite(dir / PbpContainerOf(2002), [](Bytes& b) { SetBE32(b, 8, 0xFFFFFFF0); }); },
+       [](const fs::path& dir) {
+         Rewrite(dir / PbpContainerOf(2002), [](Bytes& b) { SetBE32(b, 8, 0xFFFFFFF0); });
+       },
        "Play-by-play index not found."},
       {"directory count of 10^9", 2002, add, nullptr,
-       [](const fs::path& dir) { Rewrite(dir / PbpContainerOf(2002), [](Bytes& b) { SetBE32(b, 8, 1000000000); }); },
+       [](const fs::path& dir) {
+         Rewrite(dir / PbpContainerOf(2002), [](Bytes& b) { SetBE32(b, 8, 1000000000); });
+       },
        "directory runs"},
       {"a directory window past the archive's end", 2002, ren, nullptr,
-       [](const fs::path& dir) { Rewrite(dir / PbpContainerOf(2002), [](Bytes& b) { b.resize(50); }); },
+       [](const fs::path& dir) {
+         Rewrite(dir / PbpContainerOf(2002), [](Bytes& b) { b.resize(50); });
+       },
        "runs past the end of the archive"},
       {"the index member past the archive's end", 2002, add, nullptr,
-       [](const fs::path& dir) { Rewrite(dir / PbpContainerOf(2002), [](Bytes& b) { SetBE32(b, 16 + 21 + 4, 0x100000); }); },
+       [](const fs::path& dir) {
+         Rewrite(dir / PbpContainerOf(2002), [](Bytes& b) { SetBE32(b, 16 + 21 + 4, 0x100000); });
+       },
        "runs past the end of the archive"},
       {"a member's data inside the directory", 2002, add, nullptr,
-       [](const fs::path& dir) { Rewrite(dir / PbpContainerOf(2002), [](Bytes& b) { SetBE32(b, 16 + 21 + 20, 20); }); },
+       [](const fs::path& dir) {
+         Rewrite(dir / PbpContainerOf(2002), [](Bytes& b) { SetBE32(b, 16 + 21 + 20, 20); });
+       },
        "runs into the data of its members"},
       {"the bank is missing", 2003, add, nullptr,
        [](const fs::path& dir) { fs::remove(dir / kPbpBank); },

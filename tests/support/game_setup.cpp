@@ -12,8 +12,8 @@ Sound At(std::uint16_t code, std::uint16_t id, std::size_t headerLength, std::ui
 
 IndexModel SmallPbp() {
   IndexModel m;
-  m.sounds = {At(0x100, 5, 24, 0),     At(0x100, 10, 30, 700),  At(0x100, 20, 26, 1400),
-              At(0x300, 3, 28, 2100),  At(0x300, 900, 24, 2800), At(0xB00, 4, 20, 3500)};
+  m.sounds = {At(0x100, 5, 24, 0),    At(0x100, 10, 30, 700),   At(0x100, 20, 26, 1400),
+              At(0x300, 3, 28, 2100), At(0x300, 900, 24, 2800), At(0xB00, 4, 20, 3500)};
   // Headers are not in table order in real banks either.
   m.headerOrder = {2, 0, 1, 5, 3, 4};
   return m;

@@ -36,7 +36,8 @@ struct Game {
   VivModel Archive(const IndexModel& pbpIndex, const IndexModel& rinkIndex) const;
 
   /// Writes every file of the folder and the sound pair `snd.hdr` / `snd.dat`.
-  void Write(const Bytes& header = Header(kFormat, 0, 24), const Bytes& data = Pattern(700, 15)) const;
+  void Write(const Bytes& header = Header(kFormat, 0, 24),
+             const Bytes& data = Pattern(700, 15)) const;
 };
 
 /// The sounds 5, 10 and 20 in category 1, then 3 and 900 in category 3 and 4 in 11;

@@ -22,15 +22,20 @@ std::string Slurp(const std::filesystem::path& path) {
 
 }  // namespace
 
-ToolResult RunTool(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
-                   const std::string& input) {
+std::string ToolPath() {
   const char* binary = std::getenv("DREVMARK_BINARY");
-  std::string tool = binary ? binary : DREVMARK_BINARY;
+  return binary ? binary : DREVMARK_BINARY;
+}
+
+ToolResult RunTool(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
+                   const std::string& input, const std::vector<std::string>& prefix) {
+  std::string tool = ToolPath();
   TempFolder io;
   auto inPath = io.path() / "in", outPath = io.path() / "out", errPath = io.path() / "err";
   std::ofstream(inPath, std::ios::binary) << input;
 
-  std::vector<std::string> argv = {tool};
+  std::vector<std::string> argv = prefix;
+  argv.push_back(tool);
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   std::vector<char*> raw;
   for (auto& a : argv) raw.push_back(a.data());
@@ -46,7 +51,7 @@ ToolResult RunTool(const std::filesystem::path& folder, const std::vector<std::s
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
-    execv(raw[0], raw.data());
+    execvp(raw[0], raw.data());
     _exit(127);
   }
   int status = 0;

@@ -15,9 +15,13 @@ struct ToolResult {
   bool signaled = false;  // ended by a signal: a crash
 };
 
-/// Runs the tool with `arguments` in `folder`; `input` is its standard input.
+/// Runs the tool with `arguments` in `folder`; `input` is its standard input. With a
+/// `prefix` the tool runs under that command (a tracer, say), found on the PATH.
 ToolResult RunTool(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
-                   const std::string& input = "");
+                   const std::string& input = "", const std::vector<std::string>& prefix = {});
+
+/// The path of the tool under test.
+std::string ToolPath();
 
 /// The console lines of a run: each text followed by CR LF.
 std::string Lines(std::initializer_list<std::string> lines);

@@ -1,0 +1,127 @@
+// The built binary under strace: every system call that changes a file fails in turn
+// (EIO, and ENOSPC for writes), and the process is killed at each of them, during an
+// import and a rename on every edition. A failed run leaves the old container and the old
+// bank and says so; a run that reports success has the new container; a killed run leaves
+// the old or the new container, never anything else.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "support/game_setup.h"
+#include "support/run_tool.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+using namespace fixture;
+namespace fs = std::filesystem;
+
+const char* kSyscalls[] = {"openat",    "write",           "pwrite64", "fsync",
+                           "fdatasync", "ftruncate",       "rename",   "renameat",
+                           "renameat2", "copy_file_range", "unlink",   "unlinkat"};
+
+bool IsWrite(const std::string& call) {
+  return call == "write" || call == "pwrite64" || call == "copy_file_range";
+}
+
+bool HaveStrace() { return std::system("strace -V >/dev/null 2>&1") == 0; }
+
+/// How often a clean run makes the call.
+long CountCalls(const fs::path& folder, const std::vector<std::string>& args,
+                const std::string& call) {
+  TempFolder log;
+  RunTool(folder, args, "",
+          {"strace", "-f", "-qq", "-o", (log.path() / "trace").string(), "-e", "trace=" + call});
+  std::ifstream in(log.path() / "trace");
+  long lines = 0;
+  for (std::string line; std::getline(in, line);) ++lines;
+  return lines;
+}
+
+struct Scenario {
+  int version;
+  std::vector<std::string> args;
+  bool import;
+};
+
+class SyscallFaults : public ::testing::TestWithParam<Scenario> {};
+
+TEST_P(SyscallFaults, OldOrNewNeverHalfEdited) {
+#ifdef DREVMARK_SANITIZED
+  GTEST_SKIP() << "the sanitizer runtime makes system calls of its own";
+#endif
+  if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
+  const Scenario& s = GetParam();
+  const Bytes header = Header(kFormat, 0, 24), data = Pattern(2500, 9);
+
+  TempFolder clean;
+  Game game(clean.path(), s.version);
+  game.Write(header, data);
+  const Bytes oldContainer = ReadFile(game.PbpContainerPath());
+  ASSERT_EQ(RunTool(clean.path(), s.args).exitCode, 0);
+  const Bytes newContainer = ReadFile(game.PbpContainerPath());
+  Bytes newBank = game.pbpBank;
+  if (s.import) Add(newBank, data);
+
+  // Counted on a fresh copy of the folder: the clean run above changed it.
+  TempFolder counting;
+  Game(counting.path(), s.version).Write(header, data);
+  long commits = 0;
+  for (const char* call : kSyscalls) {
+    const long calls = CountCalls(counting.path(), s.args, call);
+    if (std::string(call).rfind("rename", 0) == 0) commits += calls;
+    std::vector<std::string> faults = {"error=EIO"};
+    if (IsWrite(call)) faults.push_back("error=ENOSPC");
+    faults.push_back("signal=KILL");
+    for (long k = 1; k <= calls; ++k) {
+      for (const std::string& fault : faults) {
+        SCOPED_TRACE(std::string(call) + ":" + fault + ":when=" + std::to_string(k));
+        TempFolder folder;
+        Game again(folder.path(), s.version);
+        again.Write(header, data);
+        ToolResult r = RunTool(
+            folder.path(), s.args, "",
+            {"strace", "-f", "-qq", "-o", "/dev/null", "-e", std::string("trace=") + call, "-e",
+             "inject=" + std::string(call) + ":" + fault + ":when=" + std::to_string(k)});
+        const Bytes container = ReadFile(again.PbpContainerPath());
+        const bool isOld = container == oldContainer;
+        ASSERT_TRUE(isOld || container == newContainer) << "the container is half-edited";
+        const Bytes bank = ReadFile(folder.path() / kPbpBank);
+        if (fault == "signal=KILL") {
+          // Killed: unreferenced data may stand at the bank's end, and a working file may remain.
+          ASSERT_GE(bank.size(), game.pbpBank.size());
+          EXPECT_TRUE(std::equal(game.pbpBank.begin(), game.pbpBank.end(), bank.begin()));
+          continue;
+        }
+        if (isOld) {
+          EXPECT_NE(r.exitCode, 0) << "a failure was reported as success";
+          EXPECT_FALSE(r.out.empty() && r.err.empty()) << "a failure without a word";
+          EXPECT_EQ(bank, game.pbpBank);
+        } else {
+          EXPECT_EQ(bank, newBank);
+        }
+        EXPECT_TRUE(folder.WorkingFiles(again.PbpContainerPath().parent_path()).empty());
+      }
+    }
+  }
+  // The counting saw the run, down to the one rename that commits the change.
+  EXPECT_EQ(commits, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryEdition, SyscallFaults,
+                         ::testing::Values(Scenario{2000, {"-pbp", "-add", "snd", "7"}, true},
+                                           Scenario{2001, {"-pbp", "-add", "snd", "950"}, true},
+                                           Scenario{2002, {"-pbp", "-add", "snd", "7"}, true},
+                                           Scenario{2003, {"-pbp", "-add", "snd", "9", "11"}, true},
+                                           Scenario{2000, {"-pbp", "-ren", "5", "850"}, false},
+                                           Scenario{2001, {"-pbp", "-ren", "900", "15"}, false},
+                                           Scenario{2002, {"-pbp", "-ren", "20", "7"}, false},
+                                           Scenario{2003, {"-pbp", "-ren", "10", "15"}, false}),
+                         [](const auto& info) {
+                           return "Nhl" + std::to_string(info.param.version) +
+                                  (info.param.args[1] == "-add" ? "Import" : "Rename") +
+                                  std::to_string(info.index);
+                         });
+
+}  // namespace
