@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 
 #include "support/game_setup.h"
 #include "support/run_tool.h"
@@ -27,11 +28,12 @@ bool IsWrite(const std::string& call) {
 
 bool HaveStrace() { return std::system("strace -V >/dev/null 2>&1") == 0; }
 
-/// How often a clean run makes the call.
-long CountCalls(const fs::path& folder, const std::vector<std::string>& args,
-                const std::string& call) {
-  TempFolder log;
-  RunTool(folder, args, "",
+/// How often a clean run makes the call, in a fresh folder made by `make`.
+long CountCalls(const std::function<void(const fs::path&)>& make,
+                const std::vector<std::string>& args, const std::string& call) {
+  TempFolder log, folder;
+  make(folder.path());
+  RunTool(folder.path(), args, "",
           {"strace", "-f", "-qq", "-o", (log.path() / "trace").string(), "-e", "trace=" + call});
   std::ifstream in(log.path() / "trace");
   long lines = 0;
@@ -64,12 +66,10 @@ TEST_P(SyscallFaults, OldOrNewNeverHalfEdited) {
   Bytes newBank = game.pbpBank;
   if (s.import) Add(newBank, data);
 
-  // Counted on a fresh copy of the folder: the clean run above changed it.
-  TempFolder counting;
-  Game(counting.path(), s.version).Write(header, data);
+  auto make = [&](const fs::path& dir) { Game(dir, s.version).Write(header, data); };
   long commits = 0;
   for (const char* call : kSyscalls) {
-    const long calls = CountCalls(counting.path(), s.args, call);
+    const long calls = CountCalls(make, s.args, call);
     if (std::string(call).rfind("rename", 0) == 0) commits += calls;
     std::vector<std::string> faults = {"error=EIO"};
     if (IsWrite(call)) faults.push_back("error=ENOSPC");
