@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "drevmark/run.h"
-#include "platform/posix_file_system.h"
+#include "platform/platform.h"
 #include "support/fake_platform.h"
 #include "support/faulty_file_system.h"
 #include "support/game_setup.h"
@@ -23,8 +23,8 @@ struct Outcome {
 
 Outcome RunWithFailureAt(const std::filesystem::path& folder, const std::vector<std::string>& args,
                          long failAt) {
-  drevmark::PosixFileSystem disk(folder.string());
-  FaultyFileSystem files(disk, failAt);
+  std::unique_ptr<drevmark::FileSystem> disk = drevmark::NewFileSystem(folder.string());
+  FaultyFileSystem files(*disk, failAt);
   RecordingConsole console;
   drevmark::Platform platform{console, files, drevmark::EmptyRegistry()};
   int code = drevmark::Run(args, platform);

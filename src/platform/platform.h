@@ -2,6 +2,9 @@
 /// one argument and tests can hand in their own.
 #pragma once
 
+#include <memory>
+#include <string>
+
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/registry.h"
@@ -19,5 +22,8 @@ struct Platform {
 Console& SystemConsole();
 FileSystem& SystemFileSystem();
 Registry& SystemRegistry();
+
+/// A file system whose relative paths start from `root` instead of the current folder.
+std::unique_ptr<FileSystem> NewFileSystem(std::string root);
 
 }  // namespace drevmark

@@ -260,4 +260,8 @@ FileSystem& SystemFileSystem() {
 
 Registry& SystemRegistry() { return EmptyRegistry(); }
 
+std::unique_ptr<FileSystem> NewFileSystem(std::string root) {
+  return std::make_unique<PosixFileSystem>(std::move(root));
+}
+
 }  // namespace drevmark

@@ -1,9 +1,12 @@
 #include "uPBPStruct/expand_stream.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include "platform/memory_stream.h"
-#include "platform/posix_file_system.h"
+#include "platform/platform.h"
 #include "support/bytes.h"
 #include "support/temp_folder.h"
 
@@ -49,10 +52,17 @@ class ExpandStreamTest : public ::testing::Test {
     fixture::WriteFile(folder.path() / "data" / "bank.idx", original);
     container = files.Open("data\\bank.idx", Access::ReadWrite);
   }
-  Bytes OnDisk() { return fixture::ReadFile(folder.path() / "data" / "bank.idx"); }
+  /// The container's file, read through the open stream: it is held for exclusive use.
+  Bytes OnDisk() {
+    Bytes bytes(container->Size());
+    container->Seek(0, SeekOrigin::Begin);
+    container->ReadExact(bytes.data(), bytes.size());
+    return bytes;
+  }
 
   fixture::TempFolder folder;
-  PosixFileSystem files{folder.path().string()};
+  std::unique_ptr<FileSystem> owned = NewFileSystem(folder.path().string());
+  FileSystem& files = *owned;
   Bytes original = fixture::Pattern(1000, 2);
   std::unique_ptr<FileStream> container;
 };
@@ -111,7 +121,11 @@ TEST_F(ExpandStreamTest, AGapAtTheEndOfTheWorkingFileIsAppended) {
 }
 
 TEST_F(ExpandStreamTest, NoWorkingFileWhereTheFolderCannotBeWritten) {
+#ifdef _WIN32
+  GTEST_SKIP() << "folder permissions are POSIX";
+#else
   if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+#endif
   std::filesystem::permissions(folder.path() / "data", std::filesystem::perms::owner_read |
                                                            std::filesystem::perms::owner_exec);
   WorkingCopy copy(files, container);

@@ -1,0 +1,218 @@
+#include "platform/win32_file_system.h"
+
+#include <windows.h>
+
+#include <random>
+
+#include "platform/failure.h"
+#include "platform/path_text.h"
+#include "platform/platform.h"
+#include "platform/win32_text.h"
+
+namespace drevmark {
+
+namespace {
+
+HANDLE OpenHandle(const std::wstring& native, Access access, DWORD disposition) {
+  DWORD rights = access == Access::Read ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+  return CreateFileW(native.c_str(), rights, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+class Win32FileStream : public FileStream {
+ public:
+  Win32FileStream(HANDLE handle, std::string name, std::wstring native, Access access)
+      : handle_(handle), name_(std::move(name)), native_(std::move(native)), access_(access) {
+    LARGE_INTEGER size;
+    size_ = GetFileSizeEx(handle_, &size) ? static_cast<std::uint64_t>(size.QuadPart) : 0;
+  }
+  ~Win32FileStream() override { Close(); }
+
+  const std::string& Name() const override { return name_; }
+  std::uint64_t Size() override { return size_; }
+  std::uint64_t Position() override { return position_; }
+
+  std::uint64_t Seek(std::int64_t offset, SeekOrigin origin) override {
+    std::int64_t base = origin == SeekOrigin::Begin     ? 0
+                        : origin == SeekOrigin::Current ? static_cast<std::int64_t>(position_)
+                                                        : static_cast<std::int64_t>(size_);
+    if (base + offset < 0) throw StreamReadError();
+    position_ = static_cast<std::uint64_t>(base + offset);
+    return position_;
+  }
+
+  std::size_t ReadSome(void* buffer, std::size_t count) override {
+    DWORD got = 0;
+    OVERLAPPED at = At(position_);
+    DWORD ask = static_cast<DWORD>(count > (1u << 30) ? (1u << 30) : count);
+    if (!ReadFile(handle_, buffer, ask, &got, &at) && GetLastError() != ERROR_HANDLE_EOF) {
+      throw StreamReadError();
+    }
+    position_ += got;
+    return got;
+  }
+
+  void Write(const void* buffer, std::size_t count) override {
+    const auto* bytes = static_cast<const unsigned char*>(buffer);
+    while (count > 0) {
+      DWORD put = 0;
+      OVERLAPPED at = At(position_);
+      DWORD ask = static_cast<DWORD>(count > (1u << 30) ? (1u << 30) : count);
+      if (!WriteFile(handle_, bytes, ask, &put, &at) || put == 0) throw StreamWriteError();
+      bytes += put;
+      count -= put;
+      position_ += put;
+      if (position_ > size_) size_ = position_;
+    }
+  }
+
+  void SetSize(std::uint64_t size) override {
+    LARGE_INTEGER to;
+    to.QuadPart = static_cast<LONGLONG>(size);
+    if (!SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN) || !SetEndOfFile(handle_)) {
+      throw StreamWriteError();
+    }
+    size_ = size;
+  }
+
+  void Flush() override {
+    if (!FlushFileBuffers(handle_)) throw StreamWriteError();
+  }
+
+  HANDLE handle() const { return handle_; }
+  const std::wstring& native() const { return native_; }
+  void Close() {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+  }
+  /// Opens the stream's file again after `Close`; false when it cannot.
+  bool Reopen() {
+    handle_ = OpenHandle(native_, access_, OPEN_EXISTING);
+    if (handle_ == INVALID_HANDLE_VALUE) return false;
+    LARGE_INTEGER size;
+    size_ = GetFileSizeEx(handle_, &size) ? static_cast<std::uint64_t>(size.QuadPart) : 0;
+    position_ = 0;
+    return true;
+  }
+
+ private:
+  static OVERLAPPED At(std::uint64_t position) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(position);
+    at.OffsetHigh = static_cast<DWORD>(position >> 32);
+    return at;
+  }
+
+  HANDLE handle_;
+  std::string name_;
+  std::wstring native_;
+  Access access_;
+  std::uint64_t size_ = 0;
+  std::uint64_t position_ = 0;
+};
+
+Failure OpenError(std::string_view path, DWORD error) {
+  std::string reason = error == ERROR_SHARING_VIOLATION ? "The file is in use by another program"
+                                                        : ErrorText(error);
+  return Failure("FileOpenError", "Cannot open file \"" + std::string(path) + "\". " + reason,
+                 __builtin_return_address(0));
+}
+
+std::wstring FolderOf(const std::wstring& native) {
+  std::size_t cut = native.find_last_of(L"\\/:");
+  return cut == std::wstring::npos ? std::wstring() : native.substr(0, cut + 1);
+}
+
+}  // namespace
+
+std::wstring Win32FileSystem::Native(std::string_view path) const {
+  bool absolute = path.size() >= 2 && (path[1] == ':' || path[0] == '\\' || path[0] == '/');
+  if (root_.empty() || absolute) return Widen(path);
+  return Widen(root_ + "\\" + std::string(path));
+}
+
+bool Win32FileSystem::FileExists(std::string_view path) {
+  DWORD attributes = GetFileAttributesW(Native(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool Win32FileSystem::IsReadOnly(std::string_view path) {
+  DWORD attributes = GetFileAttributesW(Native(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+}
+
+bool Win32FileSystem::ClearReadOnly(std::string_view path) {
+  std::wstring native = Native(path);
+  DWORD attributes = GetFileAttributesW(native.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+  attributes &= ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+  return SetFileAttributesW(native.c_str(), attributes ? attributes : FILE_ATTRIBUTE_NORMAL) != 0;
+}
+
+std::unique_ptr<FileStream> Win32FileSystem::Open(std::string_view path, Access access) {
+  std::wstring native = Native(path);
+  HANDLE handle = OpenHandle(native, access, OPEN_EXISTING);
+  if (handle == INVALID_HANDLE_VALUE) throw OpenError(path, GetLastError());
+  return std::make_unique<Win32FileStream>(handle, std::string(path), native, access);
+}
+
+std::unique_ptr<FileStream> Win32FileSystem::CreateTemporary(const FileStream& besides,
+                                                             std::string_view prefix) {
+  const auto* original = dynamic_cast<const Win32FileStream*>(&besides);
+  if (original == nullptr) return nullptr;
+  std::wstring folder = FolderOf(original->native());
+  std::string nameFolder(FolderPart(original->Name()));
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string leaf(prefix);
+    for (int i = 0; i < 6; ++i) leaf += kLetters[random() % (sizeof kLetters - 1)];
+    std::wstring native = folder + Widen(leaf);
+    HANDLE handle = OpenHandle(native, Access::ReadWrite, CREATE_NEW);
+    if (handle == INVALID_HANDLE_VALUE) {
+      if (GetLastError() == ERROR_FILE_EXISTS) continue;
+      return nullptr;
+    }
+    return std::make_unique<Win32FileStream>(handle, nameFolder + leaf, native, Access::ReadWrite);
+  }
+  return nullptr;
+}
+
+bool Win32FileSystem::Replace(std::unique_ptr<FileStream>& target,
+                              std::unique_ptr<FileStream>& replacement) {
+  auto* from = dynamic_cast<Win32FileStream*>(replacement.get());
+  auto* to = dynamic_cast<Win32FileStream*>(target.get());
+  if (from == nullptr || to == nullptr) return false;
+  if (!FlushFileBuffers(from->handle())) return false;
+  // Files opened without sharing cannot be renamed over while open.
+  from->Close();
+  to->Close();
+  bool moved = MoveFileExW(from->native().c_str(), to->native().c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  if (!moved) {
+    from->Reopen();
+    if (!to->Reopen()) throw OpenError(to->Name(), GetLastError());
+    return false;
+  }
+  replacement.reset();
+  if (!to->Reopen()) throw OpenError(to->Name(), GetLastError());
+  return true;
+}
+
+void Win32FileSystem::Discard(std::unique_ptr<FileStream> stream) noexcept {
+  if (auto* file = dynamic_cast<Win32FileStream*>(stream.get())) {
+    std::wstring native = file->native();
+    stream.reset();
+    DeleteFileW(native.c_str());
+  }
+}
+
+FileSystem& SystemFileSystem() {
+  static Win32FileSystem files;
+  return files;
+}
+
+std::unique_ptr<FileSystem> NewFileSystem(std::string root) {
+  return std::make_unique<Win32FileSystem>(std::move(root));
+}
+
+}  // namespace drevmark

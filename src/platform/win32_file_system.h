@@ -1,0 +1,29 @@
+/// The file system of Windows, rooted at a folder (the game folder). Every file is opened
+/// without sharing, so no other program can open a file while the tool holds it.
+#pragma once
+
+#include "platform/file_system.h"
+
+namespace drevmark {
+
+class Win32FileSystem : public FileSystem {
+ public:
+  explicit Win32FileSystem(std::string root = {}) : root_(std::move(root)) {}
+
+  bool FileExists(std::string_view path) override;
+  bool IsReadOnly(std::string_view path) override;
+  bool ClearReadOnly(std::string_view path) override;
+  std::unique_ptr<FileStream> Open(std::string_view path, Access access) override;
+  std::unique_ptr<FileStream> CreateTemporary(const FileStream& besides,
+                                              std::string_view prefix) override;
+  bool Replace(std::unique_ptr<FileStream>& target,
+               std::unique_ptr<FileStream>& replacement) override;
+  void Discard(std::unique_ptr<FileStream> stream) noexcept override;
+  std::string DisplayForm(std::string_view path) const override { return std::string(path); }
+
+ private:
+  std::wstring Native(std::string_view path) const;
+  std::string root_;
+};
+
+}  // namespace drevmark
