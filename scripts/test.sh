@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the native build, then the whole suite again under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# Builds and runs every test: the native build, the whole suite again under
+# AddressSanitizer and UndefinedBehaviorSanitizer, then the Windows build (MinGW-w64) with
+# its unit tests and the end-to-end suite run against drevmark.exe under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,3 +12,35 @@ for preset in release asan; do
   echo "=== $preset: tests"
   ctest --preset "$preset"
 done
+
+missing=()
+command -v x86_64-w64-mingw32-g++-posix >/dev/null || missing+=("MinGW-w64 (g++-mingw-w64-x86-64)")
+command -v wine >/dev/null || missing+=("Wine (wine, wine64)")
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "=== windows: SKIPPED: not installed: ${missing[*]}."
+  echo "    Install them (as root, .ci/run does) to build and test drevmark.exe."
+  exit 0
+fi
+
+echo "=== windows: build"
+cmake --preset windows -DDREVMARK_TESTS=ON >/dev/null
+cmake --build --preset windows
+cmake --build --preset windows --target package >/dev/null
+package=$(ls build/windows/drevmark-*.zip)
+contents=$(cd build/windows && cmake -E tar tf "$(basename "$package")")
+for file in drevmark.exe README.md; do
+  grep -qx "$file" <<<"$contents" || { echo "$package lacks $file"; exit 1; }
+done
+echo "package: $package"
+
+WINEPREFIX=$(mktemp -d)
+export WINEPREFIX WINEDEBUG=-all
+trap 'wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX"' EXIT
+wineboot -i >/dev/null 2>&1
+
+echo "=== windows: unit tests under Wine"
+ctest --preset windows
+echo "=== windows: end-to-end tests of drevmark.exe under Wine"
+# The in-process and strace tests exercise the native build only.
+DREVMARK_BINARY="$PWD/build/windows/drevmark.exe" DREVMARK_RUNNER=wine \
+  build/release/drevmark_e2e_tests --gtest_filter='-FaultInjection.*:EveryEdition/*' --gtest_brief=1

@@ -73,9 +73,10 @@ struct RefusalCase {
 };
 
 TEST_F(Cli, RefusalsBeforeAnyStreamIsOpened) {
-  const std::string pbpMissing =
-      "\rError: Unable to open required/audmisc/audpbpe.idx. Check that PBP is installed and "
-      "that drevmark is in NHL game main folder.";
+  const std::string pbpMissing = "\rError: Unable to open " +
+                                 Shown("required/audmisc/audpbpe.idx") +
+                                 ". Check that PBP is installed and "
+                                 "that drevmark is in NHL game main folder.";
   const RefusalCase cases[] = {
       {"no game",
        0,
@@ -153,7 +154,7 @@ TEST_F(Cli, TheNewestEditionWins) {
     TempFolder here;
     for (const auto& exe : c.executables) WriteFile(here.path() / exe, {'M', 'Z'});
     ToolResult r = RunTool(here.path(), {"-pbp", "-ren", "5", "6"});
-    EXPECT_NE(r.out.find("Unable to open " + c.container + "."), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Unable to open " + Shown(c.container) + "."), std::string::npos) << r.out;
   }
   // A folder named like the executable does not count.
   fs::create_directory(folder.path() / "nhl2k.exe");
@@ -246,7 +247,8 @@ TEST_F(Cli, UncheckedFailuresAreReportedOnStandardError) {
     ToolResult r = RunTool(folder.path(), c.args);
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err.rfind("Exception ConversionError in module drevmark at ", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.rfind("Exception ConversionError in module " + ModuleName() + " at ", 0), 0u)
+        << r.err;
     EXPECT_NE(r.err.find(".\r\n" + c.message + "\r\n\r\n"), std::string::npos) << r.err;
   }
 }
@@ -259,13 +261,14 @@ TEST_F(Cli, ARenameNeedsAWritableBankAlthoughItNeverWritesIt) {
   EXPECT_EQ(r.out, Lines({kChecking + "Done"}));
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("Exception FileOpenError"), std::string::npos);
-  EXPECT_NE(r.err.find("pbp/audpbpe.big"), std::string::npos);
+  EXPECT_NE(r.err.find(Shown("pbp/audpbpe.big")), std::string::npos);
   EXPECT_EQ(ReadFile(game.PbpContainerPath()), game.PbpContainer(game.pbp));
 }
 
 TEST_F(Cli, AFileHeldByAnotherRunCannotBeOpened) {
   Game game(folder.path(), 2003);
   game.Write();
+  if (UnderWine()) GTEST_SKIP() << "Wine does not see locks taken outside it";
   int fd = open((folder.path() / kPbpBank).c_str(), O_RDWR);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);

@@ -98,7 +98,7 @@ TEST(MalformedGameFiles, EndWithAMessageAndChangeNothing) {
        "runs into the data of its members"},
       {"the bank is missing", 2003, add, nullptr,
        [](const fs::path& dir) { fs::remove(dir / kPbpBank); },
-       "Error: Unable to open pbp/audpbpe.big."},
+       "Error: Unable to open " + Shown("pbp/audpbpe.big") + "."},
       {"the sound data is a folder", 2003, add, nullptr,
        [](const fs::path& dir) {
          fs::remove(dir / "snd.dat");

@@ -27,16 +27,40 @@ std::string ToolPath() {
   return binary ? binary : DREVMARK_BINARY;
 }
 
+bool UnderWine() {
+  const char* runner = std::getenv("DREVMARK_RUNNER");
+  return runner != nullptr && std::string(runner).find("wine") != std::string::npos;
+}
+
+std::string Shown(std::string path) {
+  if (UnderWine()) {
+    for (char& c : path) {
+      if (c == '/') c = '\\';
+    }
+  }
+  return path;
+}
+
+std::string ModuleName() { return UnderWine() ? "drevmark.exe" : "drevmark"; }
+
 ToolResult RunTool(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
                    const std::string& input, const std::vector<std::string>& prefix) {
-  std::string tool = ToolPath();
+  std::vector<std::string> argv = prefix;
+  if (const char* runner = std::getenv("DREVMARK_RUNNER"); runner != nullptr && *runner != '\0') {
+    argv.push_back(runner);
+  }
+  argv.push_back(ToolPath());
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return RunCommand(folder, argv, input);
+}
+
+ToolResult RunCommand(const std::filesystem::path& folder, const std::vector<std::string>& command,
+                      const std::string& input) {
   TempFolder io;
   auto inPath = io.path() / "in", outPath = io.path() / "out", errPath = io.path() / "err";
   std::ofstream(inPath, std::ios::binary) << input;
 
-  std::vector<std::string> argv = prefix;
-  argv.push_back(tool);
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  std::vector<std::string> argv = command;
   std::vector<char*> raw;
   for (auto& a : argv) raw.push_back(a.data());
   raw.push_back(nullptr);

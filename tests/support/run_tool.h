@@ -20,8 +20,20 @@ struct ToolResult {
 ToolResult RunTool(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
                    const std::string& input = "", const std::vector<std::string>& prefix = {});
 
-/// The path of the tool under test.
+/// Runs any command, found on the PATH, in `folder`.
+ToolResult RunCommand(const std::filesystem::path& folder, const std::vector<std::string>& command,
+                      const std::string& input = "");
+
+/// The path of the tool under test: the native binary, or the one named by the environment
+/// variable DREVMARK_BINARY. DREVMARK_RUNNER names a command to run it with (`wine`).
 std::string ToolPath();
+
+/// Whether the tool under test is the Windows build, run under Wine.
+bool UnderWine();
+/// A path as the tool prints it: with "\" on Windows.
+std::string Shown(std::string path);
+/// The module name in the failure report.
+std::string ModuleName();
 
 /// The console lines of a run: each text followed by CR LF.
 std::string Lines(std::initializer_list<std::string> lines);
