@@ -13,6 +13,24 @@ for preset in release asan; do
   ctest --preset "$preset"
 done
 
+# Each fuzz target briefly, from corpora seeded with the sample folders. For a long run:
+#   build/fuzz/fuzz_operations -max_total_time=3600 build/fuzz/corpus/operations
+if command -v clang++ >/dev/null; then
+  echo "=== fuzz: build"
+  cmake --preset fuzz >/dev/null
+  cmake --build --preset fuzz
+  rm -rf build/fuzz/corpus
+  fuzz/make_seeds.sh build/release/drevmark-sample build/fuzz/corpus
+  for target in int_conversion category index_scan viv operations; do
+    echo "=== fuzz: $target"
+    build/fuzz/fuzz_$target -max_total_time=4 -print_final_stats=1 -artifact_prefix=build/fuzz/ \
+      build/fuzz/corpus/$target 2>&1 | grep -E '^(Done|stat::number_of_executed_units)'
+    [ "${PIPESTATUS[0]}" -eq 0 ] || { echo "fuzz_$target found a fault"; exit 1; }
+  done
+else
+  echo "=== fuzz: SKIPPED: clang++ is not installed"
+fi
+
 missing=()
 command -v x86_64-w64-mingw32-g++-posix >/dev/null || missing+=("MinGW-w64 (g++-mingw-w64-x86-64)")
 command -v wine >/dev/null || missing+=("Wine (wine, wine64)")

@@ -1,0 +1,42 @@
+/// A file system held in memory, for running whole imports and renames many thousand times
+/// a second (the fuzz targets). Paths are compared after "\" becomes "/".
+#pragma once
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace fixture {
+
+class MemoryFileSystem : public drevmark::FileSystem {
+ public:
+  using Content = std::shared_ptr<std::vector<unsigned char>>;
+
+  void Put(const std::string& path, std::vector<unsigned char> bytes);
+  /// The file's bytes, or null when there is no such file.
+  const std::vector<unsigned char>* Get(const std::string& path) const;
+  /// Every file, by normalised path.
+  const std::map<std::string, Content>& Files() const { return files_; }
+
+  bool FileExists(std::string_view path) override { return Get(std::string(path)) != nullptr; }
+  bool IsReadOnly(std::string_view) override { return false; }
+  bool ClearReadOnly(std::string_view) override { return true; }
+  std::unique_ptr<drevmark::FileStream> Open(std::string_view path,
+                                             drevmark::Access access) override;
+  std::unique_ptr<drevmark::FileStream> CreateTemporary(const drevmark::FileStream& besides,
+                                                        std::string_view prefix) override;
+  bool Replace(std::unique_ptr<drevmark::FileStream>& target,
+               std::unique_ptr<drevmark::FileStream>& replacement) override;
+  void Discard(std::unique_ptr<drevmark::FileStream> stream) noexcept override;
+  std::string DisplayForm(std::string_view path) const override { return Normal(path); }
+
+  static std::string Normal(std::string_view path);
+
+ private:
+  std::map<std::string, Content> files_;
+  int made_ = 0;
+};
+
+}  // namespace fixture
