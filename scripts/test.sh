@@ -23,9 +23,13 @@ if command -v clang++ >/dev/null; then
   fuzz/make_seeds.sh build/release/drevmark-sample build/fuzz/corpus
   for target in int_conversion category index_scan viv operations; do
     echo "=== fuzz: $target"
-    build/fuzz/fuzz_$target -max_total_time=4 -print_final_stats=1 -artifact_prefix=build/fuzz/ \
-      build/fuzz/corpus/$target 2>&1 | grep -E '^(Done|stat::number_of_executed_units)'
-    [ "${PIPESTATUS[0]}" -eq 0 ] || { echo "fuzz_$target found a fault"; exit 1; }
+    if ! build/fuzz/fuzz_$target -max_total_time=4 -print_final_stats=1 -artifact_prefix=build/fuzz/ \
+      build/fuzz/corpus/$target >build/fuzz/$target.log 2>&1; then
+      tail -40 build/fuzz/$target.log
+      echo "fuzz_$target found a fault"
+      exit 1
+    fi
+    grep -E '^Done' build/fuzz/$target.log
   done
 else
   echo "=== fuzz: SKIPPED: clang++ is not installed"
