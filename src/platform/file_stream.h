@@ -34,8 +34,8 @@ class FileStream {
   void ReadExact(void* buffer, std::size_t count);
   void WriteExact(const void* buffer, std::size_t count) { Write(buffer, count); }
   /// Copies exactly `count` bytes from `source`'s position to this stream's position in
-  /// large blocks.
-  void CopyFrom(FileStream& source, std::uint64_t count);
+  /// large blocks; a platform may copy inside the kernel instead.
+  virtual void CopyFrom(FileStream& source, std::uint64_t count);
 };
 
 /// Block size of every bulk copy: large enough that a copy costs what `cp` costs.

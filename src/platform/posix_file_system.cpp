@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <random>
 
 #include "platform/failure.h"
@@ -68,7 +69,43 @@ class PosixFileStream : public FileStream {
   }
 
   void Flush() override {
-    if (::fsync(fd_) != 0) throw StreamWriteError();
+    // The data and what is needed to read it back (the size); other metadata can wait.
+    if (::fdatasync(fd_) != 0) throw StreamWriteError();
+  }
+
+  void CopyFrom(FileStream& source, std::uint64_t count) override {
+    auto* from = dynamic_cast<PosixFileStream*>(&source);
+    if (from == nullptr || !kernelCopy_) return FileStream::CopyFrom(source, count);
+    loff_t in = static_cast<loff_t>(from->position_), out = static_cast<loff_t>(position_);
+    std::uint64_t done = 0;
+    while (done < count) {
+      std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(count - done, 1u << 30));
+      ssize_t n = ::copy_file_range(from->fd_, &in, fd_, &out, step, 0);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && done == 0 &&
+          (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP ||
+           errno == EBADF)) {
+        // This file system cannot copy in the kernel: copy through a buffer.
+        kernelCopy_ = false;
+        return FileStream::CopyFrom(source, count);
+      }
+      if (n < 0) throw StreamWriteError();
+      if (n == 0) throw StreamReadError();  // the source ended early
+      done += static_cast<std::uint64_t>(n);
+      from->position_ = static_cast<std::uint64_t>(in);
+      position_ = static_cast<std::uint64_t>(out);
+      if (position_ > size_) size_ = position_;
+    }
+    StartWriteBack(position_ - count, count);
+  }
+
+  /// Starts writing a large copied range to disk now, so the flush before the commit has
+  /// less left to wait for.
+  void StartWriteBack(std::uint64_t from, std::uint64_t count) {
+    if (count >= kCopyBlockSize) {
+      ::sync_file_range(fd_, static_cast<off_t>(from), static_cast<off_t>(count),
+                        SYNC_FILE_RANGE_WRITE);
+    }
   }
 
   int fd() const { return fd_; }
@@ -84,6 +121,7 @@ class PosixFileStream : public FileStream {
   std::string native_;
   std::uint64_t size_;
   std::uint64_t position_ = 0;
+  bool kernelCopy_ = true;
 };
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
@@ -223,7 +261,7 @@ bool PosixFileSystem::Replace(std::unique_ptr<FileStream>& target,
   auto* from = dynamic_cast<PosixFileStream*>(replacement.get());
   auto* to = dynamic_cast<PosixFileStream*>(target.get());
   if (from == nullptr || to == nullptr) return false;
-  if (::fsync(from->fd()) != 0) return false;
+  if (::fdatasync(from->fd()) != 0) return false;
   if (::rename(from->native().c_str(), to->native().c_str()) != 0) return false;
   // Make the rename itself durable; the content is already on disk, so a failure here
   // leaves either the old or the new file under the name.

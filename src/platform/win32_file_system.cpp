@@ -15,7 +15,8 @@ namespace {
 
 HANDLE OpenHandle(const std::wstring& native, Access access, DWORD disposition) {
   DWORD rights = access == Access::Read ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
-  return CreateFileW(native.c_str(), rights, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  return CreateFileW(native.c_str(), rights, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+                     nullptr);
 }
 
 class Win32FileStream : public FileStream {
@@ -111,8 +112,8 @@ class Win32FileStream : public FileStream {
 };
 
 Failure OpenError(std::string_view path, DWORD error) {
-  std::string reason = error == ERROR_SHARING_VIOLATION ? "The file is in use by another program"
-                                                        : ErrorText(error);
+  std::string reason =
+      error == ERROR_SHARING_VIOLATION ? "The file is in use by another program" : ErrorText(error);
   return Failure("FileOpenError", "Cannot open file \"" + std::string(path) + "\". " + reason,
                  __builtin_return_address(0));
 }

@@ -25,7 +25,8 @@ class Win32Registry : public Registry {
     LONG status = RegQueryValueExW(key_, wide.c_str(), nullptr, &type, nullptr, &size);
     if (status == ERROR_FILE_NOT_FOUND) return {};
     if (status != ERROR_SUCCESS) {
-      throw Failure("RegistryError", "Unable to read '" + std::string(name) + "': " + ErrorText(status));
+      throw Failure("RegistryError",
+                    "Unable to read '" + std::string(name) + "': " + ErrorText(status));
     }
     if (type != REG_SZ && type != REG_EXPAND_SZ) {
       throw Failure("RegistryError", "Invalid data type for '" + std::string(name) + "'");
@@ -34,7 +35,8 @@ class Win32Registry : public Registry {
     status = RegQueryValueExW(key_, wide.c_str(), nullptr, &type,
                               reinterpret_cast<BYTE*>(buffer.data()), &size);
     if (status != ERROR_SUCCESS) {
-      throw Failure("RegistryError", "Unable to read '" + std::string(name) + "': " + ErrorText(status));
+      throw Failure("RegistryError",
+                    "Unable to read '" + std::string(name) + "': " + ErrorText(status));
     }
     std::wstring text(buffer.data());  // up to the first terminating zero
     return {ValueKind::Text, Narrow(text)};
