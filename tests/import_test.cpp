@@ -191,6 +191,19 @@ TEST(Import, AnEmptyDataFileLeavesTheBankAsItWas) {
   EXPECT_EQ(ReadFile(folder.path() / kPbpBank), game.pbpBank);
 }
 
+TEST(Import, SoundFilesWithNamesOutsideAscii) {
+  TempFolder folder;
+  Game game(folder.path(), 2003);
+  Bytes header = Header(kFormat, 0, 24), data = Pattern(100, 3);
+  game.Write(header, data);
+  const std::string name = "ljud/m\xC3\xA5l \xC3\xB6\xC3\xA4";  // "ljud/mål öä"
+  WriteFile(folder.path() / (name + ".hdr"), header);
+  WriteFile(folder.path() / (name + ".dat"), data);
+  ASSERT_EQ(RunTool(folder.path(), {"-pbp", "-add", name + ".wav", "7"}).out, kImported);
+  EXPECT_EQ(ReadFile(folder.path() / (name + ".hdr")), WithId(header, 7));
+  EXPECT_EQ(ReadFile(folder.path() / "snd.hdr"), header);
+}
+
 TEST(Import, TheFirstSoundOfAnEmptyBank) {
   TempFolder folder;
   Game game(folder.path(), 2003);
