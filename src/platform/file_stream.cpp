@@ -7,6 +7,15 @@
 
 namespace drevmark {
 
+std::uint64_t SeekTarget(std::uint64_t position, std::uint64_t size, std::int64_t offset,
+                         SeekOrigin origin) {
+  std::int64_t base = origin == SeekOrigin::Begin     ? 0
+                      : origin == SeekOrigin::Current ? static_cast<std::int64_t>(position)
+                                                      : static_cast<std::int64_t>(size);
+  if (base + offset < 0) throw StreamReadError();
+  return static_cast<std::uint64_t>(base + offset);
+}
+
 void FileStream::ReadExact(void* buffer, std::size_t count) {
   auto* bytes = static_cast<unsigned char*>(buffer);
   std::size_t done = 0;

@@ -38,6 +38,11 @@ class FileStream {
   virtual void CopyFrom(FileStream& source, std::uint64_t count);
 };
 
+/// The position a seek leads to from `position` in a stream of `size` bytes; a position
+/// before the start raises "Stream read error".
+std::uint64_t SeekTarget(std::uint64_t position, std::uint64_t size, std::int64_t offset,
+                         SeekOrigin origin);
+
 /// Block size of every bulk copy: large enough that a copy costs what `cp` costs.
 inline constexpr std::size_t kCopyBlockSize = 1 << 20;
 

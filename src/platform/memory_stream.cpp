@@ -8,11 +8,7 @@
 namespace drevmark {
 
 std::uint64_t MemoryStream::Seek(std::int64_t offset, SeekOrigin origin) {
-  std::int64_t base = origin == SeekOrigin::Begin     ? 0
-                      : origin == SeekOrigin::Current ? static_cast<std::int64_t>(position_)
-                                                      : static_cast<std::int64_t>(bytes_.size());
-  if (base + offset < 0) throw StreamReadError();
-  position_ = static_cast<std::uint64_t>(base + offset);
+  position_ = SeekTarget(position_, bytes_.size(), offset, origin);
   return position_;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/path_text.h"
 
+#include <random>
+
 namespace drevmark {
 
 namespace {
@@ -25,6 +27,14 @@ std::string_view FolderPart(std::string_view path) {
     if (IsSeparator(path[i])) return path.substr(0, i + 1);
   }
   return {};
+}
+
+std::string RandomName(std::string_view prefix) {
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  static std::random_device random;
+  std::string name(prefix);
+  for (int i = 0; i < 6; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
+  return name;
 }
 
 }  // namespace drevmark

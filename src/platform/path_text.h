@@ -14,4 +14,7 @@ std::string ReplaceExtension(std::string_view name, std::string_view extension);
 /// The folder part of a path: everything up to and including its last separator.
 std::string_view FolderPart(std::string_view path);
 
+/// A new file name: `prefix` followed by six random letters and digits.
+std::string RandomName(std::string_view prefix);
+
 }  // namespace drevmark

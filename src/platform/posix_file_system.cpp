@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <random>
 
 #include "platform/failure.h"
 #include "platform/path_text.h"
@@ -32,11 +31,7 @@ class PosixFileStream : public FileStream {
   std::uint64_t Position() override { return position_; }
 
   std::uint64_t Seek(std::int64_t offset, SeekOrigin origin) override {
-    std::int64_t base = origin == SeekOrigin::Begin     ? 0
-                        : origin == SeekOrigin::Current ? static_cast<std::int64_t>(position_)
-                                                        : static_cast<std::int64_t>(size_);
-    if (base + offset < 0) throw StreamReadError();
-    position_ = static_cast<std::uint64_t>(base + offset);
+    position_ = SeekTarget(position_, size_, offset, origin);
     return position_;
   }
 
@@ -235,11 +230,8 @@ std::unique_ptr<FileStream> PosixFileSystem::CreateTemporary(const FileStream& b
   mode_t mode = ::fstat(original->fd(), &info) == 0 ? (info.st_mode & 0777) : 0644;
   std::string folder = Folder(original->native());
   std::string nameFolder(FolderPart(original->Name()));
-  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  std::random_device random;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string leaf(prefix);
-    for (int i = 0; i < 6; ++i) leaf += kLetters[random() % (sizeof kLetters - 1)];
+    std::string leaf = RandomName(prefix);
     std::string native = (folder == "." ? std::string() : folder) + leaf;
     int fd = ::open(native.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode | S_IWUSR);
     if (fd < 0) {

@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include <random>
-
 #include "platform/failure.h"
 #include "platform/path_text.h"
 #include "platform/platform.h"
@@ -33,11 +31,7 @@ class Win32FileStream : public FileStream {
   std::uint64_t Position() override { return position_; }
 
   std::uint64_t Seek(std::int64_t offset, SeekOrigin origin) override {
-    std::int64_t base = origin == SeekOrigin::Begin     ? 0
-                        : origin == SeekOrigin::Current ? static_cast<std::int64_t>(position_)
-                                                        : static_cast<std::int64_t>(size_);
-    if (base + offset < 0) throw StreamReadError();
-    position_ = static_cast<std::uint64_t>(base + offset);
+    position_ = SeekTarget(position_, size_, offset, origin);
     return position_;
   }
 
@@ -162,11 +156,8 @@ std::unique_ptr<FileStream> Win32FileSystem::CreateTemporary(const FileStream& b
   if (original == nullptr) return nullptr;
   std::wstring folder = FolderOf(original->native());
   std::string nameFolder(FolderPart(original->Name()));
-  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  std::random_device random;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string leaf(prefix);
-    for (int i = 0; i < 6; ++i) leaf += kLetters[random() % (sizeof kLetters - 1)];
+    std::string leaf = RandomName(prefix);
     std::wstring native = folder + Widen(leaf);
     HANDLE handle = OpenHandle(native, Access::ReadWrite, CREATE_NEW);
     if (handle == INVALID_HANDLE_VALUE) {

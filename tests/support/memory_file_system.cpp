@@ -20,12 +20,7 @@ class SharedStream : public FileStream {
   std::uint64_t Size() override { return content_->size(); }
   std::uint64_t Position() override { return position_; }
   std::uint64_t Seek(std::int64_t offset, SeekOrigin origin) override {
-    std::int64_t base = origin == SeekOrigin::Begin ? 0
-                        : origin == SeekOrigin::Current
-                            ? static_cast<std::int64_t>(position_)
-                            : static_cast<std::int64_t>(content_->size());
-    if (base + offset < 0) throw drevmark::StreamReadError();
-    position_ = static_cast<std::uint64_t>(base + offset);
+    position_ = drevmark::SeekTarget(position_, content_->size(), offset, origin);
     return position_;
   }
   std::size_t ReadSome(void* buffer, std::size_t count) override {
