@@ -64,5 +64,13 @@ echo "=== windows: unit tests under Wine"
 ctest --preset windows
 echo "=== windows: end-to-end tests of drevmark.exe under Wine"
 # The in-process and strace tests exercise the native build only.
+log=build/windows/e2e.log
+status=0
 DREVMARK_BINARY="$PWD/build/windows/drevmark.exe" DREVMARK_RUNNER=wine \
-  build/release/drevmark_e2e_tests --gtest_filter='-FaultInjection.*:EveryEdition/*' --gtest_brief=1
+  build/release/drevmark_e2e_tests --gtest_filter='-FaultInjection.*:EveryEdition/*' --gtest_brief=1 \
+  >"$log" 2>&1 || status=$?
+cat "$log"
+count() { sed -n "s/^\[  $1 *\] \([0-9]*\) tests\{0,1\}.*/\1/p" "$log" | head -1; }
+passed=$(count PASSED) failed=$(count FAILED) skipped=$(count SKIPPED)
+echo "windows: ${passed:-0} passed, ${failed:-0} failed, ${skipped:-0} skipped"
+exit "$status"
