@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Benchmark of an import and a rename against copying the same files with cp.
 #   bench/run.sh [REPEATS]      (default 3; needs about 4 GiB of free disk)
-# Prints a Markdown table: median seconds of drevmark, of cp of the container (and of the
+# Prints a Markdown table: the fastest of REPEATS runs, in seconds, of drevmark, of cp of the container (and of the
 # .dat for an import), of the same cp followed by sync of the copies (drevmark flushes what it
 # writes), their ratios, the system calls at 1,000 and 20,000 entries, and peak memory.
 set -euo pipefail
@@ -14,7 +14,8 @@ make_folder="$PWD/build/release/drevmark-bench-folder"
 scratch=$(mktemp -d "${BENCH_DIR:-/tmp}/drevmark-bench.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
-median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+# The fastest of the runs: disk write-back from earlier runs only ever adds time.
+fastest() { sort -n | head -1; }
 # Wall-clock seconds of a command, to the millisecond.
 seconds() {
   local start=$EPOCHREALTIME
@@ -49,9 +50,9 @@ measure() {
     sync
   done
   local t c s
-  t=$(printf '%s\n' "${tool_times[@]}" | median)
-  c=$(printf '%s\n' "${cp_times[@]}" | median)
-  s=$(printf '%s\n' "${sync_times[@]}" | median)
+  t=$(printf '%s\n' "${tool_times[@]}" | fastest)
+  c=$(printf '%s\n' "${cp_times[@]}" | fastest)
+  s=$(printf '%s\n' "${sync_times[@]}" | fastest)
   printf '| %s | %s | %s | %s | %.2f | %.2f | %d |\n' "$name" "$t" "$c" "$s" \
     "$(awk -v a="$t" -v b="$c" 'BEGIN {print a / b}')" "$(awk -v a="$t" -v b="$s" 'BEGIN {print a / b}')" \
     "$((memory / 1024))"
@@ -73,7 +74,7 @@ echo "Generating folders..." >&2
 "$make_folder" "$scratch/template-2003" 2003 20000 0 1024 256
 
 echo
-echo "Measured $(date -u +%Y-%m-%d) on $(nproc) cores, $(free -g | awk '/Mem:/ {print $2}') GiB, $(uname -sr), $(df -T "$scratch" | awk 'NR==2 {print $2}'); median of $repeats runs, warm page cache."
+echo "Measured $(date -u +%Y-%m-%d) on $(nproc) cores, $(free -g | awk '/Mem:/ {print $2}') GiB, $(uname -sr), $(df -T "$scratch" | awk 'NR==2 {print $2}'); fastest of $repeats runs, warm page cache."
 echo
 echo "| run | drevmark s | cp s | cp+sync s | ratio to cp | ratio to cp+sync | peak MiB |"
 echo "|---|---|---|---|---|---|---|"
