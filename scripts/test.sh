@@ -58,6 +58,10 @@ echo "package: $package"
 WINEPREFIX=$(mktemp -d)
 export WINEPREFIX WINEDEBUG=-all
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX"' EXIT
+# One wineserver for the whole group. Left to itself it exits a few seconds after its last
+# client, and a wine process that connects while it is exiting dies with "recvmsg: Connection
+# reset by peer"; a persistent server (killed by the trap above) closes that race.
+wineserver -p
 wineboot -i >/dev/null 2>&1
 
 echo "=== windows: unit tests under Wine"
@@ -70,7 +74,10 @@ DREVMARK_BINARY="$PWD/build/windows/drevmark.exe" DREVMARK_RUNNER=wine \
   build/release/drevmark_e2e_tests --gtest_filter='-FaultInjection.*:EveryEdition/*' --gtest_brief=1 \
   >"$log" 2>&1 || status=$?
 cat "$log"
+# Brief output prints no failure total, only one "[  FAILED  ] Suite.Name (N ms)" per test.
 count() { sed -n "s/^\[  $1 *\] \([0-9]*\) tests\{0,1\}.*/\1/p" "$log" | head -1; }
-passed=$(count PASSED) failed=$(count FAILED) skipped=$(count SKIPPED)
-echo "windows: ${passed:-0} passed, ${failed:-0} failed, ${skipped:-0} skipped"
+passed=$(count PASSED) skipped=$(count SKIPPED)
+failed=$(grep -c '^\[  FAILED  \] [A-Za-z_].* ms)$' "$log" || true)
+echo "windows: ${passed:-0} passed, ${failed} failed, ${skipped:-0} skipped"
+if [ "$status" -eq 0 ] && [ "$failed" -ne 0 ]; then status=1; fi
 exit "$status"
