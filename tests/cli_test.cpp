@@ -1,10 +1,7 @@
 // The command line, game detection, file checks and category arguments, run through the
 // built binary in generated game folders: exact console bytes, exit codes, and what the
 // run leaves on disk.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include "support/game_setup.h"
 #include "support/run_tool.h"
@@ -265,19 +262,46 @@ TEST_F(Cli, ARenameNeedsAWritableBankAlthoughItNeverWritesIt) {
   EXPECT_EQ(ReadFile(game.PbpContainerPath()), game.PbpContainer(game.pbp));
 }
 
-TEST_F(Cli, AFileHeldByAnotherRunCannotBeOpened) {
-  Game game(folder.path(), 2003);
-  game.Write();
-  if (UnderWine()) GTEST_SKIP() << "Wine does not see locks taken outside it";
-  int fd = open((folder.path() / kPbpBank).c_str(), O_RDWR);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
-  ToolResult r = RunTool(folder.path(), {"-pbp", "-add", "snd", "6"});
-  close(fd);
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_NE(r.err.find("in use by another program"), std::string::npos) << r.err;
-  EXPECT_EQ(ReadFile(game.PbpContainerPath()), game.PbpContainer(game.pbp));
-  EXPECT_EQ(ReadFile(folder.path() / kPbpBank), game.pbpBank);
+// Another program (here a helper that opens files the way the tool does) holds one file of
+// the run for exclusive use: the run ends with the failure report and changes nothing.
+TEST_F(Cli, AFileInUseByAnotherProgramStopsTheRunAndChangesNothing) {
+  struct Case {
+    int version;
+    std::string held;  // as the tool's platform layer takes it: "\\" between names
+    std::vector<std::string> arguments;
+    bool windowsOnly;  // on Linux the sound data is read without a lock
+  };
+  const Case cases[] = {
+      {2003, "pbp\\audpbpe.big", {"-pbp", "-add", "snd", "6"}, false},
+      {2003, "pbp\\audpbpe.big", {"-pbp", "-ren", "5", "6"}, false},
+      {2003, "required\\audmisc\\audpbpe.idx", {"-pbp", "-add", "snd", "6"}, false},
+      {2002, "required\\audgame.viv", {"-pbp", "-ren", "5", "6"}, false},
+      {2003, "snd.hdr", {"-pbp", "-add", "snd", "6"}, false},
+      {2003, "snd.dat", {"-pbp", "-add", "snd", "6"}, true},
+  };
+  for (const Case& c : cases) {
+    if (c.windowsOnly && !UnderWine()) continue;
+    SCOPED_TRACE(c.held + " held, " + c.arguments[1]);
+    TempFolder dir;
+    Game game(dir.path(), c.version);
+    game.Write();
+    const Bytes header = ReadFile(dir.path() / "snd.hdr"), data = ReadFile(dir.path() / "snd.dat");
+
+    RunningCommand holder(dir.path(), HelperCommand("drevmark-hold", {c.held}));
+    std::string seen;
+    ASSERT_TRUE(holder.ReadUntil("held", seen)) << seen;
+    ToolResult r = RunTool(dir.path(), c.arguments);
+    EXPECT_EQ(holder.Finish(), 0);
+
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_EQ(r.err.rfind("Exception FileOpenError in module " + ModuleName(), 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("in use by another program"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadFile(game.PbpContainerPath()), game.PbpContainer(game.pbp));
+    EXPECT_EQ(ReadFile(dir.path() / kPbpBank), game.pbpBank);
+    EXPECT_EQ(ReadFile(dir.path() / "snd.hdr"), header);
+    EXPECT_EQ(ReadFile(dir.path() / "snd.dat"), data);
+    EXPECT_TRUE(dir.WorkingFiles(fs::path(PbpContainerOf(c.version)).parent_path()).empty());
+  }
 }
 
 }  // namespace

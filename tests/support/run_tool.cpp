@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -18,6 +19,33 @@ namespace {
 std::string Slurp(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The command that runs drevmark.exe (wine), if any.
+std::vector<std::string> Runner() {
+  const char* runner = std::getenv("DREVMARK_RUNNER");
+  if (runner == nullptr || *runner == '\0') return {};
+  return {runner};
+}
+
+// Starts `command` in `folder` with `in`, `out` and `err` as its standard input, output and
+// error; the descriptors stay open in the caller.
+pid_t Start(const std::filesystem::path& folder, std::vector<std::string> command, int in, int out,
+            int err) {
+  std::vector<char*> raw;
+  for (auto& a : command) raw.push_back(a.data());
+  raw.push_back(nullptr);
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    if (chdir(folder.c_str()) != 0) _exit(127);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    execvp(raw[0], raw.data());
+    _exit(127);
+  }
+  return pid;
 }
 
 }  // namespace
@@ -46,9 +74,7 @@ std::string ModuleName() { return UnderWine() ? "drevmark.exe" : "drevmark"; }
 ToolResult RunTool(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
                    const std::string& input, const std::vector<std::string>& prefix) {
   std::vector<std::string> argv = prefix;
-  if (const char* runner = std::getenv("DREVMARK_RUNNER"); runner != nullptr && *runner != '\0') {
-    argv.push_back(runner);
-  }
+  for (const auto& runner : Runner()) argv.push_back(runner);
   argv.push_back(ToolPath());
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   return RunCommand(folder, argv, input);
@@ -60,24 +86,14 @@ ToolResult RunCommand(const std::filesystem::path& folder, const std::vector<std
   auto inPath = io.path() / "in", outPath = io.path() / "out", errPath = io.path() / "err";
   std::ofstream(inPath, std::ios::binary) << input;
 
-  std::vector<std::string> argv = command;
-  std::vector<char*> raw;
-  for (auto& a : argv) raw.push_back(a.data());
-  raw.push_back(nullptr);
-
-  pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    int in = open(inPath.c_str(), O_RDONLY);
-    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || err < 0 || chdir(folder.c_str()) != 0) _exit(127);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    execvp(raw[0], raw.data());
-    _exit(127);
-  }
+  int in = open(inPath.c_str(), O_RDONLY | O_CLOEXEC);
+  int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (in < 0 || out < 0 || err < 0) throw std::runtime_error("cannot open the run's files");
+  pid_t pid = Start(folder, command, in, out, err);
+  close(in);
+  close(out);
+  close(err);
   int status = 0;
   waitpid(pid, &status, 0);
   ToolResult result;
@@ -90,6 +106,60 @@ ToolResult RunCommand(const std::filesystem::path& folder, const std::vector<std
     result.exitCode = WEXITSTATUS(status);
   }
   return result;
+}
+
+RunningCommand::RunningCommand(const std::filesystem::path& folder,
+                               const std::vector<std::string>& command) {
+  int in[2], out[2];
+  if (pipe2(in, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  pid_t pid = Start(folder, command, in[0], out[1], out[1]);
+  close(in[0]);
+  close(out[1]);
+  pid_ = pid;
+  input_ = in[1];
+  output_ = out[0];
+}
+
+RunningCommand::~RunningCommand() { Finish(); }
+
+bool RunningCommand::ReadUntil(const std::string& line, std::string& seen) {
+  std::string current;
+  char buffer[256];
+  for (;;) {
+    ssize_t n = read(output_, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    for (ssize_t i = 0; i < n; ++i) {
+      seen += buffer[i];
+      if (buffer[i] != '\n') {
+        current += buffer[i];
+        continue;
+      }
+      if (!current.empty() && current.back() == '\r') current.pop_back();
+      if (current == line) return true;
+      current.clear();
+    }
+  }
+}
+
+int RunningCommand::Finish() {
+  if (pid_ < 0) return -1;
+  close(input_);
+  int status = 0;
+  waitpid(pid_, &status, 0);
+  close(output_);
+  pid_ = -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::vector<std::string> HelperCommand(const std::string& name,
+                                       const std::vector<std::string>& arguments) {
+  std::vector<std::string> command = Runner();
+  std::filesystem::path helper = std::filesystem::path(ToolPath()).parent_path() / name;
+  command.push_back(helper.string() + (UnderWine() ? ".exe" : ""));
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return command;
 }
 
 std::string Lines(std::initializer_list<std::string> lines) {

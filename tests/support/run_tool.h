@@ -24,6 +24,32 @@ ToolResult RunTool(const std::filesystem::path& folder, const std::vector<std::s
 ToolResult RunCommand(const std::filesystem::path& folder, const std::vector<std::string>& command,
                       const std::string& input = "");
 
+/// A command left running while a test goes on, its standard input and output (with its
+/// errors) joined to the test by pipes. Going out of scope ends its input and waits for it.
+class RunningCommand {
+ public:
+  RunningCommand(const std::filesystem::path& folder, const std::vector<std::string>& command);
+  ~RunningCommand();
+  RunningCommand(const RunningCommand&) = delete;
+  RunningCommand& operator=(const RunningCommand&) = delete;
+
+  /// Reads its output until a line (without its line end) equals `line`: true; or until
+  /// the output ends: false. `seen` collects everything read.
+  bool ReadUntil(const std::string& line, std::string& seen);
+  /// Ends its input, waits for it to exit and returns its exit code.
+  int Finish();
+
+ private:
+  int pid_ = -1;
+  int input_ = -1;
+  int output_ = -1;
+};
+
+/// The command that runs `name`, a helper built beside the tool under test, the way the
+/// tool is run (under Wine for drevmark.exe, with ".exe" added).
+std::vector<std::string> HelperCommand(const std::string& name,
+                                       const std::vector<std::string>& arguments);
+
 /// The path of the tool under test: the native binary, or the one named by the environment
 /// variable DREVMARK_BINARY. DREVMARK_RUNNER names a command to run it with (`wine`).
 std::string ToolPath();
