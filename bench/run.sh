@@ -23,16 +23,29 @@ seconds() {
   awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN {printf "%.3f\n", b - a}'
 }
 
+# The tool's arguments for a command (add or ren), in `args`.
+arguments_for() {
+  if [ "$1" = add ]; then args=(-pbp -add sounds/goal.wav 500); else args=(-pbp -ren 501 850); fi
+}
+
 # scenario edition command container: one line of the table
 measure() {
   local name=$1 edition=$2 command=$3 container=$4
   local template="$scratch/template-$edition"
-  local tool_times=() cp_times=() sync_times=() memory=0
+  local tool_times=() cp_times=() sync_times=() memory=0 args
+  arguments_for "$command"
+  # cp of the container (and of the .dat for an import), and the names of the copies.
+  local sources=("$template/$container") copies=("$scratch/copy1")
+  if [ "$command" = add ]; then
+    sources+=("$template/sounds/goal.dat")
+    copies+=("$scratch/copy2")
+  fi
+  local copy="cp '${sources[0]}' '${copies[0]}'${sources[1]:+ && cp '${sources[1]}' '${copies[1]}'}"
+  local copied="'${copies[0]}'${copies[1]:+ '${copies[1]}'}"
   for ((i = 0; i < repeats; i++)); do
     rm -rf "$scratch/run" "$scratch/copy1" "$scratch/copy2"
     cp -r "$template" "$scratch/run"
     sync
-    if [ "$command" = add ]; then args=(-pbp -add sounds/goal.wav 500); else args=(-pbp -ren 501 850); fi
     tool_times+=("$(cd "$scratch/run" && seconds "$tool" "${args[@]}")")
     rm -rf "$scratch/run"
     cp -r "$template" "$scratch/run"
@@ -40,13 +53,11 @@ measure() {
     (cd "$scratch/run" && /usr/bin/time -f "%M" -o "$scratch/memory" "$tool" "${args[@]}" >/dev/null </dev/null)
     memory=$(cat "$scratch/memory")
     sync
-    copies=("$template/$container")
-    [ "$command" = add ] && copies+=("$template/sounds/goal.dat")
-    cp_times+=("$(seconds sh -c "cp '${copies[0]}' '$scratch/copy1' ${copies[1]:+&& cp '${copies[1]}' '$scratch/copy2'}")")
-    rm -f "$scratch/copy1" "$scratch/copy2"
+    cp_times+=("$(seconds sh -c "$copy")")
+    rm -f "${copies[@]}"
     sync
-    sync_times+=("$(seconds sh -c "cp '${copies[0]}' '$scratch/copy1' ${copies[1]:+&& cp '${copies[1]}' '$scratch/copy2'} && sync '$scratch/copy1' ${copies[1]:+'$scratch/copy2'}")")
-    rm -f "$scratch/copy1" "$scratch/copy2"
+    sync_times+=("$(seconds sh -c "$copy && sync $copied")")
+    rm -f "${copies[@]}"
     sync
   done
   local t c s
@@ -61,10 +72,10 @@ measure() {
 # System calls of one run: total as strace -c counts them.
 syscalls() {
   local edition=$1 entries=$2 command=$3
-  local folder="$scratch/sc-$edition-$entries"
+  local folder="$scratch/sc-$edition-$entries" args
   rm -rf "$folder"
   "$make_folder" "$folder" "$edition" "$entries" 16 4 1
-  if [ "$command" = add ]; then args=(-pbp -add sounds/goal.wav 500); else args=(-pbp -ren 501 850); fi
+  arguments_for "$command"
   (cd "$folder" && strace -f -c -o "$scratch/sc" "$tool" "${args[@]}" >/dev/null </dev/null)
   awk '/ total$/ {print $(NF-2)}' "$scratch/sc"
 }

@@ -2,7 +2,6 @@
 // the input, the rest of the command from its first bytes. Whatever happens, a run that does
 // not succeed leaves every file as it was, and a run that succeeds changes exactly what it
 // should.
-#include <map>
 
 #include "drevmark/run.h"
 #include "fuzz_input.h"

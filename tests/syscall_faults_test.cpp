@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
 
 #include "support/game_setup.h"
 #include "support/run_tool.h"
@@ -28,17 +29,30 @@ bool IsWrite(const std::string& call) {
 
 bool HaveStrace() { return std::system("strace -V >/dev/null 2>&1") == 0; }
 
-/// How often a clean run makes the call, in a fresh folder made by `make`.
-long CountCalls(const std::function<void(const fs::path&)>& make,
-                const std::vector<std::string>& args, const std::string& call) {
+/// How often a clean run, in a fresh folder made by `make`, makes each of the calls above:
+/// one traced run for all of them.
+std::map<std::string, long> CountCalls(const std::function<void(const fs::path&)>& make,
+                                       const std::vector<std::string>& args) {
   TempFolder log, folder;
   make(folder.path());
+  std::string calls;
+  for (const char* call : kSyscalls) {
+    if (!calls.empty()) calls += ',';
+    calls += call;
+  }
   RunTool(folder.path(), args, "",
-          {"strace", "-f", "-qq", "-o", (log.path() / "trace").string(), "-e", "trace=" + call});
+          {"strace", "-f", "-qq", "-o", (log.path() / "trace").string(), "-e", "trace=" + calls});
+  std::map<std::string, long> counts;
   std::ifstream in(log.path() / "trace");
-  long lines = 0;
-  for (std::string line; std::getline(in, line);) ++lines;
-  return lines;
+  for (std::string line; std::getline(in, line);) {
+    // "PID name(arguments) = result": the name is the word before the first "(".
+    std::size_t open = line.find('(');
+    if (open == std::string::npos) continue;
+    std::size_t space = line.rfind(' ', open);
+    std::size_t start = space == std::string::npos ? 0 : space + 1;
+    ++counts[line.substr(start, open - start)];
+  }
+  return counts;
 }
 
 struct Scenario {
@@ -67,9 +81,11 @@ TEST_P(SyscallFaults, OldOrNewNeverHalfEdited) {
   if (s.import) Add(newBank, data);
 
   auto make = [&](const fs::path& dir) { Game(dir, s.version).Write(header, data); };
+  const std::map<std::string, long> counts = CountCalls(make, s.args);
   long commits = 0;
   for (const char* call : kSyscalls) {
-    const long calls = CountCalls(make, s.args, call);
+    const auto counted = counts.find(call);
+    const long calls = counted == counts.end() ? 0 : counted->second;
     if (std::string(call).rfind("rename", 0) == 0) commits += calls;
     std::vector<std::string> faults = {"error=EIO"};
     if (IsWrite(call)) faults.push_back("error=ENOSPC");

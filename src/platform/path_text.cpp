@@ -1,5 +1,6 @@
 #include "platform/path_text.h"
 
+#include <cstdint>
 #include <random>
 
 namespace drevmark {
@@ -31,9 +32,13 @@ std::string_view FolderPart(std::string_view path) {
 
 std::string RandomName(std::string_view prefix) {
   static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  static std::random_device random;
+  // Seeded from the system once; every name after that costs no system call.
+  static std::mt19937_64 random{std::random_device{}()};
+  std::uint64_t bits = random();
   std::string name(prefix);
-  for (int i = 0; i < 6; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
+  for (int i = 0; i < 6; ++i, bits /= sizeof kLetters - 1) {
+    name += kLetters[bits % (sizeof kLetters - 1)];
+  }
   return name;
 }
 

@@ -13,26 +13,18 @@
 #include "platform/failure.h"
 #include "platform/path_text.h"
 #include "platform/platform.h"
+#include "platform/tracked_file_stream.h"
 
 namespace drevmark {
 
 namespace {
 
-class PosixFileStream : public FileStream {
+class PosixFileStream : public TrackedFileStream {
  public:
   PosixFileStream(int fd, std::string name, std::string native, std::uint64_t size)
-      : fd_(fd), name_(std::move(name)), native_(std::move(native)), size_(size) {}
+      : TrackedFileStream(std::move(name), size), fd_(fd), native_(std::move(native)) {}
   ~PosixFileStream() override {
     if (fd_ >= 0) ::close(fd_);
-  }
-
-  const std::string& Name() const override { return name_; }
-  std::uint64_t Size() override { return size_; }
-  std::uint64_t Position() override { return position_; }
-
-  std::uint64_t Seek(std::int64_t offset, SeekOrigin origin) override {
-    position_ = SeekTarget(position_, size_, offset, origin);
-    return position_;
   }
 
   std::size_t ReadSome(void* buffer, std::size_t count) override {
@@ -40,7 +32,7 @@ class PosixFileStream : public FileStream {
       ssize_t n = ::pread(fd_, buffer, count, static_cast<off_t>(position_));
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) throw StreamReadError();
-      position_ += static_cast<std::uint64_t>(n);
+      Advance(static_cast<std::uint64_t>(n));
       return static_cast<std::size_t>(n);
     }
   }
@@ -53,8 +45,7 @@ class PosixFileStream : public FileStream {
       if (n <= 0) throw StreamWriteError();
       bytes += n;
       count -= static_cast<std::size_t>(n);
-      position_ += static_cast<std::uint64_t>(n);
-      if (position_ > size_) size_ = position_;
+      Advance(static_cast<std::uint64_t>(n));
     }
   }
 
@@ -87,9 +78,8 @@ class PosixFileStream : public FileStream {
       if (n < 0) throw StreamWriteError();
       if (n == 0) throw StreamReadError();  // the source ended early
       done += static_cast<std::uint64_t>(n);
-      from->position_ = static_cast<std::uint64_t>(in);
-      position_ = static_cast<std::uint64_t>(out);
-      if (position_ > size_) size_ = position_;
+      from->Advance(static_cast<std::uint64_t>(n));
+      Advance(static_cast<std::uint64_t>(n));
     }
     StartWriteBack(position_ - count, count);
   }
@@ -112,10 +102,7 @@ class PosixFileStream : public FileStream {
 
  private:
   int fd_;
-  std::string name_;
   std::string native_;
-  std::uint64_t size_;
-  std::uint64_t position_ = 0;
   bool kernelCopy_ = true;
 };
 

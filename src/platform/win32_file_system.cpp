@@ -5,6 +5,7 @@
 #include "platform/failure.h"
 #include "platform/path_text.h"
 #include "platform/platform.h"
+#include "platform/tracked_file_stream.h"
 #include "platform/win32_text.h"
 
 namespace drevmark {
@@ -17,23 +18,19 @@ HANDLE OpenHandle(const std::wstring& native, Access access, DWORD disposition) 
                      nullptr);
 }
 
-class Win32FileStream : public FileStream {
+std::uint64_t SizeOf(HANDLE handle) {
+  LARGE_INTEGER size;
+  return GetFileSizeEx(handle, &size) ? static_cast<std::uint64_t>(size.QuadPart) : 0;
+}
+
+class Win32FileStream : public TrackedFileStream {
  public:
   Win32FileStream(HANDLE handle, std::string name, std::wstring native, Access access)
-      : handle_(handle), name_(std::move(name)), native_(std::move(native)), access_(access) {
-    LARGE_INTEGER size;
-    size_ = GetFileSizeEx(handle_, &size) ? static_cast<std::uint64_t>(size.QuadPart) : 0;
-  }
+      : TrackedFileStream(std::move(name), SizeOf(handle)),
+        handle_(handle),
+        native_(std::move(native)),
+        access_(access) {}
   ~Win32FileStream() override { Close(); }
-
-  const std::string& Name() const override { return name_; }
-  std::uint64_t Size() override { return size_; }
-  std::uint64_t Position() override { return position_; }
-
-  std::uint64_t Seek(std::int64_t offset, SeekOrigin origin) override {
-    position_ = SeekTarget(position_, size_, offset, origin);
-    return position_;
-  }
 
   std::size_t ReadSome(void* buffer, std::size_t count) override {
     DWORD got = 0;
@@ -42,7 +39,7 @@ class Win32FileStream : public FileStream {
     if (!ReadFile(handle_, buffer, ask, &got, &at) && GetLastError() != ERROR_HANDLE_EOF) {
       throw StreamReadError();
     }
-    position_ += got;
+    Advance(got);
     return got;
   }
 
@@ -55,8 +52,7 @@ class Win32FileStream : public FileStream {
       if (!WriteFile(handle_, bytes, ask, &put, &at) || put == 0) throw StreamWriteError();
       bytes += put;
       count -= put;
-      position_ += put;
-      if (position_ > size_) size_ = position_;
+      Advance(put);
     }
   }
 
@@ -83,8 +79,7 @@ class Win32FileStream : public FileStream {
   bool Reopen() {
     handle_ = OpenHandle(native_, access_, OPEN_EXISTING);
     if (handle_ == INVALID_HANDLE_VALUE) return false;
-    LARGE_INTEGER size;
-    size_ = GetFileSizeEx(handle_, &size) ? static_cast<std::uint64_t>(size.QuadPart) : 0;
+    size_ = SizeOf(handle_);
     position_ = 0;
     return true;
   }
@@ -98,11 +93,8 @@ class Win32FileStream : public FileStream {
   }
 
   HANDLE handle_;
-  std::string name_;
   std::wstring native_;
   Access access_;
-  std::uint64_t size_ = 0;
-  std::uint64_t position_ = 0;
 };
 
 Failure OpenError(std::string_view path, DWORD error) {

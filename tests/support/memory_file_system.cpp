@@ -1,51 +1,25 @@
 #include "support/memory_file_system.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "platform/failure.h"
 
 namespace fixture {
 
 using drevmark::FileStream;
-using drevmark::SeekOrigin;
 
 namespace {
 
-class SharedStream : public FileStream {
+// A file of the in-memory file system; its bytes stay with the file system.
+class SharedStream : public drevmark::MemoryStream {
  public:
-  SharedStream(std::string name, MemoryFileSystem::Content content)
-      : name_(std::move(name)), content_(std::move(content)) {}
-  const std::string& Name() const override { return name_; }
-  std::uint64_t Size() override { return content_->size(); }
-  std::uint64_t Position() override { return position_; }
-  std::uint64_t Seek(std::int64_t offset, SeekOrigin origin) override {
-    position_ = drevmark::SeekTarget(position_, content_->size(), offset, origin);
-    return position_;
-  }
-  std::size_t ReadSome(void* buffer, std::size_t count) override {
-    if (position_ >= content_->size()) return 0;
-    std::size_t n =
-        static_cast<std::size_t>(std::min<std::uint64_t>(count, content_->size() - position_));
-    std::memcpy(buffer, content_->data() + position_, n);
-    position_ += n;
-    return n;
-  }
+  using MemoryStream::MemoryStream;
   void Write(const void* buffer, std::size_t count) override {
-    if (count == 0) return;
-    if (position_ + count > (1u << 30)) throw drevmark::StreamWriteError();  // a full disk
-    if (position_ + count > content_->size()) content_->resize(position_ + count);
-    std::memcpy(content_->data() + position_, buffer, count);
-    position_ += count;
+    if (count != 0 && Position() + count > (1u << 30)) {
+      throw drevmark::StreamWriteError();  // a full disk
+    }
+    MemoryStream::Write(buffer, count);
   }
-  void SetSize(std::uint64_t size) override { content_->resize(size); }
-  void Flush() override {}
-
-  std::string name_;
-  MemoryFileSystem::Content content_;
-
- private:
-  std::uint64_t position_ = 0;
 };
 
 }  // namespace
@@ -70,7 +44,7 @@ std::unique_ptr<FileStream> MemoryFileSystem::Open(std::string_view path, drevma
   if (it == files_.end()) {
     throw drevmark::Failure("FileOpenError", "Cannot open file \"" + Normal(path) + "\"");
   }
-  return std::make_unique<SharedStream>(it->first, it->second);
+  return std::make_unique<SharedStream>(it->second, it->first);
 }
 
 std::unique_ptr<FileStream> MemoryFileSystem::CreateTemporary(const FileStream& besides,
@@ -81,22 +55,22 @@ std::unique_ptr<FileStream> MemoryFileSystem::CreateTemporary(const FileStream& 
          std::string(prefix) + std::to_string(++made_);
   auto content = std::make_shared<std::vector<unsigned char>>();
   files_[name] = content;
-  return std::make_unique<SharedStream>(name, content);
+  return std::make_unique<SharedStream>(content, name);
 }
 
 bool MemoryFileSystem::Replace(std::unique_ptr<FileStream>& target,
                                std::unique_ptr<FileStream>& replacement) {
   auto& to = dynamic_cast<SharedStream&>(*target);
   auto& from = dynamic_cast<SharedStream&>(*replacement);
-  files_.erase(from.name_);
-  files_[to.name_] = from.content_;
-  from.name_ = to.name_;
+  files_.erase(from.Name());
+  files_[to.Name()] = from.Shared();
+  from.Rename(to.Name());
   target = std::move(replacement);
   return true;
 }
 
 void MemoryFileSystem::Discard(std::unique_ptr<FileStream> stream) noexcept {
-  if (auto* shared = dynamic_cast<SharedStream*>(stream.get())) files_.erase(shared->name_);
+  if (auto* shared = dynamic_cast<SharedStream*>(stream.get())) files_.erase(shared->Name());
 }
 
 }  // namespace fixture

@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/memory_stream.h"
 
 namespace fixture {
 
 class MemoryFileSystem : public drevmark::FileSystem {
  public:
-  using Content = std::shared_ptr<std::vector<unsigned char>>;
+  using Content = drevmark::MemoryStream::Content;
 
   void Put(const std::string& path, std::vector<unsigned char> bytes);
   /// The file's bytes, or null when there is no such file.
