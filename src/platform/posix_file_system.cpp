@@ -194,14 +194,18 @@ std::unique_ptr<FileStream> PosixFileSystem::Open(std::string_view path, Access 
   std::string shown = DisplayForm(path);
   int fd = ::open(native.c_str(), (access == Access::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC);
   if (fd < 0) throw OpenError(shown, errno);
+  // Only a regular file is a game file: a folder or a device is refused.
   struct stat info;
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    int error = errno ? errno : EISDIR;
+  int error = ::fstat(fd, &info) != 0 ? errno
+              : S_ISREG(info.st_mode) ? 0
+              : S_ISDIR(info.st_mode) ? EISDIR
+                                      : EINVAL;
+  if (error != 0) {
     ::close(fd);
-    throw OpenError(shown, S_ISDIR(info.st_mode) ? EISDIR : error);
+    throw OpenError(shown, error);
   }
   if (access == Access::ReadWrite && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    int error = errno;
+    error = errno;
     ::close(fd);
     throw OpenError(shown, error);
   }
