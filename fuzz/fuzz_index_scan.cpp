@@ -1,8 +1,8 @@
 // The index scan and slot search on any index bytes: a slot on the table's grid, a refusal,
 // or a damaged-file failure; never a read outside the index.
 #include "drevmark/console_protocol.h"
+#include "drevmark/parse_index.h"
 #include "fuzz_input.h"
-#include "index/index_scan.h"
 #include "platform/failure.h"
 #include "platform/memory_stream.h"
 #include "support/fake_platform.h"
@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   state.ContainerStream = std::make_unique<MemoryStream>(in.Rest());
   const std::uint64_t size64 = state.ContainerStream->Size();
   try {
-    ScanIndex(state);
+    ParseIndex(state);
   } catch (const RunEnd&) {
     return 0;
   } catch (const Failure&) {

@@ -1,7 +1,7 @@
 // The integer conversion on any text: never a crash, and what converts reads back the same.
 #include <string>
 
-#include "drevmark/int_conversion.h"
+#include "bank/int_conversion.h"
 #include "fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -1,7 +1,7 @@
 // The VIV directory walk and update on any archive bytes: a member or none, a damaged-file
 // failure, and an update that writes nothing outside the head and the directory.
+#include "bank/viv_archive.h"
 #include "fuzz_input.h"
-#include "index/viv_container.h"
 #include "platform/failure.h"
 #include "platform/memory_stream.h"
 

@@ -8,50 +8,28 @@ namespace drevmark {
 
 namespace {
 
-struct Edition {
-  const char* executable;
-  int version;
-  std::initializer_list<int> categories;
-};
-
-// In the order they are tested: a folder holding two editions' executables is the newer.
-const Edition kEditions[] = {
-    {"nhl2003.exe", 2003, {1, 3, 11}},
-    {"nhl2002.exe", 2002, {1, 3, 11}},
-    {"nhl2001.exe", 2001, {1, 3, 7, 10, 11}},
-    {"ELITSERIEN & SM LIIGA 2001.EXE", 2001, {1, 3, 7, 10, 11}},
-    {"nhl2k.exe", 2000, {1, 3, 7, 10}},
-};
-
 void RequireWritable(RunState& state, const std::string& path) {
   FileSystem& files = state.platform.files;
   Console& console = state.platform.console;
   std::string shown = files.DisplayForm(path);
-  if (!files.FileExists(path)) {
-    std::string message =
-        std::string(text::kUnableToOpenBefore) + shown + std::string(text::kUnableToOpenAfter);
-    StopWithMessage(console, {message});
-  }
-  if (files.IsReadOnly(path) && !files.ClearReadOnly(path)) {
-    StopWithMessage(console, {std::string(text::kReadOnly) + shown});
+  switch (MakeWritable(files, path)) {
+    case WritableFile::Ready:
+      return;
+    case WritableFile::Missing:
+      StopWithMessage(console, {std::string(text::kUnableToOpenBefore) + shown +
+                                std::string(text::kUnableToOpenAfter)});
+    case WritableFile::ReadOnly:
+      StopWithMessage(console, {std::string(text::kReadOnly) + shown});
   }
 }
 
 }  // namespace
 
 void DetectGame(RunState& state) {
-  FileSystem& files = state.platform.files;
-  const Edition* found = nullptr;
-  for (const Edition& edition : kEditions) {
-    if (files.FileExists(edition.executable)) {
-      found = &edition;
-      break;
-    }
-  }
+  const Edition* found = DetectEdition(state.platform.files);
   if (found == nullptr) StopWithMessage(state.platform.console, {text::kUnknownGame});
   state.GameVersion = found->version;
-  state.CategorySet.reset();
-  for (int category : found->categories) state.CategorySet.set(static_cast<std::size_t>(category));
+  state.CategorySet = found->CategorySet();
 
   if (state.GameVersion == 2002) UpdateInstalledFrom(state.platform.registry);
 
@@ -85,13 +63,9 @@ void UpdateInstalledFrom(Registry& registry) {
 void ResolveFiles(RunState& state) {
   const std::string& bankSwitch = state.Arg(1);
   if (bankSwitch == "-pbp") {
-    state.IndexName = std::string("audpbp") + state.LanguageLetter + ".idx";
     state.Bank = BankKind::PlayByPlay;
-    state.BankPath = "pbp\\" + ReplaceExtension(state.IndexName, ".big");
   } else if (bankSwitch == "-rink") {
-    state.IndexName = "audrinke.idx";
     state.Bank = BankKind::RinkSpeech;
-    state.BankPath = "rinkspch\\" + ReplaceExtension(state.IndexName, ".big");
   } else {
     StopWithMessage(state.platform.console,
                     {std::string(text::kUnrecognizableParameter) + bankSwitch});
@@ -102,16 +76,10 @@ void ResolveFiles(RunState& state) {
     StopWithMessage(state.platform.console,
                     {std::string(text::kUnrecognizableParameter) + command});
   }
-  switch (state.GameVersion) {
-    case 2002:
-      state.ContainerPath = "required\\audgame.viv";
-      break;
-    case 2003:
-      state.ContainerPath = "required\\audmisc\\" + state.IndexName;
-      break;
-    default:
-      state.ContainerPath = "required\\" + state.IndexName;
-  }
+  BankFiles bank = LocateBank(state.GameVersion, state.Bank, state.LanguageLetter);
+  state.IndexName = bank.IndexName;
+  state.BankPath = bank.BankPath;
+  state.ContainerPath = bank.ContainerPath;
   RequireWritable(state, state.ContainerPath);
   if (command != "-add") return;
   RequireWritable(state, state.BankPath);

@@ -1,4 +1,4 @@
-/// Tells the installed edition from the game executable in the game folder, and from the
+/// The classic command line's game folder step: the installed edition, and from the
 /// edition and the bank switch where the sound index and the audio bank lie; checks that
 /// the files the command will write exist and makes them writable. On NHL 2002 it also
 /// copies the game folder from one registry value into another.

@@ -5,11 +5,11 @@
 #include "drevmark/category.h"
 #include "drevmark/console_protocol.h"
 #include "drevmark/game_detection.h"
+#include "drevmark/import_command.h"
 #include "drevmark/messages.h"
+#include "drevmark/parse_index.h"
+#include "drevmark/rename_command.h"
 #include "drevmark/run_state.h"
-#include "index/index_scan.h"
-#include "operations/import_sound.h"
-#include "operations/rename_entry.h"
 
 namespace drevmark {
 
@@ -30,7 +30,7 @@ void RunPhases(RunState& state) {
   FileSystem& files = state.platform.files;
   state.ContainerStream = files.Open(state.ContainerPath, Access::ReadWrite);
   state.BankStream = files.Open(state.BankPath, Access::ReadWrite);
-  ScanIndex(state);
+  ParseIndex(state);
   if (state.Arg(2) == "-ren") {
     RenameEntry(state);
   } else {

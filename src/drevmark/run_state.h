@@ -1,7 +1,7 @@
-/// The state of one run, filled phase by phase: the arguments, the edition and its
-/// categories, the bank's file locations, the category codes, the two open bank streams
-/// and what the index scan found. The streams are declared so that the container closes
-/// before the audio bank when the state goes away.
+/// The state of one run of the classic command line, filled phase by phase: the arguments,
+/// the edition and its categories, the bank's file locations, the category codes, the two
+/// open bank streams and what the index scan found. The streams are declared so that the container
+/// closes before the audio bank when the state goes away.
 #pragma once
 
 #include <bitset>
@@ -11,13 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "index/index_format.h"
+#include "bank/game_folder.h"
+#include "bank/index_image.h"
 #include "platform/file_stream.h"
 #include "platform/platform.h"
 
 namespace drevmark {
-
-enum class BankKind { PlayByPlay, RinkSpeech };
 
 struct RunState {
   RunState(std::vector<std::string> arguments, Platform& platform)
@@ -45,14 +44,14 @@ struct RunState {
   std::unique_ptr<FileStream> BankStream;
   std::unique_ptr<FileStream> ContainerStream;
 
-  // Results of the index scan.
-  std::uint32_t IndexBase = 0;
-  std::uint32_t IndexSize = 0;
+  // Results of the index scan: the index in memory, the number of its entries, the
+  // count of the target category and the slot for the requested number.
+  IndexImage Image;
   std::uint32_t EntrySum = 0;
   std::uint16_t CategoryCount = 0;
+  std::uint32_t Slot = 0;
+  /// `IndexBase` + 88 + 16 × `Slot`: the slot's position in the container.
   std::uint32_t InsertPosition = 0;
-  IndexHead Head;
-  std::vector<IndexEntry> Entries;  // the whole entry table, read in one go
 
   // Sound numbers once converted (argument 3 of a rename, argument 4).
   std::optional<std::int32_t> OldId;

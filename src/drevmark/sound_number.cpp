@@ -1,5 +1,5 @@
+#include "bank/int_conversion.h"
 #include "drevmark/console_protocol.h"
-#include "drevmark/int_conversion.h"
 #include "drevmark/messages.h"
 #include "drevmark/run_state.h"
 

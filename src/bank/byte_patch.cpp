@@ -1,4 +1,4 @@
-#include "uPBPStruct/byte_patch.h"
+#include "bank/byte_patch.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,8 +1,8 @@
-#include "index/viv_container.h"
+#include "bank/viv_archive.h"
 
 #include <gtest/gtest.h>
 
-#include "index/byte_order.h"
+#include "bank/byte_order.h"
 #include "platform/failure.h"
 #include "platform/memory_stream.h"
 #include "support/game_folder.h"

@@ -1,13 +1,15 @@
-/// Opening gaps of zero bytes in a container: everything from a gap's position on moves up
-/// by the gap's size. The gaps are opened in the working copy (see working_copy.h): a gap
-/// at the end of an existing working file is appended; any other gap rebuilds the content
-/// into a new working file in one pass, with every gap of the call at once.
+/// Opening gaps in a container: everything from a gap's position on moves up by the gap's
+/// size. A gap holds zero bytes, or given bytes, and may take the place of bytes of the
+/// content (an index replaced by its edited image). The gaps are opened in the working copy
+/// (see working_copy.h): a gap at the end of an existing working file is appended; any other
+/// gap rebuilds the content into a new working file in one pass, with every gap of the call
+/// at once.
 #pragma once
 
 #include <cstdint>
 #include <span>
 
-#include "uPBPStruct/working_copy.h"
+#include "bank/working_copy.h"
 
 namespace drevmark {
 
@@ -17,6 +19,10 @@ inline constexpr std::int32_t kZeroBlockSize = 65536;
 struct Gap {
   std::uint64_t position = 0;  // a position of the content before any gap is opened
   std::uint64_t count = 0;
+  /// Bytes of the content from `position` on that the gap takes the place of.
+  std::uint64_t removed = 0;
+  /// The gap's `count` bytes; null for zeros.
+  const unsigned char* fill = nullptr;
 };
 
 /// Writes `count` zero bytes at the stream's position, a block of `highIndex` + 1 bytes
@@ -28,9 +34,9 @@ void WriteZeros(FileStream& stream, const unsigned char* zeros, std::int32_t hig
 /// way: one pass over `from`.
 void CopyWithGaps(FileStream& from, FileStream& to, std::span<const Gap> gaps);
 
-/// Opens the gaps in the working copy's content. False when a gap lies beyond the end of
-/// the content or no working file can be made; nothing changes then. An empty list of
-/// gaps makes a working file with the content unchanged.
+/// Opens the gaps in the working copy's content. False when a gap (with the bytes it
+/// removes) lies beyond the end of the content or no working file can be made; nothing changes
+/// then. An empty list of gaps makes a working file with the content unchanged.
 bool ExpandStream(WorkingCopy& copy, std::span<const Gap> gaps);
 bool ExpandStream(WorkingCopy& copy, std::int64_t position, std::int64_t count);
 

@@ -1,6 +1,6 @@
-#include "index/index_format.h"
+#include "bank/index_format.h"
 
-#include "index/byte_order.h"
+#include "bank/byte_order.h"
 
 namespace drevmark {
 

@@ -1,4 +1,4 @@
-#include "uPBPStruct/working_copy.h"
+#include "bank/working_copy.h"
 
 namespace drevmark {
 

@@ -1,4 +1,4 @@
-#include "uPBPStruct/expand_stream.h"
+#include "bank/expand_stream.h"
 
 #include <gtest/gtest.h>
 #ifndef _WIN32

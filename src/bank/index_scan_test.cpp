@@ -1,4 +1,4 @@
-#include "index/index_scan.h"
+#include "bank/index_scan.h"
 
 #include <gtest/gtest.h>
 

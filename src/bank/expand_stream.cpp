@@ -1,4 +1,4 @@
-#include "uPBPStruct/expand_stream.h"
+#include "bank/expand_stream.h"
 
 #include <algorithm>
 #include <array>
@@ -7,8 +7,18 @@
 namespace drevmark {
 
 namespace {
+
 const std::array<unsigned char, kZeroBlockSize> kZeros{};
+
+void WriteGap(FileStream& to, const Gap& gap) {
+  if (gap.fill != nullptr) {
+    to.WriteExact(gap.fill, static_cast<std::size_t>(gap.count));
+  } else {
+    WriteZeros(to, kZeros.data(), kZeroBlockSize - 1, static_cast<std::int64_t>(gap.count));
+  }
 }
+
+}  // namespace
 
 void WriteZeros(FileStream& stream, const unsigned char* zeros, std::int32_t highIndex,
                 std::int64_t count) {
@@ -26,8 +36,9 @@ void CopyWithGaps(FileStream& from, FileStream& to, std::span<const Gap> gaps) {
   std::uint64_t copied = 0;
   for (const Gap& gap : gaps) {
     to.CopyFrom(from, gap.position - copied);
-    copied = gap.position;
-    WriteZeros(to, kZeros.data(), kZeroBlockSize - 1, static_cast<std::int64_t>(gap.count));
+    WriteGap(to, gap);
+    if (gap.removed > 0) from.Seek(static_cast<std::int64_t>(gap.removed), SeekOrigin::Current);
+    copied = gap.position + gap.removed;
   }
   to.CopyFrom(from, from.Size() - copied);
 }
@@ -38,14 +49,14 @@ bool ExpandStream(WorkingCopy& copy, std::span<const Gap> gaps) {
                    [](const Gap& a, const Gap& b) { return a.position < b.position; });
   FileStream& current = copy.Current();
   const std::uint64_t size = current.Size();
-  if (!sorted.empty() && sorted.back().position > size) return false;
+  for (const Gap& gap : sorted) {
+    if (gap.position > size || gap.removed > size - gap.position) return false;
+  }
 
   bool atEnd = !sorted.empty() && sorted.front().position == size;
   if (copy.HasFile() && atEnd) {
     current.Seek(0, SeekOrigin::End);
-    for (const Gap& gap : sorted) {
-      WriteZeros(current, kZeros.data(), kZeroBlockSize - 1, static_cast<std::int64_t>(gap.count));
-    }
+    for (const Gap& gap : sorted) WriteGap(current, gap);
     return true;
   }
 

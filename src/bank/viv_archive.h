@@ -1,7 +1,7 @@
 /// The VIV archive that holds the NHL 2002 sound indexes: a 16-byte head (`VivHeader`),
 /// then a directory of `VivEntry` records naming each member with its big-endian offset and
 /// size. `LocateIndex` finds the index member; `UpdateVivDirectory` brings the head and
-/// directory up to date after the index member has grown.
+/// directory up to date after index members have grown or shrunk.
 #pragma once
 
 #include <array>
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "bank/byte_patch.h"
 #include "platform/file_stream.h"
-#include "uPBPStruct/byte_patch.h"
 
 namespace drevmark {
 
@@ -64,8 +64,21 @@ std::optional<VivEntry> LocateIndex(FileStream& archive, const std::string& name
 
 /// The changes to the head and directory after the member at `indexBase` grew by `growth`
 /// bytes: the archive size grows, that member's size grows, every member behind it moves.
-/// Entries of members before it are not rewritten.
+/// Entries of members before it are not rewritten. The arithmetic is 32-bit, so a member
+/// that shrank by n bytes grew by 2^32 − n.
 std::vector<BytePatch> UpdateVivDirectory(const VivDirectory& directory, std::uint32_t indexBase,
                                           std::uint32_t growth);
+
+/// One member's change of length.
+struct MemberResize {
+  std::uint32_t indexBase = 0;  // where the member begins before any change
+  std::uint32_t growth = 0;     // 32-bit, as above
+};
+
+/// The same for several members changed at once: each change is applied in turn, the member
+/// furthest into the archive first, so every `indexBase` is still where the member begins
+/// when its change is applied. Only the head and entries that change are written.
+std::vector<BytePatch> UpdateVivDirectory(const VivDirectory& directory,
+                                          std::vector<MemberResize> resizes);
 
 }  // namespace drevmark

@@ -1,4 +1,4 @@
-#include "uPBPStruct/shift_records.h"
+#include "bank/shift_records.h"
 
 #include <algorithm>
 #include <vector>

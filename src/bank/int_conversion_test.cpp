@@ -1,4 +1,4 @@
-#include "drevmark/int_conversion.h"
+#include "bank/int_conversion.h"
 
 #include <gtest/gtest.h>
 

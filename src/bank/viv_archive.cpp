@@ -1,11 +1,11 @@
-#include "index/viv_container.h"
+#include "bank/viv_archive.h"
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
 
-#include "index/byte_order.h"
-#include "index/damaged.h"
+#include "bank/byte_order.h"
+#include "bank/damaged.h"
 
 namespace drevmark {
 
@@ -118,6 +118,33 @@ std::vector<BytePatch> UpdateVivDirectory(const VivDirectory& directory, std::ui
       entry.MemberOffset += growth;
     }
     patches.push_back({entry.position, entry.Encode()});
+  }
+  return patches;
+}
+
+std::vector<BytePatch> UpdateVivDirectory(const VivDirectory& directory,
+                                          std::vector<MemberResize> resizes) {
+  std::sort(resizes.begin(), resizes.end(),
+            [](const MemberResize& a, const MemberResize& b) { return a.indexBase > b.indexBase; });
+  VivDirectory after = directory;
+  for (const MemberResize& resize : resizes) {
+    after.header.SetArchiveSize(after.header.ArchiveSize() + resize.growth);
+    for (VivEntry& entry : after.entries) {
+      if (entry.MemberOffset == resize.indexBase) {
+        entry.MemberSize += resize.growth;
+      } else if (entry.MemberOffset > resize.indexBase) {
+        entry.MemberOffset += resize.growth;
+      }
+    }
+  }
+  std::vector<BytePatch> patches;
+  patches.push_back({0, {after.header.bytes.begin(), after.header.bytes.end()}});
+  for (std::size_t i = 0; i < after.entries.size(); ++i) {
+    const VivEntry& was = directory.entries[i];
+    const VivEntry& now = after.entries[i];
+    if (now.MemberOffset != was.MemberOffset || now.MemberSize != was.MemberSize) {
+      patches.push_back({now.position, now.Encode()});
+    }
   }
   return patches;
 }

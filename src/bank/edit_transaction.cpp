@@ -1,0 +1,75 @@
+#include "bank/edit_transaction.h"
+
+#include <algorithm>
+
+#include "bank/byte_order.h"
+#include "bank/expand_stream.h"
+
+namespace drevmark {
+
+bool EditTransaction::WriteContainer(std::span<const IndexImage* const> images,
+                                     const VivDirectory* directory) {
+  std::vector<Gap> gaps;
+  std::vector<MemberResize> resizes;
+  for (const IndexImage* image : images) {
+    gaps.push_back({image->base, image->bytes.size(), image->originalSize, image->bytes.data()});
+    resizes.push_back({image->base, image->Size() - image->originalSize});
+  }
+  if (!ExpandStream(copy_, gaps)) return false;
+  if (directory != nullptr) WritePatches(copy_.File(), UpdateVivDirectory(*directory, resizes));
+  return true;
+}
+
+void EditTransaction::AppendAudio(FileStream& bank, FileStream& data, std::uint64_t count) {
+  auto known = std::find_if(appends_.begin(), appends_.end(),
+                            [&](const Append& a) { return a.bank == &bank; });
+  if (known == appends_.end()) appends_.push_back({&bank, bank.Size()});
+  data.Seek(0, SeekOrigin::Begin);
+  bank.Seek(0, SeekOrigin::End);
+  bank.CopyFrom(data, count);
+  bank.Flush();
+}
+
+void EditTransaction::WriteHeaderId(FileStream& header, const unsigned char* original,
+                                    std::uint16_t id) {
+  auto known = std::find_if(headerIds_.begin(), headerIds_.end(),
+                            [&](const HeaderIdWrite& w) { return w.header == &header; });
+  if (known == headerIds_.end()) headerIds_.push_back({&header, {original[0], original[1]}});
+  unsigned char bytes[2];
+  PutLE16(bytes, id);
+  header.Seek(SoundHeader::kHeaderIdOffset, SeekOrigin::Begin);
+  header.WriteExact(bytes, 2);
+}
+
+bool EditTransaction::Commit() {
+  if (copy_.Commit()) {
+    appends_.clear();
+    headerIds_.clear();
+    return true;
+  }
+  Rollback();
+  return false;
+}
+
+void EditTransaction::Rollback() noexcept {
+  for (auto it = appends_.rbegin(); it != appends_.rend(); ++it) {
+    try {
+      it->bank->SetSize(it->oldSize);
+      it->bank->Flush();
+    } catch (...) {
+      // The bank's old content is intact either way; only unreferenced data may remain.
+    }
+  }
+  appends_.clear();
+  for (auto it = headerIds_.rbegin(); it != headerIds_.rend(); ++it) {
+    try {
+      it->header->Seek(SoundHeader::kHeaderIdOffset, SeekOrigin::Begin);
+      it->header->WriteExact(it->original, 2);
+    } catch (...) {
+    }
+  }
+  headerIds_.clear();
+  copy_.Discard();
+}
+
+}  // namespace drevmark

@@ -1,0 +1,65 @@
+/// One edit of the game folder, all or nothing: it may change one container (an index file,
+/// or the NHL 2002 archive with any of its indexes), append to the audio banks of that
+/// container's banks and write the `HeaderId` of sound header files. The new container is
+/// written into a working file beside the old one; the audio data is appended and flushed
+/// first; then one rename makes the new container current. If anything fails before that
+/// rename, every bank is cut back to its old length, every header file gets its old bytes
+/// back and the working file is deleted, so the folder is exactly as it was.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "bank/index_image.h"
+#include "bank/viv_archive.h"
+#include "bank/working_copy.h"
+
+namespace drevmark {
+
+class EditTransaction {
+ public:
+  /// `container` is the caller's open stream on the container; after a commit it holds a
+  /// stream on the new content.
+  EditTransaction(FileSystem& files, std::unique_ptr<FileStream>& container)
+      : copy_(files, container) {}
+  ~EditTransaction() { Rollback(); }
+  EditTransaction(const EditTransaction&) = delete;
+  EditTransaction& operator=(const EditTransaction&) = delete;
+
+  /// Writes the working copy: the container with each image's index replaced by the image's
+  /// bytes, in one pass; on the archive (`directory` given, read whole) its head and
+  /// directory follow every index's change of length. False when no working file can be
+  /// made; nothing is written then.
+  bool WriteContainer(std::span<const IndexImage* const> images, const VivDirectory* directory);
+
+  /// Appends the `count` bytes of `data` from its start to the end of `bank` and flushes
+  /// the bank.
+  void AppendAudio(FileStream& bank, FileStream& data, std::uint64_t count);
+  /// Writes `id` as the `HeaderId` (bytes 2 … 3) of the sound header file `header`, whose
+  /// bytes there were `original` before this edit.
+  void WriteHeaderId(FileStream& header, const unsigned char* original, std::uint16_t id);
+
+  /// Makes the working copy the container. False when it cannot; everything is rolled back
+  /// then. Without a working copy only the banks and header files change.
+  bool Commit();
+  /// Undoes every change made so far; nothing after a commit.
+  void Rollback() noexcept;
+
+ private:
+  struct Append {
+    FileStream* bank;
+    std::uint64_t oldSize;
+  };
+  struct HeaderIdWrite {
+    FileStream* header;
+    unsigned char original[2];
+  };
+
+  WorkingCopy copy_;
+  std::vector<Append> appends_;
+  std::vector<HeaderIdWrite> headerIds_;
+};
+
+}  // namespace drevmark

@@ -1,0 +1,159 @@
+#include "bank/sound_edits.h"
+
+#include <memory>
+
+#include "bank/byte_order.h"
+#include "bank/category_codes.h"
+#include "bank/damaged.h"
+#include "bank/shift_records.h"
+#include "platform/memory_stream.h"
+
+namespace drevmark {
+
+std::uint16_t CategoryCountOf(const IndexHead& head, std::uint16_t code) {
+  const int category = CategoryOf(code);
+  return category >= kCategoryCountFirst && category <= kCategoryCountLast
+             ? static_cast<std::uint16_t>(head.CategoryCount(category))
+             : 0;
+}
+
+std::optional<IndexEntry> DecidingEntry(const std::vector<IndexEntry>& entries, std::uint32_t slot,
+                                        std::uint16_t code) {
+  const std::int64_t at = slot;
+  for (std::int64_t probe : {at, at - 1, at + 1}) {
+    if (probe < 0 || probe >= static_cast<std::int64_t>(entries.size())) continue;
+    const IndexEntry& entry = entries[static_cast<std::size_t>(probe)];
+    if (entry.Code == code) return entry;
+  }
+  return std::nullopt;
+}
+
+bool FormatMatches(const IndexImage& image, std::uint32_t slot, std::uint16_t code,
+                   std::span<const unsigned char> header, const std::string& shownPath) {
+  if (CategoryCountOf(image.Head(), code) == 0) return true;
+  std::optional<IndexEntry> deciding = DecidingEntry(image.Entries(), slot, code);
+  if (!deciding) return true;
+  std::optional<std::uint32_t> stored = image.StoredHeader(*deciding);
+  if (!stored) ThrowHeaderOutside(shownPath, *deciding);
+  return GetLE16(image.bytes.data() + *stored) == GetLE16(header.data());
+}
+
+IndexEntry ImportIntoImage(IndexImage& image, std::uint32_t slot, std::uint16_t id,
+                           std::uint16_t code, std::span<const unsigned char> header,
+                           std::uint32_t dataOffset) {
+  IndexHead head = image.Head();
+  const std::uint32_t entrySum = head.CountSum();
+  std::vector<IndexEntry> entries = image.Entries();
+  // Every stored header will stand 16 bytes further on once the entry is in the table.
+  for (IndexEntry& entry : entries) entry.HeaderOffset += kIndexEntrySize;
+  IndexEntry added;
+  added.Id = id;
+  added.Code = code;
+  added.HeaderSize = static_cast<std::uint32_t>(header.size());
+  added.HeaderOffset = image.Size() + kIndexEntrySize;
+  added.DataOffset = dataOffset;
+  entries.insert(entries.begin() + slot, added);
+
+  std::vector<unsigned char>& bytes = image.bytes;
+  bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(SlotOffset(slot)), kIndexEntrySize, 0);
+  std::vector<unsigned char> table = EncodeEntries(entries);
+  std::copy(table.begin(), table.end(), bytes.begin() + kIndexHeadSize);
+  bytes.insert(bytes.end(), header.begin(), header.end());
+
+  const int category = CategoryOf(code);
+  head.SetCategoryCount(category, head.CategoryCount(category) + 1);
+  head.SetEntryTotal(entrySum + 1);
+  image.SetHead(head);
+  return added;
+}
+
+void RenameInImage(IndexImage& image, const RenameMove& move, const std::string& shownPath) {
+  IndexEntry entry = image.Entry(move.found);
+  entry.Id = static_cast<std::uint16_t>(move.newId);
+  entry.Code = move.targetCode;
+  std::optional<std::uint32_t> stored;
+  if (move.writeHeaderId) {
+    stored = image.StoredHeader(entry);
+    if (!stored) ThrowHeaderOutside(shownPath, entry);
+  }
+
+  // Take the entry out of its slot and open a zeroed slot where it now belongs, moving
+  // the records between the two by one slot.
+  const std::int32_t position = static_cast<std::int32_t>(SlotOffset(move.found));
+  const std::int32_t insertPosition = static_cast<std::int32_t>(SlotOffset(move.slot));
+  auto content = std::make_shared<std::vector<unsigned char>>(std::move(image.bytes));
+  MemoryStream table(content, "index");
+  if (insertPosition > position) {
+    ShiftRecords(table, kIndexEntrySize, (insertPosition - position - 16) / 16, position, true);
+  } else {
+    ShiftRecords(table, kIndexEntrySize, (position - insertPosition) / 16, insertPosition, false);
+  }
+  // The zeroed slot is the one just behind the stream's position.
+  const std::int64_t zeroed = static_cast<std::int64_t>(table.Position()) - 16;
+  image.bytes = std::move(*content);
+  entry.Encode(image.bytes.data() +
+               (insertPosition > zeroed ? insertPosition - 16 : insertPosition));
+
+  // On the play-by-play bank an entry that crosses 800 moves from one of categories 1 and
+  // 3 to the other; the total stays the same.
+  if (move.playByPlay && (move.targetCode == kCategory1Code || move.targetCode == kCategory3Code)) {
+    int from = 0, to = 0;
+    if (move.oldId < kCategory3FirstNumber && move.newId >= kCategory3FirstNumber) {
+      from = 1, to = 3;
+    } else if (move.oldId >= kCategory3FirstNumber && move.newId < kCategory3FirstNumber) {
+      from = 3, to = 1;
+    }
+    if (from != 0) {
+      IndexHead head = image.Head();
+      head.SetCategoryCount(from, head.CategoryCount(from) - 1);
+      head.SetCategoryCount(to, head.CategoryCount(to) + 1);
+      image.SetHead(head);
+    }
+  }
+  if (stored) PutLE16(image.bytes.data() + *stored + SoundHeader::kHeaderIdOffset, entry.Id);
+}
+
+void DeleteFromImage(IndexImage& image, std::uint32_t slot, const std::string& shownPath) {
+  IndexHead head = image.Head();
+  const std::uint32_t entrySum = head.CountSum();
+  std::vector<IndexEntry> entries = image.Entries();
+  const IndexEntry gone = entries[slot];
+  const int category = CategoryOf(gone.Code);
+  if (category < kCategoryCountFirst || category > kCategoryCountLast ||
+      head.CategoryCount(category) == 0) {
+    throw DamagedFile(
+        shownPath, "entry " + std::to_string(gone.Id) + " is not counted in its category's count");
+  }
+  const std::uint64_t start = gone.HeaderOffset;
+  const std::uint64_t end = start + gone.HeaderSize;
+  if (start < SlotOffset(entrySum) || end > image.Size()) ThrowHeaderOutside(shownPath, gone);
+
+  bool shared = false;
+  for (std::uint32_t i = 0; i < entries.size(); ++i) {
+    const IndexEntry& other = entries[i];
+    const std::uint64_t otherEnd = std::uint64_t{other.HeaderOffset} + other.HeaderSize;
+    if (i != slot && other.HeaderOffset < end && otherEnd > start) shared = true;
+    if (i != slot && other.HeaderOffset >= start && other.HeaderOffset < end) shared = true;
+  }
+  entries.erase(entries.begin() + slot);
+  for (IndexEntry& entry : entries) {
+    if (!shared && entry.HeaderOffset >= end) entry.HeaderOffset -= gone.HeaderSize;
+    entry.HeaderOffset -= kIndexEntrySize;
+  }
+
+  std::vector<unsigned char>& bytes = image.bytes;
+  if (!shared) {
+    bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(start),
+                bytes.begin() + static_cast<std::ptrdiff_t>(end));
+  }
+  bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(SlotOffset(slot)),
+              bytes.begin() + static_cast<std::ptrdiff_t>(SlotOffset(slot + 1)));
+  std::vector<unsigned char> table = EncodeEntries(entries);
+  std::copy(table.begin(), table.end(), bytes.begin() + kIndexHeadSize);
+
+  head.SetCategoryCount(category, head.CategoryCount(category) - 1);
+  head.SetEntryTotal(entrySum - 1);
+  image.SetHead(head);
+}
+
+}  // namespace drevmark
