@@ -7,6 +7,13 @@
 
 namespace drevmark {
 
+/// The line end of plain text output on this platform.
+#ifdef _WIN32
+inline constexpr std::string_view kNativeLineEnd = "\r\n";
+#else
+inline constexpr std::string_view kNativeLineEnd = "\n";
+#endif
+
 class Console {
  public:
   virtual ~Console() = default;

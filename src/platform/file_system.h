@@ -36,6 +36,15 @@ class FileSystem {
   /// new content; on failure (false) both files are as they were.
   virtual bool Replace(std::unique_ptr<FileStream>& target,
                        std::unique_ptr<FileStream>& replacement) = 0;
+  /// Creates a new, empty file in the folder of `path` whose name begins with `prefix`, for
+  /// exclusive use; null when none can be made. `Publish` then gives it `path`'s name.
+  virtual std::unique_ptr<FileStream> CreateBeside(std::string_view path,
+                                                   std::string_view prefix) = 0;
+  /// Flushes `file` (made by `CreateBeside`) to disk and renames it to `path`, replacing a
+  /// file of that name, and closes it; false, with `file` unchanged, when it cannot.
+  virtual bool Publish(std::unique_ptr<FileStream>& file, std::string_view path) = 0;
+  /// Creates the folder `path` and any missing folder above it; false when it cannot.
+  virtual bool MakeFolder(std::string_view path) = 0;
   /// Closes and deletes a file the tool created; failures are ignored.
   virtual void Discard(std::unique_ptr<FileStream> stream) noexcept = 0;
   /// How a path is shown to the user.

@@ -213,14 +213,12 @@ std::unique_ptr<FileStream> PosixFileSystem::Open(std::string_view path, Access 
                                            static_cast<std::uint64_t>(info.st_size));
 }
 
-std::unique_ptr<FileStream> PosixFileSystem::CreateTemporary(const FileStream& besides,
-                                                             std::string_view prefix) {
-  const auto* original = dynamic_cast<const PosixFileStream*>(&besides);
-  if (original == nullptr) return nullptr;
-  struct stat info;
-  mode_t mode = ::fstat(original->fd(), &info) == 0 ? (info.st_mode & 0777) : 0644;
-  std::string folder = Folder(original->native());
-  std::string nameFolder(FolderPart(original->Name()));
+namespace {
+
+/// A new file named `prefix` and six random letters in the folder `folder` (ending in "/",
+/// or "." for the current folder), locked for exclusive use; null when none can be made.
+std::unique_ptr<FileStream> NewFileIn(const std::string& folder, const std::string& nameFolder,
+                                      std::string_view prefix, mode_t mode) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string leaf = RandomName(prefix);
     std::string native = (folder == "." ? std::string() : folder) + leaf;
@@ -237,6 +235,49 @@ std::unique_ptr<FileStream> PosixFileSystem::CreateTemporary(const FileStream& b
     return std::make_unique<PosixFileStream>(fd, nameFolder + leaf, native, 0);
   }
   return nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<FileStream> PosixFileSystem::CreateTemporary(const FileStream& besides,
+                                                             std::string_view prefix) {
+  const auto* original = dynamic_cast<const PosixFileStream*>(&besides);
+  if (original == nullptr) return nullptr;
+  struct stat info;
+  mode_t mode = ::fstat(original->fd(), &info) == 0 ? (info.st_mode & 0777) : 0644;
+  return NewFileIn(Folder(original->native()), std::string(FolderPart(original->Name())), prefix,
+                   mode);
+}
+
+std::unique_ptr<FileStream> PosixFileSystem::CreateBeside(std::string_view path,
+                                                          std::string_view prefix) {
+  return NewFileIn(Folder(Locate(path)), std::string(FolderPart(path)), prefix, 0644);
+}
+
+bool PosixFileSystem::Publish(std::unique_ptr<FileStream>& file, std::string_view path) {
+  auto* from = dynamic_cast<PosixFileStream*>(file.get());
+  if (from == nullptr) return false;
+  std::string native = Locate(path);
+  if (::fdatasync(from->fd()) != 0) return false;
+  if (::rename(from->native().c_str(), native.c_str()) != 0) return false;
+  int dir = ::open(Folder(native).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  file.reset();
+  return true;
+}
+
+bool PosixFileSystem::MakeFolder(std::string_view path) {
+  std::string native = Locate(path);
+  for (std::size_t slash = native.find('/', 1);; slash = native.find('/', slash + 1)) {
+    std::string part = native.substr(0, slash);
+    if (!part.empty() && ::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
+    if (slash == std::string::npos) break;
+  }
+  struct stat info;
+  return ::stat(native.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 bool PosixFileSystem::Replace(std::unique_ptr<FileStream>& target,

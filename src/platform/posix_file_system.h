@@ -19,6 +19,9 @@ class PosixFileSystem : public FileSystem {
                                               std::string_view prefix) override;
   bool Replace(std::unique_ptr<FileStream>& target,
                std::unique_ptr<FileStream>& replacement) override;
+  std::unique_ptr<FileStream> CreateBeside(std::string_view path, std::string_view prefix) override;
+  bool Publish(std::unique_ptr<FileStream>& file, std::string_view path) override;
+  bool MakeFolder(std::string_view path) override;
   void Discard(std::unique_ptr<FileStream> stream) noexcept override;
   std::string DisplayForm(std::string_view path) const override;
 

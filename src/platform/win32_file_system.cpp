@@ -142,12 +142,12 @@ std::unique_ptr<FileStream> Win32FileSystem::Open(std::string_view path, Access 
   return std::make_unique<Win32FileStream>(handle, std::string(path), native, access);
 }
 
-std::unique_ptr<FileStream> Win32FileSystem::CreateTemporary(const FileStream& besides,
-                                                             std::string_view prefix) {
-  const auto* original = dynamic_cast<const Win32FileStream*>(&besides);
-  if (original == nullptr) return nullptr;
-  std::wstring folder = FolderOf(original->native());
-  std::string nameFolder(FolderPart(original->Name()));
+namespace {
+
+/// A new file named `prefix` and six random letters in `folder`, for exclusive use; null
+/// when none can be made.
+std::unique_ptr<FileStream> NewFileIn(const std::wstring& folder, const std::string& nameFolder,
+                                      std::string_view prefix) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string leaf = RandomName(prefix);
     std::wstring native = folder + Widen(leaf);
@@ -159,6 +159,52 @@ std::unique_ptr<FileStream> Win32FileSystem::CreateTemporary(const FileStream& b
     return std::make_unique<Win32FileStream>(handle, nameFolder + leaf, native, Access::ReadWrite);
   }
   return nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<FileStream> Win32FileSystem::CreateTemporary(const FileStream& besides,
+                                                             std::string_view prefix) {
+  const auto* original = dynamic_cast<const Win32FileStream*>(&besides);
+  if (original == nullptr) return nullptr;
+  return NewFileIn(FolderOf(original->native()), std::string(FolderPart(original->Name())), prefix);
+}
+
+std::unique_ptr<FileStream> Win32FileSystem::CreateBeside(std::string_view path,
+                                                          std::string_view prefix) {
+  return NewFileIn(FolderOf(Native(path)), std::string(FolderPart(path)), prefix);
+}
+
+bool Win32FileSystem::Publish(std::unique_ptr<FileStream>& file, std::string_view path) {
+  auto* from = dynamic_cast<Win32FileStream*>(file.get());
+  if (from == nullptr) return false;
+  if (!FlushFileBuffers(from->handle())) return false;
+  // A file opened without sharing cannot be renamed while open.
+  from->Close();
+  bool moved = MoveFileExW(from->native().c_str(), Native(path).c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  if (!moved) {
+    from->Reopen();
+    return false;
+  }
+  file.reset();
+  return true;
+}
+
+bool Win32FileSystem::MakeFolder(std::string_view path) {
+  std::wstring native = Native(path);
+  for (std::size_t cut = native.find_first_of(L"\\/", 1);;
+       cut = native.find_first_of(L"\\/", cut + 1)) {
+    std::wstring part = native.substr(0, cut);
+    bool drive = part.size() == 2 && part[1] == L':';
+    if (!part.empty() && !drive && !CreateDirectoryW(part.c_str(), nullptr) &&
+        GetLastError() != ERROR_ALREADY_EXISTS) {
+      return false;
+    }
+    if (cut == std::wstring::npos) break;
+  }
+  DWORD attributes = GetFileAttributesW(native.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool Win32FileSystem::Replace(std::unique_ptr<FileStream>& target,

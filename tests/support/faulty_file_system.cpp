@@ -72,6 +72,24 @@ bool FaultyFileSystem::Replace(std::unique_ptr<FileStream>& target,
   return true;
 }
 
+std::unique_ptr<FileStream> FaultyFileSystem::CreateBeside(std::string_view path,
+                                                           std::string_view prefix) {
+  if (Fails()) return nullptr;
+  auto file = inner_.CreateBeside(path, prefix);
+  return file ? std::make_unique<FaultyStream>(std::move(file), *this) : nullptr;
+}
+
+bool FaultyFileSystem::Publish(std::unique_ptr<FileStream>& file, std::string_view path) {
+  if (Fails()) return false;
+  if (!inner_.Publish(Unwrap(file).inner, path)) return false;
+  file.reset();
+  return true;
+}
+
+bool FaultyFileSystem::MakeFolder(std::string_view path) {
+  return !Fails() && inner_.MakeFolder(path);
+}
+
 void FaultyFileSystem::Discard(std::unique_ptr<FileStream> stream) noexcept {
   if (auto* faulty = dynamic_cast<FaultyStream*>(stream.get()))
     inner_.Discard(std::move(faulty->inner));

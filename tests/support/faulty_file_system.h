@@ -34,6 +34,10 @@ class FaultyFileSystem : public drevmark::FileSystem {
                                                         std::string_view prefix) override;
   bool Replace(std::unique_ptr<drevmark::FileStream>& target,
                std::unique_ptr<drevmark::FileStream>& replacement) override;
+  std::unique_ptr<drevmark::FileStream> CreateBeside(std::string_view path,
+                                                     std::string_view prefix) override;
+  bool Publish(std::unique_ptr<drevmark::FileStream>& file, std::string_view path) override;
+  bool MakeFolder(std::string_view path) override;
   void Discard(std::unique_ptr<drevmark::FileStream> stream) noexcept override;
   std::string DisplayForm(std::string_view path) const override { return inner_.DisplayForm(path); }
 

@@ -69,6 +69,27 @@ bool MemoryFileSystem::Replace(std::unique_ptr<FileStream>& target,
   return true;
 }
 
+std::unique_ptr<FileStream> MemoryFileSystem::CreateBeside(std::string_view path,
+                                                           std::string_view prefix) {
+  std::string name = Normal(path);
+  std::size_t slash = name.rfind('/');
+  name = (slash == std::string::npos ? std::string() : name.substr(0, slash + 1)) +
+         std::string(prefix) + std::to_string(++made_);
+  auto content = std::make_shared<std::vector<unsigned char>>();
+  files_[name] = content;
+  return std::make_unique<SharedStream>(content, name);
+}
+
+bool MemoryFileSystem::Publish(std::unique_ptr<FileStream>& file, std::string_view path) {
+  auto& from = dynamic_cast<SharedStream&>(*file);
+  files_.erase(from.Name());
+  files_[Normal(path)] = from.Shared();
+  file.reset();
+  return true;
+}
+
+bool MemoryFileSystem::MakeFolder(std::string_view) { return true; }
+
 void MemoryFileSystem::Discard(std::unique_ptr<FileStream> stream) noexcept {
   if (auto* shared = dynamic_cast<SharedStream*>(stream.get())) files_.erase(shared->Name());
 }

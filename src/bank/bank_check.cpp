@@ -1,0 +1,230 @@
+#include "bank/bank_check.h"
+
+#include <algorithm>
+
+#include "bank/byte_order.h"
+#include "bank/index_format.h"
+#include "bank/viv_archive.h"
+#include "platform/failure.h"
+
+namespace drevmark {
+
+namespace {
+
+Finding Error(std::string kind, std::string file, std::string detail) {
+  return {Severity::Error, std::move(kind), std::move(file), std::move(detail)};
+}
+Finding Warning(std::string kind, std::string file, std::string detail) {
+  return {Severity::Warning, std::move(kind), std::move(file), std::move(detail)};
+}
+
+std::string EntryName(std::size_t i, const IndexEntry& entry) {
+  return "entry " + std::to_string(i) + " (category " + std::to_string(CategoryOf(entry.Code)) +
+         ", sound " + std::to_string(entry.Id) + ")";
+}
+
+std::vector<unsigned char> ReadAll(FileStream& stream, std::uint64_t at, std::uint64_t count) {
+  std::vector<unsigned char> bytes(static_cast<std::size_t>(count));
+  stream.Seek(static_cast<std::int64_t>(at), SeekOrigin::Begin);
+  stream.ReadExact(bytes.data(), bytes.size());
+  return bytes;
+}
+
+std::optional<std::uint64_t> BankSize(FileSystem& files, const std::string& path) {
+  if (!files.FileExists(path)) return std::nullopt;
+  return files.Open(path, Access::Read)->Size();
+}
+
+}  // namespace
+
+std::vector<Finding> CheckIndex(const std::vector<unsigned char>& index, int version,
+                                const std::string& file, std::optional<std::uint64_t> bankSize,
+                                const std::string& bankShown) {
+  std::vector<Finding> found;
+  const std::uint64_t size = index.size();
+  if (size < kIndexHeadSize) {
+    found.push_back(Error(
+        "index-too-short", file,
+        "the index is " + std::to_string(size) + " bytes long, shorter than its 88-byte head"));
+    return found;
+  }
+  IndexHead head;
+  std::copy(index.begin(), index.begin() + kIndexHeadSize, head.bytes.begin());
+  const std::uint32_t sum = head.CountSum();
+  if (SlotOffset(sum) > size) {
+    found.push_back(Error("counts-past-table", file,
+                          "the category counts announce " + std::to_string(sum) +
+                              " entries, more than the " + std::to_string(size) +
+                              "-byte index holds"));
+    return found;
+  }
+  const std::uint32_t total = GetLE32(index.data() + kEntryTotalOffset);
+  if (total != sum) {
+    found.push_back(Warning("total-mismatch", file,
+                            "the head's total is " + std::to_string(total) +
+                                ", the category counts add up to " + std::to_string(sum)));
+  }
+  const std::vector<IndexEntry> entries = DecodeEntries(index.data() + kIndexHeadSize, sum);
+
+  std::uint32_t perCategory[256] = {};
+  for (const IndexEntry& entry : entries) ++perCategory[CategoryOf(entry.Code)];
+  for (int k = 0; k < 256; ++k) {
+    const bool counted = k >= kCategoryCountFirst && k <= kCategoryCountLast;
+    const std::uint32_t count = counted ? head.CategoryCount(k) : 0;
+    if (count == perCategory[k]) continue;
+    found.push_back(Warning("count-mismatch", file,
+                            "category " + std::to_string(k) +
+                                (counted ? " counts " + std::to_string(count) : " has no count") +
+                                " but the table holds " + std::to_string(perCategory[k]) +
+                                " of its entries"));
+  }
+
+  std::size_t disorder = 0, firstDisorder = 0;
+  for (std::size_t i = 1; i < entries.size(); ++i) {
+    const IndexEntry& a = entries[i - 1];
+    const IndexEntry& b = entries[i];
+    if (a.Code == b.Code && a.Id == b.Id) {
+      found.push_back(
+          Warning("duplicate-number", file,
+                  EntryName(i, b) + " has the number of entry " + std::to_string(i - 1)));
+    } else if (a.Code > b.Code || (a.Code == b.Code && a.Id > b.Id)) {
+      if (disorder++ == 0) firstDisorder = i;
+    }
+  }
+  if (disorder > 0) {
+    found.push_back(Warning("out-of-order", file,
+                            EntryName(firstDisorder, entries[firstDisorder]) +
+                                " stands after a larger category or number (" +
+                                std::to_string(disorder) + " such entries)"));
+  }
+
+  struct Range {
+    std::uint64_t start, end;
+    std::size_t entry;
+  };
+  std::vector<Range> headers;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const IndexEntry& entry = entries[i];
+    if (std::uint64_t{entry.HeaderOffset} + SoundHeader::kInterpretedSize > size ||
+        entry.HeaderSize < SoundHeader::kInterpretedSize) {
+      found.push_back(Error("header-outside-index", file,
+                            EntryName(i, entry) + ": its sound header (" +
+                                std::to_string(entry.HeaderSize) + " bytes at " +
+                                std::to_string(entry.HeaderOffset) + ") is not inside the index"));
+    } else {
+      const std::uint16_t headerId =
+          GetLE16(index.data() + entry.HeaderOffset + SoundHeader::kHeaderIdOffset);
+      if (version > 2000 && headerId != entry.Id) {
+        found.push_back(Warning("header-id-mismatch", file,
+                                EntryName(i, entry) + ": its sound header carries the number " +
+                                    std::to_string(headerId)));
+      }
+      headers.push_back(
+          {entry.HeaderOffset,
+           std::min<std::uint64_t>(std::uint64_t{entry.HeaderOffset} + entry.HeaderSize, size), i});
+    }
+    if (bankSize && entry.DataOffset > *bankSize) {
+      found.push_back(Error("data-outside-bank", file,
+                            EntryName(i, entry) + ": its data begins at " +
+                                std::to_string(entry.DataOffset) + ", beyond the end of " +
+                                bankShown + " (" + std::to_string(*bankSize) + " bytes)"));
+    }
+  }
+  if (!bankSize) {
+    found.push_back(
+        Error("data-outside-bank", file, "the audio bank " + bankShown + " is missing"));
+  }
+
+  std::sort(headers.begin(), headers.end(), [](const Range& a, const Range& b) {
+    return a.start < b.start || (a.start == b.start && a.entry < b.entry);
+  });
+  std::optional<Range> reach;  // the header that reaches furthest so far
+  for (const Range& header : headers) {
+    if (reach && header.start < reach->end) {
+      found.push_back(Warning("headers-overlap", file,
+                              "the sound headers of entries " + std::to_string(reach->entry) +
+                                  " and " + std::to_string(header.entry) + " share bytes"));
+    }
+    if (!reach || header.end > reach->end) reach = header;
+  }
+  return found;
+}
+
+std::vector<Finding> CheckFolder(FileSystem& files, const Edition& edition,
+                                 const std::optional<BankRef>& only) {
+  std::vector<Finding> found;
+  std::vector<BankRef> banks;
+  if (only) {
+    banks.push_back(*only);
+  } else {
+    banks = {{BankKind::PlayByPlay, 'e'}, {BankKind::PlayByPlay, 'g'}, {BankKind::RinkSpeech, 'e'}};
+    if (edition.version != 2002) banks.erase(banks.begin() + 1);
+  }
+  auto add = [&](std::vector<Finding> more) {
+    found.insert(found.end(), more.begin(), more.end());
+  };
+
+  if (edition.version == 2002) {
+    const std::string path(kVivArchivePath);
+    const std::string shown = files.DisplayForm(path);
+    if (!files.FileExists(path)) {
+      found.push_back(Error("index-missing", shown, "the archive is missing"));
+      return found;
+    }
+    std::unique_ptr<FileStream> archive = files.Open(path, Access::Read);
+    const std::uint64_t archiveSize = archive->Size();
+    VivDirectory directory;
+    try {
+      directory = ReadVivDirectory(*archive, shown);
+    } catch (const Failure& damaged) {
+      found.push_back(Error("archive-damaged", shown, damaged.what()));
+      return found;
+    }
+    if (directory.header.ArchiveSize() != archiveSize) {
+      found.push_back(Warning("archive-size-mismatch", shown,
+                              "the head gives its size as " +
+                                  std::to_string(directory.header.ArchiveSize()) +
+                                  " bytes, the file has " + std::to_string(archiveSize)));
+    }
+    for (const VivEntry& member : directory.entries) {
+      if (std::uint64_t{member.MemberOffset} + member.MemberSize > archiveSize) {
+        found.push_back(
+            Error("archive-damaged", shown,
+                  "its member " + member.MemberName + " runs past the end of the archive"));
+      }
+    }
+    for (const BankRef& bank : banks) {
+      const BankFiles located = LocateBank(edition.version, bank.kind, bank.language);
+      const std::string where = shown + " (" + located.IndexName + ")";
+      auto member =
+          std::find_if(directory.entries.begin(), directory.entries.end(),
+                       [&](const VivEntry& e) { return e.MemberName == located.IndexName; });
+      const bool optional = !only && bank.kind == BankKind::PlayByPlay && bank.language != 'e';
+      if (member == directory.entries.end()) {
+        if (!optional)
+          found.push_back(Error("index-missing", where, "the archive has no such member"));
+        continue;
+      }
+      if (std::uint64_t{member->MemberOffset} + member->MemberSize > archiveSize) continue;
+      add(CheckIndex(ReadAll(*archive, member->MemberOffset, member->MemberSize), edition.version,
+                     where, BankSize(files, located.BankPath),
+                     files.DisplayForm(located.BankPath)));
+    }
+    return found;
+  }
+
+  for (const BankRef& bank : banks) {
+    const BankFiles located = LocateBank(edition.version, bank.kind, bank.language);
+    const std::string shown = files.DisplayForm(located.ContainerPath);
+    if (!files.FileExists(located.ContainerPath)) {
+      found.push_back(Error("index-missing", shown, "the index file is missing"));
+      continue;
+    }
+    std::unique_ptr<FileStream> index = files.Open(located.ContainerPath, Access::Read);
+    add(CheckIndex(ReadAll(*index, 0, index->Size()), edition.version, shown,
+                   BankSize(files, located.BankPath), files.DisplayForm(located.BankPath)));
+  }
+  return found;
+}
+
+}  // namespace drevmark

@@ -1,0 +1,37 @@
+/// The health check of a game folder's banks: reads every index (and on NHL 2002 the
+/// archive directory) without changing anything and reports each thing found wrong, with
+/// its severity, a kind from a fixed list, the file and what is wrong. Errors are damage
+/// that stops an edit or breaks the game's commentary; warnings are inconsistencies the game
+/// and the tools live with.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bank/folder_edit.h"
+#include "bank/game_folder.h"
+
+namespace drevmark {
+
+enum class Severity { Error, Warning };
+
+struct Finding {
+  Severity severity = Severity::Error;
+  std::string kind;    // e.g. "index-too-short"
+  std::string file;    // the file as shown, with the archive member on NHL 2002
+  std::string detail;  // what is wrong, naming the entry where there is one
+};
+
+/// The banks a check covers: `only`, or every bank of the edition (on NHL 2002 each
+/// play-by-play language the archive holds, `e` always).
+std::vector<Finding> CheckFolder(FileSystem& files, const Edition& edition,
+                                 const std::optional<BankRef>& only);
+
+/// The findings for one index given as bytes, with its audio bank's length (nothing when
+/// the bank is missing); `version` decides whether `HeaderId`s are checked.
+std::vector<Finding> CheckIndex(const std::vector<unsigned char>& index, int version,
+                                const std::string& file, std::optional<std::uint64_t> bankSize,
+                                const std::string& bankShown);
+
+}  // namespace drevmark

@@ -1,0 +1,38 @@
+#include "bank/bank_listing.h"
+
+#include <algorithm>
+
+#include "bank/byte_order.h"
+
+namespace drevmark {
+
+std::vector<SoundListing> ListSounds(const IndexImage& image, std::uint64_t bankSize) {
+  const std::vector<IndexEntry> entries = image.Entries();
+  std::vector<std::uint32_t> starts;
+  starts.reserve(entries.size());
+  for (const IndexEntry& entry : entries) starts.push_back(entry.DataOffset);
+  std::sort(starts.begin(), starts.end());
+
+  std::vector<SoundListing> sounds;
+  sounds.reserve(entries.size());
+  for (const IndexEntry& entry : entries) {
+    SoundListing sound;
+    sound.code = entry.Code;
+    sound.number = entry.Id;
+    sound.headerOffset = entry.HeaderOffset;
+    sound.headerSize = entry.HeaderSize;
+    if (std::uint64_t{entry.HeaderOffset} + 2 <= image.bytes.size()) {
+      sound.format = GetLE16(image.bytes.data() + entry.HeaderOffset);
+    }
+    sound.headerInside = std::uint64_t{entry.HeaderOffset} + entry.HeaderSize <= image.bytes.size();
+    sound.dataOffset = entry.DataOffset;
+    auto next = std::upper_bound(starts.begin(), starts.end(), entry.DataOffset);
+    const std::uint64_t end =
+        next == starts.end() ? bankSize : std::min<std::uint64_t>(*next, bankSize);
+    sound.dataSize = end > entry.DataOffset ? end - entry.DataOffset : 0;
+    sounds.push_back(sound);
+  }
+  return sounds;
+}
+
+}  // namespace drevmark

@@ -1,0 +1,274 @@
+#include "bank/folder_edit.h"
+
+#include <algorithm>
+
+#include "bank/byte_order.h"
+#include "bank/damaged.h"
+#include "bank/edit_transaction.h"
+#include "bank/index_scan.h"
+#include "bank/refusal.h"
+#include "bank/sound_edits.h"
+#include "platform/failure.h"
+#include "platform/path_text.h"
+
+namespace drevmark {
+
+struct FolderEdit::Bank {
+  std::string path;
+  std::unique_ptr<FileStream> stream;
+  std::uint64_t size = 0;  // with the data the batch appends so far
+};
+
+struct FolderEdit::SoundInput {
+  std::string key;  // the `.hdr` path as shown, in lower case: one file, however spelt
+  std::unique_ptr<FileStream> stream;
+  unsigned char original[2] = {0, 0};
+  std::vector<unsigned char> bytes;  // as the batch has left it so far
+  bool written = false;
+};
+
+struct FolderEdit::Append {
+  Bank* bank;
+  std::string dataPath;
+  std::uint64_t size;
+};
+
+FoundSound FindSound(const std::vector<IndexEntry>& entries, std::uint16_t id,
+                     std::optional<std::uint16_t> code) {
+  std::optional<FoundSound> first;
+  std::vector<int> categories;
+  for (std::uint32_t i = 0; i < entries.size(); ++i) {
+    const IndexEntry& entry = entries[i];
+    if (entry.Id != id || (code && entry.Code != *code)) continue;
+    if (!first) first = FoundSound{i, entry};
+    const int category = CategoryOf(entry.Code);
+    if (std::find(categories.begin(), categories.end(), category) == categories.end()) {
+      categories.push_back(category);
+    }
+  }
+  if (!first) {
+    throw Refusal("sound " + std::to_string(id) + " is not in " +
+                  (code ? "category " + std::to_string(CategoryOf(*code)) : "the bank"));
+  }
+  if (categories.size() > 1) {
+    std::string names;
+    for (std::size_t i = 0; i < categories.size(); ++i) {
+      names += (i == 0                       ? ""
+                : i + 1 == categories.size() ? " and "
+                                             : ", ") +
+               std::to_string(categories[i]);
+    }
+    throw Refusal("sound " + std::to_string(id) + " is in categories " + names +
+                  "; give --category");
+  }
+  return *first;
+}
+
+FolderEdit::FolderEdit(FileSystem& files, const Edition& edition)
+    : files_(files), edition_(edition) {}
+
+FolderEdit::~FolderEdit() = default;
+
+std::string FolderEdit::ContainerShown() const {
+  return containerPath_.empty() ? std::string() : files_.DisplayForm(containerPath_);
+}
+
+void FolderEdit::UseContainer(const BankFiles& located) {
+  if (!containerPath_.empty()) {
+    if (located.ContainerPath == containerPath_) return;
+    throw Refusal("the edits would change both " + files_.DisplayForm(containerPath_) + " and " +
+                  files_.DisplayForm(located.ContainerPath) +
+                  "; two files cannot be changed all or nothing, so give them in two runs");
+  }
+  const std::string shown = files_.DisplayForm(located.ContainerPath);
+  switch (MakeWritable(files_, located.ContainerPath)) {
+    case WritableFile::Ready:
+      break;
+    case WritableFile::Missing:
+      throw Refusal("Unable to open " + shown + std::string(refusal::kUnableToOpenAfter));
+    case WritableFile::ReadOnly:
+      throw Refusal(std::string(refusal::kReadOnly) + shown);
+  }
+  container_ = files_.Open(located.ContainerPath, Access::ReadWrite);
+  containerPath_ = located.ContainerPath;
+}
+
+IndexImage& FolderEdit::Index(const BankRef& bank) {
+  const BankFiles located = LocateBank(edition_.version, bank.kind, bank.language);
+  UseContainer(located);
+  auto known = images_.find(located.IndexName);
+  if (known != images_.end()) return known->second;
+  const std::string shown = files_.DisplayForm(containerPath_);
+  std::optional<IndexImage> image =
+      ScanIndex(*container_, edition_.version, located.IndexName, shown);
+  if (!image) throw Refusal(std::string(refusal::kIndexNotFound));
+  // The archive directory is read whole before anything is written.
+  if (edition_.version == 2002 && images_.empty()) {
+    directory_ = ReadVivDirectory(*container_, shown);
+  }
+  return images_.emplace(located.IndexName, std::move(*image)).first->second;
+}
+
+FolderEdit::Bank& FolderEdit::AudioBank(const std::string& path) {
+  for (auto& bank : banks_) {
+    if (bank->path == path) return *bank;
+  }
+  auto bank = std::make_unique<Bank>();
+  bank->path = path;
+  bank->stream = files_.Open(path, Access::ReadWrite);
+  bank->size = bank->stream->Size();
+  banks_.push_back(std::move(bank));
+  return *banks_.back();
+}
+
+FolderEdit::SoundInput& FolderEdit::Input(const std::string& soundName) {
+  const std::string path = ReplaceExtension(soundName, ".hdr");
+  std::string key = files_.DisplayForm(path);
+  std::transform(key.begin(), key.end(), key.begin(),
+                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
+  for (auto& input : inputs_) {
+    if (input->key == key) return *input;
+  }
+  auto input = std::make_unique<SoundInput>();
+  input->key = key;
+  input->stream = files_.Open(path, Access::ReadWrite);
+  input->bytes.resize(static_cast<std::size_t>(input->stream->Size()));
+  input->stream->Seek(0, SeekOrigin::Begin);
+  input->stream->ReadExact(input->bytes.data(), input->bytes.size());
+  if (input->bytes.size() >= SoundHeader::kInterpretedSize) {
+    input->original[0] = input->bytes[SoundHeader::kHeaderIdOffset];
+    input->original[1] = input->bytes[SoundHeader::kHeaderIdOffset + 1];
+  }
+  inputs_.push_back(std::move(input));
+  return *inputs_.back();
+}
+
+void FolderEdit::CheckSoundFiles(const BankFiles& located, const std::string& soundName) {
+  UseContainer(located);
+  switch (MakeWritable(files_, located.BankPath)) {
+    case WritableFile::Ready:
+      break;
+    case WritableFile::Missing:
+      throw Refusal("Unable to open " + files_.DisplayForm(located.BankPath) +
+                    std::string(refusal::kUnableToOpenAfter));
+    case WritableFile::ReadOnly:
+      throw Refusal(std::string(refusal::kReadOnly) + files_.DisplayForm(located.BankPath));
+  }
+  if (!files_.FileExists(ReplaceExtension(soundName, ".hdr")) ||
+      !files_.FileExists(ReplaceExtension(soundName, ".dat"))) {
+    throw Refusal(std::string(refusal::kMissingDataFiles));
+  }
+}
+
+IndexEntry FolderEdit::Import(const BankRef& bank, const std::string& soundName, std::uint16_t id,
+                              std::uint16_t code) {
+  CheckSoundFiles(LocateBank(edition_.version, bank.kind, bank.language), soundName);
+  return ImportInto(bank, soundName, id, code);
+}
+
+IndexEntry FolderEdit::ImportInto(const BankRef& bank, const std::string& soundName,
+                                  std::uint16_t id, std::uint16_t code) {
+  const BankFiles located = LocateBank(edition_.version, bank.kind, bank.language);
+  IndexImage& image = Index(bank);
+  const std::string shown = files_.DisplayForm(containerPath_);
+  std::optional<std::uint32_t> slot = FindSlot(image.Entries(), image.EntrySum(), code, id);
+  if (!slot) throw Refusal(std::string(refusal::kNumberExists));
+
+  SoundInput& input = Input(soundName);
+  if (input.bytes.size() < SoundHeader::kInterpretedSize) {
+    throw Refusal(std::string(refusal::kHeaderTooShort));
+  }
+  std::uint64_t growth = 0;
+  for (const auto& [name, other] : images_) growth += other.Size() - other.originalSize;
+  if (std::uint64_t{image.base} + image.Size() + kIndexEntrySize + input.bytes.size() >
+          0xFFFFFFFFull ||
+      container_->Size() + growth + kIndexEntrySize + input.bytes.size() > 0xFFFFFFFFull) {
+    throw DamagedFile(shown, "the sound index cannot grow beyond 4 GiB");
+  }
+  if (!FormatMatches(image, *slot, code, input.bytes, shown)) {
+    throw Refusal(std::string(refusal::kIncompatible));
+  }
+
+  Bank& audio = AudioBank(located.BankPath);
+  if (audio.size > 0xFFFFFFFFull) {
+    throw DamagedFile(files_.DisplayForm(located.BankPath),
+                      "a sound's data cannot begin beyond 4 GiB into the audio bank");
+  }
+  const std::string dataPath = ReplaceExtension(soundName, ".dat");
+  std::uint64_t dataSize = files_.Open(dataPath, Access::Read)->Size();
+
+  if (edition_.version > 2000) {
+    PutLE16(input.bytes.data() + SoundHeader::kHeaderIdOffset, id);
+    input.written = true;
+  }
+  IndexEntry added =
+      ImportIntoImage(image, *slot, id, code, input.bytes, static_cast<std::uint32_t>(audio.size));
+  appends_.push_back({&audio, dataPath, dataSize});
+  audio.size += dataSize;
+  return added;
+}
+
+void FolderEdit::Rename(const BankRef& bank, std::int32_t oldId, std::int32_t newId,
+                        std::uint16_t sourceCode, std::uint16_t targetCode) {
+  IndexImage& image = Index(bank);
+  const std::vector<IndexEntry> entries = image.Entries();
+  std::optional<std::uint32_t> slot = FindSlot(entries, image.EntrySum(), targetCode, newId);
+  if (!slot) throw Refusal(std::string(refusal::kNumberExists));
+  std::uint32_t found = 0;
+  while (found < entries.size() &&
+         !(entries[found].Code == sourceCode && std::int32_t{entries[found].Id} == oldId)) {
+    ++found;
+  }
+  if (found == entries.size()) throw Refusal(std::string(refusal::kNumberMissing));
+  RenameMove move;
+  move.found = found;
+  move.slot = *slot;
+  move.oldId = oldId;
+  move.newId = newId;
+  move.targetCode = targetCode;
+  move.playByPlay = bank.kind == BankKind::PlayByPlay;
+  move.writeHeaderId = edition_.version == 2002;
+  RenameInImage(image, move, files_.DisplayForm(containerPath_));
+}
+
+IndexEntry FolderEdit::Delete(const BankRef& bank, std::uint16_t id,
+                              std::optional<std::uint16_t> code) {
+  IndexImage& image = Index(bank);
+  FoundSound found = FindSound(image.Entries(), id, code);
+  DeleteFromImage(image, found.slot, files_.DisplayForm(containerPath_));
+  return found.entry;
+}
+
+IndexEntry FolderEdit::Replace(const BankRef& bank, std::uint16_t id,
+                               std::optional<std::uint16_t> code, const std::string& soundName) {
+  CheckSoundFiles(LocateBank(edition_.version, bank.kind, bank.language), soundName);
+  IndexEntry gone = Delete(bank, id, code);
+  return ImportInto(bank, soundName, id, gone.Code);
+}
+
+void FolderEdit::Commit() {
+  if (!container_) return;
+  const std::string shown = files_.DisplayForm(containerPath_);
+  EditTransaction edit(files_, container_);
+  std::vector<const IndexImage*> images;
+  for (const auto& [name, image] : images_) images.push_back(&image);
+  if (!edit.WriteContainer(images, edition_.version == 2002 ? &directory_ : nullptr)) {
+    throw Failure("FileCreateError",
+                  "Unable to create a working copy of " + shown + " in its folder");
+  }
+  for (const auto& input : inputs_) {
+    if (!input->written) continue;
+    edit.WriteHeaderId(*input->stream, input->original,
+                       GetLE16(input->bytes.data() + SoundHeader::kHeaderIdOffset));
+  }
+  for (const Append& append : appends_) {
+    std::unique_ptr<FileStream> data = files_.Open(append.dataPath, Access::Read);
+    edit.AppendAudio(*append.bank->stream, *data, append.size);
+  }
+  if (!edit.Commit()) {
+    throw Failure("FileReplaceError",
+                  "Unable to replace " + shown + " with its edited copy; it is unchanged");
+  }
+}
+
+}  // namespace drevmark

@@ -1,0 +1,91 @@
+/// A batch of edits of one game folder's banks — imports, renames, deletes and replaces —
+/// checked and applied to the index images in memory, one after the other exactly as
+/// separate runs would apply them, then committed at once by one edit transaction. A batch
+/// changes one container: any banks of the NHL 2002 archive, or one index file elsewhere.
+/// An edit that cannot be made raises a `Refusal` (or a `Failure` for a damaged or
+/// unreadable file); a batch that raised is not to be committed. Nothing reaches the folder
+/// before `Commit`.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bank/game_folder.h"
+#include "bank/index_image.h"
+#include "bank/viv_archive.h"
+
+namespace drevmark {
+
+struct BankRef {
+  BankKind kind = BankKind::PlayByPlay;
+  char language = 'e';  // as typed; only NHL 2002 has a second play-by-play index
+};
+
+/// A sound found by its number.
+struct FoundSound {
+  std::uint32_t slot = 0;
+  IndexEntry entry;
+};
+
+/// The sound numbered `id` among the first `entrySum` entries: of category code `code` when
+/// given, else of whichever one category holds it. Refuses a number no category holds and
+/// one that several categories hold (naming them).
+FoundSound FindSound(const std::vector<IndexEntry>& entries, std::uint16_t id,
+                     std::optional<std::uint16_t> code);
+
+class FolderEdit {
+ public:
+  FolderEdit(FileSystem& files, const Edition& edition);
+  ~FolderEdit();
+  FolderEdit(const FolderEdit&) = delete;
+  FolderEdit& operator=(const FolderEdit&) = delete;
+
+  /// Imports the sound `soundName` (its `.hdr` and `.dat`) as number `id` into category
+  /// `code`, with every check of a single import.
+  IndexEntry Import(const BankRef& bank, const std::string& soundName, std::uint16_t id,
+                    std::uint16_t code);
+  /// Gives the sound `oldId` of `sourceCode` the number `newId` and the code `targetCode`.
+  void Rename(const BankRef& bank, std::int32_t oldId, std::int32_t newId, std::uint16_t sourceCode,
+              std::uint16_t targetCode);
+  /// Removes a sound; its audio data stays in the bank. Returns the removed entry.
+  IndexEntry Delete(const BankRef& bank, std::uint16_t id, std::optional<std::uint16_t> code);
+  /// Gives a sound the content of `soundName` under its number and category: a delete and an
+  /// import. Returns the new entry.
+  IndexEntry Replace(const BankRef& bank, std::uint16_t id, std::optional<std::uint16_t> code,
+                     const std::string& soundName);
+
+  /// The container the batch edits, as shown to users; empty before the first edit.
+  std::string ContainerShown() const;
+  /// Writes every change: raises a failure, with everything rolled back, when it cannot.
+  void Commit();
+
+ private:
+  struct Bank;
+  struct SoundInput;
+  struct Append;
+
+  /// The index of `bank`, scanned on first use; the container is opened then.
+  IndexImage& Index(const BankRef& bank);
+  void UseContainer(const BankFiles& files);
+  Bank& AudioBank(const std::string& path);
+  SoundInput& Input(const std::string& soundName);
+  IndexEntry ImportInto(const BankRef& bank, const std::string& soundName, std::uint16_t id,
+                        std::uint16_t code);
+  void CheckSoundFiles(const BankFiles& located, const std::string& soundName);
+
+  FileSystem& files_;
+  const Edition& edition_;
+  std::string containerPath_;
+  std::unique_ptr<FileStream> container_;
+  VivDirectory directory_;
+  std::map<std::string, IndexImage> images_;  // by index name
+  std::vector<std::unique_ptr<Bank>> banks_;
+  std::vector<std::unique_ptr<SoundInput>> inputs_;
+  std::vector<Append> appends_;
+};
+
+}  // namespace drevmark

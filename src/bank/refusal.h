@@ -1,0 +1,34 @@
+/// A refusal of the engine: the request cannot be carried out as asked (a number that is
+/// taken or missing, an incompatible sound, a file that is not there), and nothing was
+/// changed. Front ends show its text; failures of the files themselves are `Failure`s.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace drevmark {
+
+class Refusal : public std::runtime_error {
+ public:
+  explicit Refusal(const std::string& text) : std::runtime_error(text) {}
+};
+
+namespace refusal {
+
+inline constexpr std::string_view kNumberExists = "PBP number you want to import already exists!";
+inline constexpr std::string_view kNumberMissing = "PBP number you want to rename does not exist!";
+inline constexpr std::string_view kIncompatible =
+    "The file you are trying to import is not compatible with the specified category.";
+inline constexpr std::string_view kHeaderTooShort =
+    "The header file you are trying to import is too short.";
+inline constexpr std::string_view kIndexNotFound = "Play-by-play index not found.";
+inline constexpr std::string_view kMissingDataFiles =
+    "Unable to open one of data files. Check that both header and audio files exist.";
+inline constexpr std::string_view kUnableToOpenAfter =
+    ". Check that PBP is installed and that drevmark is in NHL game main folder.";
+inline constexpr std::string_view kReadOnly = "Unable to remove read-only attribute from ";
+
+}  // namespace refusal
+
+}  // namespace drevmark

@@ -1,0 +1,47 @@
+/// drevbank's command line: the command, the bank, the sound number and the options, read
+/// from the arguments of a run or from one line of an `apply` script. Numbers take the forms
+/// drevmark takes (decimal, or hexadecimal after "$", "x" or "0x").
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bank/folder_edit.h"
+
+namespace drevbank {
+
+enum class Command { Help, Version, List, Export, Verify, Delete, Replace, Apply };
+
+struct Request {
+  Command command = Command::Help;
+  std::optional<drevmark::BankKind> bank;
+  std::optional<std::uint16_t> number;  // the sound
+  bool all = false;                     // export --all
+  std::optional<std::uint16_t> categoryCode;
+  std::optional<int> category;  // the category number as given
+  char language = 'e';
+  bool json = false;
+  std::string outFolder;
+  bool force = false;
+  std::string sound;   // replace: the .hdr/.dat pair
+  std::string script;  // apply
+  bool dryRun = false;
+};
+
+/// A command line that is not drevbank's grammar; the run shows the usage text.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+/// Reads the arguments (without the program name). Raises `UsageError` for a command line
+/// outside the grammar and `drevmark::Refusal` for a sound number outside 0 … 65535.
+Request ParseCommandLine(const std::vector<std::string>& arguments);
+
+/// The usage text, one line per element.
+extern const char* const kUsage[];
+
+}  // namespace drevbank

@@ -1,0 +1,21 @@
+/// One run of drevbank: reads the command line, finds the edition in the game folder and
+/// carries out the command through the engine. Plain lines go to standard output, errors
+/// to standard error as "drevbank: <message>". Exit codes: 0 done, 1 a failure (an
+/// unreadable or damaged file, a write error; verify: an error found), 2 refused (usage, an
+/// unknown bank or number, a file that exists without --force).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace drevbank {
+
+inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitFailure = 1;
+inline constexpr int kExitRefused = 2;
+
+int Run(const std::vector<std::string>& arguments, drevmark::Platform& platform);
+
+}  // namespace drevbank
