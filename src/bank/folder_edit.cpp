@@ -178,11 +178,13 @@ IndexEntry FolderEdit::ImportInto(const BankRef& bank, const std::string& soundN
   if (input.bytes.size() < SoundHeader::kInterpretedSize) {
     throw Refusal(std::string(refusal::kHeaderTooShort));
   }
-  std::uint64_t growth = 0;
-  for (const auto& [name, other] : images_) growth += other.Size() - other.originalSize;
-  if (std::uint64_t{image.base} + image.Size() + kIndexEntrySize + input.bytes.size() >
-          0xFFFFFFFFull ||
-      container_->Size() + growth + kIndexEntrySize + input.bytes.size() > 0xFFFFFFFFull) {
+  std::int64_t growth = 0;
+  for (const auto& [name, other] : images_) {
+    growth += std::int64_t{other.Size()} - std::int64_t{other.originalSize};
+  }
+  const std::int64_t more = kIndexEntrySize + static_cast<std::int64_t>(input.bytes.size());
+  if (std::int64_t{image.base} + image.Size() + more > 0xFFFFFFFFll ||
+      static_cast<std::int64_t>(container_->Size()) + growth + more > 0xFFFFFFFFll) {
     throw DamagedFile(shown, "the sound index cannot grow beyond 4 GiB");
   }
   if (!FormatMatches(image, *slot, code, input.bytes, shown)) {

@@ -43,6 +43,16 @@ Bytes Game::RinkContainer(const IndexModel& rinkIndex) const {
   return version == 2002 ? Archive(pbp, rinkIndex).Build() : rinkIndex.Build();
 }
 
+void Game::Put(MemoryFileSystem& files, const Bytes& header, const Bytes& data) const {
+  files.Put(ExecutableOf(version), {'M', 'Z'});
+  files.Put(PbpContainerOf(version), PbpContainer(pbp));
+  if (version != 2002) files.Put(RinkContainerOf(version), rink.Build());
+  files.Put(kPbpBank, pbpBank);
+  files.Put(kRinkBank, rinkBank);
+  files.Put("snd.hdr", header);
+  files.Put("snd.dat", data);
+}
+
 void Game::Write(const Bytes& header, const Bytes& data) const {
   WriteFile(dir / ExecutableOf(version), {'M', 'Z'});
   WriteFile(PbpContainerPath(), PbpContainer(pbp));

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "support/game_folder.h"
+#include "support/memory_file_system.h"
 
 namespace fixture {
 
@@ -35,6 +36,9 @@ struct Game {
   std::filesystem::path RinkContainerPath() const { return dir / RinkContainerOf(version); }
   VivModel Archive(const IndexModel& pbpIndex, const IndexModel& rinkIndex) const;
 
+  /// Puts every file of the folder and the sound pair into an in-memory file system.
+  void Put(MemoryFileSystem& files, const Bytes& header = Header(kFormat, 0, 24),
+           const Bytes& data = Pattern(700, 15)) const;
   /// Writes every file of the folder and the sound pair `snd.hdr` / `snd.dat`.
   void Write(const Bytes& header = Header(kFormat, 0, 24),
              const Bytes& data = Pattern(700, 15)) const;

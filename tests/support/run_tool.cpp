@@ -80,6 +80,16 @@ ToolResult RunTool(const std::filesystem::path& folder, const std::vector<std::s
   return RunCommand(folder, argv, input);
 }
 
+ToolResult RunBank(const std::filesystem::path& folder, const std::vector<std::string>& arguments) {
+  std::vector<std::string> argv = Runner();
+  const char* binary = std::getenv("DREVBANK_BINARY");
+  argv.push_back(binary ? binary : DREVBANK_BINARY);
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return RunCommand(folder, argv, "");
+}
+
+std::string BankLineEnd() { return UnderWine() ? "\r\n" : "\n"; }
+
 ToolResult RunCommand(const std::filesystem::path& folder, const std::vector<std::string>& command,
                       const std::string& input) {
   TempFolder io;

@@ -20,6 +20,12 @@ struct ToolResult {
 ToolResult RunTool(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
                    const std::string& input = "", const std::vector<std::string>& prefix = {});
 
+/// Runs drevbank, built beside the tool under test (`drevbank.exe` under Wine), or the binary
+/// the environment variable DREVBANK_BINARY names.
+ToolResult RunBank(const std::filesystem::path& folder, const std::vector<std::string>& arguments);
+/// The line end of drevbank's output: CR LF from the Windows build.
+std::string BankLineEnd();
+
 /// Runs any command, found on the PATH, in `folder`.
 ToolResult RunCommand(const std::filesystem::path& folder, const std::vector<std::string>& command,
                       const std::string& input = "");
