@@ -1,0 +1,320 @@
+// drevbank as a user runs it, in generated game folders: the command-line grammar, list and
+// its JSON on every edition, export and the round trip through drevmark, verify with each
+// kind of finding, and delete, replace and apply.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "support/game_setup.h"
+#include "support/run_tool.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+using namespace fixture;
+namespace fs = std::filesystem;
+
+std::string Nl() { return BankLineEnd(); }
+
+TEST(Drevbank, GrammarOfTheCommandLine) {
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string errStart;  // the beginning of standard error
+  };
+  const Case cases[] = {
+      {{}, 2, "drevbank: no command given"},
+      {{"--help"}, 0, ""},
+      {{"--version"}, 0, ""},
+      {{"frobnicate"}, 2, "drevbank: unknown command 'frobnicate'"},
+      {{"list"}, 2, "drevbank: wrong number of arguments for 'list'"},
+      {{"list", "pbp"}, 0, ""},
+      {{"list", "-rink", "--json"}, 0, ""},
+      {{"list", "crowd"}, 2, "drevbank: unknown bank 'crowd' (pbp or rink)"},
+      {{"list", "pbp", "--category", "$B"}, 0, ""},
+      {{"list", "pbp", "--category"}, 2, "drevbank: --category needs a value"},
+      {{"list", "pbp", "--category", "eleven"}, 2, "drevbank: category 'eleven' is not a number"},
+      {{"list", "pbp", "--out", "x"}, 2, "drevbank: --out does not go with 'list'"},
+      {{"list", "pbp", "--lang", "f"}, 2, "drevbank: --lang takes e (English) or g (German)"},
+      {{"export", "pbp"}, 2, "drevbank: wrong number of arguments for 'export'"},
+      {{"export", "pbp", "70000"}, 2, "drevbank: PBP number must be between 0 and 65535."},
+      {{"export", "pbp", "6"}, 2, "drevbank: sound 6 is not in the bank"},
+      {{"export", "pbp", "--all", "--category", "1"}, 2, "drevbank: --all exports every category"},
+      {{"verify", "pbp", "rink"}, 2, "drevbank: verify takes at most one bank"},
+      {{"verify", "--json"}, 0, ""},
+      {{"delete", "pbp"}, 2, "drevbank: wrong number of arguments for 'delete'"},
+      {{"replace", "pbp", "5"}, 2, "drevbank: wrong number of arguments for 'replace'"},
+      {{"apply"}, 2, "drevbank: apply takes one script"},
+      {{"apply", "a", "--json"}, 2, "drevbank: --json does not go with 'apply'"},
+      {{"apply", "missing.txt"}, 1, "drevbank: Cannot open file"},
+  };
+  TempFolder folder;
+  Game(folder.path(), 2003).Write();
+  for (const Case& c : cases) {
+    std::string line;
+    for (const auto& a : c.args) line += a + " ";
+    SCOPED_TRACE(line);
+    ToolResult r = RunBank(folder.path(), c.args);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    EXPECT_EQ(r.err.compare(0, c.errStart.size(), c.errStart), 0) << r.err;
+    if (c.exitCode == 2 && c.errStart.find("wrong number") != std::string::npos) {
+      EXPECT_NE(r.err.find("usage: drevbank list"), std::string::npos) << "usage on stderr";
+    }
+    if (c.args == std::vector<std::string>{"--help"}) {
+      EXPECT_EQ(r.out.compare(0, 22, "usage: drevbank list  "), 0) << r.out;
+    }
+  }
+}
+
+TEST(Drevbank, ListsEveryEditionAndBothLanguagesOfNhl2002) {
+  for (int version : {2000, 2001, 2002, 2003}) {
+    SCOPED_TRACE(version);
+    TempFolder folder;
+    Game game(folder.path(), version);
+    game.Write();
+    ToolResult r = RunBank(folder.path(), {"list", "pbp"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string index = version == 2002 ? Shown("required/audgame.viv") + " (audpbpe.idx)"
+                                              : Shown(PbpContainerOf(version));
+    EXPECT_EQ(r.out.substr(0, r.out.find(Nl())),
+              "NHL " + std::to_string(version) + ", play-by-play bank" +
+                  (version == 2002 ? ", language e" : "") + ", " + index + ", 6 sounds");
+    // The small bank's sounds 5 (data 0…700) and 4 of category 11 (data 3500 to the bank's
+    // end, 5000).
+    EXPECT_NE(r.out.find("       1       5      24  0x5031            0         700" + Nl()),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("      11       4      20  0x5031         3500        1500" + Nl()),
+              std::string::npos)
+        << r.out;
+  }
+
+  // NHL 2002 with a German index beside the English one in the archive.
+  TempFolder folder;
+  Game game(folder.path(), 2002);
+  game.Write();
+  VivModel archive = game.Archive(game.pbp, game.rink);
+  IndexModel german;
+  german.sounds = {{77, 0x100, Header(kFormat, 77, 22), 100}};
+  archive.members.push_back({"audpbpg.idx", german.Build()});
+  WriteFile(game.PbpContainerPath(), archive.Build());
+  WriteFile(folder.path() / "pbp/audpbpg.big", Pattern(400, 3));
+  ToolResult r = RunBank(folder.path(), {"list", "pbp", "--lang", "g", "--json"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string shownViv = Shown("required/audgame.viv");
+  std::string escaped;
+  for (char c : shownViv) escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  EXPECT_EQ(r.out, "{\"edition\":2002,\"bank\":\"pbp\",\"lang\":\"g\",\"index\":\"" + escaped +
+                       " (audpbpg.idx)\",\"audio\":\"" + (UnderWine() ? "pbp\\\\" : "pbp/") +
+                       "audpbpg.big\",\"sounds\":[{\"category\":1,\"code\":256,\"number\":77,"
+                       "\"header_offset\":104,\"header_size\":22,\"format\":20529,"
+                       "\"data_offset\":100,\"data_size\":300}]}" +
+                       Nl());
+  r = RunBank(folder.path(), {"list", "rink", "--json"});
+  EXPECT_NE(r.out.find("\"lang\":null"), std::string::npos) << r.out;
+  r = RunBank(folder.path(), {"verify"});
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+}
+
+TEST(Drevbank, DataSizesFollowTheNextLargerOffset) {
+  // Offsets shared and out of order: 500, 100, 500, 900; the bank is 1000 bytes long.
+  TempFolder folder;
+  Game game(folder.path(), 2003);
+  game.pbp.sounds = {{1, 0x100, Header(kFormat, 1, 20), 500},
+                     {2, 0x100, Header(kFormat, 2, 20), 100},
+                     {3, 0x100, Header(kFormat, 3, 20), 500},
+                     {4, 0x100, Header(kFormat, 4, 20), 900},
+                     {5, 0x100, Header(kFormat, 5, 20), 1200}};
+  game.pbp.headerOrder.clear();
+  game.pbpBank = Pattern(1000, 4);
+  game.Write();
+  ToolResult r = RunBank(folder.path(), {"list", "pbp", "--json"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  for (auto [offset, size] : {std::pair{500, 400}, {100, 400}, {900, 100}, {1200, 0}}) {
+    EXPECT_NE(r.out.find("\"data_offset\":" + std::to_string(offset) +
+                         ",\"data_size\":" + std::to_string(size) + "}"),
+              std::string::npos)
+        << offset << " " << r.out;
+  }
+}
+
+TEST(Drevbank, ExportWritesTheStoredHeaderAndTheDataAndRoundTrips) {
+  for (int version : {2000, 2002, 2003}) {
+    SCOPED_TRACE(version);
+    TempFolder folder;
+    Game game(folder.path(), version);
+    game.Write();
+    ToolResult r = RunBank(folder.path(), {"export", "pbp", "10", "--out", "out/one"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const Sound& ten = game.pbp.sounds[1];
+    EXPECT_EQ(ReadFile(folder.path() / "out/one/10.hdr"), ten.header);
+    EXPECT_EQ(ReadFile(folder.path() / "out/one/10.dat"),
+              Bytes(game.pbpBank.begin() + 700, game.pbpBank.begin() + 1400));
+    // Refused without --force, nothing written; with it, written again.
+    WriteFile(folder.path() / "out/one/10.dat", {1, 2, 3});
+    r = RunBank(folder.path(), {"export", "pbp", "10", "--out", "out/one"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(ReadFile(folder.path() / "out/one/10.dat"), Bytes({1, 2, 3}));
+    r = RunBank(folder.path(), {"export", "pbp", "10", "--out", "out/one", "--force"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(ReadFile(folder.path() / "out/one/10.dat").size(), 700u);
+    EXPECT_TRUE(folder.WorkingFiles("out/one").empty());
+
+    // Imported again under another number: the same header (but its number) and data.
+    r = RunTool(folder.path(), {"-pbp", "-add", "out/one/10.wav", "11"});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    r = RunBank(folder.path(), {"export", "pbp", "11", "--out", "out/two"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    Bytes expected = ten.header;
+    if (version > 2000) expected[2] = 11, expected[3] = 0;
+    EXPECT_EQ(ReadFile(folder.path() / "out/two/11.hdr"), expected);
+    EXPECT_EQ(ReadFile(folder.path() / "out/two/11.dat"),
+              ReadFile(folder.path() / "out/one/10.dat"));
+
+    r = RunBank(folder.path(), {"export", "pbp", "--all", "--out", "all"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(ReadFile(folder.path() / "all/c11-4.hdr"), game.pbp.sounds[5].header);
+    EXPECT_EQ(ReadFile(folder.path() / "all/c3-900.dat").size(), 700u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path() / "all"), {}), 14);
+  }
+}
+
+/// Sets a 32-bit little-endian field of the built index.
+void SetLE32(Bytes& b, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+TEST(Drevbank, VerifyFindsEachKindOnASmallFixture) {
+  struct Case {
+    const char* kind;
+    int version;
+    std::function<void(Game&)> damage;
+    std::function<void(const fs::path&, const Game&)> afterwards;
+    int exitCode;
+  };
+  const std::size_t entry = 88;  // the first entry of the table
+  const Case cases[] = {
+      {"index-too-short", 2003, nullptr,
+       [](const fs::path& dir, const Game&) {
+         WriteFile(dir / PbpContainerOf(2003), Bytes(40, 0));
+       },
+       1},
+      {"counts-past-table", 2003,
+       [](Game& g) {
+         std::array<std::uint32_t, 16> counts{};
+         counts[1] = 5000;
+         g.pbp.countsOverride = counts;
+       },
+       nullptr, 1},
+      {"header-outside-index", 2003, nullptr,
+       [&](const fs::path& dir, const Game&) {
+         Bytes b = ReadFile(dir / PbpContainerOf(2003));
+         SetLE32(b, entry + 8, 99999);
+         WriteFile(dir / PbpContainerOf(2003), b);
+       },
+       1},
+      {"data-outside-bank", 2003, [](Game& g) { g.pbp.sounds[2].dataOffset = 5001; }, nullptr, 1},
+      {"archive-damaged", 2002, nullptr,
+       [](const fs::path& dir, const Game&) {
+         Bytes b = ReadFile(dir / "required/audgame.viv");
+         b.resize(12);
+         WriteFile(dir / "required/audgame.viv", b);
+       },
+       1},
+      {"index-missing", 2003, nullptr,
+       [](const fs::path& dir, const Game&) { fs::remove(dir / RinkContainerOf(2003)); }, 1},
+      {"total-mismatch", 2003, [](Game& g) { g.pbp.totalOverride = 7; }, nullptr, 0},
+      {"out-of-order", 2003, [](Game& g) { std::swap(g.pbp.sounds[0].id, g.pbp.sounds[1].id); },
+       nullptr, 0},
+      {"duplicate-number", 2000, [](Game& g) { g.pbp.sounds[1].id = 5; }, nullptr, 0},
+      {"count-mismatch", 2003,
+       [](Game& g) {
+         std::array<std::uint32_t, 16> counts{};
+         counts[1] = 4, counts[3] = 1, counts[11] = 1;  // 3, 2 and 1 in the table
+         g.pbp.countsOverride = counts;
+       },
+       nullptr, 0},
+      {"header-id-mismatch", 2001, [](Game& g) { g.pbp.sounds[0].header[2] = 99; }, nullptr, 0},
+      {"headers-overlap", 2003, nullptr,
+       [&](const fs::path& dir, const Game& g) {
+         Bytes b = ReadFile(dir / PbpContainerOf(2003));
+         SetLE32(b, entry + 16 + 8, LE32At(b, entry + 8) + 2);  // sound 10 inside sound 5
+         (void)g;
+         WriteFile(dir / PbpContainerOf(2003), b);
+       },
+       0},
+      {"archive-size-mismatch", 2002, nullptr,
+       [](const fs::path& dir, const Game&) {
+         Bytes b = ReadFile(dir / "required/audgame.viv");
+         b.push_back(0);
+         WriteFile(dir / "required/audgame.viv", b);
+       },
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    TempFolder folder;
+    Game game(folder.path(), c.version);
+    if (c.damage) c.damage(game);
+    game.Write();
+    if (c.afterwards) c.afterwards(folder.path(), game);
+    ToolResult r = RunBank(folder.path(), {"verify", "--json"});
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
+    EXPECT_NE(r.out.find(std::string("\"kind\":\"") + c.kind + "\""), std::string::npos) << r.out;
+    r = RunBank(folder.path(), {"verify"});
+    EXPECT_NE(r.out.find(std::string(c.exitCode ? "error " : "warning ") + c.kind + " "),
+              std::string::npos)
+        << r.out;
+  }
+}
+
+TEST(Drevbank, SampleFoldersAndDrevmarkEditsVerifyClean) {
+  for (int version : {2000, 2001, 2002, 2003}) {
+    SCOPED_TRACE(version);
+    TempFolder folder;
+    Game(folder.path(), version).Write();
+    for (const std::vector<std::string>& edit :
+         {std::vector<std::string>{"-pbp", "-add", "snd", "850"},
+          {"-pbp", "-ren", "5", "851"},
+          {"-rink", "-add", "snd", "41"}}) {
+      ASSERT_EQ(RunTool(folder.path(), edit).exitCode, 0);
+      ToolResult r = RunBank(folder.path(), {"verify"});
+      EXPECT_EQ(r.exitCode, 0) << r.out;
+      EXPECT_NE(r.out.find(": 0 errors, "), std::string::npos) << r.out;
+    }
+  }
+}
+
+TEST(Drevbank, DeleteReplaceAndApplyChangeTheFolderAtOnce) {
+  TempFolder folder;
+  Game game(folder.path(), 2002);
+  game.Write();
+  const Bytes before = ReadFile(game.PbpContainerPath());
+  ToolResult r = RunBank(folder.path(), {"delete", "pbp", "20"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("its audio data stays in"), std::string::npos) << r.out;
+  IndexModel without = game.pbp;
+  without.sounds.erase(without.sounds.begin() + 2);
+  without.headerOrder = {0, 1, 4, 2, 3};
+  EXPECT_EQ(ReadFile(game.PbpContainerPath()), game.Archive(without, game.rink).Build());
+
+  r = RunBank(folder.path(), {"replace", "rink", "30", "snd"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  Bytes bank = game.rinkBank;
+  Add(bank, Pattern(700, 15));
+  EXPECT_EQ(ReadFile(folder.path() / kRinkBank), bank);
+
+  WriteFile(folder.path() / "roster.txt", Bytes({'-', 'p', 'b', 'p', ' ', '-', 'r', 'e', 'n', ' ',
+                                                 '9', '0', '0', ' ', '9', '\n'}));
+  r = RunBank(folder.path(), {"apply", "roster.txt", "--dry-run"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const Bytes afterReplace = ReadFile(game.PbpContainerPath());
+  EXPECT_NE(afterReplace, before);
+  r = RunBank(folder.path(), {"apply", "roster.txt"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(ReadFile(game.PbpContainerPath()), afterReplace);
+  EXPECT_EQ(RunBank(folder.path(), {"verify"}).exitCode, 0);
+  EXPECT_TRUE(folder.WorkingFiles("required").empty());
+}
+
+}  // namespace
