@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Builds drevmark, writes a sample NHL 2003 game folder into a scratch folder, and runs a
-# real import and a rename there, showing the tool's console output.
+# Builds drevmark and drevbank, writes a sample NHL 2003 game folder into a scratch folder,
+# and runs a real import and a rename there with drevmark, then lists, verifies and edits the
+# bank with drevbank (a three-line apply), showing what each prints.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --preset release -DDREVMARK_TESTS=OFF >/dev/null
-cmake --build --preset release --target drevmark drevmark-sample >/dev/null
+cmake --build --preset release --target drevmark drevbank drevmark-sample >/dev/null
 tool="$PWD/build/release/drevmark"
+bank="$PWD/build/release/drevbank"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 build/release/drevmark-sample "$scratch/game" 2003
@@ -24,3 +26,25 @@ run -pbp -add sounds/goal.wav 500
 echo "audio bank: $before -> $(stat -c %s pbp/audpbpe.big) bytes"
 run -pbp -ren 500 850
 run -pbp -add sounds/goal.wav 850
+
+bankrun() {
+  echo
+  echo "\$ drevbank $*"
+  local status=0
+  "$bank" "$@" || status=$?
+  echo "(exit code $status)"
+}
+
+bankrun list pbp --category 3 | head -6 || true  # the first rows of 101
+bankrun verify
+cat >roster.txt <<'SCRIPT'
+# a small roster: a batch file's line, a replacement and a deletion
+drevmark.exe -pbp -add sounds/goal.wav 501
+replace pbp 850 sounds/goal.wav
+delete pbp 3
+SCRIPT
+echo
+echo "\$ cat roster.txt"
+cat roster.txt
+bankrun apply roster.txt
+bankrun verify pbp

@@ -50,7 +50,7 @@ cmake --build --preset windows
 cmake --build --preset windows --target package >/dev/null
 package=$(ls build/windows/drevmark-*.zip)
 contents=$(cd build/windows && cmake -E tar tf "$(basename "$package")")
-for file in drevmark.exe README.md; do
+for file in drevmark.exe drevbank.exe README.md; do
   grep -qx "$file" <<<"$contents" || { echo "$package lacks $file"; exit 1; }
 done
 echo "package: $package"
@@ -66,11 +66,12 @@ wineboot -i >/dev/null 2>&1
 
 echo "=== windows: unit tests under Wine"
 ctest --preset windows
-echo "=== windows: end-to-end tests of drevmark.exe under Wine"
+echo "=== windows: end-to-end tests of drevmark.exe and drevbank.exe under Wine"
 # The in-process and strace tests exercise the native build only.
 log=build/windows/e2e.log
 status=0
-DREVMARK_BINARY="$PWD/build/windows/drevmark.exe" DREVMARK_RUNNER=wine \
+DREVMARK_BINARY="$PWD/build/windows/drevmark.exe" DREVBANK_BINARY="$PWD/build/windows/drevbank.exe" \
+  DREVMARK_RUNNER=wine \
   build/release/drevmark_e2e_tests --gtest_filter='-FaultInjection.*:EveryEdition/*' --gtest_brief=1 \
   >"$log" 2>&1 || status=$?
 cat "$log"
