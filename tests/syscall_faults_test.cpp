@@ -1,6 +1,7 @@
-// The built binary under strace: every system call that changes a file fails in turn
-// (EIO, and ENOSPC for writes), and the process is killed at each of them, during an
-// import and a rename on every edition. A failed run leaves the old container and the old
+// The built binaries under strace: every system call that changes a file fails in turn
+// (EIO, and ENOSPC for writes), and the process is killed at each of them, during a drevmark
+// import and rename on every edition and a drevbank delete, replace and 20-line apply on
+// NHL 2002 and 2003. A failed run leaves the old container and the old
 // bank and says so; a run that reports success has the new container; a killed run leaves
 // the old or the new container, never anything else.
 #include <gtest/gtest.h>
@@ -31,8 +32,14 @@ bool HaveStrace() { return std::system("strace -V >/dev/null 2>&1") == 0; }
 
 /// How often a clean run, in a fresh folder made by `make`, makes each of the calls above:
 /// one traced run for all of them.
+/// Runs drevmark, or drevbank when `bank` is set.
+ToolResult RunEither(bool bank, const fs::path& folder, const std::vector<std::string>& args,
+                     const std::vector<std::string>& prefix) {
+  return bank ? RunBank(folder, args, prefix) : RunTool(folder, args, "", prefix);
+}
+
 std::map<std::string, long> CountCalls(const std::function<void(const fs::path&)>& make,
-                                       const std::vector<std::string>& args) {
+                                       const std::vector<std::string>& args, bool bank) {
   TempFolder log, folder;
   make(folder.path());
   std::string calls;
@@ -40,8 +47,8 @@ std::map<std::string, long> CountCalls(const std::function<void(const fs::path&)
     if (!calls.empty()) calls += ',';
     calls += call;
   }
-  RunTool(folder.path(), args, "",
-          {"strace", "-f", "-qq", "-o", (log.path() / "trace").string(), "-e", "trace=" + calls});
+  RunEither(bank, folder.path(), args,
+            {"strace", "-f", "-qq", "-o", (log.path() / "trace").string(), "-e", "trace=" + calls});
   std::map<std::string, long> counts;
   std::ifstream in(log.path() / "trace");
   for (std::string line; std::getline(in, line);) {
@@ -59,7 +66,21 @@ struct Scenario {
   int version;
   std::vector<std::string> args;
   bool import;
+  bool bank = false;  // a drevbank command
 };
+
+/// A roster of 20 lines: imports, renames (across 800 too), replaces and deletes.
+void WriteRoster(const fs::path& dir) {
+  std::string text = "# twenty changes\n";
+  for (int i = 0; i < 8; ++i)
+    text += "drevmark.exe -pbp -add snd " + std::to_string(100 + i) + "\n";
+  for (int i = 0; i < 4; ++i) {
+    text += "-pbp -ren " + std::to_string(100 + i) + " " + std::to_string(1000 + i) + "\n";
+  }
+  for (int i = 0; i < 4; ++i) text += "replace pbp " + std::to_string(104 + i) + " snd\n";
+  text += "delete pbp 5\ndelete pbp 1000\ndelete pbp 900\ndelete pbp 4 --category 11\n";
+  WriteFile(dir / "roster.txt", Bytes(text.begin(), text.end()));
+}
 
 class SyscallFaults : public ::testing::TestWithParam<Scenario> {};
 
@@ -71,17 +92,22 @@ TEST_P(SyscallFaults, OldOrNewNeverHalfEdited) {
   const Scenario& s = GetParam();
   const Bytes header = Header(kFormat, 0, 24), data = Pattern(2500, 9);
 
+  auto make = [&](const fs::path& dir) {
+    Game(dir, s.version).Write(header, data);
+    WriteRoster(dir);
+  };
   TempFolder clean;
   Game game(clean.path(), s.version);
-  game.Write(header, data);
+  make(clean.path());
   const Bytes oldContainer = ReadFile(game.PbpContainerPath());
-  ASSERT_EQ(RunTool(clean.path(), s.args).exitCode, 0);
+  ASSERT_EQ(RunEither(s.bank, clean.path(), s.args, {}).exitCode, 0);
   const Bytes newContainer = ReadFile(game.PbpContainerPath());
   Bytes newBank = game.pbpBank;
   if (s.import) Add(newBank, data);
+  if (s.bank) newBank = ReadFile(clean.path() / kPbpBank);
+  const Bytes newHeader = ReadFile(clean.path() / "snd.hdr");
 
-  auto make = [&](const fs::path& dir) { Game(dir, s.version).Write(header, data); };
-  const std::map<std::string, long> counts = CountCalls(make, s.args);
+  const std::map<std::string, long> counts = CountCalls(make, s.args, s.bank);
   long commits = 0;
   for (const char* call : kSyscalls) {
     const auto counted = counts.find(call);
@@ -95,9 +121,9 @@ TEST_P(SyscallFaults, OldOrNewNeverHalfEdited) {
         SCOPED_TRACE(std::string(call) + ":" + fault + ":when=" + std::to_string(k));
         TempFolder folder;
         Game again(folder.path(), s.version);
-        again.Write(header, data);
-        ToolResult r = RunTool(
-            folder.path(), s.args, "",
+        make(folder.path());
+        ToolResult r = RunEither(
+            s.bank, folder.path(), s.args,
             {"strace", "-f", "-qq", "-o", "/dev/null", "-e", std::string("trace=") + call, "-e",
              "inject=" + std::string(call) + ":" + fault + ":when=" + std::to_string(k)});
         const Bytes container = ReadFile(again.PbpContainerPath());
@@ -114,8 +140,14 @@ TEST_P(SyscallFaults, OldOrNewNeverHalfEdited) {
           EXPECT_NE(r.exitCode, 0) << "a failure was reported as success";
           EXPECT_FALSE(r.out.empty() && r.err.empty()) << "a failure without a word";
           EXPECT_EQ(bank, game.pbpBank);
+          if (s.bank) {
+            EXPECT_EQ(ReadFile(folder.path() / "snd.hdr"), header);
+          }
         } else {
           EXPECT_EQ(bank, newBank);
+          if (s.bank) {
+            EXPECT_EQ(ReadFile(folder.path() / "snd.hdr"), newHeader);
+          }
         }
         EXPECT_TRUE(folder.WorkingFiles(again.PbpContainerPath().parent_path()).empty());
       }
@@ -125,19 +157,30 @@ TEST_P(SyscallFaults, OldOrNewNeverHalfEdited) {
   EXPECT_EQ(commits, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryEdition, SyscallFaults,
-                         ::testing::Values(Scenario{2000, {"-pbp", "-add", "snd", "7"}, true},
-                                           Scenario{2001, {"-pbp", "-add", "snd", "950"}, true},
-                                           Scenario{2002, {"-pbp", "-add", "snd", "7"}, true},
-                                           Scenario{2003, {"-pbp", "-add", "snd", "9", "11"}, true},
-                                           Scenario{2000, {"-pbp", "-ren", "5", "850"}, false},
-                                           Scenario{2001, {"-pbp", "-ren", "900", "15"}, false},
-                                           Scenario{2002, {"-pbp", "-ren", "20", "7"}, false},
-                                           Scenario{2003, {"-pbp", "-ren", "10", "15"}, false}),
-                         [](const auto& info) {
-                           return "Nhl" + std::to_string(info.param.version) +
-                                  (info.param.args[1] == "-add" ? "Import" : "Rename") +
-                                  std::to_string(info.index);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    EveryEdition, SyscallFaults,
+    ::testing::Values(Scenario{2000, {"-pbp", "-add", "snd", "7"}, true},
+                      Scenario{2001, {"-pbp", "-add", "snd", "950"}, true},
+                      Scenario{2002, {"-pbp", "-add", "snd", "7"}, true},
+                      Scenario{2003, {"-pbp", "-add", "snd", "9", "11"}, true},
+                      Scenario{2000, {"-pbp", "-ren", "5", "850"}, false},
+                      Scenario{2001, {"-pbp", "-ren", "900", "15"}, false},
+                      Scenario{2002, {"-pbp", "-ren", "20", "7"}, false},
+                      Scenario{2003, {"-pbp", "-ren", "10", "15"}, false},
+                      Scenario{2002, {"delete", "pbp", "10"}, false, true},
+                      Scenario{2003, {"delete", "pbp", "900"}, false, true},
+                      Scenario{2002, {"replace", "pbp", "20", "snd"}, true, true},
+                      Scenario{2003, {"replace", "pbp", "3", "snd"}, true, true},
+                      Scenario{2002, {"apply", "roster.txt"}, true, true},
+                      Scenario{2003, {"apply", "roster.txt"}, true, true}),
+    [](const auto& info) {
+      const std::string& word = info.param.bank ? info.param.args[0] : info.param.args[1];
+      const std::string name = word == "-add"      ? "Import"
+                               : word == "-ren"    ? "Rename"
+                               : word == "delete"  ? "Delete"
+                               : word == "replace" ? "Replace"
+                                                   : "Apply";
+      return "Nhl" + std::to_string(info.param.version) + name + std::to_string(info.index);
+    });
 
 }  // namespace

@@ -80,8 +80,10 @@ ToolResult RunTool(const std::filesystem::path& folder, const std::vector<std::s
   return RunCommand(folder, argv, input);
 }
 
-ToolResult RunBank(const std::filesystem::path& folder, const std::vector<std::string>& arguments) {
-  std::vector<std::string> argv = Runner();
+ToolResult RunBank(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
+                   const std::vector<std::string>& prefix) {
+  std::vector<std::string> argv = prefix;
+  for (const auto& runner : Runner()) argv.push_back(runner);
   const char* binary = std::getenv("DREVBANK_BINARY");
   argv.push_back(binary ? binary : DREVBANK_BINARY);
   argv.insert(argv.end(), arguments.begin(), arguments.end());

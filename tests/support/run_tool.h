@@ -22,7 +22,8 @@ ToolResult RunTool(const std::filesystem::path& folder, const std::vector<std::s
 
 /// Runs drevbank, built beside the tool under test (`drevbank.exe` under Wine), or the binary
 /// the environment variable DREVBANK_BINARY names.
-ToolResult RunBank(const std::filesystem::path& folder, const std::vector<std::string>& arguments);
+ToolResult RunBank(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
+                   const std::vector<std::string>& prefix = {});
 /// The line end of drevbank's output: CR LF from the Windows build.
 std::string BankLineEnd();
 
