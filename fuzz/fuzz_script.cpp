@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::string& word : line.words) {
       FUZZ_REQUIRE(word.find('"') == std::string::npos);
       FUZZ_REQUIRE(word.find('\n') == std::string::npos);
-      joined += word.find_first_of(" \t") == std::string::npos ? word : "\"" + word + "\"";
+      const bool plain = !word.empty() && word.find_first_of(" \t") == std::string::npos;
+      joined += plain ? word : "\"" + word + "\"";
       joined += ' ';
     }
     FUZZ_REQUIRE(drevbank::SplitWords(joined) == line.words);
