@@ -311,7 +311,8 @@ TEST(FolderEdit, AScriptStopsAtItsFirstRefusedLineAndChangesNothing) {
   EXPECT_EQ(folder.Drevbank({"apply", "roster.txt"}), 2);
   EXPECT_EQ(folder.console.err,
             "drevbank: line 3: The file you are trying to import is not compatible with the "
-            "specified category.\n");
+            "specified category." +
+                std::string(kNativeLineEnd));
   EXPECT_EQ(folder.Files(), before);
   EXPECT_EQ(folder.Drevbank({"apply", "roster.txt", "--dry-run"}), 2);
   EXPECT_EQ(folder.Files(), before);
