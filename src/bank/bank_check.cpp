@@ -195,7 +195,7 @@ std::vector<Finding> CheckFolder(FileSystem& files, const Edition& edition,
     }
     for (const BankRef& bank : banks) {
       const BankFiles located = LocateBank(edition.version, bank.kind, bank.language);
-      const std::string where = shown + " (" + located.IndexName + ")";
+      const std::string where = IndexShown(files, edition.version, located);
       auto member =
           std::find_if(directory.entries.begin(), directory.entries.end(),
                        [&](const VivEntry& e) { return e.MemberName == located.IndexName; });

@@ -20,7 +20,7 @@ struct FolderEdit::Bank {
 };
 
 struct FolderEdit::SoundInput {
-  std::string key;  // the `.hdr` path as shown, in lower case: one file, however spelt
+  std::string key;  // the `.hdr` path as shown
   std::unique_ptr<FileStream> stream;
   unsigned char original[2] = {0, 0};
   std::vector<unsigned char> bytes;  // as the batch has left it so far
@@ -64,6 +64,23 @@ FoundSound FindSound(const std::vector<IndexEntry>& entries, std::uint16_t id,
   return *first;
 }
 
+namespace {
+
+/// Refuses a file an edit writes that is missing or cannot be made writable.
+void RequireWritable(FileSystem& files, const std::string& path) {
+  switch (MakeWritable(files, path)) {
+    case WritableFile::Ready:
+      return;
+    case WritableFile::Missing:
+      throw Refusal("Unable to open " + files.DisplayForm(path) +
+                    std::string(refusal::kUnableToOpenAfter));
+    case WritableFile::ReadOnly:
+      throw Refusal(std::string(refusal::kReadOnly) + files.DisplayForm(path));
+  }
+}
+
+}  // namespace
+
 FolderEdit::FolderEdit(FileSystem& files, const Edition& edition)
     : files_(files), edition_(edition) {}
 
@@ -80,15 +97,7 @@ void FolderEdit::UseContainer(const BankFiles& located) {
                   files_.DisplayForm(located.ContainerPath) +
                   "; two files cannot be changed all or nothing, so give them in two runs");
   }
-  const std::string shown = files_.DisplayForm(located.ContainerPath);
-  switch (MakeWritable(files_, located.ContainerPath)) {
-    case WritableFile::Ready:
-      break;
-    case WritableFile::Missing:
-      throw Refusal("Unable to open " + shown + std::string(refusal::kUnableToOpenAfter));
-    case WritableFile::ReadOnly:
-      throw Refusal(std::string(refusal::kReadOnly) + shown);
-  }
+  RequireWritable(files_, located.ContainerPath);
   container_ = files_.Open(located.ContainerPath, Access::ReadWrite);
   containerPath_ = located.ContainerPath;
 }
@@ -123,9 +132,7 @@ FolderEdit::Bank& FolderEdit::AudioBank(const std::string& path) {
 
 FolderEdit::SoundInput& FolderEdit::Input(const std::string& soundName) {
   const std::string path = ReplaceExtension(soundName, ".hdr");
-  std::string key = files_.DisplayForm(path);
-  std::transform(key.begin(), key.end(), key.begin(),
-                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
+  const std::string key = files_.DisplayForm(path);
   for (auto& input : inputs_) {
     if (input->key == key) return *input;
   }
@@ -145,15 +152,7 @@ FolderEdit::SoundInput& FolderEdit::Input(const std::string& soundName) {
 
 void FolderEdit::CheckSoundFiles(const BankFiles& located, const std::string& soundName) {
   UseContainer(located);
-  switch (MakeWritable(files_, located.BankPath)) {
-    case WritableFile::Ready:
-      break;
-    case WritableFile::Missing:
-      throw Refusal("Unable to open " + files_.DisplayForm(located.BankPath) +
-                    std::string(refusal::kUnableToOpenAfter));
-    case WritableFile::ReadOnly:
-      throw Refusal(std::string(refusal::kReadOnly) + files_.DisplayForm(located.BankPath));
-  }
+  RequireWritable(files_, located.BankPath);
   if (!files_.FileExists(ReplaceExtension(soundName, ".hdr")) ||
       !files_.FileExists(ReplaceExtension(soundName, ".dat"))) {
     throw Refusal(std::string(refusal::kMissingDataFiles));
@@ -178,13 +177,14 @@ IndexEntry FolderEdit::ImportInto(const BankRef& bank, const std::string& soundN
   if (input.bytes.size() < SoundHeader::kInterpretedSize) {
     throw Refusal(std::string(refusal::kHeaderTooShort));
   }
+  const std::uint64_t more = kIndexEntrySize + input.bytes.size();
+  CheckIndexGrowth(image, more, shown);
+  // Every index of the batch grows inside the same container.
   std::int64_t growth = 0;
   for (const auto& [name, other] : images_) {
     growth += std::int64_t{other.Size()} - std::int64_t{other.originalSize};
   }
-  const std::int64_t more = kIndexEntrySize + static_cast<std::int64_t>(input.bytes.size());
-  if (std::int64_t{image.base} + image.Size() + more > 0xFFFFFFFFll ||
-      static_cast<std::int64_t>(container_->Size()) + growth + more > 0xFFFFFFFFll) {
+  if (static_cast<std::int64_t>(container_->Size() + more) + growth > 0xFFFFFFFFll) {
     throw DamagedFile(shown, "the sound index cannot grow beyond 4 GiB");
   }
   if (!FormatMatches(image, *slot, code, input.bytes, shown)) {
@@ -192,10 +192,7 @@ IndexEntry FolderEdit::ImportInto(const BankRef& bank, const std::string& soundN
   }
 
   Bank& audio = AudioBank(located.BankPath);
-  if (audio.size > 0xFFFFFFFFull) {
-    throw DamagedFile(files_.DisplayForm(located.BankPath),
-                      "a sound's data cannot begin beyond 4 GiB into the audio bank");
-  }
+  const std::uint32_t dataOffset = NewDataOffset(audio.size, files_.DisplayForm(located.BankPath));
   const std::string dataPath = ReplaceExtension(soundName, ".dat");
   std::uint64_t dataSize = files_.Open(dataPath, Access::Read)->Size();
 
@@ -203,8 +200,7 @@ IndexEntry FolderEdit::ImportInto(const BankRef& bank, const std::string& soundN
     PutLE16(input.bytes.data() + SoundHeader::kHeaderIdOffset, id);
     input.written = true;
   }
-  IndexEntry added =
-      ImportIntoImage(image, *slot, id, code, input.bytes, static_cast<std::uint32_t>(audio.size));
+  IndexEntry added = ImportIntoImage(image, *slot, id, code, input.bytes, dataOffset);
   appends_.push_back({&audio, dataPath, dataSize});
   audio.size += dataSize;
   return added;

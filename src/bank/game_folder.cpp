@@ -52,6 +52,11 @@ BankFiles LocateBank(int version, BankKind bank, char language) {
   return found;
 }
 
+std::string IndexShown(FileSystem& files, int version, const BankFiles& located) {
+  std::string shown = files.DisplayForm(located.ContainerPath);
+  return version == 2002 ? shown + " (" + located.IndexName + ")" : shown;
+}
+
 WritableFile MakeWritable(FileSystem& files, const std::string& path) {
   if (!files.FileExists(path)) return WritableFile::Missing;
   if (files.IsReadOnly(path) && !files.ClearReadOnly(path)) return WritableFile::ReadOnly;

@@ -39,6 +39,15 @@ struct BankFiles {
 /// (only NHL 2002 has more than one play-by-play index).
 BankFiles LocateBank(int version, BankKind bank, char language = 'e');
 
+/// Whether a language argument's first letter names a play-by-play language of NHL 2002:
+/// `e` (English) or `g` (German), in either case. The letter is used as typed.
+inline bool IsLanguageLetter(char first) {
+  return first == 'e' || first == 'E' || first == 'g' || first == 'G';
+}
+
+/// How an index is named to users: its file, and on NHL 2002 the archive with the member.
+std::string IndexShown(FileSystem& files, int version, const BankFiles& located);
+
 /// The archive that holds every index of NHL 2002.
 inline constexpr std::string_view kVivArchivePath = "required\\audgame.viv";
 

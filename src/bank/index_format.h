@@ -26,6 +26,10 @@ inline constexpr std::uint64_t SlotOffset(std::uint64_t slot) {
   return kIndexHeadSize + kIndexEntrySize * slot;
 }
 
+/// Whether `number` can be an entry's `Id`: a number outside 0 … 65535 would be stored as
+/// another number than the one given.
+inline constexpr bool IsSoundNumber(std::int32_t number) { return number >= 0 && number <= 65535; }
+
 /// The category number of a `CategoryCode`: its high byte.
 inline constexpr int CategoryOf(std::uint16_t code) { return code >> 8; }
 

@@ -20,10 +20,6 @@ IndexEntry IndexImage::Entry(std::uint32_t i) const {
   return IndexEntry::Decode(bytes.data() + SlotOffset(i));
 }
 
-void IndexImage::SetEntry(std::uint32_t i, const IndexEntry& entry) {
-  entry.Encode(bytes.data() + SlotOffset(i));
-}
-
 std::vector<IndexEntry> IndexImage::Entries() const {
   return DecodeEntries(bytes.data() + kIndexHeadSize, EntrySum());
 }

@@ -27,7 +27,6 @@ struct IndexImage {
   /// The sum of the category counts: the number of entries in the table.
   std::uint32_t EntrySum() const { return Head().CountSum(); }
   IndexEntry Entry(std::uint32_t i) const;
-  void SetEntry(std::uint32_t i, const IndexEntry& entry);
   /// The first `EntrySum()` entries, in table order.
   std::vector<IndexEntry> Entries() const;
   /// Where `entry`'s stored header begins in the index, or nothing when its first four bytes

@@ -1,6 +1,7 @@
 /// A refusal of the engine: the request cannot be carried out as asked (a number that is
 /// taken or missing, an incompatible sound, a file that is not there), and nothing was
-/// changed. Front ends show its text; failures of the files themselves are `Failure`s.
+/// changed. Front ends show its text; failures of the files themselves are `Failure`s. The
+/// texts are the sentences both programs show, each in its own frame.
 #pragma once
 
 #include <stdexcept>
@@ -28,6 +29,10 @@ inline constexpr std::string_view kMissingDataFiles =
 inline constexpr std::string_view kUnableToOpenAfter =
     ". Check that PBP is installed and that drevmark is in NHL game main folder.";
 inline constexpr std::string_view kReadOnly = "Unable to remove read-only attribute from ";
+inline constexpr std::string_view kNumberRange = "PBP number must be between 0 and 65535.";
+inline constexpr std::string_view kBadCategory = "The value of [category] parameter is incorrect.";
+inline constexpr std::string_view kIncorrectLanguage = "Incorrect language is specified.";
+inline constexpr std::string_view kUnrecognizableParameter = "Unrecognizable parameter: ";
 
 }  // namespace refusal
 

@@ -17,12 +17,13 @@ std::uint16_t CategoryCountOf(const IndexHead& head, std::uint16_t code) {
              : 0;
 }
 
-std::optional<IndexEntry> DecidingEntry(const std::vector<IndexEntry>& entries, std::uint32_t slot,
+std::optional<IndexEntry> DecidingEntry(const IndexImage& image, std::uint32_t slot,
                                         std::uint16_t code) {
   const std::int64_t at = slot;
+  const std::int64_t entrySum = image.EntrySum();
   for (std::int64_t probe : {at, at - 1, at + 1}) {
-    if (probe < 0 || probe >= static_cast<std::int64_t>(entries.size())) continue;
-    const IndexEntry& entry = entries[static_cast<std::size_t>(probe)];
+    if (probe < 0 || probe >= entrySum) continue;
+    const IndexEntry entry = image.Entry(static_cast<std::uint32_t>(probe));
     if (entry.Code == code) return entry;
   }
   return std::nullopt;
@@ -31,11 +32,24 @@ std::optional<IndexEntry> DecidingEntry(const std::vector<IndexEntry>& entries, 
 bool FormatMatches(const IndexImage& image, std::uint32_t slot, std::uint16_t code,
                    std::span<const unsigned char> header, const std::string& shownPath) {
   if (CategoryCountOf(image.Head(), code) == 0) return true;
-  std::optional<IndexEntry> deciding = DecidingEntry(image.Entries(), slot, code);
+  std::optional<IndexEntry> deciding = DecidingEntry(image, slot, code);
   if (!deciding) return true;
   std::optional<std::uint32_t> stored = image.StoredHeader(*deciding);
   if (!stored) ThrowHeaderOutside(shownPath, *deciding);
   return GetLE16(image.bytes.data() + *stored) == GetLE16(header.data());
+}
+
+void CheckIndexGrowth(const IndexImage& image, std::uint64_t growth, const std::string& shownPath) {
+  if (std::uint64_t{image.base} + image.Size() + growth > 0xFFFFFFFFull) {
+    throw DamagedFile(shownPath, "the sound index cannot grow beyond 4 GiB");
+  }
+}
+
+std::uint32_t NewDataOffset(std::uint64_t bankSize, const std::string& shownBank) {
+  if (bankSize > 0xFFFFFFFFull) {
+    throw DamagedFile(shownBank, "a sound's data cannot begin beyond 4 GiB into the audio bank");
+  }
+  return static_cast<std::uint32_t>(bankSize);
 }
 
 IndexEntry ImportIntoImage(IndexImage& image, std::uint32_t slot, std::uint16_t id,

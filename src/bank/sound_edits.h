@@ -18,7 +18,7 @@ std::uint16_t CategoryCountOf(const IndexHead& head, std::uint16_t code);
 
 /// The entry a new sound of `code` in slot `slot` is compared with: the first entry of
 /// that code at the slot, just before it or just after it.
-std::optional<IndexEntry> DecidingEntry(const std::vector<IndexEntry>& entries, std::uint32_t slot,
+std::optional<IndexEntry> DecidingEntry(const IndexImage& image, std::uint32_t slot,
                                         std::uint16_t code);
 
 /// Whether a sound whose `.hdr` begins with `header` may join category `code` at `slot`: its
@@ -26,6 +26,14 @@ std::optional<IndexEntry> DecidingEntry(const std::vector<IndexEntry>& entries, 
 /// A deciding header outside the index is a damaged-file failure naming `shownPath`.
 bool FormatMatches(const IndexImage& image, std::uint32_t slot, std::uint16_t code,
                    std::span<const unsigned char> header, const std::string& shownPath);
+
+/// Raises a damaged-file failure, naming `shownPath`, when the index grown by `growth` bytes
+/// would reach beyond 4 GiB into its container, where its positions cannot point.
+void CheckIndexGrowth(const IndexImage& image, std::uint64_t growth, const std::string& shownPath);
+
+/// The data offset of a sound appended to an audio bank of `bankSize` bytes; a damaged-file
+/// failure, naming `shownBank`, when that lies beyond 4 GiB.
+std::uint32_t NewDataOffset(std::uint64_t bankSize, const std::string& shownBank);
 
 /// The import: every stored header moves 16 bytes on, a new entry (`id`, `code`, the
 /// header's length, the header placed at the end of the index, `dataOffset`) goes into

@@ -105,21 +105,7 @@ std::optional<VivEntry> LocateIndex(FileStream& archive, const std::string& name
 
 std::vector<BytePatch> UpdateVivDirectory(const VivDirectory& directory, std::uint32_t indexBase,
                                           std::uint32_t growth) {
-  std::vector<BytePatch> patches;
-  VivHeader header = directory.header;
-  header.SetArchiveSize(header.ArchiveSize() + growth);
-  patches.push_back({0, {header.bytes.begin(), header.bytes.end()}});
-  for (const VivEntry& original : directory.entries) {
-    if (original.MemberOffset < indexBase) continue;
-    VivEntry entry = original;
-    if (entry.MemberOffset == indexBase) {
-      entry.MemberSize += growth;
-    } else {
-      entry.MemberOffset += growth;
-    }
-    patches.push_back({entry.position, entry.Encode()});
-  }
-  return patches;
+  return UpdateVivDirectory(directory, std::vector<MemberResize>{{indexBase, growth}});
 }
 
 std::vector<BytePatch> UpdateVivDirectory(const VivDirectory& directory,

@@ -1,5 +1,9 @@
 #include "drevbank/command_line.h"
 
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
 #include "bank/category_codes.h"
 #include "bank/int_conversion.h"
 #include "bank/refusal.h"
@@ -37,8 +41,8 @@ std::int32_t Number(const std::string& text, const char* what) {
 
 std::uint16_t SoundNumber(const std::string& text) {
   std::int32_t number = Number(text, "sound number");
-  if (number < 0 || number > 65535) {
-    throw drevmark::Refusal("PBP number must be between 0 and 65535.");
+  if (!drevmark::IsSoundNumber(number)) {
+    throw drevmark::Refusal(std::string(drevmark::refusal::kNumberRange));
   }
   return static_cast<std::uint16_t>(number);
 }
@@ -47,27 +51,17 @@ std::uint16_t SoundNumber(const std::string& text) {
 
 Request ParseCommandLine(const std::vector<std::string>& arguments) {
   if (arguments.empty()) throw UsageError("no command given");
+  static const std::pair<const char*, Command> kCommands[] = {
+      {"--help", Command::Help},   {"-h", Command::Help},         {"--version", Command::Version},
+      {"list", Command::List},     {"export", Command::Export},   {"verify", Command::Verify},
+      {"delete", Command::Delete}, {"replace", Command::Replace}, {"apply", Command::Apply},
+  };
   Request request;
   const std::string& word = arguments[0];
-  if (word == "--help" || word == "-h") {
-    request.command = Command::Help;
-  } else if (word == "--version") {
-    request.command = Command::Version;
-  } else if (word == "list") {
-    request.command = Command::List;
-  } else if (word == "export") {
-    request.command = Command::Export;
-  } else if (word == "verify") {
-    request.command = Command::Verify;
-  } else if (word == "delete") {
-    request.command = Command::Delete;
-  } else if (word == "replace") {
-    request.command = Command::Replace;
-  } else if (word == "apply") {
-    request.command = Command::Apply;
-  } else {
-    throw UsageError("unknown command '" + word + "'");
-  }
+  auto known = std::find_if(std::begin(kCommands), std::end(kCommands),
+                            [&](const auto& entry) { return word == entry.first; });
+  if (known == std::end(kCommands)) throw UsageError("unknown command '" + word + "'");
+  request.command = known->second;
   const Command command = request.command;
   if (command == Command::Help || command == Command::Version) {
     if (arguments.size() != 1) throw UsageError("'" + word + "' takes no arguments");
@@ -97,7 +91,7 @@ Request ParseCommandLine(const std::vector<std::string>& arguments) {
       allowed({Command::List, Command::Export, Command::Verify, Command::Delete, Command::Replace});
       const std::string& language = value();
       const char first = language.empty() ? '\0' : language[0];
-      if (first != 'e' && first != 'g' && first != 'E' && first != 'G') {
+      if (!drevmark::IsLanguageLetter(first)) {
         throw UsageError("--lang takes e (English) or g (German)");
       }
       request.language = first;

@@ -45,12 +45,6 @@ const Edition& RequireEdition(FileSystem& files) {
   return *edition;
 }
 
-/// How an index is named to users: its file, or the archive and the member on NHL 2002.
-std::string IndexShown(FileSystem& files, int version, const BankFiles& located) {
-  std::string shown = files.DisplayForm(located.ContainerPath);
-  return version == 2002 ? shown + " (" + located.IndexName + ")" : shown;
-}
-
 /// One bank read for listing or export: its index in memory and its audio bank open.
 struct ReadBank {
   BankFiles located;
@@ -278,7 +272,7 @@ std::string Edit(FolderEdit& edit, const Edition& edition, const Request& reques
 
 std::int32_t CheckedNumber(const std::string& text) {
   std::int32_t number = ConvertIntegerOrFail(text);
-  if (number < 0 || number > 65535) throw Refusal("PBP number must be between 0 and 65535.");
+  if (!IsSoundNumber(number)) throw Refusal(std::string(refusal::kNumberRange));
   return number;
 }
 
@@ -290,9 +284,7 @@ std::string DrevmarkLine(FolderEdit& edit, const Edition& edition, std::vector<s
   char language = 'e';
   if (edition.version == 2002 && args.size() == 6) {
     const char first = args[5].empty() ? '\0' : args[5][0];
-    if (first != 'e' && first != 'E' && first != 'g' && first != 'G') {
-      throw Refusal("Incorrect language is specified.");
-    }
+    if (!IsLanguageLetter(first)) throw Refusal(std::string(refusal::kIncorrectLanguage));
     language = first;
   }
   BankKind kind;
@@ -301,14 +293,16 @@ std::string DrevmarkLine(FolderEdit& edit, const Edition& edition, std::vector<s
   } else if (args[0] == "-rink") {
     kind = BankKind::RinkSpeech;
   } else {
-    throw Refusal("Unrecognizable parameter: " + args[0]);
+    throw Refusal(std::string(refusal::kUnrecognizableParameter) + args[0]);
   }
-  if (args[1] != "-add" && args[1] != "-ren") throw Refusal("Unrecognizable parameter: " + args[1]);
+  if (args[1] != "-add" && args[1] != "-ren") {
+    throw Refusal(std::string(refusal::kUnrecognizableParameter) + args[1]);
+  }
   const bool rename = args[1] == "-ren";
   const CategoryChoice choice =
       ChooseCategory(kind, edition.CategorySet(), rename ? EditKind::Rename : EditKind::Import,
                      args.size() >= 5 ? args[4] : std::string());
-  if (!choice.valid) throw Refusal("The value of [category] parameter is incorrect.");
+  if (!choice.valid) throw Refusal(std::string(refusal::kBadCategory));
   const std::int32_t newId = CheckedNumber(args[3]);
   const std::int32_t oldId = rename ? CheckedNumber(args[2]) : 0;
   const std::uint16_t target = choice.byNumber ? CodeByNumber(newId) : choice.code;

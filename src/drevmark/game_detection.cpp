@@ -37,8 +37,7 @@ void DetectGame(RunState& state) {
   if (state.GameVersion == 2002 && state.args.size() == 6) {
     const std::string& language = state.Arg(6);
     char first = language.empty() ? '\0' : language[0];
-    char upper = first >= 'a' && first <= 'z' ? static_cast<char>(first - 32) : first;
-    if (upper != 'E' && upper != 'G') {
+    if (!IsLanguageLetter(first)) {
       StopWithMessage(state.platform.console, {text::kIncorrectLanguage});
     }
     state.LanguageLetter = first;

@@ -1,7 +1,6 @@
 #include "drevmark/import_command.h"
 
 #include "bank/byte_order.h"
-#include "bank/damaged.h"
 #include "bank/edit_transaction.h"
 #include "bank/sound_edits.h"
 #include "drevmark/console_protocol.h"
@@ -24,10 +23,7 @@ void ImportSound(RunState& state) {
   const std::uint64_t headerLength = hdr->Size();
   if (headerLength < SoundHeader::kInterpretedSize)
     StopWithMessage(console, {text::kHeaderTooShort});
-  const std::uint64_t growth = kIndexEntrySize + headerLength;
-  if (std::uint64_t{state.Image.base} + state.Image.Size() + growth > 0xFFFFFFFFull) {
-    throw DamagedFile(shown, "the sound index cannot grow beyond 4 GiB");
-  }
+  CheckIndexGrowth(state.Image, kIndexEntrySize + headerLength, shown);
   std::vector<unsigned char> header(static_cast<std::size_t>(headerLength));
   hdr->Seek(0, SeekOrigin::Begin);
   hdr->ReadExact(header.data(), header.size());
@@ -39,19 +35,15 @@ void ImportSound(RunState& state) {
   // the import while every file is still as it was.
   VivDirectory directory;
   if (state.GameVersion == 2002) directory = ReadVivDirectory(*state.ContainerStream, shown);
-  const std::uint64_t bankSize = state.BankStream->Size();
-  if (bankSize > 0xFFFFFFFFull) {
-    throw DamagedFile(files.DisplayForm(state.BankPath),
-                      "a sound's data cannot begin beyond 4 GiB into the audio bank");
-  }
+  const std::uint32_t dataOffset =
+      NewDataOffset(state.BankStream->Size(), files.DisplayForm(state.BankPath));
 
   // 2. The working copy, with the new entry in its slot and the header at the end of the
   //    index, made in one pass over the container.
   Progress(console, text::kExpandingStream);
   const unsigned char originalId[2] = {header[2], header[3]};
   if (state.GameVersion > 2000) PutLE16(header.data() + SoundHeader::kHeaderIdOffset, id);
-  ImportIntoImage(state.Image, state.Slot, id, state.TargetCode, header,
-                  static_cast<std::uint32_t>(bankSize));
+  ImportIntoImage(state.Image, state.Slot, id, state.TargetCode, header, dataOffset);
   EditTransaction edit(files, state.ContainerStream);
   const IndexImage* images[] = {&state.Image};
   if (!edit.WriteContainer(images, state.GameVersion == 2002 ? &directory : nullptr))

@@ -1,8 +1,13 @@
 /// Every text the tool shows: the usage text, the progress texts and the refusals. A
-/// refusal that begins with "\r" overwrites the progress text on the current line.
+/// refusal that begins with "\r" overwrites the progress text on the current line. The
+/// sentences the engine's refusals share are taken from there, framed as the console shows
+/// them.
 #pragma once
 
+#include <string>
 #include <string_view>
+
+#include "bank/refusal.h"
 
 namespace drevmark::text {
 
@@ -39,26 +44,19 @@ inline constexpr std::string_view kWritingAudio = "Writing audio data...";
 inline constexpr std::string_view kUnknownGame =
     "\rError: Unable to determine the version of NHL game.#13Make sure that drevmark is "
     "placed in the main folder of NHL game.";
-inline constexpr std::string_view kIncorrectLanguage = "\rIncorrect language is specified.";
-inline constexpr std::string_view kUnrecognizableParameter = "Unrecognizable parameter: ";
+inline const std::string kIncorrectLanguage = "\r" + std::string(refusal::kIncorrectLanguage);
+inline constexpr std::string_view kUnrecognizableParameter = refusal::kUnrecognizableParameter;
 inline constexpr std::string_view kUnableToOpenBefore = "\rError: Unable to open ";
-inline constexpr std::string_view kUnableToOpenAfter =
-    ". Check that PBP is installed and that drevmark is in NHL game main folder.";
-inline constexpr std::string_view kReadOnly = "\rError: Unable to remove read-only attribute from ";
-inline constexpr std::string_view kMissingDataFiles =
-    "\rError: Unable to open one of data files. Check that both header and audio files exist.";
-inline constexpr std::string_view kBadCategory =
-    "\rError: The value of [category] parameter is incorrect.";
-inline constexpr std::string_view kIndexNotFound = "\rError: Play-by-play index not found.";
-inline constexpr std::string_view kNumberExists =
-    "\rError: PBP number you want to import already exists!";
-inline constexpr std::string_view kNumberMissing =
-    "\rError: PBP number you want to rename does not exist!";
-inline constexpr std::string_view kNumberRange = "\rError: PBP number must be between 0 and 65535.";
-inline constexpr std::string_view kIncompatible =
-    "\rError: The file you are trying to import is not compatible with the specified category.";
-inline constexpr std::string_view kHeaderTooShort =
-    "\rError: The header file you are trying to import is too short.";
+inline constexpr std::string_view kUnableToOpenAfter = refusal::kUnableToOpenAfter;
+inline const std::string kReadOnly = "\rError: " + std::string(refusal::kReadOnly);
+inline const std::string kMissingDataFiles = "\rError: " + std::string(refusal::kMissingDataFiles);
+inline const std::string kBadCategory = "\rError: " + std::string(refusal::kBadCategory);
+inline const std::string kIndexNotFound = "\rError: " + std::string(refusal::kIndexNotFound);
+inline const std::string kNumberExists = "\rError: " + std::string(refusal::kNumberExists);
+inline const std::string kNumberMissing = "\rError: " + std::string(refusal::kNumberMissing);
+inline const std::string kNumberRange = "\rError: " + std::string(refusal::kNumberRange);
+inline const std::string kIncompatible = "\rError: " + std::string(refusal::kIncompatible);
+inline const std::string kHeaderTooShort = "\rError: " + std::string(refusal::kHeaderTooShort);
 inline constexpr std::string_view kCannotExpand = "\rError: cannot expand stream.";
 inline constexpr std::string_view kIndexCorrupted =
     "Warning, index file is now corrupted, restore from back-up";

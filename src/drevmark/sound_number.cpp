@@ -1,3 +1,4 @@
+#include "bank/index_format.h"
 #include "bank/int_conversion.h"
 #include "drevmark/console_protocol.h"
 #include "drevmark/messages.h"
@@ -7,13 +8,11 @@ namespace drevmark {
 
 namespace {
 
-// An entry stores its number in 16 bits, so a number outside 0 … 65535 would be stored
-// as another number than the one the user gave.
 std::int32_t CheckedNumber(RunState& state, std::optional<std::int32_t>& cache,
                            std::size_t position) {
   if (!cache) {
     std::int32_t number = ConvertIntegerOrFail(state.Arg(position));
-    if (number < 0 || number > 65535) {
+    if (!IsSoundNumber(number)) {
       StopWithMessage(state.platform.console, {text::kNumberRange});
     }
     cache = number;

@@ -254,17 +254,28 @@ std::unique_ptr<FileStream> PosixFileSystem::CreateBeside(std::string_view path,
   return NewFileIn(Folder(Locate(path)), std::string(FolderPart(path)), prefix, 0644);
 }
 
-bool PosixFileSystem::Publish(std::unique_ptr<FileStream>& file, std::string_view path) {
-  auto* from = dynamic_cast<PosixFileStream*>(file.get());
-  if (from == nullptr) return false;
-  std::string native = Locate(path);
-  if (::fdatasync(from->fd()) != 0) return false;
-  if (::rename(from->native().c_str(), native.c_str()) != 0) return false;
+namespace {
+
+/// Flushes `from` and renames it to `native` with one rename, then makes the rename
+/// durable; false, with both names as they were, when the flush or the rename fails.
+bool RenameDurably(PosixFileStream& from, const std::string& native) {
+  if (::fdatasync(from.fd()) != 0) return false;
+  if (::rename(from.native().c_str(), native.c_str()) != 0) return false;
+  // The content is already on disk, so a failure here leaves either the old or the new
+  // file under the name.
   int dir = ::open(Folder(native).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     ::fsync(dir);
     ::close(dir);
   }
+  return true;
+}
+
+}  // namespace
+
+bool PosixFileSystem::Publish(std::unique_ptr<FileStream>& file, std::string_view path) {
+  auto* from = dynamic_cast<PosixFileStream*>(file.get());
+  if (from == nullptr || !RenameDurably(*from, Locate(path))) return false;
   file.reset();
   return true;
 }
@@ -284,16 +295,7 @@ bool PosixFileSystem::Replace(std::unique_ptr<FileStream>& target,
                               std::unique_ptr<FileStream>& replacement) {
   auto* from = dynamic_cast<PosixFileStream*>(replacement.get());
   auto* to = dynamic_cast<PosixFileStream*>(target.get());
-  if (from == nullptr || to == nullptr) return false;
-  if (::fdatasync(from->fd()) != 0) return false;
-  if (::rename(from->native().c_str(), to->native().c_str()) != 0) return false;
-  // Make the rename itself durable; the content is already on disk, so a failure here
-  // leaves either the old or the new file under the name.
-  int dir = ::open(Folder(to->native()).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+  if (from == nullptr || to == nullptr || !RenameDurably(*from, to->native())) return false;
   from->Rename(to->Name(), to->native());
   target = std::move(replacement);
   return true;

@@ -49,13 +49,7 @@ std::unique_ptr<FileStream> MemoryFileSystem::Open(std::string_view path, drevma
 
 std::unique_ptr<FileStream> MemoryFileSystem::CreateTemporary(const FileStream& besides,
                                                               std::string_view prefix) {
-  std::string name = Normal(besides.Name());
-  std::size_t slash = name.rfind('/');
-  name = (slash == std::string::npos ? std::string() : name.substr(0, slash + 1)) +
-         std::string(prefix) + std::to_string(++made_);
-  auto content = std::make_shared<std::vector<unsigned char>>();
-  files_[name] = content;
-  return std::make_unique<SharedStream>(content, name);
+  return CreateBeside(besides.Name(), prefix);
 }
 
 bool MemoryFileSystem::Replace(std::unique_ptr<FileStream>& target,
