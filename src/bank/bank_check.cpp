@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "bank/byte_order.h"
+#include "platform/byte_order.h"
 #include "bank/index_format.h"
 #include "bank/viv_archive.h"
 #include "platform/failure.h"

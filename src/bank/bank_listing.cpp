@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "bank/byte_order.h"
+#include "platform/byte_order.h"
 
 namespace drevmark {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "bank/byte_order.h"
+#include "platform/byte_order.h"
 #include "bank/expand_stream.h"
 
 namespace drevmark {

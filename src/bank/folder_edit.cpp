@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "bank/byte_order.h"
+#include "platform/byte_order.h"
 #include "bank/damaged.h"
 #include "bank/edit_transaction.h"
 #include "bank/index_scan.h"

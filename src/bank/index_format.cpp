@@ -1,6 +1,6 @@
 #include "bank/index_format.h"
 
-#include "bank/byte_order.h"
+#include "platform/byte_order.h"
 
 namespace drevmark {
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "bank/byte_order.h"
+#include "platform/byte_order.h"
 #include "bank/category_codes.h"
 #include "bank/damaged.h"
 #include "bank/shift_records.h"

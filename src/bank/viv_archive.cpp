@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "bank/byte_order.h"
+#include "platform/byte_order.h"
 #include "bank/damaged.h"
 
 namespace drevmark {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "bank/byte_order.h"
+#include "platform/byte_order.h"
 #include "platform/failure.h"
 #include "platform/memory_stream.h"
 #include "support/game_folder.h"

@@ -1,6 +1,6 @@
 #include "drevmark/import_command.h"
 
-#include "bank/byte_order.h"
+#include "platform/byte_order.h"
 #include "bank/edit_transaction.h"
 #include "bank/sound_edits.h"
 #include "drevmark/console_protocol.h"
