@@ -13,7 +13,23 @@
 
 namespace drevbank {
 
-enum class Command { Help, Version, List, Export, Verify, Delete, Replace, Apply };
+enum class Command {
+  Help,
+  Version,
+  List,
+  Info,
+  Play,
+  Export,
+  Verify,
+  Encode,
+  Add,
+  Delete,
+  Replace,
+  Apply,
+  History,
+  Undo,
+  Serve,
+};
 
 struct Request {
   Command command = Command::Help;
@@ -26,9 +42,20 @@ struct Request {
   bool json = false;
   std::string outFolder;
   bool force = false;
-  std::string sound;   // replace: the .hdr/.dat pair
-  std::string script;  // apply
-  bool dryRun = false;
+  std::string sound;    // replace, add: the .hdr/.dat pair, or with --wav a WAV
+  std::string script;   // apply
+  bool dryRun = false;  // apply, undo
+  bool wav = false;     // export, add, replace: WAV instead of the raw pair
+  /// encode: the model sound's bank and number; add: the model's number.
+  std::optional<drevmark::BankKind> likeBank;
+  std::optional<std::uint16_t> likeNumber;
+  std::optional<int> variation;       // play: from 1
+  std::optional<std::uint32_t> rate;  // encode
+  std::string input;                  // encode: the WAV
+  std::string output;                 // encode: the pair to write
+  bool noHistory = false;             // the committing commands
+  std::optional<std::uint16_t> port;  // serve
+  bool noBrowser = false;             // serve
 };
 
 /// A command line that is not drevbank's grammar; the run shows the usage text.
@@ -40,6 +67,9 @@ class UsageError : public std::runtime_error {
 /// Reads the arguments (without the program name). Raises `UsageError` for a command line
 /// outside the grammar and `drevmark::Refusal` for a sound number outside 0 … 65535.
 Request ParseCommandLine(const std::vector<std::string>& arguments);
+
+/// Whether the command changes the game folder (and so keeps a state in the history).
+bool Commits(Command command);
 
 /// The usage text, one line per element.
 extern const char* const kUsage[];

@@ -16,9 +16,9 @@ namespace sound {
 enum class Codec { EaXa, Pcm16, Pcm8, MicroTalk, Unknown };
 
 struct StreamFormat {
-  int version = 0;     // patch 0x80
-  int channels = 1;    // patch 0x82
-  std::uint32_t rate = 22050;  // patch 0x84
+  int version = 0;                       // patch 0x80
+  int channels = 1;                      // patch 0x82
+  std::uint32_t rate = 22050;            // patch 0x84
   std::optional<std::uint32_t> samples;  // patch 0x85: samples per channel
   Codec codec = Codec::EaXa;
   /// Channels one after the other in each block (0xA0 = 0x0A, 0x08, 0x09), rather than
@@ -45,8 +45,7 @@ struct StreamSummary {
 
 /// Reads the header at `begin` and walks the blocks up to `limit` (exclusive), reading only
 /// each block's tag, size and sample count.
-StreamSummary SummarizeStream(drevmark::FileStream& file, std::uint64_t begin,
-                              std::uint64_t limit);
+StreamSummary SummarizeStream(drevmark::FileStream& file, std::uint64_t begin, std::uint64_t limit);
 
 /// Decodes a stream block by block into interleaved 16-bit samples.
 class StreamDecoder {

@@ -1,0 +1,124 @@
+// drevbank apply: a script of drevmark and drevbank command lines, checked and applied in
+// memory line by line, then committed at once.
+#include <algorithm>
+
+#include "bank/category_codes.h"
+#include "bank/int_conversion.h"
+#include "bank/refusal.h"
+#include "drevbank/bank_access.h"
+#include "drevbank/commands.h"
+#include "drevbank/edits.h"
+#include "drevbank/script.h"
+#include "platform/failure.h"
+
+namespace drevbank {
+
+using namespace drevmark;
+
+namespace {
+
+std::int32_t CheckedNumber(const std::string& text) {
+  std::int32_t number = ConvertIntegerOrFail(text);
+  if (!IsSoundNumber(number)) throw Refusal(std::string(refusal::kNumberRange));
+  return number;
+}
+
+/// A drevmark command line in a script, checked by drevmark's rules.
+std::string DrevmarkLine(FolderEdit& edit, const Edition& edition, std::vector<std::string> args) {
+  if (args.size() < 4 || args.size() > 6) {
+    throw Refusal("a drevmark command takes 4 to 6 arguments: (-pbp|-rink) (-add|-ren) ...");
+  }
+  char language = 'e';
+  if (edition.version == 2002 && args.size() == 6) {
+    const char first = args[5].empty() ? '\0' : args[5][0];
+    if (!IsLanguageLetter(first)) throw Refusal(std::string(refusal::kIncorrectLanguage));
+    language = first;
+  }
+  BankKind kind;
+  if (args[0] == "-pbp") {
+    kind = BankKind::PlayByPlay;
+  } else if (args[0] == "-rink") {
+    kind = BankKind::RinkSpeech;
+  } else {
+    throw Refusal(std::string(refusal::kUnrecognizableParameter) + args[0]);
+  }
+  if (args[1] != "-add" && args[1] != "-ren") {
+    throw Refusal(std::string(refusal::kUnrecognizableParameter) + args[1]);
+  }
+  const bool rename = args[1] == "-ren";
+  const CategoryChoice choice =
+      ChooseCategory(kind, edition.CategorySet(), rename ? EditKind::Rename : EditKind::Import,
+                     args.size() >= 5 ? args[4] : std::string());
+  if (!choice.valid) throw Refusal(std::string(refusal::kBadCategory));
+  const std::int32_t newId = CheckedNumber(args[3]);
+  const std::int32_t oldId = rename ? CheckedNumber(args[2]) : 0;
+  const std::uint16_t target = choice.byNumber ? CodeByNumber(newId) : choice.code;
+  const std::uint16_t source = choice.byNumber ? CodeByNumber(oldId) : choice.code;
+  const BankRef bank{kind, language};
+  if (rename) {
+    edit.Rename(bank, oldId, newId, source, target);
+    return "renamed sound " + std::to_string(oldId) + " (" + CategoryText(source) + ") to " +
+           std::to_string(newId) + " (" + CategoryText(target) + ") in the " + BankName(kind) +
+           " bank";
+  }
+  IndexEntry added = edit.Import(bank, args[2], static_cast<std::uint16_t>(newId), target);
+  return "imported " + args[2] + " as sound " + std::to_string(added.Id) + " (" +
+         CategoryText(added.Code) + ") into the " + BankName(kind) + " bank";
+}
+
+std::string ScriptLineEdit(FolderEdit& edit, const Edition& edition, std::vector<std::string> words,
+                           FileSystem& files) {
+  std::string first = words[0];
+  std::transform(first.begin(), first.end(), first.begin(),
+                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
+  if (first == "drevmark" || first == "drevmark.exe") words.erase(words.begin());
+  if (words.empty()) throw Refusal("a drevmark command without arguments");
+  if (!words[0].empty() && words[0][0] == '-') return DrevmarkLine(edit, edition, words);
+  if (words[0] != "delete" && words[0] != "replace") {
+    throw Refusal("'" + words[0] + "' is neither a drevmark command nor delete or replace");
+  }
+  Request request;
+  try {
+    request = ParseCommandLine(words);
+  } catch (const UsageError& error) {
+    throw Refusal(error.what());
+  }
+  return Edit(edit, edition, request, files);
+}
+
+}  // namespace
+
+int Apply(const Request& request, Platform& platform, Output& out) {
+  FileSystem& files = platform.files;
+  std::string text;
+  {
+    std::unique_ptr<FileStream> script = files.Open(request.script, Access::Read);
+    text.resize(static_cast<std::size_t>(script->Size()));
+    script->ReadExact(text.data(), text.size());
+  }
+  const Edition& edition = RequireEdition(files);
+  FolderEdit edit(files, edition);
+  const std::vector<ScriptLine> lines = ReadScript(text);
+  std::vector<std::string> done;
+  for (const ScriptLine& line : lines) {
+    const std::string where = "line " + std::to_string(line.number) + ": ";
+    try {
+      done.push_back(where + ScriptLineEdit(edit, edition, line.words, files));
+    } catch (const Refusal& refusal) {
+      throw Refusal(where + refusal.what());
+    } catch (const Failure& failure) {
+      throw Failure(failure.Kind(), where + failure.what(), failure.Address());
+    }
+  }
+  for (const std::string& line : done) out.Line(line);
+  if (request.dryRun) {
+    out.Line("dry run: " + std::to_string(lines.size()) + " commands checked; nothing was changed");
+    return kExitSuccess;
+  }
+  edit.Commit();
+  out.Line("applied " + std::to_string(lines.size()) + " commands" +
+           (edit.ContainerShown().empty() ? std::string() : " to " + edit.ContainerShown()));
+  return kExitSuccess;
+}
+
+}  // namespace drevbank

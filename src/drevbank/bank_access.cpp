@@ -1,0 +1,97 @@
+#include "drevbank/bank_access.h"
+
+#include <cstdio>
+
+#include "bank/category_codes.h"
+#include "bank/damaged.h"
+#include "bank/index_scan.h"
+#include "bank/refusal.h"
+#include "platform/failure.h"
+
+namespace drevbank {
+
+using namespace drevmark;
+
+const Edition& RequireEdition(FileSystem& files) {
+  const Edition* edition = DetectEdition(files);
+  if (edition == nullptr) {
+    throw Refusal(
+        "Unable to determine the version of NHL game; run drevbank in the game's main folder.");
+  }
+  return *edition;
+}
+
+ReadBank Read(FileSystem& files, const Edition& edition, BankKind bank, char language) {
+  ReadBank read;
+  read.located = LocateBank(edition.version, bank, language);
+  std::unique_ptr<FileStream> container = files.Open(read.located.ContainerPath, Access::Read);
+  std::optional<IndexImage> image = ScanIndex(*container, edition.version, read.located.IndexName,
+                                              files.DisplayForm(read.located.ContainerPath));
+  if (!image) throw Refusal(std::string(refusal::kIndexNotFound));
+  read.image = std::move(*image);
+  read.audio = files.Open(read.located.BankPath, Access::Read);
+  return read;
+}
+
+const char* BankWord(BankKind bank) { return bank == BankKind::PlayByPlay ? "pbp" : "rink"; }
+
+const char* BankName(BankKind bank) {
+  return bank == BankKind::PlayByPlay ? "play-by-play" : "rink-speech";
+}
+
+std::string CategoryText(std::uint16_t code) {
+  return "category " + std::to_string(CategoryOf(code));
+}
+
+std::string Hex16(std::uint16_t value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%04X", value);
+  return text;
+}
+
+std::vector<unsigned char> StoredHeader(const ReadBank& bank, const SoundListing& sound,
+                                        const std::string& shownIndex) {
+  if (!sound.headerInside || sound.headerSize < SoundHeader::kInterpretedSize) {
+    throw DamagedFile(shownIndex, "the sound header of sound " + std::to_string(sound.number) +
+                                      " lies outside the sound index");
+  }
+  return std::vector<unsigned char>(
+      bank.image.bytes.begin() + sound.headerOffset,
+      bank.image.bytes.begin() + sound.headerOffset + sound.headerSize);
+}
+
+void WriteFile(FileSystem& files, const std::string& path,
+               const std::function<void(FileStream&)>& fill) {
+  std::unique_ptr<FileStream> file = files.CreateBeside(path, "~pv");
+  if (!file) {
+    throw Failure("FileCreateError", "Unable to create a file beside " + files.DisplayForm(path));
+  }
+  try {
+    fill(*file);
+    if (!files.Publish(file, path)) {
+      throw Failure("FileReplaceError", "Unable to write " + files.DisplayForm(path));
+    }
+  } catch (...) {
+    if (file) files.Discard(std::move(file));
+    throw;
+  }
+}
+
+void WriteWhole(FileSystem& files, const std::string& path,
+                const std::vector<unsigned char>& bytes) {
+  WriteFile(files, path, [&](FileStream& file) { file.WriteExact(bytes.data(), bytes.size()); });
+}
+
+void CopyWhole(FileSystem& files, const std::string& path, FileStream& source, std::uint64_t at,
+               std::uint64_t count) {
+  WriteFile(files, path, [&](FileStream& file) {
+    source.Seek(static_cast<std::int64_t>(at), SeekOrigin::Begin);
+    file.CopyFrom(source, count);
+  });
+}
+
+std::string PathIn(const std::string& folder, const std::string& name) {
+  return folder.empty() ? name : folder + "\\" + name;
+}
+
+}  // namespace drevbank

@@ -1,0 +1,26 @@
+/// drevbank's commands, one file each: every command takes the request read from the
+/// command line, the system's services and the output, and returns the exit code. Shared
+/// by the run (which dispatches to them) and by `serve` and `apply` (which reuse them).
+#pragma once
+
+#include "drevbank/command_line.h"
+#include "drevbank/output.h"
+#include "drevbank/run.h"
+#include "platform/platform.h"
+
+namespace drevbank {
+
+int List(const Request& request, drevmark::Platform& platform, Output& out);
+int Info(const Request& request, drevmark::Platform& platform, Output& out);
+int Play(const Request& request, drevmark::Platform& platform, Output& out);
+int Export(const Request& request, drevmark::Platform& platform, Output& out);
+int Verify(const Request& request, drevmark::Platform& platform, Output& out);
+int Encode(const Request& request, drevmark::Platform& platform, Output& out);
+/// delete, replace and add: one edit, committed at once.
+int EditCommand(const Request& request, drevmark::Platform& platform, Output& out);
+int Apply(const Request& request, drevmark::Platform& platform, Output& out);
+int History(const Request& request, drevmark::Platform& platform, Output& out);
+int Undo(const Request& request, drevmark::Platform& platform, Output& out);
+int Serve(const Request& request, drevmark::Platform& platform, Output& out);
+
+}  // namespace drevbank

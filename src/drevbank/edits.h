@@ -1,0 +1,16 @@
+/// One edit of a bank from a request — delete, replace or add — made on a batch in memory;
+/// the command commits it alone, `apply` gathers a script's lines into one batch.
+#pragma once
+
+#include <string>
+
+#include "bank/folder_edit.h"
+#include "drevbank/command_line.h"
+
+namespace drevbank {
+
+/// Makes the edit `request` asks for on `edit`; returns what it did, in one line.
+std::string Edit(drevmark::FolderEdit& edit, const drevmark::Edition& edition,
+                 const Request& request, drevmark::FileSystem& files);
+
+}  // namespace drevbank
