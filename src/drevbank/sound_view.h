@@ -1,0 +1,58 @@
+/// A sound of a bank seen through its content: its group header (when recognised), each
+/// variation's place in the audio bank and what walking its stream found, and a variation
+/// decoded into a WAV. Joins the bank engine (where the bytes lie) and the sound engine
+/// (what they hold); `info`, `list`, `play`, `export --wav`, `verify` and `serve` share it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "drevbank/bank_access.h"
+#include "sound/group_header.h"
+#include "sound/stream.h"
+
+namespace drevbank {
+
+struct VariationView {
+  int index = 1;             // from 1
+  std::uint64_t offset = 0;  // bytes from the sound's data start
+  std::uint64_t begin = 0;   // in the audio bank
+  std::uint64_t limit = 0;   // where the next variation or the sound's data ends
+  std::vector<unsigned char> parameters;
+  sound::StreamSummary summary;
+  /// Set when the variation starts at or beyond the end of the sound's data.
+  bool outside = false;
+};
+
+struct SoundView {
+  drevmark::SoundListing listing;
+  std::vector<unsigned char> header;  // the stored header
+  std::optional<sound::GroupHeader> group;
+  std::vector<VariationView> variations;  // empty when the header is not recognised
+
+  /// The longest variation's length in seconds; nothing when not recognised or none decodes.
+  std::optional<double> Seconds() const;
+};
+
+/// The sound `listing` of `bank` seen through its content; reads only each stream's block
+/// heads.
+SoundView ViewSound(ReadBank& bank, const drevmark::SoundListing& listing,
+                    const std::string& shownIndex);
+
+/// Decodes variation `k` (from 1) of `view` into `file` as a 16-bit PCM WAV, block by block.
+/// Raises a refusal for a variation the sound does not have, and `sound::DamagedSound` or
+/// `sound::UnsupportedSound` for a stream that cannot be decoded.
+void DecodeVariation(ReadBank& bank, const SoundView& view, int k, drevmark::FileStream& file);
+
+/// Why a sound cannot be decoded, for messages: not recognised, or the first variation's
+/// damage or codec; nothing when it can.
+std::optional<std::string> WhyNotDecodable(const SoundView& view);
+
+/// Finds sound `number` (of `code` when given) in `bank`: the listing and its view.
+SoundView FindAndView(ReadBank& bank, std::uint16_t number, std::optional<std::uint16_t> code,
+                      const std::string& shownIndex);
+
+}  // namespace drevbank
