@@ -33,6 +33,11 @@ struct StreamFormat {
 /// "ea-xa", "pcm16", "pcm8", "microtalk" or "unknown 0xNN".
 std::string CodecName(const StreamFormat& format);
 
+/// Reads only the stream header at `begin` (up to `limit`): what a listing needs. Raises
+/// `DamagedSound` when no `SCHl` block stands there or it runs past `limit`.
+StreamFormat ReadStreamFormat(drevmark::FileStream& file, std::uint64_t begin,
+                              std::uint64_t limit);
+
 /// What walking a stream's blocks found, without decoding.
 struct StreamSummary {
   StreamFormat format;
