@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "bank/bank_listing.h"
 #include "bank/damaged.h"
 #include "bank/edit_transaction.h"
 #include "bank/index_scan.h"
@@ -285,6 +286,42 @@ IndexEntry FolderEdit::ReplaceBytes(const BankRef& bank, std::uint16_t id,
   CheckBankWritable(LocateBank(edition_.version, bank.kind, bank.language));
   IndexEntry gone = Delete(bank, id, code);
   return ImportBytes(bank, std::move(header), std::move(data), id, gone.Code);
+}
+
+FolderEdit::DataHead FolderEdit::PeekData(const BankRef& bank, std::uint32_t slot,
+                                          std::size_t count) {
+  const BankFiles located = LocateBank(edition_.version, bank.kind, bank.language);
+  const IndexImage& image = Index(bank);
+  Bank& audio = AudioBank(located.BankPath);
+  const std::vector<SoundListing> sounds = ListSounds(image, audio.size);
+  DataHead head;
+  if (slot >= sounds.size()) return head;
+  head.dataSize = sounds[slot].dataSize;
+  const std::uint64_t begin = sounds[slot].dataOffset;
+  const std::uint64_t end = begin + std::min<std::uint64_t>(count, head.dataSize);
+  head.bytes.resize(static_cast<std::size_t>(end - begin));
+  // The bank's own bytes, then each append of the batch in the order it lands.
+  std::uint64_t at = audio.stream->Size();
+  if (begin < at) {
+    audio.stream->Seek(static_cast<std::int64_t>(begin), SeekOrigin::Begin);
+    audio.stream->ReadExact(head.bytes.data(), static_cast<std::size_t>(std::min(end, at) - begin));
+  }
+  for (const Append& append : appends_) {
+    if (append.bank != &audio) continue;
+    const std::uint64_t from = std::max(begin, at), to = std::min(end, at + append.size);
+    if (from < to) {
+      unsigned char* into = head.bytes.data() + (from - begin);
+      if (append.bytes) {
+        std::copy_n(append.bytes->data() + (from - at), to - from, into);
+      } else {
+        std::unique_ptr<FileStream> data = files_.Open(append.dataPath, Access::Read);
+        data->Seek(static_cast<std::int64_t>(from - at), SeekOrigin::Begin);
+        data->ReadExact(into, static_cast<std::size_t>(to - from));
+      }
+    }
+    at += append.size;
+  }
+  return head;
 }
 
 void FolderEdit::Commit() {

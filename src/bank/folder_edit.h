@@ -68,6 +68,18 @@ class FolderEdit {
   IndexEntry ReplaceBytes(const BankRef& bank, std::uint16_t id, std::optional<std::uint16_t> code,
                           std::vector<unsigned char> header, std::vector<unsigned char> data);
 
+  /// The index of `bank` as the batch has left it so far.
+  const IndexImage& Image(const BankRef& bank) { return Index(bank); }
+
+  /// The start of a sound's data as the batch has left it so far.
+  struct DataHead {
+    std::vector<unsigned char> bytes;  // at most the count asked for
+    std::uint64_t dataSize = 0;        // to the next larger data offset or the bank's end
+  };
+  /// Up to `count` bytes of the data of the entry in `slot` of `bank`: from the audio bank,
+  /// or from the data the batch appends to it.
+  DataHead PeekData(const BankRef& bank, std::uint32_t slot, std::size_t count);
+
   /// The container the batch edits, as shown to users; empty before the first edit.
   std::string ContainerShown() const;
   /// Writes every change: raises a failure, with everything rolled back, when it cannot.
