@@ -1,0 +1,126 @@
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/player.h"
+
+extern char** environ;
+
+namespace drevmark {
+
+namespace {
+
+/// The full path of `program` found on the PATH, or empty.
+std::string OnPath(const std::string& program) {
+  if (program.find('/') != std::string::npos) {
+    return access(program.c_str(), X_OK) == 0 ? program : std::string();
+  }
+  const char* path = std::getenv("PATH");
+  std::string folders = path ? path : "/usr/bin:/bin";
+  std::size_t start = 0;
+  while (start <= folders.size()) {
+    std::size_t end = folders.find(':', start);
+    if (end == std::string::npos) end = folders.size();
+    std::string folder = folders.substr(start, end - start);
+    if (folder.empty()) folder = ".";
+    std::string candidate = folder + "/" + program;
+    struct stat info;
+    if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        access(candidate.c_str(), X_OK) == 0) {
+      return candidate;
+    }
+    start = end + 1;
+  }
+  return {};
+}
+
+/// Runs `arguments` (no shell between) and waits; its exit code, or -1 when it did not run.
+int RunAndWait(const std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t child = 0;
+  if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+/// A temporary WAV holding `wav`, deleted when this goes.
+class TemporaryWav {
+ public:
+  explicit TemporaryWav(std::span<const unsigned char> wav) {
+    const char* folder = std::getenv("TMPDIR");
+    path_ = std::string(folder && *folder ? folder : "/tmp") + "/drevbank-XXXXXX.wav";
+    int fd = mkstemps(path_.data(), 4);
+    if (fd < 0) {
+      path_.clear();
+      return;
+    }
+    std::size_t done = 0;
+    while (done < wav.size()) {
+      ssize_t n = write(fd, wav.data() + done, wav.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    if (close(fd) != 0 || done != wav.size()) {
+      unlink(path_.c_str());
+      path_.clear();
+    }
+  }
+  ~TemporaryWav() {
+    if (!path_.empty()) unlink(path_.c_str());
+  }
+  TemporaryWav(const TemporaryWav&) = delete;
+  TemporaryWav& operator=(const TemporaryWav&) = delete;
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace
+
+PlayOutcome PlayWav(std::span<const unsigned char> wav) {
+  std::vector<std::string> command;
+  const char* chosen = std::getenv("DREVBANK_PLAYER");
+  if (chosen && *chosen) {
+    std::string program = OnPath(chosen);
+    if (program.empty()) return {false, std::string("DREVBANK_PLAYER names no program: ") + chosen};
+    command = {program};
+  } else {
+    static const std::vector<std::vector<std::string>> kPlayers = {
+        {"pw-play"},
+        {"paplay"},
+        {"aplay", "-q"},
+        {"ffplay", "-nodisp", "-autoexit", "-loglevel", "error"}};
+    for (const auto& player : kPlayers) {
+      std::string program = OnPath(player[0]);
+      if (program.empty()) continue;
+      command = player;
+      command[0] = program;
+      break;
+    }
+    if (command.empty()) return {false, "no player found (pw-play, paplay, aplay or ffplay)"};
+  }
+  TemporaryWav file(wav);
+  if (file.Path().empty()) return {false, "no temporary file could be written"};
+  command.push_back(file.Path());
+  const int code = RunAndWait(command);
+  if (code != 0) {
+    return {false, command[0] + (code < 0 ? " could not run"
+                                          : " ended with exit code " + std::to_string(code))};
+  }
+  return {true, command[0]};
+}
+
+}  // namespace drevmark
