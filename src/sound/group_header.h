@@ -19,12 +19,12 @@ struct Variation {
 struct GroupHeader {
   static constexpr std::size_t kFixedSize = 12;
 
-  std::uint16_t groupTag = 0;    // bytes 0–1, little-endian
-  std::uint16_t number = 0;      // bytes 2–3, little-endian
-  std::uint8_t parameterByte = 0;  // byte 4: low 7 bits P, high bit kept as found
-  std::uint8_t pickCount = 0;    // byte 6
-  std::uint8_t unitCode = 0;     // byte 7: B
-  std::uint16_t dataUnits = 0;   // bytes 8–9: the data length in units of U, rounded up
+  std::uint16_t groupTag = 0;         // bytes 0–1, little-endian
+  std::uint16_t number = 0;           // bytes 2–3, little-endian
+  std::uint8_t parameterByte = 0;     // byte 4: low 7 bits P, high bit kept as found
+  std::uint8_t pickCount = 0;         // byte 6
+  std::uint8_t unitCode = 0;          // byte 7: B
+  std::uint16_t dataUnits = 0;        // bytes 8–9: the data length in units of U, rounded up
   std::vector<Variation> variations;  // byte 5 holds their count
 
   unsigned ParameterCount() const { return parameterByte & 0x7Fu; }

@@ -16,9 +16,9 @@ namespace sound {
 enum class Codec { EaXa, Pcm16, Pcm8, MicroTalk, Unknown };
 
 struct StreamFormat {
-  int version = 0;     // patch 0x80
-  int channels = 1;    // patch 0x82
-  std::uint32_t rate = 22050;  // patch 0x84
+  int version = 0;                       // patch 0x80
+  int channels = 1;                      // patch 0x82
+  std::uint32_t rate = 22050;            // patch 0x84
   std::optional<std::uint32_t> samples;  // patch 0x85: samples per channel
   Codec codec = Codec::EaXa;
   /// Channels one after the other in each block (0xA0 = 0x0A, 0x08, 0x09), rather than
@@ -45,8 +45,7 @@ struct StreamSummary {
 
 /// Reads the header at `begin` and walks the blocks up to `limit` (exclusive), reading only
 /// each block's tag, size and sample count.
-StreamSummary SummarizeStream(drevmark::FileStream& file, std::uint64_t begin,
-                              std::uint64_t limit);
+StreamSummary SummarizeStream(drevmark::FileStream& file, std::uint64_t begin, std::uint64_t limit);
 
 /// Decodes a stream block by block into interleaved 16-bit samples.
 class StreamDecoder {
@@ -62,14 +61,22 @@ class StreamDecoder {
   bool Next(std::vector<std::int16_t>& samples);
 
  private:
+  /// `count` bytes at file offset `at` from a read-ahead window; null when the file or the
+  /// limit ends first.
+  const unsigned char* Bytes(std::uint64_t at, std::size_t count);
+  void DecodeBlock(const unsigned char* payload, std::size_t size, std::uint32_t count,
+                   std::uint64_t offset, std::vector<std::int16_t>& samples);
+
   drevmark::FileStream& file_;
+  std::uint64_t begin_ = 0;
   std::uint64_t position_;
   std::uint64_t limit_;
   StreamFormat format_;
   std::uint64_t decoded_ = 0;
   bool ended_ = false;
-  std::vector<unsigned char> block_;
-  std::int32_t history_[2][2] = {{0, 0}, {0, 0}};  // per channel: h1, h2
+  std::vector<unsigned char> block_;  // the read-ahead window
+  std::uint64_t windowStart_ = 0;
+  std::int32_t history_[8][2] = {};  // per channel: h1, h2
 };
 
 /// Writes a mono EA-XA version-1 stream of `samples` at `rate`: header (platform 0,
