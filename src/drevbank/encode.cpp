@@ -6,6 +6,7 @@
 #include "drevbank/bank_access.h"
 #include "drevbank/commands.h"
 #include "drevbank/model_sound.h"
+#include "platform/failure.h"
 #include "platform/path_text.h"
 
 namespace drevbank {
@@ -30,6 +31,10 @@ int Encode(const Request& request, Platform& platform, Output& out) {
   const sound::Recording recording = ReadRecording(files, request.input);
   const sound::NewSound made =
       EncodeLike(recording, model, request.rate, files.DisplayForm(request.input));
+  const std::string folder(FolderPart(dataPath));
+  if (!folder.empty() && !files.MakeFolder(folder)) {
+    throw Failure("FileCreateError", "Unable to create the folder " + files.DisplayForm(folder));
+  }
   WriteWhole(files, dataPath, made.data);
   WriteWhole(files, headerPath, made.header);
   char seconds[32];

@@ -39,10 +39,11 @@ int Play(const Request& request, Platform& platform, Output& out) {
   out.Flush();
   const PlayOutcome played = PlayWav(bytes);
   if (!played.played) {
-    throw Failure("NoPlayer", "cannot play: " + played.detail + "; `drevbank export " +
-                                  BankWord(*request.bank) + " " +
-                                  std::to_string(view.listing.number) +
-                                  " --wav` writes it as a WAV file to play elsewhere");
+    throw Failure("NoPlayer",
+                  "cannot play: " + played.detail + "; `drevbank export " +
+                      BankWord(*request.bank) + " " + std::to_string(view.listing.number) +
+                      (request.category ? " --category " + std::to_string(*request.category) : "") +
+                      " --wav` writes it as a WAV file to play elsewhere");
   }
   return kExitSuccess;
 }

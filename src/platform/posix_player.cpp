@@ -41,17 +41,51 @@ std::string OnPath(const std::string& program) {
 }
 
 /// Runs `arguments` (no shell between) and waits; its exit code, or -1 when it did not run.
-int RunAndWait(const std::vector<std::string>& arguments) {
+/// What it writes to standard error is collected in `errors` rather than shown: a player's
+/// complaints reach the user as one line of the message.
+int RunAndWait(const std::vector<std::string>& arguments, std::string& errors) {
   std::vector<char*> argv;
   for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  int pipe_ends[2];
+  if (pipe(pipe_ends) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 2);
+  posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
+  posix_spawn_file_actions_addclose(&actions, pipe_ends[1]);
   pid_t child = 0;
-  if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipe_ends[1]);
+  if (spawned != 0) {
+    close(pipe_ends[0]);
+    return -1;
+  }
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = read(pipe_ends[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    if (errors.size() < 65536) errors.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(pipe_ends[0]);
   int status = 0;
   while (waitpid(child, &status, 0) < 0) {
     if (errno != EINTR) return -1;
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+/// The last non-empty line of `text`.
+std::string LastLine(const std::string& text) {
+  std::size_t end = text.find_last_not_of("\r\n");
+  if (end == std::string::npos) return {};
+  std::size_t start = text.find_last_of("\r\n", end);
+  return text.substr(start == std::string::npos ? 0 : start + 1,
+                     end - (start == std::string::npos ? 0 : start + 1) + 1);
 }
 
 /// A temporary WAV holding `wav`, deleted when this goes.
@@ -115,10 +149,18 @@ PlayOutcome PlayWav(std::span<const unsigned char> wav) {
   TemporaryWav file(wav);
   if (file.Path().empty()) return {false, "no temporary file could be written"};
   command.push_back(file.Path());
-  const int code = RunAndWait(command);
-  if (code != 0) {
-    return {false, command[0] + (code < 0 ? " could not run"
-                                          : " ended with exit code " + std::to_string(code))};
+  std::string errors;
+  const int code = RunAndWait(command, errors);
+  // ffplay ends with 0 even when it found no device; with its log level at "error" anything
+  // it writes is a failure.
+  const bool ffplay = command.size() > 1 && command[1] == "-nodisp";
+  const std::string complaint = LastLine(errors);
+  if (code != 0 || (ffplay && !complaint.empty())) {
+    std::string detail = command[0] + (code < 0   ? " could not run"
+                                       : code > 0 ? " ended with exit code " + std::to_string(code)
+                                                  : " could not play it");
+    if (!complaint.empty()) detail += " (" + complaint + ")";
+    return {false, detail};
   }
   return {true, command[0]};
 }

@@ -267,6 +267,12 @@ std::string CodecName(const StreamFormat& format) {
   }
 }
 
+StreamFormat ReadStreamFormat(FileStream& file, std::uint64_t begin, std::uint64_t limit) {
+  const Header header = ReadHeader(file, begin, EffectiveLimit(file, limit));
+  if (auto damage = FormatDamage(header.format)) throw DamagedSound(*damage);
+  return header.format;
+}
+
 StreamSummary SummarizeStream(FileStream& file, std::uint64_t begin, std::uint64_t limit) {
   StreamSummary summary;
   limit = EffectiveLimit(file, limit);
