@@ -52,6 +52,12 @@ void RealSound(std::uint16_t tag, std::uint16_t number, const std::vector<Bytes>
 
 }  // namespace
 
+std::vector<std::uint16_t> SampleCodes(int version) {
+  if (version == 2000) return {0x0100, 0x0300, 0x0700, 0x0A00};
+  if (version == 2001) return {0x0100, 0x0300, 0x0700, 0x0A00, 0x0B00};
+  return {0x0100, 0x0300, 0x0B00};
+}
+
 RealBank RealSampleBank(const std::vector<std::uint16_t>& codes, std::size_t count,
                         std::uint16_t tag, std::uint32_t seed) {
   RealBank bank;
@@ -75,9 +81,7 @@ RealBank RealSampleBank(const std::vector<std::uint16_t>& codes, std::size_t cou
 
 SampleCounts WriteSampleFolder(const std::filesystem::path& folder, int version, bool realContent,
                                SampleCounts counts) {
-  std::vector<std::uint16_t> pbpCodes = {0x0100, 0x0300, 0x0B00};
-  if (version == 2000) pbpCodes = {0x0100, 0x0300, 0x0700, 0x0A00};
-  if (version == 2001) pbpCodes = {0x0100, 0x0300, 0x0700, 0x0A00, 0x0B00};
+  const std::vector<std::uint16_t> pbpCodes = SampleCodes(version);
   auto bank = [&](const std::vector<std::uint16_t>& codes, std::size_t count, std::uint16_t tag,
                   std::uint32_t seed, std::uint32_t patternSeed) {
     if (realContent) return RealSampleBank(codes, count, tag, seed);

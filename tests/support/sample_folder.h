@@ -37,6 +37,9 @@ struct RealBank {
 RealBank RealSampleBank(const std::vector<std::uint16_t>& codes, std::size_t count,
                         std::uint16_t tag, std::uint32_t seed);
 
+/// The play-by-play category codes of an edition's sample bank.
+std::vector<std::uint16_t> SampleCodes(int version);
+
 /// The signals of the `i`-th sound of a real sample bank made with `seed`, one per
 /// variation: EA-XA streams of them, but for the sound with `i` 2, which holds 16-bit PCM.
 std::vector<std::vector<std::int16_t>> SampleSignals(std::size_t i, std::uint32_t seed);
