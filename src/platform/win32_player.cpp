@@ -1,5 +1,6 @@
-#include <mmsystem.h>
 #include <windows.h>
+// The waveform audio API needs windows.h's types first.
+#include <mmsystem.h>
 
 #include <cstdlib>
 #include <string>
