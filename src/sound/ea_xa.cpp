@@ -244,8 +244,8 @@ void EncodeEaXaFrame(std::span<const std::int16_t> samples, EaXaHistory& history
   for (const Trial& candidate : shortlist) {
     if (candidate.error == 0 || candidate.error == std::numeric_limits<std::int64_t>::max())
       continue;
-    if (Search(samples.data(), count, candidate.filter, candidate.shift, history, kBeam,
-               best.error, trial))
+    if (Search(samples.data(), count, candidate.filter, candidate.shift, history, kBeam, best.error,
+               trial))
       best = trial;
   }
   if (count == 0) best = Trial{0, 0, 0, history.h1, history.h2, {}};
