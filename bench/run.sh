@@ -14,14 +14,7 @@ make_folder="$PWD/build/release/drevmark-bench-folder"
 scratch=$(mktemp -d "${BENCH_DIR:-/tmp}/drevmark-bench.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
-# The fastest of the runs: disk write-back from earlier runs only ever adds time.
-fastest() { sort -n | head -1; }
-# Wall-clock seconds of a command, to the millisecond.
-seconds() {
-  local start=$EPOCHREALTIME
-  "$@" >/dev/null 2>&1 </dev/null
-  awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN {printf "%.3f\n", b - a}'
-}
+source bench/timing.sh
 
 # The tool's arguments for a command (add or ren), in `args`.
 arguments_for() {

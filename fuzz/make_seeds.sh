@@ -7,7 +7,7 @@ sample=$1
 corpus=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$corpus"/{int_conversion,category,index_scan,viv,operations,script,edits}
+mkdir -p "$corpus"/{int_conversion,category,index_scan,viv,operations,script,edits,group_header,stream,wav}
 for v in 2000 2001 2002 2003; do "$sample" "$work/$v" "$v" >/dev/null; done
 for text in 0 799 800 -5 '$B' 0xB ' 11' '12abc' 2147483647 '$FFFFFFFF'; do
   printf '%s' "$text" >"$corpus/int_conversion/$(printf '%s' "$text" | od -An -tx1 | tr -d ' \n')"
@@ -32,3 +32,23 @@ printf '# roster\r\ndrevmark.exe -pbp -add "sounds\\goal call.wav" 512\n:: batch
 printf '\x03\x20\x07\x00\x00\x00\x01\x52\x03\x05\x00\x02\x0a\x00\x00\x00\x23\x14\x00\x00\x00' \
   >"$corpus/edits/mixed"
 printf '\x02\x30\x23\x00\x00\x00\x20\x07\x00\x00\x00\x00\x52\x03\x00\x00' >"$corpus/edits/2002"
+# Sound content: a group header of two takes, EA-XA version 0, 1 and 2 and PCM streams, WAVs.
+printf '\x00\x14\x07\x01\x03\x02\x82\x02\x01\x03\x05\x00\x00\x00\x00\x00\xa1\xa2\x00\x03\xb1\xb2' \
+  >"$corpus/group_header/two-takes"
+frame='\x2c\x12\x34\x56\x78\x9a\xbc\xde\xf0\x0f\xed\xcb\xa9\x87\x65'
+stream() {  # version codec-patches block-prefix: a stream of one block of 56 samples
+  printf "\\x00\\x00SCHl\\x18\\x00\\x00\\x00PT\\x00\\x00\\xfd\\x80\\x01$1$2\\x85\\x01\\x38\\xff\\x00"
+  printf 'SCDl'; printf "$3"; printf "$frame$frame"; printf 'SCEl\x08\x00\x00\x00'
+}
+stream '\x01' '\xa0\x01\x0a' '\x32\x00\x00\x00\x38\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00' \
+  >"$corpus/stream/v1"
+stream '\x00' '\x83\x01\x07' '\x32\x00\x00\x00\x38\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00' \
+  >"$corpus/stream/v0"
+stream '\x02' '\x82\x01\x01' '\x2e\x00\x00\x00\x38\x00\x00\x00\x00\x00\x00\x00' >"$corpus/stream/v2"
+stream '\x01' '\xa0\x01\x08' '\x2e\x00\x00\x00\x0f\x00\x00\x00\x00\x00\x00\x00' >"$corpus/stream/pcm"
+wav() {  # format channels bits data
+  printf 'RIFF\x2c\x00\x00\x00WAVEfmt \x10\x00\x00\x00'"$1"'\x00'"$2"'\x00\x22\x56\x00\x00\x44\xac\x00\x00\x02\x00'"$3"'\x00data\x08\x00\x00\x00'"$4"
+}
+wav '\x01' '\x01' '\x10' '\x01\x00\xff\xff\x00\x80\xff\x7f' >"$corpus/wav/pcm16"
+wav '\x03' '\x02' '\x20' '\x00\x00\x80\x3e\x00\x00\x80\xbf' >"$corpus/wav/float"
+wav '\x01' '\x02' '\x08' '\x80\x81\x7f\x00\xff\x10\x20\x30' >"$corpus/wav/pcm8"

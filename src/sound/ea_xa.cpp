@@ -28,14 +28,19 @@ void DecodeEaXaSamples(const unsigned char* frame, EaXaHistory& history, bool ro
   const std::int32_t bias = rounding ? 128 : 0;
   std::int32_t h1 = history.h1;
   std::int32_t h2 = history.h2;
-  for (int i = 0; i < count; ++i) {
-    const unsigned byte = frame[1 + i / 2];
-    const unsigned nibble = (i % 2 == 0) ? byte >> 4 : byte & 0x0F;
+  auto step = [&](unsigned nibble, int i) {
     const std::int32_t x = EaXaStep(nibble, shift, c1, c2, h1, h2, bias);
     h2 = h1;
     h1 = x;
     out[static_cast<std::ptrdiff_t>(i) * stride] = static_cast<std::int16_t>(x);
+  };
+  int i = 0;
+  for (; i + 1 < count; i += 2) {  // a byte at a time: high nibble first
+    const unsigned byte = frame[1 + i / 2];
+    step(byte >> 4, i);
+    step(byte & 0x0F, i + 1);
   }
+  if (i < count) step(frame[1 + i / 2] >> 4, i);
   history.h1 = h1;
   history.h2 = h2;
 }
@@ -244,8 +249,8 @@ void EncodeEaXaFrame(std::span<const std::int16_t> samples, EaXaHistory& history
   for (const Trial& candidate : shortlist) {
     if (candidate.error == 0 || candidate.error == std::numeric_limits<std::int64_t>::max())
       continue;
-    if (Search(samples.data(), count, candidate.filter, candidate.shift, history, kBeam,
-               best.error, trial))
+    if (Search(samples.data(), count, candidate.filter, candidate.shift, history, kBeam, best.error,
+               trial))
       best = trial;
   }
   if (count == 0) best = Trial{0, 0, 0, history.h1, history.h2, {}};

@@ -307,7 +307,7 @@ StreamSummary SummarizeStream(FileStream& file, std::uint64_t begin, std::uint64
           throw DamagedSound("The data block " + At(position - begin) +
                              " is too small to hold its sample count.");
         const std::uint32_t samples = GetLE32(head + 8);
-        if (checkSize && MinimumPayload(summary.format, samples) > size - 8)
+        if (checkSize && samples > 0 && MinimumPayload(summary.format, samples) > size - 8)
           throw DamagedSound("The data block " + At(position - begin) + " is too small for its " +
                              std::to_string(samples) + " samples.");
         summary.samples += samples;

@@ -118,14 +118,14 @@ Recording ReadWav(std::span<const unsigned char> bytes, const std::string& shown
       float v;
       const std::uint32_t word = GetLE32(p + 4 * i);
       std::memcpy(&v, &word, 4);
-      out[i] = v * 32768.0f;
+      out[i] = std::isfinite(v) ? v * 32768.0f : 0.0f;
     }
   } else if (floating) {
     for (std::size_t i = 0; i < count; ++i) {
       const std::uint64_t word = GetLE32(p + 8 * i) | std::uint64_t{GetLE32(p + 8 * i + 4)} << 32;
       double v;
       std::memcpy(&v, &word, 8);
-      out[i] = static_cast<float>(v * 32768.0);
+      out[i] = std::isfinite(v) ? static_cast<float>(std::clamp(v * 32768.0, -1e9, 1e9)) : 0.0f;
     }
   } else if (f.bits == 8) {
     for (std::size_t i = 0; i < count; ++i) out[i] = (static_cast<int>(p[i]) - 128) * 256.0f;
@@ -163,7 +163,7 @@ std::vector<float> MixDown(const Recording& recording) {
 std::vector<std::int16_t> ToPcm16(std::span<const float> samples) {
   std::vector<std::int16_t> out(samples.size());
   for (std::size_t i = 0; i < samples.size(); ++i) {
-    const float v = std::round(samples[i]);
+    const float v = std::isnan(samples[i]) ? 0.0f : std::round(samples[i]);
     out[i] = static_cast<std::int16_t>(v >= 32767.0f ? 32767 : v <= -32768.0f ? -32768 : v);
   }
   return out;

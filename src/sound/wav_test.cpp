@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "platform/memory_stream.h"
@@ -92,6 +93,9 @@ TEST(ReadWav, ReadsEveryFormat) {
        44100, 1, {16384.5f, -32768}},
       {"float 32", Riff(Join({Chunk("fmt ", Fmt(3, 1, 48000, 32)), Chunk("data", Floats32({0.25f, -1.0f}))})),
        48000, 1, {8192, -32768}},
+      {"float 32, not a number and infinity as silence",
+       Riff(Join({Chunk("fmt ", Fmt(3, 1, 48000, 32)), Chunk("data", Floats32({NAN, -INFINITY}))})), 48000,
+       1, {0, 0}},
       {"float 64", Riff(Join({Chunk("fmt ", Fmt(3, 1, 96000, 64)), Chunk("data", f64)})), 96000, 1,
        {16384, -32768}},
       {"extensible PCM, three channels",
@@ -163,8 +167,8 @@ TEST(WavSamples, MixDownAveragesAndToPcm16RoundsAndClamps) {
   r.channels = 2;
   r.samples = {100, 300, -1, -2, 32767, 32767};
   EXPECT_EQ(MixDown(r), (std::vector<float>{200, -1.5f, 32767}));
-  const std::vector<float> values{0.4f, 0.5f, -0.5f, -1.6f, 40000, -40000, 32767.4f};
-  EXPECT_EQ(ToPcm16(values), (std::vector<std::int16_t>{0, 1, -1, -2, 32767, -32768, 32767}));
+  const std::vector<float> values{0.4f, 0.5f, -0.5f, -1.6f, 40000, -40000, 32767.4f, NAN};
+  EXPECT_EQ(ToPcm16(values), (std::vector<std::int16_t>{0, 1, -1, -2, 32767, -32768, 32767, 0}));
 }
 
 TEST(WavWriter, WritesTheHeaderAndSamplesInLargeWrites) {

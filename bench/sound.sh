@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Benchmark of the sound engine: decoding a 10-minute EA-XA stream against FFmpeg decoding
+# the same file, and encoding 60 s of speech.
+#   bench/sound.sh [REPEATS]      (default 3; needs ffmpeg and espeak-ng)
+# Prints a Markdown table of the fastest of REPEATS runs, in seconds.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repeats=${1:-3}
+cmake --preset release -DDREVMARK_TESTS=OFF >/dev/null
+cmake --build --preset release --target drevmark-bench-sound >/dev/null
+tool="$PWD/build/release/drevmark-bench-sound"
+scratch=$(mktemp -d "${BENCH_DIR:-/tmp}/drevmark-bench-sound.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+
+source bench/timing.sh
+
+espeak-ng -w "$scratch/speech.wav" \
+  "He shoots, he scores! A big save by the goaltender, and the crowd is on its feet. \
+Two minutes for hooking, and the power play begins."
+"$tool" make "$scratch/speech.wav" 600 "$scratch/long.dat"
+
+ours=() theirs=() encode=() encodeCpu=()
+for ((i = 0; i < repeats; i++)); do
+  ours+=("$(seconds "$tool" decode "$scratch/long.dat" "$scratch/ours.raw")")
+  theirs+=("$(seconds ffmpeg -v error -y -f ea -i "$scratch/long.dat" -f s16le "$scratch/ffmpeg.raw")")
+  # Both decodes must have produced the sound: within a frame of each other in length.
+  [ $(($(stat -c %s "$scratch/ours.raw") - $(stat -c %s "$scratch/ffmpeg.raw"))) -le 56 ] ||
+    { echo "the decodes differ in length" >&2; exit 1; }
+  encode+=("$("$tool" encode "$scratch/speech.wav" 60 | cut -d' ' -f1)")
+  encodeCpu+=("$("$tool" encode "$scratch/speech.wav" 60 | cut -d' ' -f2)")
+done
+o=$(printf '%s\n' "${ours[@]}" | fastest)
+t=$(printf '%s\n' "${theirs[@]}" | fastest)
+e=$(printf '%s\n' "${encode[@]}" | fastest)
+c=$(printf '%s\n' "${encodeCpu[@]}" | fastest)
+echo "| run | drevmark s | ffmpeg s | ratio | goal |"
+echo "|---|---|---|---|---|"
+echo "| decode 10 min EA-XA (22050 Hz mono, $(stat -c %s "$scratch/long.dat") bytes), whole process | $o | $t | $(awk -v a="$o" -v b="$t" 'BEGIN {printf "%.2f", a / b}') | ≤ 0.5 |"
+echo "| encode 60 s of speech (in process, no file I/O; processor time $c s) | $e | | | ≤ 0.25 s |"
