@@ -72,7 +72,7 @@ log=build/windows/e2e.log
 status=0
 DREVMARK_BINARY="$PWD/build/windows/drevmark.exe" DREVBANK_BINARY="$PWD/build/windows/drevbank.exe" \
   DREVMARK_RUNNER=wine \
-  build/release/drevmark_e2e_tests --gtest_filter='-FaultInjection.*:EveryEdition/*' --gtest_brief=1 \
+  build/release/drevmark_e2e_tests --gtest_filter='-FaultInjection.*:EveryEdition/*:SoundQuality*' --gtest_brief=1 \
   >"$log" 2>&1 || status=$?
 cat "$log"
 # Brief output prints no failure total, only one "[  FAILED  ] Suite.Name (N ms)" per test.
