@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Benchmark of the sound engine: decoding a 10-minute EA-XA stream against FFmpeg decoding
-# the same file, and encoding 60 s of speech.
+# the same file, encoding 60 s of speech, and the peak memory of `drevbank export --all --wav`
+# of a 2,000-sound bank.
 #   bench/sound.sh [REPEATS]      (default 3; needs ffmpeg and espeak-ng)
 # Prints a Markdown table of the fastest of REPEATS runs, in seconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repeats=${1:-3}
 cmake --preset release -DDREVMARK_TESTS=OFF >/dev/null
-cmake --build --preset release --target drevmark-bench-sound >/dev/null
+cmake --build --preset release --target drevmark-bench-sound drevbank drevmark-sample >/dev/null
 tool="$PWD/build/release/drevmark-bench-sound"
 scratch=$(mktemp -d "${BENCH_DIR:-/tmp}/drevmark-bench-sound.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
@@ -37,3 +38,10 @@ echo "| run | drevmark s | ffmpeg s | ratio | goal |"
 echo "|---|---|---|---|---|"
 echo "| decode 10 min EA-XA (22050 Hz mono, $(stat -c %s "$scratch/long.dat") bytes), whole process | $o | $t | $(awk -v a="$o" -v b="$t" 'BEGIN {printf "%.2f", a / b}') | ≤ 0.5 |"
 echo "| encode 60 s of speech (in process, no file I/O; processor time $c s) | $e | | | ≤ 0.25 s |"
+
+# Peak memory of exporting a whole bank as WAV files: streams are decoded a block at a time.
+build/release/drevmark-sample "$scratch/game" 2003 --sounds 2000 >/dev/null
+bank="$PWD/build/release/drevbank"
+peak=$(cd "$scratch/game" && { /usr/bin/time -f %M "$bank" export pbp --all --wav --out wav >/dev/null; } 2>&1 | tail -1)
+files=$(ls "$scratch/game/wav" | wc -l)
+echo "| export --all --wav of a 2,000-sound bank ($files WAV files), peak memory | $((peak / 1024)) MiB | | | ≤ 16 MiB |"

@@ -5,7 +5,8 @@
 // (recognised headers, EA-XA streams of synthetic sounds); with --made-up they hold
 // patterned bytes instead, as sounds of a layout drevbank does not recognise look.
 //
-//   drevmark-sample FOLDER EDITION [--made-up]      (EDITION: 2000, 2001, 2002 or 2003)
+//   drevmark-sample FOLDER EDITION [--made-up] [--sounds N]
+//       EDITION: 2000, 2001, 2002 or 2003; N: the play-by-play sounds (300 when not given)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,9 +15,20 @@
 #include "support/sample_folder.h"
 
 int main(int argc, char** argv) {
-  const bool madeUp = argc == 4 && std::strcmp(argv[3], "--made-up") == 0;
-  if (argc != 3 && !madeUp) {
-    std::fprintf(stderr, "usage: drevmark-sample FOLDER EDITION [--made-up]\n");
+  bool madeUp = false, usage = argc < 3;
+  fixture::SampleCounts counts{300, 60};
+  for (int i = 3; i < argc && !usage; ++i) {
+    if (std::strcmp(argv[i], "--made-up") == 0) {
+      madeUp = true;
+    } else if (std::strcmp(argv[i], "--sounds") == 0 && i + 1 < argc) {
+      counts.pbp = static_cast<std::size_t>(std::atol(argv[++i]));
+      usage = counts.pbp < 12 || counts.pbp > 20000;
+    } else {
+      usage = true;
+    }
+  }
+  if (usage) {
+    std::fprintf(stderr, "usage: drevmark-sample FOLDER EDITION [--made-up] [--sounds 12…20000]\n");
     return 2;
   }
   std::filesystem::path folder = argv[1];
@@ -25,11 +37,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "EDITION must be 2000, 2001, 2002 or 2003\n");
     return 2;
   }
-  const fixture::SampleCounts counts = fixture::WriteSampleFolder(folder, version, !madeUp);
+  const fixture::SampleCounts made = fixture::WriteSampleFolder(folder, version, !madeUp, counts);
   std::printf(
       "NHL %d sample folder in %s: %zu play-by-play sounds, %zu rink sounds (%s),\n"
       "sound pairs sounds/goal (play-by-play) and sounds/crowd (rink speech)%s.\n",
-      version, folder.string().c_str(), counts.pbp, counts.rink,
+      version, folder.string().c_str(), made.pbp, made.rink,
       madeUp ? "made-up content" : "real content", madeUp ? "" : ", a WAV sounds/whistle.wav");
   return 0;
 }
