@@ -8,6 +8,7 @@
 #include "drevbank/commands.h"
 #include "drevbank/sound_view.h"
 #include "platform/failure.h"
+#include "platform/read_ahead_stream.h"
 #include "sound/sound_error.h"
 
 namespace drevbank {
@@ -74,6 +75,8 @@ int ExportWav(const Request& request, FileSystem& files, ReadBank& bank,
               const std::string& shownIndex, Output& out) {
   const std::vector<SoundListing> sounds = ListSounds(bank.image, bank.audio->Size());
   const std::vector<Target> targets = ByData(Targets(request, bank, sounds), sounds);
+  // The streams are read in the order of the data, through one window.
+  bank.audio = std::make_unique<ReadAheadStream>(std::move(bank.audio));
   const std::string folder = request.outFolder;
   struct Job {
     const Target* target;

@@ -6,6 +6,7 @@
 #include "drevbank/bank_access.h"
 #include "drevbank/commands.h"
 #include "drevbank/sound_view.h"
+#include "platform/read_ahead_stream.h"
 
 namespace drevbank {
 
@@ -29,6 +30,8 @@ int List(const Request& request, Platform& platform, Output& out) {
   std::stable_sort(byData.begin(), byData.end(), [&](std::size_t a, std::size_t b) {
     return sounds[a].dataOffset < sounds[b].dataOffset;
   });
+  // The stream headers are read through one window as it moves along the bank.
+  bank.audio = std::make_unique<ReadAheadStream>(std::move(bank.audio));
   for (std::size_t i : byData) lengths[i] = QuickLength(bank, sounds[i]);
   auto seconds = [](const SoundLength& length, const char* none) {
     if (!length.seconds) return std::string(none);

@@ -7,6 +7,7 @@
 #include "drevbank/bank_access.h"
 #include "drevbank/commands.h"
 #include "drevbank/sound_view.h"
+#include "platform/read_ahead_stream.h"
 
 namespace drevbank {
 
@@ -24,6 +25,8 @@ void CheckStreams(FileSystem& files, const Edition& edition, const BankRef& ref,
   } catch (const std::exception&) {
     return;
   }
+  // Every stream's block heads are read in the order of the data, through one window.
+  bank->audio = std::make_unique<ReadAheadStream>(std::move(bank->audio));
   const std::string shownIndex = IndexShown(files, edition.version, bank->located);
   const std::string shownBank = files.DisplayForm(bank->located.BankPath);
   std::vector<SoundListing> sounds = ListSounds(bank->image, bank->audio->Size());
