@@ -47,6 +47,9 @@ struct Request {
   std::string script;   // apply
   bool dryRun = false;  // apply, undo
   bool wav = false;     // export, add, replace: WAV instead of the raw pair
+  /// add, replace --wav: the WAV's bytes, when it comes from memory (serve) instead of the
+  /// file `sound`, which then only names it in messages.
+  std::shared_ptr<const std::vector<unsigned char>> wavData;
   /// encode: the model sound's bank and number; add: the model's number.
   std::optional<drevmark::BankKind> likeBank;
   std::optional<std::uint16_t> likeNumber;
