@@ -2,6 +2,7 @@
 // one session per connection, a pool of threads running the handlers.
 #include "drevbank/http_server.h"
 
+#include <array>
 #include <atomic>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/signal_set.hpp>
@@ -9,6 +10,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <csignal>
+#include <limits>
 #include <thread>
 
 #include "platform/failure.h"
@@ -40,7 +42,8 @@ HttpRequest HeadOf(const http::request<http::vector_body<unsigned char>>& messag
     auto found = message.find(name);
     return found == message.end() ? std::string() : std::string(found->value());
   };
-  head.host = field(http::field::host);
+  // Two Host fields could name two servers: such a request names none.
+  if (message.count(http::field::host) == 1) head.host = field(http::field::host);
   head.origin = field(http::field::origin);
   head.cookie = field(http::field::cookie);
   head.tokenHeader = field("X-Drevbank-Token");
@@ -72,7 +75,8 @@ class Session : public std::enable_shared_from_this<Session> {
   void ReadHead() {
     parser_.emplace();
     parser_->header_limit(shared_.limits.headLimit);
-    parser_->body_limit(0);
+    // No cap yet, so a long body is not an error of the head: the handler sets it.
+    parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
     stream_.expires_after(shared_.limits.headTimeout);
     http::async_read_header(stream_, buffer_, *parser_,
                             beast::bind_front_handler(&Session::OnHead, shared_from_this()));
@@ -144,6 +148,24 @@ class Session : public std::enable_shared_from_this<Session> {
         });
   }
 
+  /// Ends the connection after an answer: no more is sent, and what the client still sends
+  /// (a body the server turned away) is read and dropped for a moment, so closing does not
+  /// reset the connection before the client has read the answer.
+  void Linger() {
+    beast::error_code ignored;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    stream_.expires_after(std::chrono::seconds(2));
+    Drain();
+  }
+
+  void Drain() {
+    stream_.async_read_some(asio::buffer(drain_),
+                            [self = shared_from_this()](beast::error_code error, std::size_t) {
+                              if (error) return self->Close();
+                              self->Drain();
+                            });
+  }
+
   void Close() {
     beast::error_code ignored;
     stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
@@ -155,6 +177,7 @@ class Session : public std::enable_shared_from_this<Session> {
   beast::flat_buffer buffer_{8192};
   std::optional<http::request_parser<http::vector_body<unsigned char>>> parser_;
   HttpRequest head_;
+  std::array<char, 4096> drain_;
 };
 
 class Listener : public std::enable_shared_from_this<Listener> {
