@@ -2,13 +2,15 @@
 
 #include <algorithm>
 
-#include "platform/byte_order.h"
+#include "bank/bank_listing.h"
 #include "bank/damaged.h"
 #include "bank/edit_transaction.h"
 #include "bank/index_scan.h"
 #include "bank/refusal.h"
 #include "bank/sound_edits.h"
+#include "platform/byte_order.h"
 #include "platform/failure.h"
+#include "platform/memory_stream.h"
 #include "platform/path_text.h"
 
 namespace drevmark {
@@ -29,7 +31,8 @@ struct FolderEdit::SoundInput {
 
 struct FolderEdit::Append {
   Bank* bank;
-  std::string dataPath;
+  std::string dataPath;  // the `.dat` to copy, or empty for `bytes`
+  std::shared_ptr<const std::vector<unsigned char>> bytes;
   std::uint64_t size;
 };
 
@@ -150,9 +153,13 @@ FolderEdit::SoundInput& FolderEdit::Input(const std::string& soundName) {
   return *inputs_.back();
 }
 
-void FolderEdit::CheckSoundFiles(const BankFiles& located, const std::string& soundName) {
+void FolderEdit::CheckBankWritable(const BankFiles& located) {
   UseContainer(located);
   RequireWritable(files_, located.BankPath);
+}
+
+void FolderEdit::CheckSoundFiles(const BankFiles& located, const std::string& soundName) {
+  CheckBankWritable(located);
   if (!files_.FileExists(ReplaceExtension(soundName, ".hdr")) ||
       !files_.FileExists(ReplaceExtension(soundName, ".dat"))) {
     throw Refusal(std::string(refusal::kMissingDataFiles));
@@ -165,19 +172,21 @@ IndexEntry FolderEdit::Import(const BankRef& bank, const std::string& soundName,
   return ImportInto(bank, soundName, id, code);
 }
 
-IndexEntry FolderEdit::ImportInto(const BankRef& bank, const std::string& soundName,
-                                  std::uint16_t id, std::uint16_t code) {
+IndexEntry FolderEdit::InsertSound(const BankRef& bank, std::uint16_t id, std::uint16_t code,
+                                   const std::function<std::vector<unsigned char>&()>& headerOf,
+                                   const std::function<std::uint64_t()>& dataSize, Bank*& audio,
+                                   std::uint64_t& size) {
   const BankFiles located = LocateBank(edition_.version, bank.kind, bank.language);
   IndexImage& image = Index(bank);
   const std::string shown = files_.DisplayForm(containerPath_);
   std::optional<std::uint32_t> slot = FindSlot(image.Entries(), image.EntrySum(), code, id);
   if (!slot) throw Refusal(std::string(refusal::kNumberExists));
 
-  SoundInput& input = Input(soundName);
-  if (input.bytes.size() < SoundHeader::kInterpretedSize) {
+  std::vector<unsigned char>& header = headerOf();
+  if (header.size() < SoundHeader::kInterpretedSize) {
     throw Refusal(std::string(refusal::kHeaderTooShort));
   }
-  const std::uint64_t more = kIndexEntrySize + input.bytes.size();
+  const std::uint64_t more = kIndexEntrySize + header.size();
   CheckIndexGrowth(image, more, shown);
   // Every index of the batch grows inside the same container.
   std::int64_t growth = 0;
@@ -187,22 +196,48 @@ IndexEntry FolderEdit::ImportInto(const BankRef& bank, const std::string& soundN
   if (static_cast<std::int64_t>(container_->Size() + more) + growth > 0xFFFFFFFFll) {
     throw DamagedFile(shown, "the sound index cannot grow beyond 4 GiB");
   }
-  if (!FormatMatches(image, *slot, code, input.bytes, shown)) {
+  if (!FormatMatches(image, *slot, code, header, shown)) {
     throw Refusal(std::string(refusal::kIncompatible));
   }
 
-  Bank& audio = AudioBank(located.BankPath);
-  const std::uint32_t dataOffset = NewDataOffset(audio.size, files_.DisplayForm(located.BankPath));
-  const std::string dataPath = ReplaceExtension(soundName, ".dat");
-  std::uint64_t dataSize = files_.Open(dataPath, Access::Read)->Size();
+  audio = &AudioBank(located.BankPath);
+  const std::uint32_t dataOffset = NewDataOffset(audio->size, files_.DisplayForm(located.BankPath));
+  size = dataSize();
+  if (edition_.version > 2000) PutLE16(header.data() + SoundHeader::kHeaderIdOffset, id);
+  IndexEntry added = ImportIntoImage(image, *slot, id, code, header, dataOffset);
+  audio->size += size;
+  return added;
+}
 
-  if (edition_.version > 2000) {
-    PutLE16(input.bytes.data() + SoundHeader::kHeaderIdOffset, id);
-    input.written = true;
-  }
-  IndexEntry added = ImportIntoImage(image, *slot, id, code, input.bytes, dataOffset);
-  appends_.push_back({&audio, dataPath, dataSize});
-  audio.size += dataSize;
+IndexEntry FolderEdit::ImportInto(const BankRef& bank, const std::string& soundName,
+                                  std::uint16_t id, std::uint16_t code) {
+  const std::string dataPath = ReplaceExtension(soundName, ".dat");
+  SoundInput* input = nullptr;
+  Bank* audio = nullptr;
+  std::uint64_t size = 0;
+  IndexEntry added = InsertSound(
+      bank, id, code,
+      [&]() -> std::vector<unsigned char>& {
+        input = &Input(soundName);
+        return input->bytes;
+      },
+      [&] { return files_.Open(dataPath, Access::Read)->Size(); }, audio, size);
+  if (edition_.version > 2000) input->written = true;
+  appends_.push_back({audio, dataPath, nullptr, size});
+  return added;
+}
+
+IndexEntry FolderEdit::ImportBytes(const BankRef& bank, std::vector<unsigned char> header,
+                                   std::vector<unsigned char> data, std::uint16_t id,
+                                   std::uint16_t code) {
+  CheckBankWritable(LocateBank(edition_.version, bank.kind, bank.language));
+  auto bytes = std::make_shared<const std::vector<unsigned char>>(std::move(data));
+  Bank* audio = nullptr;
+  std::uint64_t size = 0;
+  IndexEntry added = InsertSound(
+      bank, id, code, [&]() -> std::vector<unsigned char>& { return header; },
+      [&] { return std::uint64_t{bytes->size()}; }, audio, size);
+  appends_.push_back({audio, std::string(), bytes, size});
   return added;
 }
 
@@ -244,6 +279,51 @@ IndexEntry FolderEdit::Replace(const BankRef& bank, std::uint16_t id,
   return ImportInto(bank, soundName, id, gone.Code);
 }
 
+IndexEntry FolderEdit::ReplaceBytes(const BankRef& bank, std::uint16_t id,
+                                    std::optional<std::uint16_t> code,
+                                    std::vector<unsigned char> header,
+                                    std::vector<unsigned char> data) {
+  CheckBankWritable(LocateBank(edition_.version, bank.kind, bank.language));
+  IndexEntry gone = Delete(bank, id, code);
+  return ImportBytes(bank, std::move(header), std::move(data), id, gone.Code);
+}
+
+FolderEdit::DataHead FolderEdit::PeekData(const BankRef& bank, std::uint32_t slot,
+                                          std::size_t count) {
+  const BankFiles located = LocateBank(edition_.version, bank.kind, bank.language);
+  const IndexImage& image = Index(bank);
+  Bank& audio = AudioBank(located.BankPath);
+  const std::vector<SoundListing> sounds = ListSounds(image, audio.size);
+  DataHead head;
+  if (slot >= sounds.size()) return head;
+  head.dataSize = sounds[slot].dataSize;
+  const std::uint64_t begin = sounds[slot].dataOffset;
+  const std::uint64_t end = begin + std::min<std::uint64_t>(count, head.dataSize);
+  head.bytes.resize(static_cast<std::size_t>(end - begin));
+  // The bank's own bytes, then each append of the batch in the order it lands.
+  std::uint64_t at = audio.stream->Size();
+  if (begin < at) {
+    audio.stream->Seek(static_cast<std::int64_t>(begin), SeekOrigin::Begin);
+    audio.stream->ReadExact(head.bytes.data(), static_cast<std::size_t>(std::min(end, at) - begin));
+  }
+  for (const Append& append : appends_) {
+    if (append.bank != &audio) continue;
+    const std::uint64_t from = std::max(begin, at), to = std::min(end, at + append.size);
+    if (from < to) {
+      unsigned char* into = head.bytes.data() + (from - begin);
+      if (append.bytes) {
+        std::copy_n(append.bytes->data() + (from - at), to - from, into);
+      } else {
+        std::unique_ptr<FileStream> data = files_.Open(append.dataPath, Access::Read);
+        data->Seek(static_cast<std::int64_t>(from - at), SeekOrigin::Begin);
+        data->ReadExact(into, static_cast<std::size_t>(to - from));
+      }
+    }
+    at += append.size;
+  }
+  return head;
+}
+
 void FolderEdit::Commit() {
   if (!container_) return;
   const std::string shown = files_.DisplayForm(containerPath_);
@@ -260,8 +340,13 @@ void FolderEdit::Commit() {
                        GetLE16(input->bytes.data() + SoundHeader::kHeaderIdOffset));
   }
   for (const Append& append : appends_) {
-    std::unique_ptr<FileStream> data = files_.Open(append.dataPath, Access::Read);
-    edit.AppendAudio(*append.bank->stream, *data, append.size);
+    if (append.bytes) {
+      MemoryStream data(*append.bytes);
+      edit.AppendAudio(*append.bank->stream, data, append.size);
+    } else {
+      std::unique_ptr<FileStream> data = files_.Open(append.dataPath, Access::Read);
+      edit.AppendAudio(*append.bank->stream, *data, append.size);
+    }
   }
   if (!edit.Commit()) {
     throw Failure("FileReplaceError",

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -51,12 +52,33 @@ class FolderEdit {
   /// Gives the sound `oldId` of `sourceCode` the number `newId` and the code `targetCode`.
   void Rename(const BankRef& bank, std::int32_t oldId, std::int32_t newId, std::uint16_t sourceCode,
               std::uint16_t targetCode);
+  /// Imports a sound held in memory — `header` and `data` as a `.hdr` and `.dat` would hold
+  /// them — with every check of a single import; nothing but the index and the audio bank
+  /// changes.
+  IndexEntry ImportBytes(const BankRef& bank, std::vector<unsigned char> header,
+                         std::vector<unsigned char> data, std::uint16_t id, std::uint16_t code);
   /// Removes a sound; its audio data stays in the bank. Returns the removed entry.
   IndexEntry Delete(const BankRef& bank, std::uint16_t id, std::optional<std::uint16_t> code);
   /// Gives a sound the content of `soundName` under its number and category: a delete and an
   /// import. Returns the new entry.
   IndexEntry Replace(const BankRef& bank, std::uint16_t id, std::optional<std::uint16_t> code,
                      const std::string& soundName);
+
+  /// `Replace` with a sound held in memory.
+  IndexEntry ReplaceBytes(const BankRef& bank, std::uint16_t id, std::optional<std::uint16_t> code,
+                          std::vector<unsigned char> header, std::vector<unsigned char> data);
+
+  /// The index of `bank` as the batch has left it so far.
+  const IndexImage& Image(const BankRef& bank) { return Index(bank); }
+
+  /// The start of a sound's data as the batch has left it so far.
+  struct DataHead {
+    std::vector<unsigned char> bytes;  // at most the count asked for
+    std::uint64_t dataSize = 0;        // to the next larger data offset or the bank's end
+  };
+  /// Up to `count` bytes of the data of the entry in `slot` of `bank`: from the audio bank,
+  /// or from the data the batch appends to it.
+  DataHead PeekData(const BankRef& bank, std::uint32_t slot, std::size_t count);
 
   /// The container the batch edits, as shown to users; empty before the first edit.
   std::string ContainerShown() const;
@@ -75,7 +97,16 @@ class FolderEdit {
   SoundInput& Input(const std::string& soundName);
   IndexEntry ImportInto(const BankRef& bank, const std::string& soundName, std::uint16_t id,
                         std::uint16_t code);
+  /// The import's checks and edit of the image, in a single import's order: the header
+  /// (the batch's copy, which gets the new number on 2001–2003) is asked for once the number
+  /// is known to be free, the data's length once the audio bank is open. Returns the new
+  /// entry; `audio` is the bank the data goes to.
+  IndexEntry InsertSound(const BankRef& bank, std::uint16_t id, std::uint16_t code,
+                         const std::function<std::vector<unsigned char>&()>& header,
+                         const std::function<std::uint64_t()>& dataSize, Bank*& audio,
+                         std::uint64_t& size);
   void CheckSoundFiles(const BankFiles& located, const std::string& soundName);
+  void CheckBankWritable(const BankFiles& located);
 
   FileSystem& files_;
   const Edition& edition_;

@@ -74,8 +74,8 @@ std::string ScriptLineEdit(FolderEdit& edit, const Edition& edition, std::vector
   if (first == "drevmark" || first == "drevmark.exe") words.erase(words.begin());
   if (words.empty()) throw Refusal("a drevmark command without arguments");
   if (!words[0].empty() && words[0][0] == '-') return DrevmarkLine(edit, edition, words);
-  if (words[0] != "delete" && words[0] != "replace") {
-    throw Refusal("'" + words[0] + "' is neither a drevmark command nor delete or replace");
+  if (words[0] != "delete" && words[0] != "replace" && words[0] != "add") {
+    throw Refusal("'" + words[0] + "' is neither a drevmark command nor add, delete or replace");
   }
   Request request;
   try {
@@ -83,6 +83,7 @@ std::string ScriptLineEdit(FolderEdit& edit, const Edition& edition, std::vector
   } catch (const UsageError& error) {
     throw Refusal(error.what());
   }
+  if (request.noHistory) throw Refusal("--no-history goes on the apply command, not on a line");
   return Edit(edit, edition, request, files);
 }
 

@@ -43,13 +43,13 @@ struct Request {
   bool json = false;
   std::string outFolder;
   bool force = false;
-  std::string sound;    // replace, add: the .hdr/.dat pair, or with --wav a WAV
+  std::string sound;  // replace, add: the .hdr/.dat pair, or with --wav a WAV
+  /// replace, add with --wav: the WAV's bytes when they come from memory (a page's upload)
+  /// rather than from the file `sound`; `sound` then only names it in messages.
+  std::shared_ptr<const std::vector<unsigned char>> wavData;
   std::string script;   // apply
   bool dryRun = false;  // apply, undo
   bool wav = false;     // export, add, replace: WAV instead of the raw pair
-  /// add, replace --wav: the WAV's bytes, when it comes from memory (serve) instead of the
-  /// file `sound`, which then only names it in messages.
-  std::shared_ptr<const std::vector<unsigned char>> wavData;
   /// encode: the model sound's bank and number; add: the model's number.
   std::optional<drevmark::BankKind> likeBank;
   std::optional<std::uint16_t> likeNumber;

@@ -3,12 +3,57 @@
 #include "drevbank/edits.h"
 
 #include "bank/category_codes.h"
+#include "bank/refusal.h"
 #include "drevbank/bank_access.h"
 #include "drevbank/commands.h"
+#include "drevbank/model_sound.h"
 
 namespace drevbank {
 
 using namespace drevmark;
+
+namespace {
+
+/// The category an added sound joins, by drevmark's rules for an import.
+std::uint16_t AddedCode(const Edition& edition, const Request& request) {
+  const CategoryChoice choice =
+      ChooseCategory(*request.bank, edition.CategorySet(), EditKind::Import,
+                     request.category ? std::to_string(*request.category) : std::string());
+  if (!choice.valid) throw Refusal(std::string(refusal::kBadCategory));
+  return choice.byNumber ? CodeByNumber(*request.number) : choice.code;
+}
+
+/// The model of `add --wav`: the sound `--like` names (in the target category when it holds
+/// that number, else in whichever one category does), or the first recognised sound of the
+/// target category.
+ModelSound AddModel(FolderEdit& edit, const BankRef& bank, const Request& request,
+                    std::uint16_t code) {
+  const std::vector<IndexEntry> entries = edit.Image(bank).Entries();
+  if (request.likeNumber) {
+    std::optional<std::uint32_t> slot;
+    for (std::uint32_t i = 0; i < entries.size() && !slot; ++i) {
+      if (entries[i].Id == *request.likeNumber && entries[i].Code == code) slot = i;
+    }
+    if (!slot) slot = FindSound(entries, *request.likeNumber, std::nullopt).slot;
+    std::optional<ModelSound> model = ModelInBatch(edit, bank, *slot);
+    if (!model) {
+      throw Refusal("sound " + std::to_string(*request.likeNumber) + " (" +
+                    CategoryText(entries[*slot].Code) +
+                    ") cannot be a model: its stored header is not a sound group header "
+                    "drevbank recognises");
+    }
+    return *model;
+  }
+  for (std::uint32_t i = 0; i < entries.size(); ++i) {
+    if (entries[i].Code != code) continue;
+    if (std::optional<ModelSound> model = ModelInBatch(edit, bank, i)) return *model;
+  }
+  throw Refusal(CategoryText(code) +
+                " holds no sound whose header drevbank recognises to make the new sound like; "
+                "give --like NUMBER");
+}
+
+}  // namespace
 
 /// One edit of a batch, from a request of the command line or a line of a script; what it
 /// did, in one line.
@@ -23,10 +68,44 @@ std::string Edit(FolderEdit& edit, const Edition& edition, const Request& reques
            index + "; its audio data stays in " + files.DisplayForm(located.BankPath) +
            ", where nothing refers to it any more";
   }
-  IndexEntry added = edit.Replace(bank, *request.number, request.categoryCode, request.sound);
+  const std::string bankShown = files.DisplayForm(located.BankPath);
+  const std::string soundShown = request.wavData ? request.sound : files.DisplayForm(request.sound);
+  if (request.command == Command::Add) {
+    const std::uint16_t code = AddedCode(edition, request);
+    IndexEntry added;
+    if (request.wav) {
+      const ModelSound model = AddModel(edit, bank, request, code);
+      const sound::NewSound made = EncodeLike(ReadRecording(files, request.sound, &request), model,
+                                              std::nullopt, soundShown);
+      added = edit.ImportBytes(bank, made.header, made.data, *request.number, code);
+    } else {
+      added = edit.Import(bank, request.sound, *request.number, code);
+    }
+    return "added " + soundShown + " as sound " + std::to_string(added.Id) + " (" +
+           CategoryText(added.Code) + ") to " + index + " (" + std::to_string(added.HeaderSize) +
+           "-byte header; its audio data appended to " + bankShown + ")";
+  }
+  IndexEntry added;
+  if (request.wav) {
+    const std::vector<IndexEntry> entries = edit.Image(bank).Entries();
+    const FoundSound found = FindSound(entries, *request.number, request.categoryCode);
+    std::optional<ModelSound> model = ModelInBatch(edit, bank, found.slot);
+    if (!model) {
+      throw Refusal("sound " + std::to_string(*request.number) + " (" +
+                    CategoryText(found.entry.Code) +
+                    ") cannot be replaced from a WAV: its stored header is not a sound group "
+                    "header drevbank recognises; replace it with a .hdr/.dat pair");
+    }
+    const sound::NewSound made =
+        EncodeLike(ReadRecording(files, request.sound, &request), *model, std::nullopt, soundShown);
+    added = edit.ReplaceBytes(bank, *request.number, found.entry.Code, made.header, made.data);
+  } else {
+    added = edit.Replace(bank, *request.number, request.categoryCode, request.sound);
+  }
   return "replaced sound " + std::to_string(added.Id) + " (" + CategoryText(added.Code) + ") of " +
-         index + " with " + request.sound + " (" + std::to_string(added.HeaderSize) +
-         "-byte header; its audio data appended to " + files.DisplayForm(located.BankPath) + ")";
+         index + " with " + (request.wav ? soundShown : request.sound) + " (" +
+         std::to_string(added.HeaderSize) + "-byte header; its audio data appended to " +
+         bankShown + ")";
 }
 
 int EditCommand(const Request& request, Platform& platform, Output& out) {

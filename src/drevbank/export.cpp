@@ -6,22 +6,24 @@
 #include "bank/refusal.h"
 #include "drevbank/bank_access.h"
 #include "drevbank/commands.h"
+#include "drevbank/sound_view.h"
 #include "platform/failure.h"
+#include "sound/sound_error.h"
 
 namespace drevbank {
 
 using namespace drevmark;
 
-int Export(const Request& request, Platform& platform, Output& out) {
-  FileSystem& files = platform.files;
-  const Edition& edition = RequireEdition(files);
-  ReadBank bank = Read(files, edition, *request.bank, request.language);
-  const std::uint64_t bankSize = bank.audio->Size();
-  const std::vector<SoundListing> sounds = ListSounds(bank.image, bankSize);
-  struct Target {
-    std::size_t sound;
-    std::string name;
-  };
+namespace {
+
+struct Target {
+  std::size_t sound;
+  std::string name;
+};
+
+/// The sounds to export, each with the name its files take.
+std::vector<Target> Targets(const Request& request, const ReadBank& bank,
+                            const std::vector<SoundListing>& sounds) {
   std::vector<Target> targets;
   if (request.all) {
     std::vector<std::string> taken;
@@ -39,30 +41,140 @@ int Export(const Request& request, Platform& platform, Output& out) {
     FoundSound found = FindSound(bank.image.Entries(), *request.number, request.categoryCode);
     targets.push_back({found.slot, std::to_string(*request.number)});
   }
+  return targets;
+}
 
+/// The targets in the order of their data, so the audio bank is read from start to end.
+std::vector<Target> ByData(std::vector<Target> targets, const std::vector<SoundListing>& sounds) {
+  std::stable_sort(targets.begin(), targets.end(), [&](const Target& a, const Target& b) {
+    return sounds[a.sound].dataOffset < sounds[b.sound].dataOffset;
+  });
+  return targets;
+}
+
+void RefuseExisting(FileSystem& files, const std::string& path) {
+  if (files.FileExists(path)) {
+    throw Refusal(files.DisplayForm(path) + " exists already; give --force to overwrite it");
+  }
+}
+
+void MakeOutFolder(FileSystem& files, const std::string& folder) {
+  if (!folder.empty() && !files.MakeFolder(folder)) {
+    throw Failure("FileCreateError", "Unable to create the folder " + files.DisplayForm(folder));
+  }
+}
+
+std::string WhereTo(FileSystem& files, const std::string& folder) {
+  return folder.empty() ? std::string("the current folder") : files.DisplayForm(folder);
+}
+
+/// export --wav: each variation decoded into a WAV; a sound that cannot be decoded is a
+/// failure alone and skipped among all.
+int ExportWav(const Request& request, FileSystem& files, ReadBank& bank,
+              const std::string& shownIndex, Output& out) {
+  const std::vector<SoundListing> sounds = ListSounds(bank.image, bank.audio->Size());
+  const std::vector<Target> targets = ByData(Targets(request, bank, sounds), sounds);
+  const std::string folder = request.outFolder;
+  struct Job {
+    const Target* target;
+    SoundView view;
+    std::vector<std::string> paths;  // one per variation
+  };
+  std::vector<Job> jobs;
+  std::vector<std::string> skipped;
+  auto cannot = [&](const SoundListing& s, const std::string& why) {
+    const std::string what = "sound " + std::to_string(s.number) + " (" + CategoryText(s.code) +
+                             ") cannot be decoded: " + why;
+    if (!request.all) {
+      throw Failure("SoundNotDecodable", what + "; its raw pair exports without --wav");
+    }
+    skipped.push_back("skipped " + what);
+  };
+  for (const Target& target : targets) {
+    const SoundListing& s = sounds[target.sound];
+    if (!s.headerInside) {
+      cannot(s, "its stored header lies outside the sound index");
+      continue;
+    }
+    SoundView view = ViewSound(bank, s, shownIndex, StreamWalk::HeaderOnly);
+    if (std::optional<std::string> why = WhyNotDecodable(view)) {
+      cannot(s, *why);
+      continue;
+    }
+    Job job{&target, std::move(view), {}};
+    const std::size_t count = job.view.variations.size();
+    for (std::size_t k = 1; k <= count; ++k) {
+      job.paths.push_back(PathIn(
+          folder, target.name + (count == 1 ? std::string() : "-" + std::to_string(k)) + ".wav"));
+    }
+    jobs.push_back(std::move(job));
+  }
+  if (!request.force) {
+    for (const Job& job : jobs) {
+      for (const std::string& path : job.paths) RefuseExisting(files, path);
+    }
+  }
+  MakeOutFolder(files, folder);
+  std::size_t written = 0, decoded = 0;
+  for (const Job& job : jobs) {
+    const SoundListing& s = sounds[job.target->sound];
+    std::vector<std::string> shown;
+    try {
+      for (std::size_t k = 0; k < job.paths.size(); ++k) {
+        WriteFile(files, job.paths[k], [&](FileStream& file) {
+          DecodeVariation(bank, job.view, static_cast<int>(k + 1), file);
+        });
+        shown.push_back(files.DisplayForm(job.paths[k]));
+        ++written;
+      }
+    } catch (const sound::DamagedSound& damage) {
+      cannot(s, std::string("its stream is damaged: ") + damage.what());
+      continue;
+    } catch (const sound::UnsupportedSound& unsupported) {
+      cannot(s, unsupported.what());
+      continue;
+    }
+    ++decoded;
+    if (!request.all) {
+      std::string line =
+          "exported sound " + std::to_string(s.number) + " (" + CategoryText(s.code) + ") as WAV: ";
+      for (std::size_t i = 0; i < shown.size(); ++i) line += (i ? ", " : "") + shown[i];
+      out.Line(line);
+    }
+  }
+  if (request.all) {
+    for (const std::string& line : skipped) out.Line(line);
+    out.Line("exported " + std::to_string(decoded) + " sounds of " + shownIndex + " as " +
+             std::to_string(written) + " WAV files to " + WhereTo(files, folder) + "; skipped " +
+             std::to_string(skipped.size()) +
+             (skipped.empty() ? std::string()
+                              : " that cannot be decoded (their raw pairs export without --wav)"));
+  }
+  return kExitSuccess;
+}
+
+}  // namespace
+
+int Export(const Request& request, Platform& platform, Output& out) {
+  FileSystem& files = platform.files;
+  const Edition& edition = RequireEdition(files);
+  ReadBank bank = Read(files, edition, *request.bank, request.language);
+  const std::string shownIndex = IndexShown(files, edition.version, bank.located);
+  if (request.wav) return ExportWav(request, files, bank, shownIndex, out);
+  const std::vector<SoundListing> sounds = ListSounds(bank.image, bank.audio->Size());
+  const std::vector<Target> targets = Targets(request, bank, sounds);
   const std::string folder = request.outFolder;
   auto pathOf = [&](const std::string& name) { return PathIn(folder, name); };
   if (!request.force) {
     for (const Target& target : targets) {
       for (const char* extension : {".hdr", ".dat"}) {
-        if (files.FileExists(pathOf(target.name + extension))) {
-          throw Refusal(files.DisplayForm(pathOf(target.name + extension)) +
-                        " exists already; give --force to overwrite it");
-        }
+        RefuseExisting(files, pathOf(target.name + extension));
       }
     }
   }
-  const std::string shownIndex = IndexShown(files, edition.version, bank.located);
   for (const Target& target : targets) StoredHeader(bank, sounds[target.sound], shownIndex);
-  if (!folder.empty() && !files.MakeFolder(folder)) {
-    throw Failure("FileCreateError", "Unable to create the folder " + files.DisplayForm(folder));
-  }
-  // The audio bank is read from its start to its end.
-  std::vector<Target> byData = targets;
-  std::stable_sort(byData.begin(), byData.end(), [&](const Target& a, const Target& b) {
-    return sounds[a.sound].dataOffset < sounds[b.sound].dataOffset;
-  });
-  for (const Target& target : byData) {
+  MakeOutFolder(files, folder);
+  for (const Target& target : ByData(targets, sounds)) {
     const SoundListing& s = sounds[target.sound];
     WriteWhole(files, pathOf(target.name + ".hdr"), StoredHeader(bank, s, shownIndex));
     CopyWhole(files, pathOf(target.name + ".dat"), *bank.audio, s.dataOffset, s.dataSize);
@@ -77,7 +189,7 @@ int Export(const Request& request, Platform& platform, Output& out) {
   }
   if (request.all) {
     out.Line("exported " + std::to_string(targets.size()) + " sounds of " + shownIndex + " to " +
-             (folder.empty() ? std::string("the current folder") : files.DisplayForm(folder)));
+             WhereTo(files, folder));
   }
   return kExitSuccess;
 }

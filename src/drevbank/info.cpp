@@ -1,11 +1,127 @@
-// drevbank info.
-#include "bank/refusal.h"
+// drevbank info: what a sound holds — its group header's fields and, per variation, the
+// stream's codec, version, channels, rate, length and size — as text or JSON.
+#include <cstdio>
+
+#include "bank/category_codes.h"
+#include "drevbank/bank_access.h"
 #include "drevbank/commands.h"
+#include "drevbank/sound_view.h"
 
 namespace drevbank {
 
-int Info(const Request&, drevmark::Platform&, Output&) {
-  throw drevmark::Refusal("'info' is not built yet");
+using namespace drevmark;
+
+namespace {
+
+std::string HexBytes(const std::vector<unsigned char>& bytes) {
+  std::string text;
+  char two[3];
+  for (unsigned char b : bytes) {
+    std::snprintf(two, sizeof two, "%02x", b);
+    text += two;
+  }
+  return text;
+}
+
+std::string Seconds(std::uint64_t samples, std::uint32_t rate) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f", rate ? static_cast<double>(samples) / rate : 0.0);
+  return text;
+}
+
+/// Whether a variation's stream header was read: its fields mean something.
+bool HasStream(const VariationView& v) { return !v.outside && v.summary.streamBytes > 0; }
+
+std::string VariationJson(const VariationView& v) {
+  const sound::StreamFormat& f = v.summary.format;
+  const bool stream = HasStream(v);
+  auto field = [&](const std::string& value) { return stream ? value : std::string("null"); };
+  return "{\"index\":" + std::to_string(v.index) + ",\"offset\":" + std::to_string(v.offset) +
+         ",\"parameters\":" + JsonString(HexBytes(v.parameters)) +
+         ",\"codec\":" + field(JsonString(sound::CodecName(f))) +
+         ",\"version\":" + field(std::to_string(f.version)) +
+         ",\"channels\":" + field(std::to_string(f.channels)) +
+         ",\"rate\":" + field(std::to_string(f.rate)) +
+         ",\"samples\":" + field(std::to_string(v.summary.samples)) +
+         ",\"seconds\":" + field(Seconds(v.summary.samples, f.rate)) +
+         ",\"stream_bytes\":" + field(std::to_string(v.summary.streamBytes)) + "}";
+}
+
+}  // namespace
+
+int Info(const Request& request, Platform& platform, Output& out) {
+  FileSystem& files = platform.files;
+  const Edition& edition = RequireEdition(files);
+  ReadBank bank = Read(files, edition, *request.bank, request.language);
+  const std::string shownIndex = IndexShown(files, edition.version, bank.located);
+  const SoundView view = FindAndView(bank, *request.number, request.categoryCode, shownIndex);
+  const SoundListing& s = view.listing;
+  const bool languages = edition.version == 2002 && *request.bank == BankKind::PlayByPlay;
+
+  if (request.json) {
+    std::string json = "{\"edition\":" + std::to_string(edition.version) + ",\"bank\":\"" +
+                       BankWord(*request.bank) + "\",\"lang\":" +
+                       (languages ? JsonString(std::string(1, request.language)) : "null") +
+                       ",\"category\":" + std::to_string(CategoryOf(s.code)) +
+                       ",\"number\":" + std::to_string(s.number) + ",\"header\":";
+    if (view.group) {
+      const sound::GroupHeader& g = *view.group;
+      json += "{\"group_tag\":" + std::to_string(g.groupTag) +
+              ",\"number\":" + std::to_string(g.number) +
+              ",\"parameter_bytes\":" + std::to_string(g.ParameterCount()) +
+              ",\"variations\":" + std::to_string(g.variations.size()) +
+              ",\"pick_count\":" + std::to_string(g.pickCount) +
+              ",\"unit\":" + std::to_string(g.Unit()) +
+              ",\"data_units\":" + std::to_string(g.dataUnits) + "}";
+    } else {
+      json += "null";
+    }
+    json += ",\"variations\":[";
+    for (std::size_t i = 0; i < view.variations.size(); ++i) {
+      json += i ? "," : "";
+      json += VariationJson(view.variations[i]);
+    }
+    out.Line(json + "]}");
+    return kExitSuccess;
+  }
+
+  out.Line("sound " + std::to_string(s.number) + " (" + CategoryText(s.code) + ") of " +
+           shownIndex + ": " + std::to_string(s.headerSize) + "-byte header, " +
+           std::to_string(s.dataSize) + " bytes of data at " + std::to_string(s.dataOffset) +
+           " in " + files.DisplayForm(bank.located.BankPath));
+  if (!view.group) {
+    out.Line("its stored header (format " + (s.format ? Hex16(*s.format) : std::string("-")) +
+             ") is not a sound group header drevbank recognises");
+    return kExitSuccess;
+  }
+  const sound::GroupHeader& g = *view.group;
+  out.Line("group tag " + Hex16(g.groupTag) + ", number " + std::to_string(g.number) +
+           ", parameter bytes " + std::to_string(g.ParameterCount()) + ", variations " +
+           std::to_string(g.variations.size()) + ", pick count " + std::to_string(g.pickCount) +
+           ", unit " + std::to_string(g.Unit()) + " bytes, data " + std::to_string(g.dataUnits) +
+           " units");
+  out.Line(
+      "variation    offset  parameters  codec         version  channels   rate    samples"
+      "  seconds  stream bytes");
+  for (const VariationView& v : view.variations) {
+    const sound::StreamFormat& f = v.summary.format;
+    char row[256];
+    if (HasStream(v)) {
+      std::snprintf(row, sizeof row, "%9d  %8llu  %-10s  %-12s  %7d  %8d  %5u  %9llu  %7s  %12llu",
+                    v.index, static_cast<unsigned long long>(v.offset),
+                    HexBytes(v.parameters).c_str(), sound::CodecName(f).c_str(), f.version,
+                    f.channels, f.rate, static_cast<unsigned long long>(v.summary.samples),
+                    Seconds(v.summary.samples, f.rate).c_str(),
+                    static_cast<unsigned long long>(v.summary.streamBytes));
+    } else {
+      std::snprintf(row, sizeof row, "%9d  %8llu  %-10s  -", v.index,
+                    static_cast<unsigned long long>(v.offset), HexBytes(v.parameters).c_str());
+    }
+    out.Line(row);
+    if (v.summary.damage)
+      out.Line("  variation " + std::to_string(v.index) + ": " + *v.summary.damage);
+  }
+  return kExitSuccess;
 }
 
 }  // namespace drevbank

@@ -5,6 +5,7 @@
 #include "bank/category_codes.h"
 #include "drevbank/bank_access.h"
 #include "drevbank/commands.h"
+#include "drevbank/sound_view.h"
 
 namespace drevbank {
 
@@ -21,6 +22,20 @@ int List(const Request& request, Platform& platform, Output& out) {
   const std::string index = IndexShown(files, edition.version, bank.located);
   const std::string audio = files.DisplayForm(bank.located.BankPath);
   const bool languages = edition.version == 2002;
+  // The audio bank is read in the order of the data, one stream header per variation.
+  std::vector<SoundLength> lengths(sounds.size());
+  std::vector<std::size_t> byData(sounds.size());
+  for (std::size_t i = 0; i < byData.size(); ++i) byData[i] = i;
+  std::stable_sort(byData.begin(), byData.end(), [&](std::size_t a, std::size_t b) {
+    return sounds[a].dataOffset < sounds[b].dataOffset;
+  });
+  for (std::size_t i : byData) lengths[i] = QuickLength(bank, sounds[i]);
+  auto seconds = [](const SoundLength& length, const char* none) {
+    if (!length.seconds) return std::string(none);
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", *length.seconds);
+    return std::string(text);
+  };
   if (request.json) {
     std::string json = "{\"edition\":" + std::to_string(edition.version) + ",\"bank\":\"" +
                        BankWord(*request.bank) + "\",\"lang\":" +
@@ -38,7 +53,9 @@ int List(const Request& request, Platform& platform, Output& out) {
               ",\"header_size\":" + std::to_string(s.headerSize) +
               ",\"format\":" + (s.format ? std::to_string(*s.format) : "null") +
               ",\"data_offset\":" + std::to_string(s.dataOffset) +
-              ",\"data_size\":" + std::to_string(s.dataSize) + "}";
+              ",\"data_size\":" + std::to_string(s.dataSize) + ",\"variations\":" +
+              (lengths[i].variations ? std::to_string(*lengths[i].variations) : "null") +
+              ",\"seconds\":" + seconds(lengths[i], "null") + "}";
     }
     json += "]}";
     out.Line(json);
@@ -50,13 +67,16 @@ int List(const Request& request, Platform& platform, Output& out) {
   }
   out.Line("NHL " + std::to_string(edition.version) + ", " + BankName(*request.bank) + " bank" +
            language + ", " + index + ", " + std::to_string(sounds.size()) + " sounds");
-  out.Line("category  number  header  format  data offset   data size");
-  for (const SoundListing& s : sounds) {
-    char row[128];
-    std::snprintf(row, sizeof row, "%8d  %6u  %6u  %6s  %11u  %10llu", CategoryOf(s.code),
-                  unsigned{s.number}, unsigned{s.headerSize},
+  out.Line("category  number  header  format  data offset   data size  variations  seconds");
+  for (std::size_t i = 0; i < sounds.size(); ++i) {
+    const SoundListing& s = sounds[i];
+    char row[160];
+    std::snprintf(row, sizeof row, "%8d  %6u  %6u  %6s  %11u  %10llu  %10s  %7s",
+                  CategoryOf(s.code), unsigned{s.number}, unsigned{s.headerSize},
                   s.format ? Hex16(*s.format).c_str() : "-", unsigned{s.dataOffset},
-                  static_cast<unsigned long long>(s.dataSize));
+                  static_cast<unsigned long long>(s.dataSize),
+                  lengths[i].variations ? std::to_string(*lengths[i].variations).c_str() : "-",
+                  seconds(lengths[i], "-").c_str());
     out.Line(row);
   }
   return kExitSuccess;

@@ -37,10 +37,24 @@ struct SoundView {
   std::optional<double> Seconds() const;
 };
 
-/// The sound `listing` of `bank` seen through its content; reads only each stream's block
-/// heads.
+/// How many variations a sound has and how long the longest runs, for listings: read from
+/// each variation's stream header alone where it gives the samples. Nothing when the header
+/// is not recognised (and no seconds when no stream can be read).
+struct SoundLength {
+  std::optional<std::size_t> variations;
+  std::optional<double> seconds;
+};
+SoundLength QuickLength(ReadBank& bank, const drevmark::SoundListing& listing);
+
+/// How much of each stream `ViewSound` reads.
+enum class StreamWalk {
+  Blocks,     // every block's head: samples, stream bytes and damage are known
+  HeaderOnly  // the stream header alone: the format, for a decode that follows
+};
+
+/// The sound `listing` of `bank` seen through its content.
 SoundView ViewSound(ReadBank& bank, const drevmark::SoundListing& listing,
-                    const std::string& shownIndex);
+                    const std::string& shownIndex, StreamWalk walk = StreamWalk::Blocks);
 
 /// Decodes variation `k` (from 1) of `view` into `file` as a 16-bit PCM WAV, block by block.
 /// Raises a refusal for a variation the sound does not have, and `sound::DamagedSound` or
@@ -53,6 +67,6 @@ std::optional<std::string> WhyNotDecodable(const SoundView& view);
 
 /// Finds sound `number` (of `code` when given) in `bank`: the listing and its view.
 SoundView FindAndView(ReadBank& bank, std::uint16_t number, std::optional<std::uint16_t> code,
-                      const std::string& shownIndex);
+                      const std::string& shownIndex, StreamWalk walk = StreamWalk::Blocks);
 
 }  // namespace drevbank

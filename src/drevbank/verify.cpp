@@ -1,18 +1,70 @@
-// drevbank verify: every index of the folder checked, one line per finding.
+// drevbank verify: every index of the folder checked, and the stream of every variation of
+// each recognised sound walked, one line per finding.
+#include <algorithm>
+
 #include "bank/bank_check.h"
+#include "bank/category_codes.h"
 #include "drevbank/bank_access.h"
 #include "drevbank/commands.h"
+#include "drevbank/sound_view.h"
 
 namespace drevbank {
 
 using namespace drevmark;
+
+namespace {
+
+/// Warnings for the streams of the sounds of one bank whose headers are recognised; nothing
+/// for a bank that cannot be read (the index checks report why).
+void CheckStreams(FileSystem& files, const Edition& edition, const BankRef& ref,
+                  std::vector<Finding>& findings) {
+  std::optional<ReadBank> bank;
+  try {
+    bank.emplace(Read(files, edition, ref.kind, ref.language));
+  } catch (const std::exception&) {
+    return;
+  }
+  const std::string shownIndex = IndexShown(files, edition.version, bank->located);
+  const std::string shownBank = files.DisplayForm(bank->located.BankPath);
+  std::vector<SoundListing> sounds = ListSounds(bank->image, bank->audio->Size());
+  std::stable_sort(sounds.begin(), sounds.end(), [](const SoundListing& a, const SoundListing& b) {
+    return a.dataOffset < b.dataOffset;
+  });
+  for (const SoundListing& s : sounds) {
+    if (!s.headerInside) continue;
+    const SoundView view = ViewSound(*bank, s, shownIndex);
+    for (const VariationView& v : view.variations) {
+      const std::string which = "sound " + std::to_string(s.number) + " (" + CategoryText(s.code) +
+                                "), variation " + std::to_string(v.index);
+      if (v.outside) {
+        findings.push_back({Severity::Warning, "stream-outside-data", shownBank,
+                            which + " starts " + std::to_string(v.offset) +
+                                " bytes into data that is " + std::to_string(s.dataSize) +
+                                " bytes long"});
+      } else if (v.summary.damage) {
+        findings.push_back(
+            {Severity::Warning, "stream-damaged", shownBank, which + ": " + *v.summary.damage});
+      }
+    }
+  }
+}
+
+}  // namespace
 
 int Verify(const Request& request, Platform& platform, Output& out) {
   FileSystem& files = platform.files;
   const Edition& edition = RequireEdition(files);
   std::optional<BankRef> only;
   if (request.bank) only = BankRef{*request.bank, request.language};
-  const std::vector<Finding> findings = CheckFolder(files, edition, only);
+  std::vector<Finding> findings = CheckFolder(files, edition, only);
+  std::vector<BankRef> banks;
+  if (only) {
+    banks.push_back(*only);
+  } else {
+    banks = {{BankKind::PlayByPlay, 'e'}, {BankKind::PlayByPlay, 'g'}, {BankKind::RinkSpeech, 'e'}};
+    if (edition.version != 2002) banks.erase(banks.begin() + 1);
+  }
+  for (const BankRef& bank : banks) CheckStreams(files, edition, bank, findings);
   std::size_t errors = 0;
   for (const Finding& f : findings) errors += f.severity == Severity::Error;
   if (request.json) {

@@ -33,6 +33,11 @@ struct StreamFormat {
 /// "ea-xa", "pcm16", "pcm8", "microtalk" or "unknown 0xNN".
 std::string CodecName(const StreamFormat& format);
 
+/// Reads only the stream header at `begin` (up to `limit`): what a listing needs. Raises
+/// `DamagedSound` when no `SCHl` block stands there or it runs past `limit`.
+StreamFormat ReadStreamFormat(drevmark::FileStream& file, std::uint64_t begin,
+                              std::uint64_t limit);
+
 /// What walking a stream's blocks found, without decoding.
 struct StreamSummary {
   StreamFormat format;
@@ -61,14 +66,22 @@ class StreamDecoder {
   bool Next(std::vector<std::int16_t>& samples);
 
  private:
+  /// `count` bytes at file offset `at` from a read-ahead window; null when the file or the
+  /// limit ends first.
+  const unsigned char* Bytes(std::uint64_t at, std::size_t count);
+  void DecodeBlock(const unsigned char* payload, std::size_t size, std::uint32_t count,
+                   std::uint64_t offset, std::vector<std::int16_t>& samples);
+
   drevmark::FileStream& file_;
+  std::uint64_t begin_ = 0;
   std::uint64_t position_;
   std::uint64_t limit_;
   StreamFormat format_;
   std::uint64_t decoded_ = 0;
   bool ended_ = false;
-  std::vector<unsigned char> block_;
-  std::int32_t history_[2][2] = {{0, 0}, {0, 0}};  // per channel: h1, h2
+  std::vector<unsigned char> block_;  // the read-ahead window
+  std::uint64_t windowStart_ = 0;
+  std::int32_t history_[8][2] = {};  // per channel: h1, h2
 };
 
 /// Writes a mono EA-XA version-1 stream of `samples` at `rate`: header (platform 0,

@@ -49,6 +49,7 @@ class WavWriter {
   drevmark::FileStream& file_;
   std::uint32_t rate_;
   int channels_;
+  std::uint64_t start_ = 0;  // where the header begins
   std::uint64_t frames_ = 0;
   std::vector<unsigned char> buffer_;
 };

@@ -1,0 +1,94 @@
+#include "drevbank/model_sound.h"
+
+#include "bank/category_codes.h"
+#include "bank/refusal.h"
+#include "drevbank/sound_view.h"
+#include "platform/memory_stream.h"
+#include "sound/sound_error.h"
+#include "sound/stream.h"
+
+namespace drevbank {
+
+using namespace drevmark;
+
+namespace {
+
+/// Enough of a sound's data for any stream header the games write.
+constexpr std::size_t kStreamHeadBytes = 1024;
+
+}  // namespace
+
+std::optional<ModelSound> ModelOf(std::span<const unsigned char> header, std::uint64_t dataSize,
+                                  FileStream& data, std::uint64_t begin, std::uint64_t limit) {
+  std::optional<sound::GroupHeader> group = sound::ReadGroupHeader(header, dataSize);
+  if (!group) return std::nullopt;
+  ModelSound model{*group, 22050};
+  try {
+    const sound::StreamFormat format = sound::ReadStreamFormat(data, begin, limit);
+    if (format.rate >= sound::kMinEncodeRate && format.rate <= sound::kMaxEncodeRate) {
+      model.rate = format.rate;
+    }
+  } catch (const sound::DamagedSound&) {
+    // A model whose stream cannot tell its rate still gives its header; 22050 Hz it is.
+  }
+  return model;
+}
+
+ModelSound ModelInBank(ReadBank& bank, std::uint16_t number, std::optional<std::uint16_t> code,
+                       const std::string& shownIndex) {
+  FoundSound found = FindSound(bank.image.Entries(), number, code);
+  const std::vector<SoundListing> sounds = ListSounds(bank.image, bank.audio->Size());
+  const SoundListing& s = sounds[found.slot];
+  std::optional<ModelSound> model;
+  if (s.headerInside) {
+    model = ModelOf(StoredHeader(bank, s, shownIndex), s.dataSize, *bank.audio, s.dataOffset,
+                    std::uint64_t{s.dataOffset} + s.dataSize);
+  }
+  if (!model) {
+    throw Refusal("sound " + std::to_string(number) + " (" + CategoryText(s.code) +
+                  ") cannot be a model: its stored header is not a sound group header drevbank "
+                  "recognises");
+  }
+  return *model;
+}
+
+std::optional<ModelSound> ModelInBatch(FolderEdit& edit, const BankRef& bank, std::uint32_t slot) {
+  const IndexImage& image = edit.Image(bank);
+  const IndexEntry entry = image.Entry(slot);
+  if (!image.StoredHeader(entry) ||
+      std::uint64_t{entry.HeaderOffset} + entry.HeaderSize > image.bytes.size()) {
+    return std::nullopt;
+  }
+  const std::vector<unsigned char> header(
+      image.bytes.begin() + entry.HeaderOffset,
+      image.bytes.begin() + entry.HeaderOffset + entry.HeaderSize);
+  FolderEdit::DataHead head = edit.PeekData(bank, slot, kStreamHeadBytes);
+  MemoryStream data(head.bytes);
+  // The stream header lies within the bytes peeked; the data size still decides the group
+  // header's byte order.
+  return ModelOf(header, head.dataSize, data, 0, head.bytes.size());
+}
+
+sound::Recording ReadRecording(FileSystem& files, const std::string& path, const Request* request) {
+  const std::string shown = request && request->wavData ? path : files.DisplayForm(path);
+  try {
+    if (request && request->wavData) return sound::ReadWav(*request->wavData, shown);
+    std::unique_ptr<FileStream> file = files.Open(path, Access::Read);
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(file->Size()));
+    file->ReadExact(bytes.data(), bytes.size());
+    return sound::ReadWav(bytes, shown);
+  } catch (const sound::BadWav& bad) {
+    throw Refusal(bad.what());
+  }
+}
+
+sound::NewSound EncodeLike(const sound::Recording& recording, const ModelSound& model,
+                           std::optional<std::uint32_t> rate, const std::string& shownName) {
+  try {
+    return sound::MakeSound(recording, model.header, rate.value_or(model.rate));
+  } catch (const sound::BadWav& bad) {
+    throw Refusal(shownName + ": " + bad.what());
+  }
+}
+
+}  // namespace drevbank

@@ -1,0 +1,51 @@
+/// The model a new sound is made like — a recognised sound of the bank whose group header
+/// and sample rate the new sound takes — and the recording it is made from. `encode` finds
+/// the model in the bank on disk; `add --wav` and `replace --wav` find it in their batch,
+/// as earlier lines of a script have left it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "bank/folder_edit.h"
+#include "drevbank/bank_access.h"
+#include "drevbank/command_line.h"
+#include "sound/group_header.h"
+#include "sound/new_sound.h"
+#include "sound/wav.h"
+
+namespace drevbank {
+
+struct ModelSound {
+  sound::GroupHeader header;
+  std::uint32_t rate = 22050;  // of its first variation; 22050 when its stream cannot tell
+};
+
+/// The model made of a stored header and the sound's data (`dataSize` bytes long, its
+/// stream header read at `begin` of `data` and not beyond `limit`); nothing when the header
+/// is not recognised.
+std::optional<ModelSound> ModelOf(std::span<const unsigned char> header, std::uint64_t dataSize,
+                                  drevmark::FileStream& data, std::uint64_t begin,
+                                  std::uint64_t limit);
+
+/// Sound `number` of `bank` (on disk) as a model; refuses one whose header is not recognised.
+ModelSound ModelInBank(ReadBank& bank, std::uint16_t number, std::optional<std::uint16_t> code,
+                       const std::string& shownIndex);
+
+/// The sound in `slot` of the batch's `bank` as a model; nothing when not recognised.
+std::optional<ModelSound> ModelInBatch(drevmark::FolderEdit& edit, const drevmark::BankRef& bank,
+                                       std::uint32_t slot);
+
+/// The recording `request` names: `request.wavData` when set, else the file `request.sound`.
+/// A file we cannot read as a WAV is refused with a message naming it.
+sound::Recording ReadRecording(drevmark::FileSystem& files, const std::string& path,
+                               const Request* request = nullptr);
+
+/// Encodes `recording` like `model` at `rate` (the model's when not given); a sound too long
+/// for the header's fields is refused.
+sound::NewSound EncodeLike(const sound::Recording& recording, const ModelSound& model,
+                           std::optional<std::uint32_t> rate, const std::string& shownName);
+
+}  // namespace drevbank

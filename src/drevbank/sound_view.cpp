@@ -1,0 +1,140 @@
+#include "drevbank/sound_view.h"
+
+#include <algorithm>
+
+#include "bank/category_codes.h"
+#include "bank/folder_edit.h"
+#include "bank/refusal.h"
+#include "sound/sound_error.h"
+#include "sound/wav.h"
+
+namespace drevbank {
+
+using namespace drevmark;
+
+std::optional<double> SoundView::Seconds() const {
+  std::optional<double> longest;
+  for (const VariationView& v : variations) {
+    if (v.outside || v.summary.damage || v.summary.format.rate == 0) continue;
+    const double seconds = static_cast<double>(v.summary.samples) / v.summary.format.rate;
+    if (!longest || seconds > *longest) longest = seconds;
+  }
+  return longest;
+}
+
+SoundView ViewSound(ReadBank& bank, const SoundListing& listing, const std::string& shownIndex,
+                    StreamWalk walk) {
+  SoundView view;
+  view.listing = listing;
+  if (!listing.headerInside) return view;
+  view.header = StoredHeader(bank, listing, shownIndex);
+  view.group = sound::ReadGroupHeader(view.header, listing.dataSize);
+  if (!view.group) return view;
+  const sound::GroupHeader& group = *view.group;
+  const std::uint64_t dataEnd = std::uint64_t{listing.dataOffset} + listing.dataSize;
+  for (std::size_t k = 0; k < group.variations.size(); ++k) {
+    VariationView v;
+    v.index = static_cast<int>(k + 1);
+    v.offset = group.OffsetOf(k);
+    v.begin = listing.dataOffset + v.offset;
+    v.parameters = group.variations[k].parameters;
+    // A stream ends where the next variation (at a larger offset) begins, or with the data.
+    v.limit = dataEnd;
+    for (std::size_t next = k + 1; next < group.variations.size(); ++next) {
+      if (group.OffsetOf(next) > v.offset) {
+        v.limit = std::min(dataEnd, listing.dataOffset + group.OffsetOf(next));
+        break;
+      }
+    }
+    v.outside = v.offset >= listing.dataSize;
+    if (v.outside) {
+      v.summary.damage = "it starts at or beyond the end of the sound's data";
+    } else if (walk == StreamWalk::Blocks) {
+      v.summary = sound::SummarizeStream(*bank.audio, v.begin, v.limit);
+    } else {
+      try {
+        v.summary.format = sound::ReadStreamFormat(*bank.audio, v.begin, v.limit);
+      } catch (const sound::DamagedSound& damage) {
+        v.summary.damage = damage.what();
+      }
+    }
+    view.variations.push_back(std::move(v));
+  }
+  return view;
+}
+
+SoundLength QuickLength(ReadBank& bank, const SoundListing& listing) {
+  SoundLength length;
+  if (!listing.headerInside) return length;
+  const std::span<const unsigned char> header(bank.image.bytes.data() + listing.headerOffset,
+                                              listing.headerSize);
+  std::optional<sound::GroupHeader> group = sound::ReadGroupHeader(header, listing.dataSize);
+  if (!group) return length;
+  length.variations = group->variations.size();
+  const std::uint64_t dataEnd = std::uint64_t{listing.dataOffset} + listing.dataSize;
+  for (std::size_t k = 0; k < group->variations.size(); ++k) {
+    if (group->OffsetOf(k) >= listing.dataSize) continue;
+    const std::uint64_t begin = listing.dataOffset + group->OffsetOf(k);
+    std::optional<double> seconds;
+    try {
+      sound::StreamFormat format = sound::ReadStreamFormat(*bank.audio, begin, dataEnd);
+      std::uint64_t samples = 0;
+      if (format.samples) {
+        samples = *format.samples;
+      } else {
+        sound::StreamSummary summary = sound::SummarizeStream(*bank.audio, begin, dataEnd);
+        if (summary.damage) continue;
+        samples = summary.samples;
+      }
+      if (format.rate > 0) seconds = static_cast<double>(samples) / format.rate;
+    } catch (const sound::DamagedSound&) {
+      continue;
+    }
+    if (seconds && (!length.seconds || *seconds > *length.seconds)) length.seconds = seconds;
+  }
+  return length;
+}
+
+std::optional<std::string> WhyNotDecodable(const SoundView& view) {
+  if (!view.group) return "its stored header is not a sound group header drevbank recognises";
+  for (const VariationView& v : view.variations) {
+    const std::string which =
+        view.variations.size() > 1 ? "its variation " + std::to_string(v.index) : "its stream";
+    if (v.outside) return which + " starts at or beyond the end of the sound's data";
+    if (v.summary.damage) return which + " is damaged: " + *v.summary.damage;
+    const sound::Codec codec = v.summary.format.codec;
+    if (codec == sound::Codec::MicroTalk || codec == sound::Codec::Unknown) {
+      return which + " is encoded as " + sound::CodecName(v.summary.format) +
+             ", which drevbank cannot decode";
+    }
+  }
+  return std::nullopt;
+}
+
+void DecodeVariation(ReadBank& bank, const SoundView& view, int k, FileStream& file) {
+  if (!view.group) {
+    throw sound::UnsupportedSound(
+        "its stored header is not a sound group header drevbank recognises");
+  }
+  if (k < 1 || k > static_cast<int>(view.variations.size())) {
+    throw Refusal("sound " + std::to_string(view.listing.number) + " has " +
+                  std::to_string(view.variations.size()) + " variation" +
+                  (view.variations.size() == 1 ? "" : "s"));
+  }
+  const VariationView& v = view.variations[static_cast<std::size_t>(k - 1)];
+  if (v.outside) throw sound::DamagedSound("it starts at or beyond the end of the sound's data");
+  sound::StreamDecoder decoder(*bank.audio, v.begin, v.limit);
+  sound::WavWriter wav(file, decoder.Format().rate, decoder.Format().channels);
+  std::vector<std::int16_t> samples;
+  while (decoder.Next(samples)) wav.Append(samples);
+  wav.Finish();
+}
+
+SoundView FindAndView(ReadBank& bank, std::uint16_t number, std::optional<std::uint16_t> code,
+                      const std::string& shownIndex, StreamWalk walk) {
+  FoundSound found = FindSound(bank.image.Entries(), number, code);
+  const std::vector<SoundListing> sounds = ListSounds(bank.image, bank.audio->Size());
+  return ViewSound(bank, sounds[found.slot], shownIndex, walk);
+}
+
+}  // namespace drevbank

@@ -1,0 +1,22 @@
+/// Playing a WAV on the machine's sound device. A program named by the environment variable
+/// `DREVBANK_PLAYER` is used when set (called with the WAV's path); otherwise on Windows the
+/// system's waveform audio, on Linux the first of `pw-play`, `paplay`, `aplay` and
+/// `ffplay -nodisp -autoexit` found on the PATH. The WAV lives in a temporary file for the
+/// time it plays and is deleted afterwards.
+#pragma once
+
+#include <span>
+#include <string>
+
+namespace drevmark {
+
+struct PlayOutcome {
+  bool played = false;
+  /// What was used ("aplay", the player's path), or why nothing could play.
+  std::string detail;
+};
+
+/// Plays `wav` (a whole WAV file's bytes) to its end.
+PlayOutcome PlayWav(std::span<const unsigned char> wav);
+
+}  // namespace drevmark

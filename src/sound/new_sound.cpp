@@ -1,0 +1,27 @@
+#include "sound/new_sound.h"
+
+#include "sound/resampler.h"
+#include "sound/sound_error.h"
+#include "sound/stream.h"
+
+namespace sound {
+
+NewSound MakeSound(const Recording& recording, const GroupHeader& model, std::uint32_t rate) {
+  if (rate < kMinEncodeRate || rate > kMaxEncodeRate)
+    throw BadWav("A new sound's rate must be between " + std::to_string(kMinEncodeRate) + " and " +
+                 std::to_string(kMaxEncodeRate) + " Hz, not " + std::to_string(rate) + ".");
+  const std::vector<float> mono = Resample(MixDown(recording), recording.rate, rate);
+  if (mono.size() > 0xFFFFFFFFu)
+    throw BadWav("The recording is too long for a sound's 32-bit sample count.");
+  const std::vector<std::int16_t> pcm = ToPcm16(mono);
+  NewSound sound;
+  sound.rate = rate;
+  sound.samples = pcm.size();
+  sound.data = EncodeStream(pcm, rate);
+  const std::uint32_t unit = model.Unit();
+  sound.data.resize((sound.data.size() + unit - 1) / unit * unit, 0);
+  sound.header = WriteGroupHeader(NewGroupHeader(model, sound.data.size()));
+  return sound;
+}
+
+}  // namespace sound

@@ -1,0 +1,83 @@
+#include "sound/new_sound.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "platform/memory_stream.h"
+#include "sound/sound_error.h"
+#include "sound/stream.h"
+#include "support/bytes.h"
+
+namespace sound {
+namespace {
+
+using fixture::Bytes;
+
+TEST(SoundNew, MakesAHeaderAndAPaddedStreamFromAStereoRecording) {
+  // Group tag 0x0111, P = 1 (high bit set), three variations, pick count 3, B = 1 (U = 512).
+  const Bytes modelBytes{0x11, 0x01, 0x09, 0x00, 0x81, 3, 3,    1, 9, 0,   0,
+                         0,    0,    0,    0x44, 0,    2, 0x45, 0, 5, 0x46};
+  const GroupHeader model = *ReadGroupHeader(modelBytes);
+  Recording recording;
+  recording.rate = 44100;
+  recording.channels = 2;
+  for (int i = 0; i < 44100; ++i) {
+    const float v = static_cast<float>(10000 * std::sin(2 * std::numbers::pi * 440 * i / 44100.0));
+    recording.samples.push_back(v);
+    recording.samples.push_back(v);
+  }
+  const NewSound sound = MakeSound(recording, model, 22050);
+  EXPECT_EQ(sound.rate, 22050u);
+  EXPECT_EQ(sound.samples, 22050u);
+  ASSERT_EQ(sound.data.size() % 512, 0u);
+  const std::uint16_t units = static_cast<std::uint16_t>(sound.data.size() / 512);
+  const Bytes expected{0x11,
+                       0x01,
+                       0,
+                       0,
+                       0x81,
+                       1,
+                       1,
+                       1,
+                       static_cast<unsigned char>(units),
+                       static_cast<unsigned char>(units >> 8),
+                       0,
+                       0,
+                       0,
+                       0,
+                       0x44};
+  EXPECT_EQ(sound.header, expected);
+
+  drevmark::MemoryStream file(sound.data);
+  const StreamSummary summary = SummarizeStream(file, 0, file.Size());
+  ASSERT_FALSE(summary.damage) << *summary.damage;
+  EXPECT_EQ(summary.samples, 22050u);
+  EXPECT_EQ(summary.format.rate, 22050u);
+  for (std::size_t i = summary.streamBytes; i < sound.data.size(); ++i)
+    ASSERT_EQ(sound.data[i], 0) << i;
+
+  StreamDecoder decoder(file, 0, file.Size());
+  std::vector<std::int16_t> decoded, block;
+  while (decoder.Next(block)) decoded.insert(decoded.end(), block.begin(), block.end());
+  ASSERT_EQ(decoded.size(), 22050u);
+  double signal = 0, noise = 0;
+  for (std::size_t i = 100; i < decoded.size() - 100; ++i) {
+    const double v = 10000 * std::sin(2 * std::numbers::pi * 440 * i / 22050.0);
+    signal += v * v;
+    noise += (decoded[i] - v) * (decoded[i] - v);
+  }
+  EXPECT_GE(10 * std::log10(signal / noise), 35);
+}
+
+TEST(SoundNew, RefusesARateOutsideTheRange) {
+  const GroupHeader model = *ReadGroupHeader(Bytes{1, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0});
+  Recording recording{22050, 1, std::vector<float>(100, 0)};
+  EXPECT_THROW(MakeSound(recording, model, 7999), BadWav);
+  EXPECT_THROW(MakeSound(recording, model, 48001), BadWav);
+  EXPECT_EQ(MakeSound(recording, model, 8000).samples, 37u);
+}
+
+}  // namespace
+}  // namespace sound

@@ -1,0 +1,39 @@
+/// A plausible game folder for one edition, for the demo, for trying the tools out and for
+/// tests: the game executable, a play-by-play bank with several categories and a few hundred
+/// sounds, a rink-speech bank, on NHL 2002 the archive that holds both indexes between other
+/// members, two sound pairs to import and a WAV to add. With real content the sounds hold
+/// recognised group headers and EA-XA streams of short synthetic sounds (tones, chirps,
+/// noise bursts; some with two or three variations; one PCM stream); with made-up content
+/// their headers and data are patterned bytes, as the games' other layouts look to drevbank.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+
+#include "support/game_folder.h"
+
+namespace fixture {
+
+inline constexpr std::uint16_t kSamplePbpTag = 0x5031;
+inline constexpr std::uint16_t kSampleRinkTag = 0x5231;
+inline constexpr std::uint32_t kSampleRate = 22050;
+
+struct SampleCounts {
+  std::size_t pbp = 0;
+  std::size_t rink = 0;
+};
+
+/// Writes the folder; `realContent` chooses the kind of sounds.
+SampleCounts WriteSampleFolder(const std::filesystem::path& folder, int version,
+                               bool realContent = true);
+
+/// A bank of real sounds: the index model and the audio bank, `count` sounds spread over
+/// `codes` as `SampleIndex` spreads them, each category's headers tagged `tag`.
+struct RealBank {
+  IndexModel index;
+  Bytes audio;
+};
+RealBank RealSampleBank(const std::vector<std::uint16_t>& codes, std::size_t count,
+                        std::uint16_t tag, std::uint32_t seed);
+
+}  // namespace fixture
