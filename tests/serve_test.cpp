@@ -16,6 +16,7 @@
 
 #include "support/game_setup.h"
 #include "support/run_tool.h"
+#include "support/sample_folder.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -270,6 +271,98 @@ TEST(Serve, DeletesAsTheCommandLineDoesAndRefusesWithItsMessages) {
     EXPECT_TRUE(missing.Has("\"sounds\":[]}")) << missing.body;
     EXPECT_EQ(server.Quit(), 0);
   }
+}
+
+/// The number and category of the first sound in a `list --json` object with `variations`.
+std::pair<std::string, std::string> FirstWith(const std::string& list, int variations) {
+  std::size_t at = list.find("\"variations\":" + std::to_string(variations) + ",");
+  if (at == std::string::npos) return {};
+  std::size_t start = list.rfind("{\"category\":", at);
+  auto field = [&](const std::string& name) {
+    std::size_t from = list.find("\"" + name + "\":", start) + name.size() + 3;
+    return list.substr(from, list.find(',', from) - from);
+  };
+  return {field("number"), field("category")};
+}
+
+std::string Body(const fs::path& file) {
+  Bytes bytes = ReadFile(file);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+TEST(Serve, DecodesAndEncodesAsTheCommandLineDoesOnEveryEdition) {
+  for (int version : {2000, 2001, 2002, 2003}) {
+    SCOPED_TRACE(version);
+    TempFolder folder, twin;
+    WriteSampleFolder(folder.path(), version);
+    WriteSampleFolder(twin.path(), version);
+    Server server(folder.path());
+    const auto [number, category] = FirstWith(server.Get("/api/bank/pbp").body, 2);
+    ASSERT_FALSE(number.empty()) << "the samples hold a sound of two variations";
+    const std::string sound = "/api/sound/pbp/" + number;
+    const std::string query = "?category=" + category;
+    Reply info = server.Get(sound + query);
+    EXPECT_EQ(info.status, 200) << info.body;
+    EXPECT_EQ(info.body, CommandOutput(twin.path(),
+                                       {"info", "pbp", number, "--category", category, "--json"}));
+    EXPECT_TRUE(info.Has("\"codec\":\"ea-xa\"")) << info.body;
+
+    ToolResult exported = RunBank(
+        twin.path(), {"export", "pbp", number, "--category", category, "--wav", "--out", "x"});
+    ASSERT_EQ(exported.exitCode, 0) << exported.err;
+    for (const char* k : {"1", "2"}) {
+      Reply wav = server.Get(sound + "/" + k + ".wav" + query);
+      EXPECT_EQ(wav.status, 200) << wav.body;
+      EXPECT_EQ(HeaderOf(wav, "Content-Type"), "audio/wav");
+      EXPECT_EQ(wav.body, Body(twin.path() / "x" / (number + "-" + k + ".wav"))) << k;
+    }
+    Reply third = server.Get(sound + "/3.wav" + query);
+    EXPECT_EQ(third.status, 409);
+    EXPECT_EQ(third.body, RefusalBody("sound " + number + " has 2 variations"));
+
+    // A WAV uploaded is the command line's --wav: the same bytes in the same files.
+    const std::string whistle = Body(folder.path() / "sounds/whistle.wav");
+    const auto before = Snapshot(folder.path());
+    for (const std::string& bad : {std::string("RIFF\x04\0\0\0WAVE"), std::string(1000, 'x')}) {
+      Reply refused = server.Post(sound + "/replace" + query, bad);
+      EXPECT_EQ(refused.status, 409) << refused.body;
+      EXPECT_TRUE(refused.Has("upload.wav")) << refused.body;
+    }
+    EXPECT_EQ(Snapshot(folder.path()), before);
+    Reply replaced = server.Post(sound + "/replace" + query, whistle);
+    EXPECT_EQ(replaced.status, 200) << replaced.body;
+    EXPECT_TRUE(replaced.Has("with upload.wav")) << replaced.body;
+    ToolResult r = RunBank(twin.path(), {"replace", "pbp", number, "sounds/whistle.wav", "--wav",
+                                         "--category", category});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    Reply added = server.Post("/api/sound/pbp/4321/add" + query + "&like=" + number, whistle);
+    EXPECT_EQ(added.status, 200) << added.body;
+    r = RunBank(twin.path(), {"add", "pbp", "4321", "sounds/whistle.wav", "--wav", "--like", number,
+                              "--category", category});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    Reply again = server.Post("/api/sound/pbp/4321/add" + query, whistle);
+    EXPECT_EQ(again.status, 409) << again.body;
+    for (const char* file : {"pbp/audpbpe.big"}) {
+      EXPECT_EQ(ReadFile(folder.path() / file), ReadFile(twin.path() / file)) << file;
+    }
+    const std::string container = PbpContainerOf(version);
+    EXPECT_EQ(ReadFile(folder.path() / container), ReadFile(twin.path() / container));
+    EXPECT_EQ(server.Get("/api/bank/pbp").body,
+              CommandOutput(twin.path(), {"list", "pbp", "--json"}));
+    EXPECT_EQ(server.Quit(), 0);
+  }
+
+  // A sound whose header drevbank does not recognise lists and exports raw, but plays not.
+  TempFolder madeUp;
+  WriteSampleFolder(madeUp.path(), 2003, false);
+  Server server(madeUp.path());
+  const std::string list = server.Get("/api/bank/rink").body;
+  const std::size_t at = list.find("\"number\":") + 9;
+  const std::string number = list.substr(at, list.find(',', at) - at);
+  Reply wav = server.Get("/api/sound/rink/" + number + "/1.wav");
+  EXPECT_EQ(wav.status, 409) << wav.body;
+  EXPECT_TRUE(wav.Has("not a sound group header")) << wav.body;
+  EXPECT_EQ(server.Get("/api/sound/rink/" + number + "/raw.dat").status, 200);
 }
 
 TEST(Serve, DamagedIndexIs422) {

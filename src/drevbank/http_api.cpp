@@ -12,7 +12,9 @@
 #include "drevbank/commands.h"
 #include "drevbank/http_guard.h"
 #include "drevbank/serve_page.h"
+#include "drevbank/sound_view.h"
 #include "platform/failure.h"
+#include "platform/memory_stream.h"
 #include "sound/sound_error.h"
 
 namespace drevbank {
@@ -252,6 +254,22 @@ HttpResponse Raw(const Request& request, Platform& platform, bool header) {
   return response;
 }
 
+/// Variation `k` of a sound decoded into a WAV, as `export --wav` writes it.
+HttpResponse Wav(const Request& request, Platform& platform, int k) {
+  FileSystem& files = platform.files;
+  const Edition& edition = RequireEdition(files);
+  ReadBank bank = Read(files, edition, *request.bank, request.language);
+  const SoundView view =
+      FindAndView(bank, *request.number, request.categoryCode,
+                  IndexShown(files, edition.version, bank.located), StreamWalk::HeaderOnly);
+  MemoryStream wav;
+  DecodeVariation(bank, view, k, wav);
+  HttpResponse response;
+  response.contentType = "audio/wav";
+  response.body.assign(wav.Bytes().begin(), wav.Bytes().end());
+  return response;
+}
+
 HttpResponse Page(const std::string& token) {
   std::string page(kServePage);
   constexpr std::string_view kMark = "@TOKEN@";
@@ -351,6 +369,8 @@ HttpResponse BankApi::Handle(const HttpRequest& request) {
         return Json(200, Captured(Verify, command, platform_));
       case Route::History:
         return Json(200, Captured(History, command, platform_));
+      case Route::Wav:
+        return Wav(command, platform_, matched->variation);
       case Route::RawHeader:
       case Route::RawData:
         return Raw(command, platform_, route == Route::RawHeader);
