@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds drevmark and drevbank, writes a sample NHL 2003 game folder into a scratch folder,
 # and runs a real import and a rename there with drevmark, then lists, verifies and edits the
-# bank with drevbank (a three-line apply), showing what each prints.
+# bank with drevbank (a three-line apply), looks into a sound, exports it as WAV files and
+# adds a new call made from a WAV recording, showing what each prints.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --preset release -DDREVMARK_TESTS=OFF >/dev/null
@@ -48,3 +49,10 @@ echo "\$ cat roster.txt"
 cat roster.txt
 bankrun apply roster.txt
 bankrun verify pbp
+
+# Listening and recording: what a sound holds, its takes as WAV files, a new call from a WAV.
+bankrun info pbp 7 --category 1
+bankrun export pbp 7 --category 1 --wav --out wav
+bankrun add pbp 990 sounds/whistle.wav --wav
+bankrun info pbp 990
+bankrun verify

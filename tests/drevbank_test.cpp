@@ -80,11 +80,14 @@ TEST(Drevbank, ListsEveryEditionAndBothLanguagesOfNhl2002) {
               "NHL " + std::to_string(version) + ", play-by-play bank" +
                   (version == 2002 ? ", language e" : "") + ", " + index + ", 6 sounds");
     // The small bank's sounds 5 (data 0…700) and 4 of category 11 (data 3500 to the bank's
-    // end, 5000).
-    EXPECT_NE(r.out.find("       1       5      24  0x5031            0         700" + Nl()),
+    // end, 5000); their made-up headers give no variations and no length.
+    const std::string unknownLength = "           -        -";
+    EXPECT_NE(r.out.find("       1       5      24  0x5031            0         700" +
+                         unknownLength + Nl()),
               std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find("      11       4      20  0x5031         3500        1500" + Nl()),
+    EXPECT_NE(r.out.find("      11       4      20  0x5031         3500        1500" +
+                         unknownLength + Nl()),
               std::string::npos)
         << r.out;
   }
@@ -104,12 +107,13 @@ TEST(Drevbank, ListsEveryEditionAndBothLanguagesOfNhl2002) {
   const std::string shownViv = Shown("required/audgame.viv");
   std::string escaped;
   for (char c : shownViv) escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
-  EXPECT_EQ(r.out, "{\"edition\":2002,\"bank\":\"pbp\",\"lang\":\"g\",\"index\":\"" + escaped +
-                       " (audpbpg.idx)\",\"audio\":\"" + (UnderWine() ? "pbp\\\\" : "pbp/") +
-                       "audpbpg.big\",\"sounds\":[{\"category\":1,\"code\":256,\"number\":77,"
-                       "\"header_offset\":104,\"header_size\":22,\"format\":20529,"
-                       "\"data_offset\":100,\"data_size\":300}]}" +
-                       Nl());
+  EXPECT_EQ(r.out,
+            "{\"edition\":2002,\"bank\":\"pbp\",\"lang\":\"g\",\"index\":\"" + escaped +
+                " (audpbpg.idx)\",\"audio\":\"" + (UnderWine() ? "pbp\\\\" : "pbp/") +
+                "audpbpg.big\",\"sounds\":[{\"category\":1,\"code\":256,\"number\":77,"
+                "\"header_offset\":104,\"header_size\":22,\"format\":20529,"
+                "\"data_offset\":100,\"data_size\":300,\"variations\":null,\"seconds\":null}]}" +
+                Nl());
   r = RunBank(folder.path(), {"list", "rink", "--json"});
   EXPECT_NE(r.out.find("\"lang\":null"), std::string::npos) << r.out;
   r = RunBank(folder.path(), {"verify"});
@@ -132,7 +136,7 @@ TEST(Drevbank, DataSizesFollowTheNextLargerOffset) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   for (auto [offset, size] : {std::pair{500, 400}, {100, 400}, {900, 100}, {1200, 0}}) {
     EXPECT_NE(r.out.find("\"data_offset\":" + std::to_string(offset) +
-                         ",\"data_size\":" + std::to_string(size) + "}"),
+                         ",\"data_size\":" + std::to_string(size) + ",\"variations\":null"),
               std::string::npos)
         << offset << " " << r.out;
   }

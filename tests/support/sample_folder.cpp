@@ -14,10 +14,12 @@ Bytes PatternBankFor(const IndexModel& index, std::uint32_t seed) {
   return Pattern(end, seed);
 }
 
-/// The content of the `i`-th sample sound: one to three variations of short signals.
-std::vector<Bytes> SampleStreams(std::size_t i, std::uint32_t seed) {
+}  // namespace
+
+std::vector<std::vector<std::int16_t>> SampleSignals(std::size_t i, std::uint32_t seed) {
+  if (i == 2) return {Tone(440.0, 0.1, kSampleRate)};
   const int variations = i % 7 == 3 ? 3 : i % 5 == 1 ? 2 : 1;
-  std::vector<Bytes> streams;
+  std::vector<std::vector<std::int16_t>> signals;
   for (int v = 0; v < variations; ++v) {
     const std::size_t kind = (i + v + seed) % 3;
     const double seconds = 0.12 + 0.02 * static_cast<double>((i * 7 + v * 3) % 10);
@@ -29,10 +31,12 @@ std::vector<Bytes> SampleStreams(std::size_t i, std::uint32_t seed) {
     } else {
       samples = NoiseBurst(seconds, kSampleRate, static_cast<std::uint32_t>(i * 31 + v));
     }
-    streams.push_back(XaV1Stream(samples, kSampleRate));
+    signals.push_back(std::move(samples));
   }
-  return streams;
+  return signals;
 }
+
+namespace {
 
 /// A recognised sound's header and data: the data's streams padded to 256-byte units.
 void RealSound(std::uint16_t tag, std::uint16_t number, const std::vector<Bytes>& streams,
@@ -48,6 +52,12 @@ void RealSound(std::uint16_t tag, std::uint16_t number, const std::vector<Bytes>
 
 }  // namespace
 
+std::vector<std::uint16_t> SampleCodes(int version) {
+  if (version == 2000) return {0x0100, 0x0300, 0x0700, 0x0A00};
+  if (version == 2001) return {0x0100, 0x0300, 0x0700, 0x0A00, 0x0B00};
+  return {0x0100, 0x0300, 0x0B00};
+}
+
 RealBank RealSampleBank(const std::vector<std::uint16_t>& codes, std::size_t count,
                         std::uint16_t tag, std::uint32_t seed) {
   RealBank bank;
@@ -55,10 +65,11 @@ RealBank RealSampleBank(const std::vector<std::uint16_t>& codes, std::size_t cou
   bank.index = SampleIndex(codes, count, tag, seed);
   for (std::size_t i = 0; i < bank.index.sounds.size(); ++i) {
     Sound& s = bank.index.sounds[i];
-    std::vector<Bytes> streams = SampleStreams(i, seed);
-    if (i == 2) {
-      // One sound of plain 16-bit PCM.
-      streams = {PcmV0Stream(Tone(440.0, 0.1, kSampleRate), kSampleRate)};
+    std::vector<Bytes> streams;
+    for (const std::vector<std::int16_t>& signal : SampleSignals(i, seed)) {
+      // One sound of plain 16-bit PCM, the others EA-XA.
+      streams.push_back(i == 2 ? PcmV0Stream(signal, kSampleRate)
+                               : XaV1Stream(signal, kSampleRate));
     }
     Bytes data;
     RealSound(tag, s.id, streams, s.header, data);
@@ -68,10 +79,9 @@ RealBank RealSampleBank(const std::vector<std::uint16_t>& codes, std::size_t cou
   return bank;
 }
 
-SampleCounts WriteSampleFolder(const std::filesystem::path& folder, int version, bool realContent) {
-  std::vector<std::uint16_t> pbpCodes = {0x0100, 0x0300, 0x0B00};
-  if (version == 2000) pbpCodes = {0x0100, 0x0300, 0x0700, 0x0A00};
-  if (version == 2001) pbpCodes = {0x0100, 0x0300, 0x0700, 0x0A00, 0x0B00};
+SampleCounts WriteSampleFolder(const std::filesystem::path& folder, int version, bool realContent,
+                               SampleCounts counts) {
+  const std::vector<std::uint16_t> pbpCodes = SampleCodes(version);
   auto bank = [&](const std::vector<std::uint16_t>& codes, std::size_t count, std::uint16_t tag,
                   std::uint32_t seed, std::uint32_t patternSeed) {
     if (realContent) return RealSampleBank(codes, count, tag, seed);
@@ -79,8 +89,8 @@ SampleCounts WriteSampleFolder(const std::filesystem::path& folder, int version,
     made.audio = PatternBankFor(made.index, patternSeed);
     return made;
   };
-  const RealBank pbpBank = bank(pbpCodes, 300, kSamplePbpTag, 1, 5);
-  const RealBank rinkBank = bank({0x0500}, 60, kSampleRinkTag, 2, 6);
+  const RealBank pbpBank = bank(pbpCodes, counts.pbp, kSamplePbpTag, 1, 5);
+  const RealBank rinkBank = bank({0x0500}, counts.rink, kSampleRinkTag, 2, 6);
   const IndexModel& pbp = pbpBank.index;
   const IndexModel& rink = rinkBank.index;
   const Bytes& pbpAudio = pbpBank.audio;

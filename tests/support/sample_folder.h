@@ -23,9 +23,10 @@ struct SampleCounts {
   std::size_t rink = 0;
 };
 
-/// Writes the folder; `realContent` chooses the kind of sounds.
+/// Writes the folder; `realContent` chooses the kind of sounds, `counts` how many each bank
+/// holds (a few hundred and sixty when not given).
 SampleCounts WriteSampleFolder(const std::filesystem::path& folder, int version,
-                               bool realContent = true);
+                               bool realContent = true, SampleCounts counts = {300, 60});
 
 /// A bank of real sounds: the index model and the audio bank, `count` sounds spread over
 /// `codes` as `SampleIndex` spreads them, each category's headers tagged `tag`.
@@ -35,5 +36,12 @@ struct RealBank {
 };
 RealBank RealSampleBank(const std::vector<std::uint16_t>& codes, std::size_t count,
                         std::uint16_t tag, std::uint32_t seed);
+
+/// The play-by-play category codes of an edition's sample bank.
+std::vector<std::uint16_t> SampleCodes(int version);
+
+/// The signals of the `i`-th sound of a real sample bank made with `seed`, one per
+/// variation: EA-XA streams of them, but for the sound with `i` 2, which holds 16-bit PCM.
+std::vector<std::vector<std::int16_t>> SampleSignals(std::size_t i, std::uint32_t seed);
 
 }  // namespace fixture

@@ -129,7 +129,7 @@ Bytes XaV1Stream(const std::vector<std::int16_t>& samples, std::uint32_t rate,
 
 std::vector<std::int16_t> XaV1Decoded(const std::vector<std::int16_t>& samples) {
   std::vector<std::int16_t> decoded;
-  XaBlocks(samples, 2048, decoded);
+  XaBlocks(samples, 2044, decoded);
   return decoded;
 }
 

@@ -27,14 +27,15 @@ struct GroupFields {
 Bytes GroupHeaderBytes(const GroupFields& fields);
 
 /// A mono EA-XA version-1 stream (codec 0x0A) of `samples` at `rate`, blocks of at most
-/// `blockSamples` samples.
+/// `blockSamples` samples: whole frames but for the last block, so that the history bytes at
+/// each block's start are exactly the decoder's history there.
 Bytes XaV1Stream(const std::vector<std::int16_t>& samples, std::uint32_t rate,
-                 std::size_t blockSamples = 2048);
+                 std::size_t blockSamples = 2044);
 /// What a decoder must give for `XaV1Stream(samples, …)`: the encoder's own decode.
 std::vector<std::int16_t> XaV1Decoded(const std::vector<std::int16_t>& samples);
 /// A mono first-generation (version 0) 16-bit PCM stream.
 Bytes PcmV0Stream(const std::vector<std::int16_t>& samples, std::uint32_t rate,
-                  std::size_t blockSamples = 2048);
+                  std::size_t blockSamples = 2044);
 
 /// Signals at `rate`: a sine with a short fade in and out, a chirp from `from` to `to` Hz, a
 /// burst of noise under a decaying envelope.

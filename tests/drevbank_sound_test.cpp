@@ -1,0 +1,509 @@
+// drevbank's sound commands as a user runs them, in sample folders whose sounds hold real
+// content laid out by the fixtures' own encoder: info and list, export --wav (checked sample
+// for sample against the fixture's own decode), play through a captured player, encode, add
+// and replace from a WAV (each equal, byte for byte, to encode followed by the raw import),
+// scripts with WAV lines, bad recordings, and verify's stream warnings.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "sound/group_header.h"
+#include "sound/new_sound.h"
+#include "sound/wav.h"
+#include "support/game_folder.h"
+#include "support/run_tool.h"
+#include "support/sample_folder.h"
+#include "support/sample_sounds.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+using namespace fixture;
+namespace fs = std::filesystem;
+
+std::string Nl() { return BankLineEnd(); }
+
+/// A small real sample: 12 play-by-play sounds (on NHL 2003: 1, 3, 5, 7 in category 1; 800,
+/// 803, 806, 809 in 3; 1, 4, 7, 10 in 11) and 4 rink sounds. Sound i = 3 (number 7 of
+/// category 1) has three variations, i = 1 (number 3) two, i = 2 (number 5) is PCM.
+void Sample(const fs::path& folder, int version, bool real = true) {
+  WriteSampleFolder(folder, version, real, {12, 4});
+}
+
+/// The samples of a 16-bit PCM WAV that drevbank wrote, after checking its 44-byte header.
+std::vector<std::int16_t> WavSamples(const Bytes& wav, std::uint32_t rate, int channels) {
+  EXPECT_GE(wav.size(), 44u);
+  if (wav.size() < 44) return {};
+  EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
+  EXPECT_EQ(LE32At(wav, 4), wav.size() - 8);
+  EXPECT_EQ(std::string(wav.begin() + 8, wav.begin() + 16), "WAVEfmt ");
+  EXPECT_EQ(LE32At(wav, 16), 16u);
+  EXPECT_EQ(LE16At(wav, 20), 1);  // PCM
+  EXPECT_EQ(LE16At(wav, 22), channels);
+  EXPECT_EQ(LE32At(wav, 24), rate);
+  EXPECT_EQ(LE16At(wav, 34), 16);
+  EXPECT_EQ(std::string(wav.begin() + 36, wav.begin() + 40), "data");
+  EXPECT_EQ(LE32At(wav, 40), wav.size() - 44);
+  std::vector<std::int16_t> samples;
+  for (std::size_t at = 44; at + 1 < wav.size(); at += 2) {
+    samples.push_back(static_cast<std::int16_t>(LE16At(wav, at)));
+  }
+  return samples;
+}
+
+/// Where two runs of samples first differ, for a failure's message; "equal" when they don't.
+std::string FirstDifference(const std::vector<std::int16_t>& a,
+                            const std::vector<std::int16_t>& b) {
+  for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+    if (a[i] != b[i]) {
+      return "sample " + std::to_string(i) + ": " + std::to_string(a[i]) + " against " +
+             std::to_string(b[i]);
+    }
+  }
+  return a.size() == b.size()
+             ? "equal"
+             : "lengths " + std::to_string(a.size()) + " and " + std::to_string(b.size());
+}
+
+/// Every container and audio bank of a folder, for comparing two folders.
+std::vector<Bytes> BankFiles(const fs::path& folder, int version) {
+  std::vector<Bytes> files = {ReadFile(folder / PbpContainerOf(version)),
+                              ReadFile(folder / kPbpBank), ReadFile(folder / kRinkBank)};
+  if (version != 2002) files.push_back(ReadFile(folder / RinkContainerOf(version)));
+  return files;
+}
+
+std::string EscapedShown(const std::string& path) {
+  std::string out;
+  for (char c : Shown(path)) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  return out;
+}
+
+TEST(DrevbankSound, InfoShowsTheGroupHeaderAndEachVariation) {
+  TempFolder folder;
+  Sample(folder.path(), 2003);
+  // Sound 5 is one PCM stream of a 0.1 s tone: its bytes as the fixture lays them out.
+  const Bytes stream = PcmV0Stream(Tone(440.0, 0.1, kSampleRate), kSampleRate);
+  const std::size_t units = (stream.size() + 255) / 256;
+  ToolResult r = RunBank(folder.path(), {"info", "pbp", "5", "--category", "1", "--json"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "{\"edition\":2003,\"bank\":\"pbp\",\"lang\":null,\"category\":1,\"number\":5,"
+            "\"header\":{\"group_tag\":20529,\"number\":5,\"parameter_bytes\":2,"
+            "\"variations\":1,\"pick_count\":0,\"unit\":256,\"data_units\":" +
+                std::to_string(units) +
+                "},\"variations\":[{\"index\":1,\"offset\":0,\"parameters\":\"4001\","
+                "\"codec\":\"pcm16\",\"version\":0,\"channels\":1,\"rate\":22050,"
+                "\"samples\":2205,\"seconds\":0.100,\"stream_bytes\":" +
+                std::to_string(stream.size()) + "}]}" + Nl());
+
+  // Sound 7 of category 1: three EA-XA variations, each at its unit offset.
+  const auto signals = SampleSignals(3, 1);
+  r = RunBank(folder.path(), {"info", "pbp", "7", "--category", "1"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("variations 3, pick count 1, unit 256 bytes"), std::string::npos) << r.out;
+  std::uint64_t offset = 0;
+  for (std::size_t k = 0; k < 3; ++k) {
+    const Bytes xa = XaV1Stream(signals[k], kSampleRate);
+    char row[200];
+    std::snprintf(row, sizeof row,
+                  "%9zu  %8llu  4001        ea-xa               1         1  22050  %9zu", k + 1,
+                  static_cast<unsigned long long>(offset), signals[k].size());
+    EXPECT_NE(r.out.find(row), std::string::npos) << row << "\n" << r.out;
+    offset += (xa.size() + 255) / 256 * 256;
+  }
+
+  // A made-up header is not recognised: one line, and null in JSON.
+  TempFolder madeUp;
+  Sample(madeUp.path(), 2002, false);
+  r = RunBank(madeUp.path(), {"info", "pbp", "800"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("is not a sound group header drevbank recognises" + Nl()), std::string::npos)
+      << r.out;
+  r = RunBank(madeUp.path(), {"info", "pbp", "800", "--json"});
+  EXPECT_NE(r.out.find(",\"header\":null,\"variations\":[]}"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"lang\":\"e\""), std::string::npos) << r.out;
+}
+
+TEST(DrevbankSound, ListShowsVariationsAndTheLongestVariation) {
+  TempFolder folder;
+  Sample(folder.path(), 2003);
+  const auto signals = SampleSignals(3, 1);
+  std::size_t longest = 0;
+  for (const auto& s : signals) longest = std::max(longest, s.size());
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.3f", static_cast<double>(longest) / kSampleRate);
+  ToolResult r = RunBank(folder.path(), {"list", "pbp", "--category", "1"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("variations  seconds" + Nl()), std::string::npos) << r.out;
+  EXPECT_NE(
+      r.out.find("           3  " + std::string(7 - std::strlen(seconds), ' ') + seconds + Nl()),
+      std::string::npos)
+      << r.out;
+  r = RunBank(folder.path(), {"list", "pbp", "--json"});
+  EXPECT_NE(r.out.find("\"number\":7,"), std::string::npos);
+  EXPECT_NE(r.out.find("\"variations\":3,\"seconds\":" + std::string(seconds) + "}"),
+            std::string::npos)
+      << r.out;
+}
+
+TEST(DrevbankSound, ExportWavDecodesEveryVariationSampleForSample) {
+  for (int version : {2000, 2002}) {
+    SCOPED_TRACE(version);
+    TempFolder folder;
+    Sample(folder.path(), version);
+    // The sample's fourth sound has three variations, its third is PCM.
+    const RealBank pbp = RealSampleBank(SampleCodes(version), 12, kSamplePbpTag, 1);
+    const std::string number = std::to_string(pbp.index.sounds[3].id);
+    const std::string category = std::to_string(pbp.index.sounds[3].code >> 8);
+    const std::string pcm = std::to_string(pbp.index.sounds[2].id);
+    const std::string pcmCategory = std::to_string(pbp.index.sounds[2].code >> 8);
+    ToolResult r = RunBank(
+        folder.path(), {"export", "pbp", number, "--category", category, "--wav", "--out", "wav"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto signals = SampleSignals(3, 1);
+    for (std::size_t k = 0; k < signals.size(); ++k) {
+      const Bytes wav =
+          ReadFile(folder.path() / "wav" / (number + "-" + std::to_string(k + 1) + ".wav"));
+      EXPECT_EQ(FirstDifference(WavSamples(wav, kSampleRate, 1), XaV1Decoded(signals[k])), "equal")
+          << k;
+    }
+    // The PCM sound, one variation: "<name>.wav" holding the samples as they are.
+    r = RunBank(folder.path(), {"export", "pbp", pcm, "--category", pcmCategory, "--wav"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(WavSamples(ReadFile(folder.path() / (pcm + ".wav")), kSampleRate, 1),
+              SampleSignals(2, 1)[0]);
+
+    // Existing files are refused unless --force.
+    r = RunBank(folder.path(), {"export", "pbp", pcm, "--category", pcmCategory, "--wav"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find(pcm + ".wav exists already; give --force"), std::string::npos) << r.err;
+    r = RunBank(folder.path(),
+                {"export", "pbp", pcm, "--category", pcmCategory, "--wav", "--force"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+
+    r = RunBank(folder.path(), {"export", "rink", "--all", "--wav", "--out", "all"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("exported 4 sounds of "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("; skipped 0" + Nl()), std::string::npos) << r.out;
+  }
+}
+
+TEST(DrevbankSound, ASoundThatCannotBeDecodedFailsAloneAndIsSkippedAmongAll) {
+  TempFolder folder;
+  Sample(folder.path(), 2003);
+  // The stream of sound 803 (i = 5) loses its header's tag.
+  RealBank pbp = RealSampleBank(SampleCodes(2003), 12, kSamplePbpTag, 1);
+  Bytes bank = ReadFile(folder.path() / kPbpBank);
+  ASSERT_EQ(pbp.index.sounds[5].id, 803);
+  const std::uint32_t at = pbp.index.sounds[5].dataOffset;
+  ASSERT_EQ(std::string(bank.begin() + at, bank.begin() + at + 4), "SCHl");
+  bank[at] = 'X';
+  WriteFile(folder.path() / kPbpBank, bank);
+
+  ToolResult r = RunBank(folder.path(), {"export", "pbp", "803", "--wav"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("sound 803 (category 3) cannot be decoded: its stream is damaged"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("its raw pair exports without --wav"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(folder.path() / "803.wav"));
+  r = RunBank(folder.path(), {"export", "pbp", "803"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+
+  r = RunBank(folder.path(), {"export", "pbp", "--all", "--wav", "--out", "all"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("skipped sound 803 (category 3) cannot be decoded"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("exported 11 sounds of "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("; skipped 1 that cannot be decoded"), std::string::npos) << r.out;
+  EXPECT_FALSE(fs::exists(folder.path() / "all" / "c3-803.wav"));
+  EXPECT_TRUE(fs::exists(folder.path() / "all" / "c3-800.wav"));
+
+  // Made-up headers: not recognised, so nothing decodes; the raw export still works.
+  TempFolder madeUp;
+  Sample(madeUp.path(), 2003, false);
+  r = RunBank(madeUp.path(), {"export", "pbp", "800", "--wav"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("not a sound group header drevbank recognises"), std::string::npos) << r.err;
+  r = RunBank(madeUp.path(), {"export", "rink", "--all", "--wav"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_NE(r.out.find("; skipped 4 that cannot be decoded"), std::string::npos) << r.out;
+}
+
+TEST(DrevbankSound, PlayHandsTheDecodedVariationToThePlayer) {
+  if (UnderWine()) GTEST_SKIP() << "the player is a shell script here";
+  TempFolder folder, tools;
+  Sample(folder.path(), 2003);
+  const fs::path player = tools.path() / "capture";
+  const fs::path captured = tools.path() / "played.wav";
+  {
+    std::FILE* script = std::fopen(player.c_str(), "w");
+    ASSERT_NE(script, nullptr);
+    std::fprintf(script, "#!/bin/sh\ncp \"$1\" '%s'\n", captured.c_str());
+    std::fclose(script);
+    fs::permissions(player, fs::perms::owner_all);
+  }
+  ToolResult r = RunBank(folder.path(), {"play", "pbp", "7", "--category", "1", "--variation", "2"},
+                         {"env", "DREVBANK_PLAYER=" + player.string()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(FirstDifference(WavSamples(ReadFile(captured), kSampleRate, 1),
+                            XaV1Decoded(SampleSignals(3, 1)[1])),
+            "equal");
+  // The temporary WAV is gone once played.
+  const std::string left =
+      RunCommand(tools.path(), {"sh", "-c", "ls /tmp | grep -c '^drevbank-' || true"}).out;
+
+  r = RunBank(folder.path(), {"play", "pbp", "7", "--category", "1", "--variation", "4"},
+              {"env", "DREVBANK_PLAYER=" + player.string()});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("sound 7 has 3 variations"), std::string::npos) << r.err;
+
+  // No player on the PATH and none named: exit 1, and export --wav suggested.
+  r = RunBank(folder.path(), {"play", "pbp", "800"},
+              {"env", "-u", "DREVBANK_PLAYER", "PATH=" + tools.path().string() + "/none"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("no player found"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("`drevbank export pbp 800 --wav`"), std::string::npos) << r.err;
+  // A player that fails is a failure too.
+  r = RunBank(folder.path(), {"play", "pbp", "800"}, {"env", "DREVBANK_PLAYER=false"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("ended with exit code 1"), std::string::npos) << r.err;
+  EXPECT_EQ(RunCommand(tools.path(), {"sh", "-c", "ls /tmp | grep -c '^drevbank-' || true"}).out,
+            left);
+}
+
+TEST(DrevbankSound, EncodeMakesThePairTheSoundEngineMakes) {
+  TempFolder folder;
+  Sample(folder.path(), 2003);
+  ToolResult r = RunBank(
+      folder.path(), {"encode", "sounds/whistle.wav", "out/whistle.wav", "--like", "pbp", "803"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  // The same bytes as the engine makes in this process: the Windows build must agree.
+  RealBank pbp = RealSampleBank(SampleCodes(2003), 12, kSamplePbpTag, 1);
+  std::optional<sound::GroupHeader> model = sound::ReadGroupHeader(pbp.index.sounds[5].header);
+  ASSERT_TRUE(model);
+  const Bytes wav = ReadFile(folder.path() / "sounds/whistle.wav");
+  const sound::NewSound made =
+      sound::MakeSound(sound::ReadWav(wav, "whistle.wav"), *model, kSampleRate);
+  EXPECT_EQ(ReadFile(folder.path() / "out/whistle.hdr"), made.header);
+  EXPECT_EQ(ReadFile(folder.path() / "out/whistle.dat"), made.data);
+  // The header: the model's tag, P and parameters, one variation at 0, number 0.
+  const Bytes header = ReadFile(folder.path() / "out/whistle.hdr");
+  ASSERT_EQ(header.size(), 16u);
+  EXPECT_EQ(LE16At(header, 0), kSamplePbpTag);
+  EXPECT_EQ(LE16At(header, 2), 0);
+  EXPECT_EQ(header[4], 2);
+  EXPECT_EQ(header[5], 1);
+  EXPECT_EQ(LE16At(header, 8), made.data.size() / 256);
+  EXPECT_EQ(made.data.size() % 256, 0u);
+  EXPECT_EQ(Bytes(header.begin() + 12, header.end()), (Bytes{0, 0, 0x40, 0x01}));
+
+  r = RunBank(folder.path(),
+              {"encode", "sounds/whistle.wav", "out/whistle", "--like", "pbp", "803"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("exists already; give --force"), std::string::npos) << r.err;
+  r = RunBank(folder.path(), {"encode", "sounds/whistle.wav", "out/whistle", "--like", "pbp", "803",
+                              "--rate", "16000", "--force"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find(" at 16000 Hz"), std::string::npos) << r.out;
+  // The pair imports with drevmark and verifies clean.
+  ASSERT_EQ(RunTool(folder.path(), {"-pbp", "-add", "out/whistle.wav", "990"}).exitCode, 0);
+  r = RunBank(folder.path(), {"info", "pbp", "990", "--json"});
+  EXPECT_NE(r.out.find("\"rate\":16000"), std::string::npos) << r.out;
+  r = RunBank(folder.path(), {"verify"});
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_NE(r.out.find(": 0 errors, 0 warnings"), std::string::npos) << r.out;
+
+  // A model whose header is not recognised is refused.
+  TempFolder madeUp;
+  Sample(madeUp.path(), 2003, false);
+  WriteFile(madeUp.path() / "w.wav", wav);
+  r = RunBank(madeUp.path(), {"encode", "w.wav", "w", "--like", "pbp", "803"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("cannot be a model"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(madeUp.path() / "w.hdr"));
+}
+
+TEST(DrevbankSound, AddAndReplaceFromAWavEqualEncodeThenTheRawImport) {
+  for (int version : {2000, 2001, 2002, 2003}) {
+    SCOPED_TRACE(version);
+    // add --wav --like == encode like that sound, then drevmark -add.
+    TempFolder a, b;
+    Sample(a.path(), version);
+    Sample(b.path(), version);
+    ToolResult r = RunBank(a.path(), {"encode", "sounds/whistle.wav", "w", "--like", "pbp", "803"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_EQ(RunTool(a.path(), {"-pbp", "-add", "w.wav", "990"}).exitCode, 0);
+    r = RunBank(b.path(), {"add", "pbp", "990", "sounds/whistle.wav", "--wav", "--like", "803"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(BankFiles(a.path(), version) == BankFiles(b.path(), version));
+
+    // replace --wav == encode like the replaced sound, then replace with the pair.
+    r = RunBank(a.path(), {"encode", "sounds/whistle.wav", "r", "--like", "rink", "4"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_EQ(RunBank(a.path(), {"replace", "rink", "4", "r.wav"}).exitCode, 0);
+    r = RunBank(b.path(), {"replace", "rink", "4", "sounds/whistle.wav", "--wav"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(BankFiles(a.path(), version) == BankFiles(b.path(), version));
+
+    // Without --like the first recognised sound of the category is the model (800 here).
+    ASSERT_EQ(
+        RunBank(a.path(), {"encode", "sounds/whistle.wav", "m", "--like", "pbp", "800"}).exitCode,
+        0);
+    ASSERT_EQ(RunTool(a.path(), {"-pbp", "-add", "m.wav", "995"}).exitCode, 0);
+    ASSERT_EQ(RunBank(b.path(), {"add", "pbp", "995", "sounds/whistle.wav", "--wav"}).exitCode, 0);
+    EXPECT_TRUE(BankFiles(a.path(), version) == BankFiles(b.path(), version));
+    r = RunBank(b.path(), {"verify"});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_NE(r.out.find(": 0 errors, 0 warnings"), std::string::npos) << r.out;
+  }
+
+  // A category without a recognised sound asks for --like; nothing changes.
+  TempFolder madeUp;
+  Sample(madeUp.path(), 2003, false);
+  WriteFile(madeUp.path() / "w.wav", WavBytes(Tone(500, 0.2, 22050), 22050, 1));
+  const std::vector<Bytes> before = BankFiles(madeUp.path(), 2003);
+  ToolResult r = RunBank(madeUp.path(), {"add", "pbp", "990", "w.wav", "--wav"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("give --like NUMBER"), std::string::npos) << r.err;
+  r = RunBank(madeUp.path(), {"replace", "pbp", "800", "w.wav", "--wav"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("replace it with a .hdr/.dat pair"), std::string::npos) << r.err;
+  EXPECT_TRUE(BankFiles(madeUp.path(), 2003) == before);
+}
+
+TEST(DrevbankSound, AScriptWithWavLinesEqualsItsLinesOneByOne) {
+  // Line 3 takes as its model the sound line 1 added in the same batch: its stream header
+  // is still on its way into the bank.
+  const std::vector<std::vector<std::string>> lines = {
+      {"add", "pbp", "990", "sounds/whistle.wav", "--wav", "--like", "806"},
+      {"replace", "pbp", "800", "sounds/whistle.wav", "--wav"},
+      {"add", "pbp", "991", "sounds/whistle.wav", "--wav", "--like", "990"},
+      {"delete", "pbp", "803"},
+      {"drevmark", "-pbp", "-add", "sounds/goal.wav", "995"},
+      {"add", "pbp", "996", "sounds/goal.wav"},
+  };
+  for (int version : {2002, 2003}) {
+    SCOPED_TRACE(version);
+    TempFolder atOnce, oneByOne;
+    Sample(atOnce.path(), version);
+    Sample(oneByOne.path(), version);
+    std::string script;
+    for (const auto& words : lines) {
+      for (const std::string& w : words) script += w + " ";
+      script += "\n";
+      std::vector<std::string> args(words.begin() + (words[0] == "drevmark" ? 1 : 0), words.end());
+      ToolResult r =
+          words[0] == "drevmark" ? RunTool(oneByOne.path(), args) : RunBank(oneByOne.path(), args);
+      ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    }
+    WriteFile(atOnce.path() / "roster.txt", Bytes(script.begin(), script.end()));
+    ToolResult r = RunBank(atOnce.path(), {"apply", "roster.txt"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(BankFiles(atOnce.path(), version) == BankFiles(oneByOne.path(), version));
+    EXPECT_EQ(ReadFile(atOnce.path() / "sounds/goal.hdr"),
+              ReadFile(oneByOne.path() / "sounds/goal.hdr"));
+  }
+}
+
+/// A WAV from explicit fields: `format` (1 PCM, 2 a compressed one), channels, rate, bits,
+/// and `data` bytes of samples.
+Bytes WavOf(std::uint16_t format, std::uint16_t channels, std::uint32_t rate, std::uint16_t bits,
+            const Bytes& data) {
+  Bytes out;
+  Add(out, std::string("RIFF"));
+  AddLE32(out, static_cast<std::uint32_t>(36 + data.size()));
+  Add(out, std::string("WAVEfmt "));
+  AddLE32(out, 16);
+  AddLE16(out, format);
+  AddLE16(out, channels);
+  AddLE32(out, rate);
+  AddLE32(out, rate * channels * bits / 8);
+  AddLE16(out, static_cast<std::uint16_t>(channels * bits / 8));
+  AddLE16(out, bits);
+  Add(out, std::string("data"));
+  AddLE32(out, static_cast<std::uint32_t>(data.size()));
+  Add(out, data);
+  return out;
+}
+
+TEST(DrevbankSound, ARecordingWeCannotReadIsRefusedNamingTheFile) {
+  TempFolder folder;
+  Sample(folder.path(), 2003);
+  const Bytes good = WavOf(1, 1, 22050, 16, Pattern(400, 3));
+  Bytes truncated = good;
+  truncated.resize(good.size() - 100);
+  const struct {
+    const char* name;
+    Bytes wav;
+  } cases[] = {
+      {"not a RIFF file", Bytes{'M', 'Z', 0, 0, 1, 2, 3, 4, 5, 6, 7, 8}},
+      {"truncated data chunk", truncated},
+      {"no samples", WavOf(1, 1, 22050, 16, {})},
+      {"a compressed format", WavOf(2, 1, 22050, 4, Pattern(400, 3))},
+      {"a rate below 8000", WavOf(1, 1, 4000, 16, Pattern(400, 3))},
+      {"a rate above 192000", WavOf(1, 1, 200000, 16, Pattern(400, 3))},
+  };
+  const std::vector<Bytes> before = BankFiles(folder.path(), 2003);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(folder.path() / "bad.wav", c.wav);
+    ToolResult r = RunBank(folder.path(), {"encode", "bad.wav", "out", "--like", "pbp", "800"});
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_NE(r.err.find("bad.wav"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(folder.path() / "out.hdr"));
+    r = RunBank(folder.path(), {"add", "pbp", "990", "bad.wav", "--wav"});
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_NE(r.err.find("bad.wav"), std::string::npos) << r.err;
+    EXPECT_TRUE(BankFiles(folder.path(), 2003) == before);
+  }
+}
+
+TEST(DrevbankSound, VerifyWarnsOfStreamsOutsideTheDataAndOfDamagedStreams) {
+  TempFolder folder;
+  Sample(folder.path(), 2003);
+  RealBank pbp = RealSampleBank(SampleCodes(2003), 12, kSamplePbpTag, 1);
+  // Sound 3 (i = 1, two variations): its second variation moved far beyond its data.
+  Bytes& header = pbp.index.sounds[1].header;
+  ASSERT_EQ(header[5], 2);
+  header[12 + 4] = 0x01;  // offset 0x0100 units, big-endian
+  header[12 + 5] = 0x00;
+  WriteFile(folder.path() / PbpContainerOf(2003), pbp.index.Build());
+  // Sound 806 (i = 6): one block's size runs past the sound's data.
+  Bytes bank = ReadFile(folder.path() / kPbpBank);
+  const std::uint32_t at = pbp.index.sounds[6].dataOffset;
+  const std::uint32_t headerSize = LE32At(bank, at + 4);
+  ASSERT_EQ(std::string(bank.begin() + at + headerSize, bank.begin() + at + headerSize + 4),
+            "SCDl");
+  bank[at + headerSize + 6] = 0x7F;
+  WriteFile(folder.path() / kPbpBank, bank);
+
+  ToolResult r = RunBank(folder.path(), {"verify", "pbp"});
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_NE(r.out.find("warning stream-outside-data " + Shown(kPbpBank) +
+                       ": sound 3 (category 1), variation 2 starts 65536 bytes into data"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("warning stream-damaged " + Shown(kPbpBank) +
+                       ": sound 806 (category 3), "
+                       "variation 1: "),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("NHL 2003: 0 errors, 2 warnings"), std::string::npos) << r.out;
+  r = RunBank(folder.path(), {"verify", "--json"});
+  EXPECT_NE(r.out.find("{\"severity\":\"warning\",\"kind\":\"stream-damaged\",\"file\":\"" +
+                       EscapedShown(kPbpBank) + "\""),
+            std::string::npos)
+      << r.out;
+  // Made-up headers are never checked this way.
+  TempFolder madeUp;
+  Sample(madeUp.path(), 2002, false);
+  r = RunBank(madeUp.path(), {"verify"});
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_NE(r.out.find(": 0 errors, 0 warnings"), std::string::npos) << r.out;
+}
+
+}  // namespace
