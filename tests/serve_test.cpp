@@ -17,6 +17,7 @@
 #include "support/game_setup.h"
 #include "support/run_tool.h"
 #include "support/sample_folder.h"
+#include "support/sample_sounds.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -295,7 +296,7 @@ TEST(Serve, DecodesAndEncodesAsTheCommandLineDoesOnEveryEdition) {
     SCOPED_TRACE(version);
     TempFolder folder, twin;
     WriteSampleFolder(folder.path(), version);
-    WriteSampleFolder(twin.path(), version);
+    fs::copy(folder.path(), twin.path(), fs::copy_options::recursive);
     Server server(folder.path());
     const auto [number, category] = FirstWith(server.Get("/api/bank/pbp").body, 2);
     ASSERT_FALSE(number.empty()) << "the samples hold a sound of two variations";
@@ -320,8 +321,11 @@ TEST(Serve, DecodesAndEncodesAsTheCommandLineDoesOnEveryEdition) {
     EXPECT_EQ(third.status, 409);
     EXPECT_EQ(third.body, RefusalBody("sound " + number + " has 2 variations"));
 
-    // A WAV uploaded is the command line's --wav: the same bytes in the same files.
-    const std::string whistle = Body(folder.path() / "sounds/whistle.wav");
+    // A WAV uploaded is the command line's --wav: the same bytes in the same files. A short
+    // 44.1 kHz take, so it is resampled on the way in.
+    const Bytes take = WavBytes(Chirp(300, 2000, 0.25, 44100), 44100, 1);
+    WriteFile(twin.path() / "take.wav", take);
+    const std::string whistle(take.begin(), take.end());
     const auto before = Snapshot(folder.path());
     for (const std::string& bad : {std::string("RIFF\x04\0\0\0WAVE"), std::string(1000, 'x')}) {
       Reply refused = server.Post(sound + "/replace" + query, bad);
@@ -332,12 +336,12 @@ TEST(Serve, DecodesAndEncodesAsTheCommandLineDoesOnEveryEdition) {
     Reply replaced = server.Post(sound + "/replace" + query, whistle);
     EXPECT_EQ(replaced.status, 200) << replaced.body;
     EXPECT_TRUE(replaced.Has("with upload.wav")) << replaced.body;
-    ToolResult r = RunBank(twin.path(), {"replace", "pbp", number, "sounds/whistle.wav", "--wav",
-                                         "--category", category});
+    ToolResult r = RunBank(twin.path(),
+                           {"replace", "pbp", number, "take.wav", "--wav", "--category", category});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     Reply added = server.Post("/api/sound/pbp/4321/add" + query + "&like=" + number, whistle);
     EXPECT_EQ(added.status, 200) << added.body;
-    r = RunBank(twin.path(), {"add", "pbp", "4321", "sounds/whistle.wav", "--wav", "--like", number,
+    r = RunBank(twin.path(), {"add", "pbp", "4321", "take.wav", "--wav", "--like", number,
                               "--category", category});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     Reply again = server.Post("/api/sound/pbp/4321/add" + query, whistle);
