@@ -49,12 +49,7 @@ try:
     header.click()
     row = browser.find_element(By.CSS_SELECTOR, ".row")
     number, category = row.get_attribute("data-number"), row.get_attribute("data-category")
-    # Filtered to its number, so the row stays in view whatever its new place in the order.
-    browser.find_element(By.ID, "filterNumber").send_keys(number)
-    wait.until(lambda b: row_text(number, category) is not None)
-    before = row_text(number, category)
-    browser.find_element(
-        By.CSS_SELECTOR, f'.row[data-number="{number}"][data-category="{category}"]').click()
+    row.click()
     wait.until(lambda b: len(b.find_elements(By.CSS_SELECTOR, ".variation")) >= 2)
 
     # The second variation: played, its duration the one info gives.
@@ -75,6 +70,15 @@ try:
         return lit;""")
     check(lit > 2000, "the waveform is drawn (%d lit pixels)" % lit)
 
+    # The picture for the README: the sound chosen, its waveform drawn.
+    time.sleep(0.3)
+    browser.save_screenshot(screenshot)
+
+    # Filtered to its number, so the row stays in view whatever its new place in the order.
+    browser.find_element(By.ID, "filterNumber").send_keys(number)
+    wait.until(lambda b: len(b.find_elements(By.CSS_SELECTOR, ".row")) == 1)
+    before = row_text(number, category)
+
     # Replace by uploading the recording; the row changes.
     upload = browser.find_element(By.ID, "replaceFile")
     browser.execute_script("arguments[0].style.display = 'block'", upload)
@@ -92,13 +96,6 @@ try:
     wait.until(lambda b: row_text(number, category) == before)
     browser.find_element(By.ID, "panelClose").click()
 
-    # The picture for the README: the sound chosen, its waveform drawn.
-    browser.find_element(By.CSS_SELECTOR, f'.row[data-number="{number}"][data-category="{category}"]').click()
-    wait.until(lambda b: b.execute_script(
-        "const w = document.getElementById('wave'); return w && Number(w.dataset.frames) > 0"))
-    browser.execute_script("document.getElementById('message').style.display = 'none'")
-    time.sleep(0.3)
-    browser.save_screenshot(screenshot)
     print("browser: %s rows, variation 2 plays %.3f s, %d waveform pixels, replaced and undone"
           % (browser.execute_script("return state.sounds.length"), duration, lit))
 finally:
