@@ -159,7 +159,7 @@ Request ParseCommandLine(const std::vector<std::string>& arguments) {
     } else if (arg == "--port") {
       allowed({Command::Serve});
       std::int32_t port = Number(value(), "port");
-      if (port < 1 || port > 65535) throw UsageError("--port must be 1 … 65535");
+      if (port < 0 || port > 65535) throw UsageError("--port must be 0 (a free port) … 65535");
       request.port = static_cast<std::uint16_t>(port);
     } else if (arg == "--no-browser") {
       allowed({Command::Serve});

@@ -1,11 +1,37 @@
-// drevbank serve.
-#include "bank/refusal.h"
+// drevbank serve: the banks in the user's browser. Serves the page and its JSON interface
+// on 127.0.0.1 with a fresh token, prints the tokened address, opens it, and runs until
+// Ctrl+C or the page's Quit.
+#include <filesystem>
+
+#include "drevbank/bank_access.h"
 #include "drevbank/commands.h"
+#include "drevbank/http_api.h"
+#include "drevbank/http_guard.h"
+#include "platform/local_server.h"
 
 namespace drevbank {
 
-int Serve(const Request&, drevmark::Platform&, Output&) {
-  throw drevmark::Refusal("'serve' is not built yet");
+using namespace drevmark;
+
+int Serve(const Request& request, Platform& platform, Output& out) {
+  // Outside a game folder there is nothing to serve: refused before a port is taken.
+  RequireEdition(platform.files);
+  const std::u8string here = std::filesystem::current_path().u8string();
+  BankApi api(platform, NewToken(), std::string(here.begin(), here.end()));
+  const std::string token = api.Token();
+  ServeHttp(request.port.value_or(0), api, HttpLimits{}, [&](std::uint16_t port) {
+    api.SetPort(port);
+    const std::string address = "http://127.0.0.1:" + std::to_string(port) + "/?token=" + token;
+    out.Line(address);
+    out.Line("Ctrl+C (or Quit on the page) stops the server.");
+    out.Flush();
+    if (!request.noBrowser && !OpenInBrowser(address)) {
+      out.Line("No browser could be opened: open the address above in one.");
+      out.Flush();
+    }
+  });
+  out.Line("drevbank serve stopped.");
+  return kExitSuccess;
 }
 
 }  // namespace drevbank

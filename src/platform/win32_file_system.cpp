@@ -14,7 +14,10 @@ namespace {
 
 HANDLE OpenHandle(const std::wstring& native, Access access, DWORD disposition) {
   DWORD rights = access == Access::Read ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
-  return CreateFileW(native.c_str(), rights, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+  // Readers share with readers (drevbank serve reads a bank for several requests at once);
+  // a writer shares with nobody, and nobody writes while a reader has the file.
+  DWORD share = access == Access::Read ? FILE_SHARE_READ : 0;
+  return CreateFileW(native.c_str(), rights, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
                      nullptr);
 }
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -80,13 +81,18 @@ ToolResult RunTool(const std::filesystem::path& folder, const std::vector<std::s
   return RunCommand(folder, argv, input);
 }
 
-ToolResult RunBank(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
-                   const std::vector<std::string>& prefix) {
-  std::vector<std::string> argv = prefix;
-  for (const auto& runner : Runner()) argv.push_back(runner);
+std::vector<std::string> BankCommand(const std::vector<std::string>& arguments) {
+  std::vector<std::string> argv = Runner();
   const char* binary = std::getenv("DREVBANK_BINARY");
   argv.push_back(binary ? binary : DREVBANK_BINARY);
   argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return argv;
+}
+
+ToolResult RunBank(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
+                   const std::vector<std::string>& prefix) {
+  std::vector<std::string> argv = prefix;
+  for (const auto& word : BankCommand(arguments)) argv.push_back(word);
   return RunCommand(folder, argv, "");
 }
 
@@ -153,6 +159,24 @@ bool RunningCommand::ReadUntil(const std::string& line, std::string& seen) {
       current.clear();
     }
   }
+}
+
+bool RunningCommand::ReadLine(std::string& line) {
+  line.clear();
+  char c = 0;
+  for (;;) {
+    ssize_t n = read(output_, &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    if (c == '\n') break;
+    line += c;
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return true;
+}
+
+void RunningCommand::Interrupt() {
+  if (pid_ >= 0) kill(pid_, SIGINT);
 }
 
 int RunningCommand::Finish() {

@@ -24,6 +24,8 @@ ToolResult RunTool(const std::filesystem::path& folder, const std::vector<std::s
 /// the environment variable DREVBANK_BINARY names.
 ToolResult RunBank(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
                    const std::vector<std::string>& prefix = {});
+/// The command that runs drevbank with `arguments`, as `RunBank` runs it.
+std::vector<std::string> BankCommand(const std::vector<std::string>& arguments);
 /// The line end of drevbank's output: CR LF from the Windows build.
 std::string BankLineEnd();
 
@@ -43,6 +45,10 @@ class RunningCommand {
   /// Reads its output until a line (without its line end) equals `line`: true; or until
   /// the output ends: false. `seen` collects everything read.
   bool ReadUntil(const std::string& line, std::string& seen);
+  /// Reads one line of its output (without its line end); false when the output ends first.
+  bool ReadLine(std::string& line);
+  /// Sends it SIGINT, as Ctrl+C in a console does.
+  void Interrupt();
   /// Ends its input, waits for it to exit and returns its exit code.
   int Finish();
 

@@ -1,0 +1,39 @@
+/// The HTTP interface of `drevbank serve`: the page, and the JSON endpoints over the same
+/// command functions the command line runs (a request becomes the command line it stands
+/// for, checked by the same grammar). Guards every request (Host, token, POST for changes,
+/// body caps) and runs one change at a time while reads share the folder.
+#pragma once
+
+#include <cstdint>
+#include <shared_mutex>
+#include <string>
+
+#include "drevbank/http_server.h"
+#include "platform/platform.h"
+
+namespace drevbank {
+
+/// The largest WAV a replace or add takes.
+inline constexpr std::uint64_t kWavBodyLimit = 64ull << 20;
+
+class BankApi : public HttpHandler {
+ public:
+  /// `folder` is the game folder as shown on the page.
+  BankApi(drevmark::Platform& platform, std::string token, std::string folder);
+  /// The port the server listens on, which the Host header must name.
+  void SetPort(std::uint16_t port) { port_ = port; }
+  const std::string& Token() const { return token_; }
+
+  std::optional<HttpResponse> Admit(const HttpRequest& head, std::uint64_t& bodyLimit) override;
+  HttpResponse Handle(const HttpRequest& request) override;
+
+ private:
+  drevmark::Platform& platform_;
+  const std::string token_;
+  const std::string folder_;
+  std::uint16_t port_ = 0;
+  /// Changes hold it alone; reads share it.
+  std::shared_mutex folderLock_;
+};
+
+}  // namespace drevbank

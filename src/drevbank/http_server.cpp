@@ -1,0 +1,239 @@
+// The HTTP server on Boost.Beast over Boost.Asio: one acceptor on the loopback interface,
+// one session per connection, a pool of threads running the handlers.
+#include "drevbank/http_server.h"
+
+#include <array>
+#include <atomic>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <csignal>
+#include <limits>
+#include <thread>
+
+#include "platform/failure.h"
+#include "platform/local_server.h"
+
+namespace drevbank {
+
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+
+/// What every session shares: the handler, the limits, the count of open connections and
+/// the way to stop.
+struct Shared {
+  HttpHandler& handler;
+  const HttpLimits& limits;
+  asio::io_context& context;
+  std::atomic<int> open{0};
+};
+
+HttpRequest HeadOf(const http::request<http::vector_body<unsigned char>>& message) {
+  HttpRequest head;
+  head.method = std::string(message.method_string());
+  head.target = std::string(message.target());
+  auto field = [&](auto name) {
+    auto found = message.find(name);
+    return found == message.end() ? std::string() : std::string(found->value());
+  };
+  // Two Host fields could name two servers: such a request names none.
+  if (message.count(http::field::host) == 1) head.host = field(http::field::host);
+  head.origin = field(http::field::origin);
+  head.cookie = field(http::field::cookie);
+  head.tokenHeader = field("X-Drevbank-Token");
+  return head;
+}
+
+HttpResponse Plain(int status, std::string text) {
+  HttpResponse response;
+  response.status = status;
+  response.contentType = "text/plain; charset=utf-8";
+  response.body = std::move(text);
+  return response;
+}
+
+class Session : public std::enable_shared_from_this<Session> {
+ public:
+  Session(tcp::socket socket, Shared& shared) : stream_(std::move(socket)), shared_(shared) {
+    ++shared_.open;
+  }
+  ~Session() { --shared_.open; }
+
+  void Start() {
+    // The session's handlers run one at a time, on whichever thread of the pool is free.
+    asio::dispatch(stream_.get_executor(),
+                   beast::bind_front_handler(&Session::ReadHead, shared_from_this()));
+  }
+
+ private:
+  void ReadHead() {
+    parser_.emplace();
+    parser_->header_limit(shared_.limits.headLimit);
+    // No cap yet, so a long body is not an error of the head: the handler sets it.
+    parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
+    stream_.expires_after(shared_.limits.headTimeout);
+    http::async_read_header(stream_, buffer_, *parser_,
+                            beast::bind_front_handler(&Session::OnHead, shared_from_this()));
+  }
+
+  void OnHead(beast::error_code error, std::size_t) {
+    if (error == http::error::header_limit) {
+      return Send(Plain(431, "The request line or header fields are too long."), true);
+    }
+    if (error) return Close();  // a timeout, a closed connection or bytes that are not HTTP
+    HttpRequest head = HeadOf(parser_->get());
+    if (parser_->content_length()) head.contentLength = *parser_->content_length();
+    std::uint64_t bodyLimit = 0;
+    if (std::optional<HttpResponse> refused = shared_.handler.Admit(head, bodyLimit)) {
+      return Send(std::move(*refused), true);
+    }
+    if (head.contentLength && *head.contentLength > bodyLimit) {
+      return Send(Plain(413, "The request body is too large."), true);
+    }
+    parser_->body_limit(bodyLimit);
+    head_ = std::move(head);
+    if (parser_->is_done()) return Answer();
+    stream_.expires_after(shared_.limits.bodyTimeout);
+    http::async_read(stream_, buffer_, *parser_,
+                     beast::bind_front_handler(&Session::OnBody, shared_from_this()));
+  }
+
+  void OnBody(beast::error_code error, std::size_t) {
+    if (error == http::error::body_limit) {
+      return Send(Plain(413, "The request body is too large."), true);
+    }
+    if (error) return Close();
+    Answer();
+  }
+
+  void Answer() {
+    head_.body = std::make_shared<std::vector<unsigned char>>(std::move(parser_->get().body()));
+    const bool keepAlive = parser_->get().keep_alive();
+    parser_.reset();
+    HttpResponse response;
+    try {
+      response = shared_.handler.Handle(head_);
+    } catch (const std::exception& failure) {
+      response = Plain(500, failure.what());
+    }
+    head_ = {};
+    Send(std::move(response), !keepAlive);
+  }
+
+  void Send(HttpResponse response, bool close) {
+    auto message = std::make_shared<http::response<http::string_body>>(
+        static_cast<http::status>(response.status), 11);
+    message->set(http::field::server, "drevbank");
+    message->set(http::field::content_type, response.contentType);
+    message->set(http::field::cache_control, "no-store");
+    message->set("X-Content-Type-Options", "nosniff");
+    for (const auto& [name, value] : response.headers) message->set(name, value);
+    message->body() = std::move(response.body);
+    message->keep_alive(!close && !response.quit);
+    message->prepare_payload();
+    const bool quit = response.quit;
+    stream_.expires_after(shared_.limits.writeTimeout);
+    http::async_write(
+        stream_, *message,
+        [self = shared_from_this(), message, close, quit](beast::error_code error, std::size_t) {
+          if (quit) self->shared_.context.stop();
+          if (error || close || quit) return self->Close();
+          self->ReadHead();
+        });
+  }
+
+  /// Ends the connection after an answer: no more is sent, and what the client still sends
+  /// (a body the server turned away) is read and dropped for a moment, so closing does not
+  /// reset the connection before the client has read the answer.
+  void Linger() {
+    beast::error_code ignored;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    stream_.expires_after(std::chrono::seconds(2));
+    Drain();
+  }
+
+  void Drain() {
+    stream_.async_read_some(asio::buffer(drain_),
+                            [self = shared_from_this()](beast::error_code error, std::size_t) {
+                              if (error) return self->Close();
+                              self->Drain();
+                            });
+  }
+
+  void Close() {
+    beast::error_code ignored;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    stream_.close();
+  }
+
+  beast::tcp_stream stream_;
+  Shared& shared_;
+  beast::flat_buffer buffer_{8192};
+  std::optional<http::request_parser<http::vector_body<unsigned char>>> parser_;
+  HttpRequest head_;
+  std::array<char, 4096> drain_;
+};
+
+class Listener : public std::enable_shared_from_this<Listener> {
+ public:
+  Listener(Shared& shared, tcp::acceptor& acceptor) : shared_(shared), acceptor_(acceptor) {}
+
+  void Accept() {
+    acceptor_.async_accept(asio::make_strand(shared_.context),
+                           beast::bind_front_handler(&Listener::OnAccept, shared_from_this()));
+  }
+
+ private:
+  void OnAccept(beast::error_code error, tcp::socket socket) {
+    if (error == asio::error::operation_aborted) return;
+    if (!error) {
+      if (shared_.open.load() >= shared_.limits.connections) {
+        beast::error_code ignored;
+        socket.close(ignored);
+      } else {
+        std::make_shared<Session>(std::move(socket), shared_)->Start();
+      }
+    }
+    Accept();
+  }
+
+  Shared& shared_;
+  tcp::acceptor& acceptor_;
+};
+
+}  // namespace
+
+void ServeHttp(std::uint16_t port, HttpHandler& handler, const HttpLimits& limits,
+               const std::function<void(std::uint16_t)>& listening) {
+  asio::io_context context(limits.threads);
+  Shared shared{handler, limits, context};
+  tcp::acceptor acceptor(context);
+  const tcp::endpoint endpoint(asio::ip::address_v4::loopback(), port);
+  beast::error_code error;
+  acceptor.open(endpoint.protocol(), error);
+  if (!error)
+    acceptor.set_option(asio::socket_base::reuse_address(drevmark::kReuseListeningAddress), error);
+  if (!error) acceptor.bind(endpoint, error);
+  if (!error) acceptor.listen(asio::socket_base::max_listen_connections, error);
+  if (error) {
+    throw drevmark::Failure("ListenError", "Unable to listen on 127.0.0.1:" + std::to_string(port) +
+                                               ": " + error.message());
+  }
+  asio::signal_set interrupts(context, SIGINT, SIGTERM);
+  interrupts.async_wait([&](beast::error_code, int) { context.stop(); });
+  std::make_shared<Listener>(shared, acceptor)->Accept();
+  listening(acceptor.local_endpoint().port());
+
+  std::vector<std::thread> pool;
+  for (int i = 1; i < limits.threads; ++i) pool.emplace_back([&] { context.run(); });
+  context.run();
+  for (std::thread& thread : pool) thread.join();
+}
+
+}  // namespace drevbank

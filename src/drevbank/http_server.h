@@ -1,0 +1,67 @@
+/// A small HTTP/1.1 server on the loopback interface for drevbank's page: it accepts
+/// connections, reads each request's head within a size cap and a timeout, lets the
+/// handler admit or turn it away before any body is read (and choose the body's cap), reads
+/// the body, and writes the handler's response. Knows nothing of banks; the only file that
+/// sees the HTTP library.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace drevbank {
+
+struct HttpRequest {
+  std::string method;  // "GET", "POST", …
+  std::string target;  // the path and query as sent
+  std::string host;
+  std::string origin;       // empty when not sent
+  std::string cookie;       // the Cookie header, whole
+  std::string tokenHeader;  // X-Drevbank-Token
+  std::optional<std::uint64_t> contentLength;
+  /// Filled once the request is admitted and its body read.
+  std::shared_ptr<std::vector<unsigned char>> body;
+};
+
+struct HttpResponse {
+  int status = 200;
+  std::string contentType = "application/json";
+  std::string body;
+  std::vector<std::pair<std::string, std::string>> headers;  // extra fields
+  /// Ends the server once this response is written (the page's Quit).
+  bool quit = false;
+};
+
+/// What the server asks of the application.
+class HttpHandler {
+ public:
+  virtual ~HttpHandler() = default;
+  /// Looks at a request's head: a response to send instead (the connection is then closed
+  /// without reading the body), or nothing, with `bodyLimit` set to the largest body it
+  /// takes.
+  virtual std::optional<HttpResponse> Admit(const HttpRequest& head, std::uint64_t& bodyLimit) = 0;
+  /// Answers an admitted request whose body has been read. Called on several threads at once.
+  virtual HttpResponse Handle(const HttpRequest& request) = 0;
+};
+
+struct HttpLimits {
+  std::uint32_t headLimit = 8192;                // request line and header fields together
+  std::chrono::milliseconds headTimeout{5000};  // also how long an idle connection stays
+  std::chrono::milliseconds bodyTimeout{60000};
+  std::chrono::milliseconds writeTimeout{60000};
+  int connections = 64;  // open at once; more are closed at once
+  int threads = 4;       // requests handled at once
+};
+
+/// Serves on 127.0.0.1:`port` (0: a free port) until a response asks to quit or the
+/// process is interrupted (Ctrl+C). `listening` is called with the port once connections
+/// are accepted. Raises a `drevmark::Failure` when the port cannot be had.
+void ServeHttp(std::uint16_t port, HttpHandler& handler, const HttpLimits& limits,
+               const std::function<void(std::uint16_t)>& listening);
+
+}  // namespace drevbank

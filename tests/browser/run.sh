@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# The page of `drevbank serve` in a real browser: headless Chromium, driven through
+# chromedriver by Selenium, on a sample folder. It sees the rows, plays a variation (the
+# audio element's duration is the sound's), sees the waveform drawn, replaces the sound with
+# an espeak-ng recording, sees the row change, undoes it, and saves docs/serve.png.
+#
+#   tests/browser/run.sh [BUILD_DIR]      (default build/release)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+build=${1:-build/release}
+
+missing=()
+command -v chromium >/dev/null || missing+=(chromium)
+command -v chromedriver >/dev/null || missing+=(chromium-driver)
+command -v espeak-ng >/dev/null || missing+=(espeak-ng)
+/usr/bin/python3 -c 'import selenium' 2>/dev/null || missing+=(python3-selenium)
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "browser: SKIPPED: not installed: ${missing[*]}"
+  exit 0
+fi
+
+work=$(mktemp -d)
+pid=
+cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+"$build/drevmark-sample" "$work/game" 2003 >/dev/null
+espeak-ng -w "$work/take.wav" "He shoots, he scores! What a goal!"
+drevbank=$(cd "$build" && pwd)/drevbank
+(cd "$work/game" && exec "$drevbank" serve --no-browser --port 0 >"$work/serve.log" 2>&1) &
+pid=$!
+for _ in $(seq 50); do
+  grep -q '^http://' "$work/serve.log" 2>/dev/null && break
+  sleep 0.1
+done
+address=$(head -1 "$work/serve.log")
+case "$address" in http://127.0.0.1:*) ;; *) echo "browser: no address: $(cat "$work/serve.log")"; exit 1 ;; esac
+
+/usr/bin/python3 tests/browser/drive.py "$address" "$work/take.wav" "$work/profile" docs/serve.png
+echo "browser: passed; screenshot docs/serve.png"
