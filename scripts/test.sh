@@ -13,6 +13,9 @@ for preset in release asan; do
   ctest --preset "$preset"
 done
 
+echo "=== browser: drevbank serve in headless Chromium"
+tests/browser/run.sh build/release
+
 # Each fuzz target briefly, from corpora seeded with the sample folders. For a long run:
 #   build/fuzz/fuzz_operations -max_total_time=3600 build/fuzz/corpus/operations
 if command -v clang++ >/dev/null; then

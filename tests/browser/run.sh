@@ -4,10 +4,12 @@
 # audio element's duration is the sound's), sees the waveform drawn, replaces the sound with
 # an espeak-ng recording, sees the row change, undoes it, and saves docs/serve.png.
 #
-#   tests/browser/run.sh [BUILD_DIR]      (default build/release)
+#   tests/browser/run.sh [BUILD_DIR] [SCREENSHOT]
+#       (defaults build/release and BUILD_DIR/serve.png; the README shows docs/serve.png)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build/release}
+screenshot=${2:-$build/serve.png}
 
 missing=()
 command -v chromium >/dev/null || missing+=(chromium)
@@ -39,5 +41,5 @@ done
 address=$(head -1 "$work/serve.log")
 case "$address" in http://127.0.0.1:*) ;; *) echo "browser: no address: $(cat "$work/serve.log")"; exit 1 ;; esac
 
-/usr/bin/python3 tests/browser/drive.py "$address" "$work/take.wav" "$work/profile" docs/serve.png
-echo "browser: passed; screenshot docs/serve.png"
+/usr/bin/python3 tests/browser/drive.py "$address" "$work/take.wav" "$work/profile" "$screenshot"
+echo "browser: passed; screenshot $screenshot"
