@@ -82,9 +82,14 @@ struct Listing {
   std::vector<std::string> strays;  // working files of an interrupted run
 };
 
-Listing ListHistory(FileSystem& files) {
+/// The history's files; none without a history, or a failure when `required` (the lock is
+/// held, so the folder is there).
+Listing ListHistory(FileSystem& files, bool required) {
   Listing listing;
   std::optional<std::vector<std::string>> names = files.ListFiles(kHistoryFolder);
+  if (!names && required) {
+    throw Failure("HistoryError", "Unable to read the folder " + files.DisplayForm(kHistoryFolder));
+  }
   if (!names) return listing;
   listing.names = std::move(*names);
   for (const std::string& name : listing.names) {
@@ -117,7 +122,7 @@ bool RemoveState(FileSystem& files, unsigned number) {
 /// containers of states whose record was never written, and working files. Returns the
 /// listing after.
 Listing Tidy(FileSystem& files) {
-  Listing listing = ListHistory(files);
+  Listing listing = ListHistory(files, true);
   for (auto it = listing.states.begin(); it != listing.states.end();) {
     if (!Has(it->second, ".txt")) {
       for (std::string_view kind : it->second) files.Remove(StatePath(it->first, kind));
@@ -193,8 +198,12 @@ std::string RecordText(const HistoryState& state) {
   text += "command " + oneLine(state.command) + "\n";
   text += "container " + oneLine(state.container) + "\n";
   text += std::string("linked ") + (state.linked ? "yes" : "no") + "\n";
-  text += "made " + std::to_string(state.made.volume) + " " + std::to_string(state.made.file) +
-          " " + std::to_string(state.made.size) + " " + std::to_string(state.made.modified) + "\n";
+  auto identity = [](const char* key, const FileIdentity& id) {
+    return std::string(key) + " " + std::to_string(id.volume) + " " + std::to_string(id.file) +
+           " " + std::to_string(id.size) + " " + std::to_string(id.modified) + "\n";
+  };
+  text += identity("replaced", state.replaced);
+  text += identity("made", state.made);
   for (const BankLength& bank : state.banks) {
     text += "bank " + std::to_string(bank.before) + " " + std::to_string(bank.after) + " " +
             oneLine(bank.path) + "\n";
@@ -205,7 +214,12 @@ std::string RecordText(const HistoryState& state) {
 
 std::optional<HistoryState> ParseRecord(std::string_view text) {
   HistoryState state;
-  bool head = false, end = false, time = false, command = false, container = false, made = false;
+  bool head = false, end = false, time = false, command = false, container = false,
+       replaced = false, made = false;
+  auto identity = [](std::string_view line, FileIdentity& id) {
+    return ParseNumber(Word(line), id.volume) && ParseNumber(Word(line), id.file) &&
+           ParseNumber(Word(line), id.size) && ParseNumber(line, id.modified);
+  };
   while (!text.empty()) {
     const std::size_t newline = text.find('\n');
     if (newline == std::string_view::npos) return std::nullopt;  // cut short
@@ -227,12 +241,11 @@ std::optional<HistoryState> ParseRecord(std::string_view text) {
     } else if (key == "linked") {
       if (line != "yes" && line != "no") return std::nullopt;
       state.linked = line == "yes";
+    } else if (key == "replaced") {
+      if (!identity(line, state.replaced)) return std::nullopt;
+      replaced = true;
     } else if (key == "made") {
-      if (!ParseNumber(Word(line), state.made.volume) ||
-          !ParseNumber(Word(line), state.made.file) || !ParseNumber(Word(line), state.made.size) ||
-          !ParseNumber(line, state.made.modified)) {
-        return std::nullopt;
-      }
+      if (!identity(line, state.made)) return std::nullopt;
       made = true;
     } else if (key == "bank") {
       BankLength bank;
@@ -248,12 +261,14 @@ std::optional<HistoryState> ParseRecord(std::string_view text) {
       return std::nullopt;
     }
   }
-  if (!end || !time || !command || !container || !made) return std::nullopt;
+  if (!end || !time || !command || !container || !replaced || !made) return std::nullopt;
   return state;
 }
 
-std::vector<HistoryState> ReadHistory(FileSystem& files) {
-  const Listing listing = ListHistory(files);
+namespace {
+
+std::vector<HistoryState> ReadStates(FileSystem& files, bool required) {
+  const Listing listing = ListHistory(files, required);
   std::vector<HistoryState> states;
   for (auto it = listing.states.rbegin(); it != listing.states.rend(); ++it) {
     // A state without its kept container cannot be restored, so it is not one.
@@ -269,37 +284,59 @@ std::vector<HistoryState> ReadHistory(FileSystem& files) {
   return states;
 }
 
+/// Writes a state's record: beside, then renamed into place (over the old one, if any).
+void RewriteRecord(FileSystem& files, const HistoryState& state) {
+  const std::string path = StatePath(state.number, ".txt");
+  const std::string text = RecordText(state);
+  std::unique_ptr<FileStream> record = files.CreateBeside(path, kWorkingCopyPrefix);
+  if (!record) throw Failure("HistoryError", "Unable to write " + files.DisplayForm(path));
+  try {
+    record->Write(text.data(), text.size());
+    if (!files.Publish(record, path)) throw StreamWriteError();
+  } catch (...) {
+    files.Discard(std::move(record));
+    throw;
+  }
+}
+
+}  // namespace
+
+std::vector<HistoryState> ReadHistory(FileSystem& files) { return ReadStates(files, false); }
+
 HistoryKeeper::HistoryKeeper(FileSystem& files, std::string command)
     : files_(files), command_(std::move(command)) {}
 
 HistoryKeeper::~HistoryKeeper() { Abandon(); }
 
 void HistoryKeeper::Abandon() noexcept {
-  if (!started_) return;
-  started_ = false;
-  try {
-    RemoveState(files_, kept_.number);
-  } catch (...) {
-    // What is left has no record: the next run that keeps a state removes it.
-  }
+  // Only what this keeper made: a number it did not get may belong to a state.
+  if (haveNew_) files_.Remove(StatePath(kept_.number, ".new"));
+  if (haveOld_) files_.Remove(StatePath(kept_.number, ".old"));
+  haveNew_ = haveOld_ = false;
 }
 
 void HistoryKeeper::KeepOld(FileStream& container, const std::string& containerPath) {
   containerPath_ = containerPath;
-  lock_ = LockHistory(files_, true);
-  const Listing listing = Tidy(files_);
-  kept_.number = listing.states.empty() ? 1 : listing.states.rbegin()->first + 1;
-  const std::string old = StatePath(kept_.number, ".old");
   const std::string shown = files_.DisplayForm(containerPath);
   auto unable = [&](const std::string& why) {
     return Failure("HistoryError", "Unable to keep " + shown + " in " +
                                        files_.DisplayForm(kHistoryFolder) + " (" + why +
                                        "); nothing was changed");
   };
-  started_ = true;
+  try {
+    lock_ = LockHistory(files_, true);
+  } catch (const Failure& failure) {
+    throw unable(failure.what());
+  }
+  const Listing listing = Tidy(files_);
+  kept_.number = listing.states.empty() ? 1 : listing.states.rbegin()->first + 1;
+  std::optional<FileIdentity> replaced = files_.Identify(container);
+  if (!replaced) throw unable("its identity cannot be read");
+  replaced_ = *replaced;
+  const std::string old = StatePath(kept_.number, ".old");
   switch (files_.Link(containerPath, old)) {
     case LinkResult::Linked:
-      kept_.linked = true;
+      kept_.linked = haveOld_ = true;
       return;
     case LinkResult::Failed:
       throw unable("it cannot be linked there");
@@ -313,8 +350,9 @@ void HistoryKeeper::KeepOld(FileStream& container, const std::string& containerP
   try {
     container.Seek(0, SeekOrigin::Begin);
     copy->CopyFrom(container, container.Size());
-    kept_.copied = container.Size();
     if (!files_.Publish(copy, old)) throw StreamWriteError();
+    kept_.copied = container.Size();
+    haveOld_ = true;
   } catch (const Failure& failure) {
     files_.Discard(std::move(copy));
     throw unable(failure.what());
@@ -323,10 +361,10 @@ void HistoryKeeper::KeepOld(FileStream& container, const std::string& containerP
 
 KeptState HistoryKeeper::Record(FileStream& container,
                                 const std::vector<BankLength>& banks) noexcept {
-  if (!started_) return kept_;
-  std::unique_ptr<FileStream> record;
+  if (!haveOld_) return kept_;
   try {
     HistoryState state;
+    state.number = kept_.number;
     state.time = IsoTime(std::chrono::duration_cast<std::chrono::seconds>(
                              std::chrono::system_clock::now().time_since_epoch())
                              .count());
@@ -334,31 +372,27 @@ KeptState HistoryKeeper::Record(FileStream& container,
     state.container = containerPath_;
     state.linked = kept_.linked;
     state.banks = banks;
+    state.replaced = replaced_;
     std::optional<FileIdentity> made = files_.Identify(container);
     if (!made) throw Failure("HistoryError", "the new container's identity cannot be read");
     state.made = *made;
-    if (kept_.linked &&
-        files_.Link(containerPath_, StatePath(kept_.number, ".new")) != LinkResult::Linked) {
-      throw Failure("HistoryError", "the new container cannot be linked into the history");
+    if (kept_.linked) {
+      if (files_.Link(containerPath_, StatePath(kept_.number, ".new")) != LinkResult::Linked) {
+        throw Failure("HistoryError", "the new container cannot be linked into the history");
+      }
+      haveNew_ = true;
     }
-    const std::string text = RecordText(state);
-    const std::string path = StatePath(kept_.number, ".txt");
-    record = files_.CreateBeside(path, kWorkingCopyPrefix);
-    if (!record) throw Failure("HistoryError", "its record cannot be made");
-    record->Write(text.data(), text.size());
-    if (!files_.Publish(record, path))
-      throw Failure("HistoryError", "its record cannot be written");
-    started_ = false;
+    RewriteRecord(files_, state);
+    haveOld_ = haveNew_ = false;
     kept_.kept = true;
   } catch (const std::exception& error) {
-    if (record) files_.Discard(std::move(record));
     Abandon();
     kept_.problem = error.what();
     return kept_;
   }
   try {
     // The newest states stay; the oldest go first.
-    Listing listing = ListHistory(files_);
+    Listing listing = ListHistory(files_, true);
     std::size_t count = listing.states.size();
     for (auto it = listing.states.begin(); count > kHistoryDepth; ++it, --count) {
       if (!RemoveState(files_, it->first)) break;
@@ -374,7 +408,7 @@ Undone UndoNewest(FileSystem& files, bool dryRun) {
   std::unique_ptr<FileStream> lock = LockHistory(files, false);
   if (!lock) throw Refusal(nothing);
   if (!dryRun) Tidy(files);
-  std::vector<HistoryState> states = ReadHistory(files);
+  std::vector<HistoryState> states = ReadStates(files, true);
   if (states.empty()) throw Refusal(nothing);
   Undone undone;
   undone.state = std::move(states.front());
@@ -445,6 +479,22 @@ Undone UndoNewest(FileSystem& files, bool dryRun) {
     }
   }
   const std::string again = "; run drevbank undo again to finish";
+  try {
+    // A restored copy is a file of its own: the earlier states that made the container it
+    // replaced now know the container by the copy.
+    std::optional<FileIdentity> restored = files.Identify(*container);
+    if (!restored) throw Failure("HistoryError", "its identity cannot be read");
+    if (*restored != state.replaced) {
+      for (std::size_t i = 1; i < states.size(); ++i) {
+        if (states[i].container != state.container || states[i].made != state.replaced) continue;
+        states[i].made = *restored;
+        RewriteRecord(files, states[i]);
+      }
+    }
+  } catch (const Failure& failure) {
+    throw Failure("HistoryError", shown + " was restored, but the history could not follow (" +
+                                      failure.what() + ")" + again);
+  }
   for (std::size_t i = 0; i < banks.size(); ++i) {
     const BankLength& bank = state.banks[i];
     try {

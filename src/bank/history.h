@@ -4,7 +4,8 @@
 /// or a copy where the file system cannot link), a link to the container the change made
 /// (`N.new`, which keeps that file's identity from being reused; absent without links) and
 /// a small text record `N.txt`: the time, the command line, the container, the identity of
-/// the container the change made, and each audio bank's length before and after. The
+/// the containers the change replaced and made, and each audio bank's length before and
+/// after. The
 /// record is written beside and renamed, and a state counts only once it is there. The
 /// newest 20 states are kept. A file `lock` in the folder, held open for exclusive use,
 /// keeps two runs from changing the history at once. The history holds no audio data: an
@@ -38,6 +39,7 @@ struct HistoryState {
   std::string command;    // the command line of the change
   std::string container;  // in the games' form
   bool linked = true;     // N.old is a link (not a copy)
+  FileIdentity replaced;  // the container the change replaced
   FileIdentity made;      // the container the change made
   std::vector<BankLength> banks;
   /// What the state holds on disk beyond what it shares by links: the size of a copied
@@ -90,7 +92,9 @@ class HistoryKeeper {
   std::string containerPath_;
   std::unique_ptr<FileStream> lock_;
   KeptState kept_;
-  bool started_ = false;
+  FileIdentity replaced_;
+  bool haveOld_ = false;  // N.old made by this keeper, and not yet recorded
+  bool haveNew_ = false;
 };
 
 /// What an undo took back.
