@@ -135,18 +135,15 @@ Listing Tidy(FileSystem& files) {
   return listing;
 }
 
-/// Whether `container` is the same file as the state's kept container: an undo restored it
-/// and was interrupted before it removed the state. A copied state has no shared identity,
-/// so its bytes are compared.
-bool AlreadyRestored(FileSystem& files, FileStream& container, const HistoryState& state) {
+/// Whether `container` is the state's kept container: an undo restored it and was
+/// interrupted before it removed the state. A linked state's container keeps its identity
+/// through the link and the rename; a copied one is compared byte for byte.
+bool AlreadyRestored(FileSystem& files, FileStream& container,
+                     const std::optional<FileIdentity>& identity, const HistoryState& state) {
+  if (state.linked) return identity && *identity == state.replaced;
   std::unique_ptr<FileStream> old = files.Open(StatePath(state.number, ".old"), Access::Read);
-  if (state.linked) {
-    std::optional<FileIdentity> a = files.Identify(container), b = files.Identify(*old);
-    return a && b && *a == *b;
-  }
   if (container.Size() != old->Size()) return false;
   container.Seek(0, SeekOrigin::Begin);
-  old->Seek(0, SeekOrigin::Begin);
   std::vector<unsigned char> one(kCopyBlockSize), two(kCopyBlockSize);
   for (std::uint64_t left = old->Size(); left > 0;) {
     const std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(left, one.size()));
@@ -423,7 +420,7 @@ Undone UndoNewest(FileSystem& files, bool dryRun) {
       files.Open(state.container, dryRun ? Access::Read : Access::ReadWrite);
   std::optional<FileIdentity> identity = files.Identify(*container);
   if (!identity || *identity != state.made) {
-    undone.finishing = AlreadyRestored(files, *container, state);
+    undone.finishing = AlreadyRestored(files, *container, identity, state);
     if (!undone.finishing) {
       throw Refusal(shown + " is no longer the file that " + change +
                     " made: it was changed after that (by drevmark or another program), and "
