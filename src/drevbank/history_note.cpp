@@ -5,7 +5,7 @@ namespace drevbank {
 using namespace drevmark;
 
 void AskForHistory(FolderEdit& edit, const Request& request) {
-  if (request.noHistory) return;
+  if (!Commits(request.command) || request.noHistory) return;
   edit.KeepHistory(request.commandLine.empty() ? std::string("drevbank") : request.commandLine);
 }
 
