@@ -74,11 +74,10 @@ std::unique_ptr<FileStream> LockHistory(FileSystem& files, bool create) {
   return files.Open(path, Access::ReadWrite);
 }
 
-/// The history's files by state number: which of ".txt", ".old" and ".new" exist; and the
-/// names of other files.
+/// The history's files by state number (which of ".txt", ".old" and ".new" exist), and the
+/// working files left by interrupted runs.
 struct Listing {
-  std::map<unsigned, std::vector<std::string_view>> states;
-  std::vector<std::string> names;
+  std::map<unsigned, std::vector<std::string>> states;
   std::vector<std::string> strays;  // working files of an interrupted run
 };
 
@@ -91,12 +90,11 @@ Listing ListHistory(FileSystem& files, bool required) {
     throw Failure("HistoryError", "Unable to read the folder " + files.DisplayForm(kHistoryFolder));
   }
   if (!names) return listing;
-  listing.names = std::move(*names);
-  for (const std::string& name : listing.names) {
+  for (const std::string& name : *names) {
     unsigned number = 0;
     std::string_view kind;
     if (StateName(name, number, kind)) {
-      listing.states[number].push_back(kind);
+      listing.states[number].emplace_back(kind);
     } else if (name.compare(0, kWorkingCopyPrefix.size(), kWorkingCopyPrefix) == 0) {
       listing.strays.push_back(name);
     }
@@ -104,7 +102,7 @@ Listing ListHistory(FileSystem& files, bool required) {
   return listing;
 }
 
-bool Has(const std::vector<std::string_view>& kinds, std::string_view kind) {
+bool Has(const std::vector<std::string>& kinds, std::string_view kind) {
   return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
 }
 
