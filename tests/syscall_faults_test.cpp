@@ -1,9 +1,11 @@
 // The built binaries under strace: every system call that changes a file fails in turn
 // (EIO, and ENOSPC for writes), and the process is killed at each of them, during a drevmark
-// import and rename on every edition and a drevbank delete, replace and 20-line apply on
-// NHL 2002 and 2003. A failed run leaves the old container and the old
-// bank and says so; a run that reports success has the new container; a killed run leaves
-// the old or the new container, never anything else.
+// import and rename on every edition and a drevbank delete, replace and 20-line apply (each
+// keeping its state in the history) and undo on NHL 2002 and 2003. A failed run leaves the
+// old container and the old bank and says so; a run that reports success has the new
+// container; a killed run leaves the old or the new container, never anything else, and
+// every bank at least as long as that container needs. Afterwards every state the history
+// lists can be undone, back to the folder as it was before the first drevbank change.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -20,9 +22,10 @@ namespace {
 using namespace fixture;
 namespace fs = std::filesystem;
 
-const char* kSyscalls[] = {"openat",    "write",           "pwrite64", "fsync",
-                           "fdatasync", "ftruncate",       "rename",   "renameat",
-                           "renameat2", "copy_file_range", "unlink",   "unlinkat"};
+const char* kSyscalls[] = {"openat",          "write",     "pwrite64", "fsync",
+                           "fdatasync",       "ftruncate", "rename",   "renameat",
+                           "renameat2",       "link",      "linkat",   "mkdir",
+                           "copy_file_range", "unlink",    "unlinkat", "mkdirat"};
 
 bool IsWrite(const std::string& call) {
   return call == "write" || call == "pwrite64" || call == "copy_file_range";
@@ -67,7 +70,23 @@ struct Scenario {
   std::vector<std::string> args;
   bool import;
   bool bank = false;  // a drevbank command
+  /// The renames of a clean run: the commit's; a drevbank change adds its record's, and the
+  /// history's lock on first use.
+  long renames = 1;
+  /// drevbank commands run before, each keeping its state.
+  std::vector<std::vector<std::string>> setup = {};
 };
+
+/// The states `drevbank history` lists.
+long ListedStates(const fs::path& folder) {
+  const std::string out = RunBank(folder, {"history", "--json"}).out;
+  long count = 0;
+  for (std::size_t at = out.find("\"number\":"); at != std::string::npos;
+       at = out.find("\"number\":", at + 1)) {
+    ++count;
+  }
+  return count;
+}
 
 /// A roster of 20 lines: imports, renames (across 800 too), replaces and deletes.
 void WriteRoster(const fs::path& dir) {
@@ -91,15 +110,20 @@ TEST_P(SyscallFaults, OldOrNewNeverHalfEdited) {
   if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
   const Scenario& s = GetParam();
   const Bytes header = Header(kFormat, 0, 24), data = Pattern(2500, 9);
+  const bool undo = s.bank && s.args[0] == "undo";
 
   auto make = [&](const fs::path& dir) {
     Game(dir, s.version).Write(header, data);
     WriteRoster(dir);
+    for (const auto& args : s.setup) ASSERT_EQ(RunBank(dir, args).exitCode, 0);
   };
   TempFolder clean;
   Game game(clean.path(), s.version);
+  const Bytes firstContainer = game.PbpContainer(game.pbp);
   make(clean.path());
   const Bytes oldContainer = ReadFile(game.PbpContainerPath());
+  const Bytes oldBank = ReadFile(clean.path() / kPbpBank);
+  const long oldStates = s.bank ? ListedStates(clean.path()) : 0;
   ASSERT_EQ(RunEither(s.bank, clean.path(), s.args, {}).exitCode, 0);
   const Bytes newContainer = ReadFile(game.PbpContainerPath());
   Bytes newBank = game.pbpBank;
@@ -108,11 +132,11 @@ TEST_P(SyscallFaults, OldOrNewNeverHalfEdited) {
   const Bytes newHeader = ReadFile(clean.path() / "snd.hdr");
 
   const std::map<std::string, long> counts = CountCalls(make, s.args, s.bank);
-  long commits = 0;
+  long renames = 0;
   for (const char* call : kSyscalls) {
     const auto counted = counts.find(call);
     const long calls = counted == counts.end() ? 0 : counted->second;
-    if (std::string(call).rfind("rename", 0) == 0) commits += calls;
+    if (std::string(call).rfind("rename", 0) == 0) renames += calls;
     std::vector<std::string> faults = {"error=EIO"};
     if (IsWrite(call)) faults.push_back("error=ENOSPC");
     faults.push_back("signal=KILL");
@@ -129,56 +153,89 @@ TEST_P(SyscallFaults, OldOrNewNeverHalfEdited) {
         const Bytes container = ReadFile(again.PbpContainerPath());
         const bool isOld = container == oldContainer;
         ASSERT_TRUE(isOld || container == newContainer) << "the container is half-edited";
+        // Every bank at least as long as the container needs, its data untouched.
         const Bytes bank = ReadFile(folder.path() / kPbpBank);
-        if (fault == "signal=KILL") {
-          // Killed: unreferenced data may stand at the bank's end, and a working file may remain.
-          ASSERT_GE(bank.size(), game.pbpBank.size());
-          EXPECT_TRUE(std::equal(game.pbpBank.begin(), game.pbpBank.end(), bank.begin()));
-          continue;
-        }
-        if (isOld) {
-          EXPECT_NE(r.exitCode, 0) << "a failure was reported as success";
-          EXPECT_FALSE(r.out.empty() && r.err.empty()) << "a failure without a word";
-          EXPECT_EQ(bank, game.pbpBank);
-          if (s.bank) {
-            EXPECT_EQ(ReadFile(folder.path() / "snd.hdr"), header);
+        const Bytes& needed = isOld ? oldBank : newBank;
+        ASSERT_GE(bank.size(), needed.size());
+        EXPECT_TRUE(std::equal(needed.begin(), needed.end(), bank.begin()));
+        if (fault != "signal=KILL") {
+          if (isOld) {
+            EXPECT_NE(r.exitCode, 0) << "a failure was reported as success";
+            EXPECT_FALSE(r.out.empty() && r.err.empty()) << "a failure without a word";
+            EXPECT_EQ(bank, oldBank);
+            if (s.bank) {
+              EXPECT_EQ(ReadFile(folder.path() / "snd.hdr"), undo ? newHeader : header);
+            }
+          } else if (!undo) {
+            // An undo that restored the container may have failed to cut the bank: the next
+            // undo finishes it (below).
+            EXPECT_EQ(bank, newBank);
+            if (s.bank) {
+              EXPECT_EQ(ReadFile(folder.path() / "snd.hdr"), newHeader);
+            }
           }
-        } else {
-          EXPECT_EQ(bank, newBank);
-          if (s.bank) {
-            EXPECT_EQ(ReadFile(folder.path() / "snd.hdr"), newHeader);
-          }
+          EXPECT_TRUE(folder.WorkingFiles(again.PbpContainerPath().parent_path()).empty());
         }
-        EXPECT_TRUE(folder.WorkingFiles(again.PbpContainerPath().parent_path()).empty());
+        if (!s.bank) continue;
+        // The history lists no state it cannot restore: undoing each one walks back to the
+        // folder before the first change. A change made whose state could not be kept
+        // cannot be undone, and undo refuses to lose it.
+        const long listed = ListedStates(folder.path());
+        const bool lost = !undo && !isOld && listed == oldStates;
+        for (long state = 0; state < listed; ++state) {
+          SCOPED_TRACE("undo " + std::to_string(state + 1) + " of " + std::to_string(listed));
+          ToolResult u = RunBank(folder.path(), {"undo"});
+          if (lost) {
+            EXPECT_EQ(u.exitCode, 2) << u.err;
+            EXPECT_EQ(ReadFile(again.PbpContainerPath()), newContainer);
+            break;
+          }
+          ASSERT_EQ(u.exitCode, 0) << u.err;
+        }
+        if (!lost) {
+          EXPECT_EQ(ReadFile(again.PbpContainerPath()), firstContainer);
+          EXPECT_EQ(ListedStates(folder.path()), 0);
+        }
       }
     }
   }
-  // The counting saw the run, down to the one rename that commits the change.
-  EXPECT_EQ(commits, 1);
+  // The counting saw the run, down to the renames that commit the change.
+  EXPECT_EQ(renames, s.renames);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     EveryEdition, SyscallFaults,
-    ::testing::Values(Scenario{2000, {"-pbp", "-add", "snd", "7"}, true},
-                      Scenario{2001, {"-pbp", "-add", "snd", "950"}, true},
-                      Scenario{2002, {"-pbp", "-add", "snd", "7"}, true},
-                      Scenario{2003, {"-pbp", "-add", "snd", "9", "11"}, true},
-                      Scenario{2000, {"-pbp", "-ren", "5", "850"}, false},
-                      Scenario{2001, {"-pbp", "-ren", "900", "15"}, false},
-                      Scenario{2002, {"-pbp", "-ren", "20", "7"}, false},
-                      Scenario{2003, {"-pbp", "-ren", "10", "15"}, false},
-                      Scenario{2002, {"delete", "pbp", "10"}, false, true},
-                      Scenario{2003, {"delete", "pbp", "900"}, false, true},
-                      Scenario{2002, {"replace", "pbp", "20", "snd"}, true, true},
-                      Scenario{2003, {"replace", "pbp", "3", "snd"}, true, true},
-                      Scenario{2002, {"apply", "roster.txt"}, true, true},
-                      Scenario{2003, {"apply", "roster.txt"}, true, true}),
+    ::testing::Values(
+        Scenario{2000, {"-pbp", "-add", "snd", "7"}, true},
+        Scenario{2001, {"-pbp", "-add", "snd", "950"}, true},
+        Scenario{2002, {"-pbp", "-add", "snd", "7"}, true},
+        Scenario{2003, {"-pbp", "-add", "snd", "9", "11"}, true},
+        Scenario{2000, {"-pbp", "-ren", "5", "850"}, false},
+        Scenario{2001, {"-pbp", "-ren", "900", "15"}, false},
+        Scenario{2002, {"-pbp", "-ren", "20", "7"}, false},
+        Scenario{2003, {"-pbp", "-ren", "10", "15"}, false},
+        Scenario{2002, {"delete", "pbp", "10"}, false, true, 3},
+        Scenario{2003, {"delete", "pbp", "900"}, false, true, 3},
+        Scenario{2002, {"replace", "pbp", "20", "snd"}, true, true, 3},
+        Scenario{2003, {"replace", "pbp", "3", "snd"}, true, true, 3},
+        Scenario{2002, {"apply", "roster.txt"}, true, true, 3},
+        Scenario{2003, {"apply", "roster.txt"}, true, true, 3},
+        Scenario{2003, {"delete", "pbp", "900", "--no-history"}, false, true},
+        Scenario{2002, {"replace", "pbp", "20", "snd"}, true, true, 2, {{"delete", "pbp", "10"}}},
+        Scenario{2002,
+                 {"undo"},
+                 false,
+                 true,
+                 1,
+                 {{"delete", "pbp", "10"}, {"replace", "pbp", "20", "snd"}}},
+        Scenario{2003, {"undo"}, false, true, 1, {{"replace", "pbp", "3", "snd"}}}),
     [](const auto& info) {
       const std::string& word = info.param.bank ? info.param.args[0] : info.param.args[1];
       const std::string name = word == "-add"      ? "Import"
                                : word == "-ren"    ? "Rename"
                                : word == "delete"  ? "Delete"
                                : word == "replace" ? "Replace"
+                               : word == "undo"    ? "Undo"
                                                    : "Apply";
       return "Nhl" + std::to_string(info.param.version) + name + std::to_string(info.index);
     });

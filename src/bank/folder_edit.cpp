@@ -18,6 +18,7 @@ namespace drevmark {
 struct FolderEdit::Bank {
   std::string path;
   std::unique_ptr<FileStream> stream;
+  std::uint64_t before = 0;
   std::uint64_t size = 0;  // with the data the batch appends so far
 };
 
@@ -128,7 +129,7 @@ FolderEdit::Bank& FolderEdit::AudioBank(const std::string& path) {
   auto bank = std::make_unique<Bank>();
   bank->path = path;
   bank->stream = files_.Open(path, Access::ReadWrite);
-  bank->size = bank->stream->Size();
+  bank->before = bank->size = bank->stream->Size();
   banks_.push_back(std::move(bank));
   return *banks_.back();
 }
@@ -348,9 +349,20 @@ void FolderEdit::Commit() {
       edit.AppendAudio(*append.bank->stream, *data, append.size);
     }
   }
+  // The history keeps the container just before the commit's rename and records the state
+  // once the new one is current.
+  std::optional<HistoryKeeper> history;
+  if (historyCommand_) {
+    history.emplace(files_, *historyCommand_).KeepOld(*container_, containerPath_);
+  }
   if (!edit.Commit()) {
     throw Failure("FileReplaceError",
                   "Unable to replace " + shown + " with its edited copy; it is unchanged");
+  }
+  if (history) {
+    std::vector<BankLength> lengths;
+    for (const auto& bank : banks_) lengths.push_back({bank->path, bank->before, bank->size});
+    history_ = history->Record(*container_, lengths);
   }
 }
 

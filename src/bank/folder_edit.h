@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bank/game_folder.h"
+#include "bank/history.h"
 #include "bank/index_image.h"
 #include "bank/viv_archive.h"
 
@@ -80,6 +81,12 @@ class FolderEdit {
   /// or from the data the batch appends to it.
   DataHead PeekData(const BankRef& bank, std::uint32_t slot, std::size_t count);
 
+  /// Keeps a state in the history around the commit, recorded under `commandLine`.
+  void KeepHistory(std::string commandLine) { historyCommand_ = std::move(commandLine); }
+  /// What keeping the state came to; none when no state was asked for or nothing was
+  /// committed.
+  const std::optional<KeptState>& History() const { return history_; }
+
   /// The container the batch edits, as shown to users; empty before the first edit.
   std::string ContainerShown() const;
   /// Writes every change: raises a failure, with everything rolled back, when it cannot.
@@ -117,6 +124,8 @@ class FolderEdit {
   std::vector<std::unique_ptr<Bank>> banks_;
   std::vector<std::unique_ptr<SoundInput>> inputs_;
   std::vector<Append> appends_;
+  std::optional<std::string> historyCommand_;
+  std::optional<KeptState> history_;
 };
 
 }  // namespace drevmark

@@ -40,9 +40,13 @@ struct Folder {
     Platform platform{console, files, EmptyRegistry()};
     return drevbank::Run(args, platform);
   }
+  /// Every file but the history, whose records differ between a batch and its lines run
+  /// one by one (history_test.cpp covers it).
   Snapshot Files() const {
     Snapshot all;
-    for (const auto& [path, content] : files.Files()) all[path] = *content;
+    for (const auto& [path, content] : files.Files()) {
+      if (path.rfind("drevbank.history/", 0) != 0) all[path] = *content;
+    }
     return all;
   }
   Bytes Get(const std::string& path) const { return *files.Get(path); }

@@ -8,6 +8,7 @@
 #include "drevbank/bank_access.h"
 #include "drevbank/commands.h"
 #include "drevbank/edits.h"
+#include "drevbank/history_note.h"
 #include "drevbank/script.h"
 #include "platform/failure.h"
 
@@ -116,9 +117,11 @@ int Apply(const Request& request, Platform& platform, Output& out) {
     out.Line("dry run: " + std::to_string(lines.size()) + " commands checked; nothing was changed");
     return kExitSuccess;
   }
+  AskForHistory(edit, request);
   edit.Commit();
   out.Line("applied " + std::to_string(lines.size()) + " commands" +
            (edit.ContainerShown().empty() ? std::string() : " to " + edit.ContainerShown()));
+  ReportHistory(edit, files, platform.console, out);
   return kExitSuccess;
 }
 

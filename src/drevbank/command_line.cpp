@@ -70,6 +70,15 @@ bool Commits(Command command) {
          command == Command::Apply;
 }
 
+std::string CommandLineText(const std::vector<std::string>& arguments) {
+  std::string text = "drevbank";
+  for (const std::string& word : arguments) {
+    const bool quote = word.empty() || word.find_first_of(" \t\"") != std::string::npos;
+    text += quote ? " \"" + word + "\"" : " " + word;
+  }
+  return text;
+}
+
 Request ParseCommandLine(const std::vector<std::string>& arguments) {
   if (arguments.empty()) throw UsageError("no command given");
   static const std::pair<const char*, Command> kCommands[] = {

@@ -58,6 +58,8 @@ struct Request {
   std::string input;                  // encode: the WAV
   std::string output;                 // encode: the pair to write
   bool noHistory = false;             // the committing commands
+  /// The command line as typed, for the history: set by the run, empty in a script line.
+  std::string commandLine;
   std::optional<std::uint16_t> port;  // serve
   bool noBrowser = false;             // serve
 };
@@ -74,6 +76,10 @@ Request ParseCommandLine(const std::vector<std::string>& arguments);
 
 /// Whether the command changes the game folder (and so keeps a state in the history).
 bool Commits(Command command);
+
+/// The command line `drevbank` + `arguments` as one line of text: a word that is empty or
+/// holds blanks or quotes is put in double quotes, as a script line would have it.
+std::string CommandLineText(const std::vector<std::string>& arguments);
 
 /// The usage text, one line per element.
 extern const char* const kUsage[];

@@ -6,6 +6,7 @@
 #include "bank/refusal.h"
 #include "drevbank/bank_access.h"
 #include "drevbank/commands.h"
+#include "drevbank/history_note.h"
 #include "drevbank/model_sound.h"
 
 namespace drevbank {
@@ -113,8 +114,10 @@ int EditCommand(const Request& request, Platform& platform, Output& out) {
   const Edition& edition = RequireEdition(files);
   FolderEdit edit(files, edition);
   std::string did = Edit(edit, edition, request, files);
+  AskForHistory(edit, request);
   edit.Commit();
   out.Line(did);
+  ReportHistory(edit, files, platform.console, out);
   return kExitSuccess;
 }
 

@@ -179,7 +179,10 @@ Request RequestOf(const Matched& matched, const Target& target) {
     arguments.push_back("--" + key);
     arguments.push_back(value);
   }
-  return ParseCommandLine(arguments);
+  Request request = ParseCommandLine(arguments);
+  // The history names a change made from the page by the command line it stands for.
+  request.commandLine = CommandLineText(arguments) + " (from the page)";
+  return request;
 }
 
 /// What command `run` writes for `request`, without the last line end.

@@ -64,6 +64,7 @@ int Run(const std::vector<std::string>& arguments, Platform& platform) {
   Console& console = platform.console;
   try {
     Request request = ParseCommandLine(arguments);
+    request.commandLine = CommandLineText(arguments);
     Output out(console);
     int code = Dispatch(request, platform, out);
     out.Flush();

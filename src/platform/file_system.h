@@ -5,15 +5,38 @@
 /// an implementation that fails a chosen operation.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/file_stream.h"
 
 namespace drevmark {
 
 enum class Access { Read, ReadWrite };
+
+/// Which file a name leads to: the volume and the file's number on it (POSIX device and
+/// inode, Windows volume serial number and file index), with its size and the time of its
+/// last write (in the platform's own units). A file replaced by a rename, or written to,
+/// no longer has the identity it had.
+struct FileIdentity {
+  std::uint64_t volume = 0;
+  std::uint64_t file = 0;
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+enum class LinkResult {
+  Linked,
+  /// The file system cannot give a file a second name (FAT, or the two names on different
+  /// volumes); a copy will have to do.
+  Unsupported,
+  Failed,
+};
 
 class FileSystem {
  public:
@@ -45,6 +68,16 @@ class FileSystem {
   virtual bool Publish(std::unique_ptr<FileStream>& file, std::string_view path) = 0;
   /// Creates the folder `path` and any missing folder above it; false when it cannot.
   virtual bool MakeFolder(std::string_view path) = 0;
+  /// Gives the existing file `existing` the second name `link` (a hard link); `link` must
+  /// not exist yet.
+  virtual LinkResult Link(std::string_view existing, std::string_view link) = 0;
+  /// The identity of an open file; none when the system cannot tell it.
+  virtual std::optional<FileIdentity> Identify(FileStream& file) = 0;
+  /// Deletes the file `path`; false when it cannot (a missing file included).
+  virtual bool Remove(std::string_view path) = 0;
+  /// The names of the files in the folder `path` (not its folders); none when the folder
+  /// cannot be read.
+  virtual std::optional<std::vector<std::string>> ListFiles(std::string_view path) = 0;
   /// Closes and deletes a file the tool created; failures are ignored.
   virtual void Discard(std::unique_ptr<FileStream> stream) noexcept = 0;
   /// How a path is shown to the user.

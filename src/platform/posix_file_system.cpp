@@ -291,6 +291,52 @@ bool PosixFileSystem::MakeFolder(std::string_view path) {
   return ::stat(native.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+LinkResult PosixFileSystem::Link(std::string_view existing, std::string_view link) {
+  if (::link(Locate(existing).c_str(), Locate(link).c_str()) == 0) return LinkResult::Linked;
+  switch (errno) {
+    case EPERM:  // FAT and other file systems without links
+    case EXDEV:
+    case EOPNOTSUPP:
+    case ENOSYS:
+    case EMLINK:
+      return LinkResult::Unsupported;
+    default:
+      return LinkResult::Failed;
+  }
+}
+
+std::optional<FileIdentity> PosixFileSystem::Identify(FileStream& file) {
+  auto* open = dynamic_cast<PosixFileStream*>(&file);
+  struct stat info;
+  if (open == nullptr || ::fstat(open->fd(), &info) != 0) return std::nullopt;
+  FileIdentity identity;
+  identity.volume = static_cast<std::uint64_t>(info.st_dev);
+  identity.file = static_cast<std::uint64_t>(info.st_ino);
+  identity.size = static_cast<std::uint64_t>(info.st_size);
+  identity.modified = std::int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec;
+  return identity;
+}
+
+bool PosixFileSystem::Remove(std::string_view path) { return ::unlink(Locate(path).c_str()) == 0; }
+
+std::optional<std::vector<std::string>> PosixFileSystem::ListFiles(std::string_view path) {
+  const std::string native = Locate(path);
+  DIR* dir = ::opendir(native.c_str());
+  if (dir == nullptr) return std::nullopt;
+  std::vector<std::string> names;
+  while (struct dirent* entry = ::readdir(dir)) {
+    bool file = entry->d_type == DT_REG;
+    if (entry->d_type == DT_UNKNOWN) {
+      struct stat info;
+      file = ::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+             S_ISREG(info.st_mode);
+    }
+    if (file) names.emplace_back(entry->d_name);
+  }
+  ::closedir(dir);
+  return names;
+}
+
 bool PosixFileSystem::Replace(std::unique_ptr<FileStream>& target,
                               std::unique_ptr<FileStream>& replacement) {
   auto* from = dynamic_cast<PosixFileStream*>(replacement.get());

@@ -210,6 +210,58 @@ bool Win32FileSystem::MakeFolder(std::string_view path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+LinkResult Win32FileSystem::Link(std::string_view existing, std::string_view link) {
+  if (CreateHardLinkW(Native(link).c_str(), Native(existing).c_str(), nullptr)) {
+    return LinkResult::Linked;
+  }
+  switch (GetLastError()) {
+    case ERROR_INVALID_FUNCTION:  // FAT and other file systems without links
+    case ERROR_NOT_SUPPORTED:
+    case ERROR_NOT_SAME_DEVICE:
+    case ERROR_TOO_MANY_LINKS:
+      return LinkResult::Unsupported;
+    default:
+      return LinkResult::Failed;
+  }
+}
+
+std::optional<FileIdentity> Win32FileSystem::Identify(FileStream& file) {
+  auto* open = dynamic_cast<Win32FileStream*>(&file);
+  BY_HANDLE_FILE_INFORMATION info;
+  if (open == nullptr || !GetFileInformationByHandle(open->handle(), &info)) return std::nullopt;
+  FileIdentity identity;
+  identity.volume = info.dwVolumeSerialNumber;
+  identity.file = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+  identity.size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+  identity.modified =
+      static_cast<std::int64_t>((std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
+                                info.ftLastWriteTime.dwLowDateTime);
+  return identity;
+}
+
+bool Win32FileSystem::Remove(std::string_view path) {
+  return DeleteFileW(Native(path).c_str()) != 0;
+}
+
+std::optional<std::vector<std::string>> Win32FileSystem::ListFiles(std::string_view path) {
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((Native(path) + L"\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) {
+    if (GetLastError() == ERROR_FILE_NOT_FOUND) return std::vector<std::string>();
+    return std::nullopt;
+  }
+  std::vector<std::string> names;
+  do {
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      names.push_back(Narrow(found.cFileName));
+    }
+  } while (FindNextFileW(search, &found));
+  const bool complete = GetLastError() == ERROR_NO_MORE_FILES;
+  FindClose(search);
+  if (!complete) return std::nullopt;
+  return names;
+}
+
 bool Win32FileSystem::Replace(std::unique_ptr<FileStream>& target,
                               std::unique_ptr<FileStream>& replacement) {
   auto* from = dynamic_cast<Win32FileStream*>(replacement.get());

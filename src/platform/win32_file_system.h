@@ -21,6 +21,10 @@ class Win32FileSystem : public FileSystem {
   std::unique_ptr<FileStream> CreateBeside(std::string_view path, std::string_view prefix) override;
   bool Publish(std::unique_ptr<FileStream>& file, std::string_view path) override;
   bool MakeFolder(std::string_view path) override;
+  LinkResult Link(std::string_view existing, std::string_view link) override;
+  std::optional<FileIdentity> Identify(FileStream& file) override;
+  bool Remove(std::string_view path) override;
+  std::optional<std::vector<std::string>> ListFiles(std::string_view path) override;
   void Discard(std::unique_ptr<FileStream> stream) noexcept override;
   std::string DisplayForm(std::string_view path) const override { return std::string(path); }
 

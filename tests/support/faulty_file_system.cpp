@@ -44,9 +44,8 @@ class FaultyStream : public FileStream {
   FaultyFileSystem& owner_;
 };
 
-FaultyStream& Unwrap(const std::unique_ptr<FileStream>& stream) {
-  return dynamic_cast<FaultyStream&>(*stream);
-}
+FaultyStream& Unwrap(FileStream& stream) { return dynamic_cast<FaultyStream&>(stream); }
+FaultyStream& Unwrap(const std::unique_ptr<FileStream>& stream) { return Unwrap(*stream); }
 
 }  // namespace
 
@@ -88,6 +87,10 @@ bool FaultyFileSystem::Publish(std::unique_ptr<FileStream>& file, std::string_vi
 
 bool FaultyFileSystem::MakeFolder(std::string_view path) {
   return !Fails() && inner_.MakeFolder(path);
+}
+
+std::optional<drevmark::FileIdentity> FaultyFileSystem::Identify(FileStream& file) {
+  return inner_.Identify(*Unwrap(file).inner);
 }
 
 void FaultyFileSystem::Discard(std::unique_ptr<FileStream> stream) noexcept {

@@ -1,7 +1,7 @@
 /// A file system that passes every call through to a real one and fails the K-th
 /// operation that touches a file: an open, a read, a write, a resize, a flush, the
-/// creation of a working file or the replacing rename. A clean run counts the operations,
-/// so a test can make each of them fail in turn.
+/// creation of a working file, the replacing rename, a link, a deletion or a listing. A clean run
+/// counts the operations, so a test can make each of them fail in turn.
 #pragma once
 
 #include <memory>
@@ -38,6 +38,15 @@ class FaultyFileSystem : public drevmark::FileSystem {
                                                      std::string_view prefix) override;
   bool Publish(std::unique_ptr<drevmark::FileStream>& file, std::string_view path) override;
   bool MakeFolder(std::string_view path) override;
+  drevmark::LinkResult Link(std::string_view existing, std::string_view link) override {
+    return Fails() ? drevmark::LinkResult::Failed : inner_.Link(existing, link);
+  }
+  std::optional<drevmark::FileIdentity> Identify(drevmark::FileStream& file) override;
+  bool Remove(std::string_view path) override { return !Fails() && inner_.Remove(path); }
+  std::optional<std::vector<std::string>> ListFiles(std::string_view path) override {
+    if (Fails()) return std::nullopt;
+    return inner_.ListFiles(path);
+  }
   void Discard(std::unique_ptr<drevmark::FileStream> stream) noexcept override;
   std::string DisplayForm(std::string_view path) const override { return inner_.DisplayForm(path); }
 

@@ -84,6 +84,39 @@ bool MemoryFileSystem::Publish(std::unique_ptr<FileStream>& file, std::string_vi
 
 bool MemoryFileSystem::MakeFolder(std::string_view) { return true; }
 
+drevmark::LinkResult MemoryFileSystem::Link(std::string_view existing, std::string_view link) {
+  if (!canLink_) return drevmark::LinkResult::Unsupported;
+  auto from = files_.find(Normal(existing));
+  if (from == files_.end() || files_.count(Normal(link)) != 0) {
+    return drevmark::LinkResult::Failed;
+  }
+  files_[Normal(link)] = from->second;
+  return drevmark::LinkResult::Linked;
+}
+
+std::optional<drevmark::FileIdentity> MemoryFileSystem::Identify(FileStream& file) {
+  auto* shared = dynamic_cast<SharedStream*>(&file);
+  if (shared == nullptr) return std::nullopt;
+  auto [known, added] = numbers_.try_emplace(shared->Shared(), numbers_.size() + 1);
+  drevmark::FileIdentity identity;
+  identity.file = known->second;
+  identity.size = shared->Size();
+  return identity;
+}
+
+std::optional<std::vector<std::string>> MemoryFileSystem::ListFiles(std::string_view path) {
+  std::string folder = Normal(path);
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  std::vector<std::string> names;
+  for (const auto& [name, content] : files_) {
+    if (name.compare(0, folder.size(), folder) == 0 &&
+        name.find('/', folder.size()) == std::string::npos) {
+      names.push_back(name.substr(folder.size()));
+    }
+  }
+  return names;
+}
+
 void MemoryFileSystem::Discard(std::unique_ptr<FileStream> stream) noexcept {
   if (auto* shared = dynamic_cast<SharedStream*>(stream.get())) files_.erase(shared->Name());
 }

@@ -1,0 +1,369 @@
+// The history on an in-memory game folder: any sequence of drevbank changes taken back by as
+// many undos gives the folder back byte for byte, step by step, with links and on a file
+// system without them; a change by drevmark in between makes undo refuse and change
+// nothing; the newest 20 states are kept; every failing file operation of a change with
+// history and of an undo leaves the old or the new container and a history whose every state
+// can be undone. The record's text and the time format on exact bytes.
+#include "bank/history.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "drevbank/run.h"
+#include "drevmark/run.h"
+#include "support/fake_platform.h"
+#include "support/faulty_file_system.h"
+#include "support/game_setup.h"
+
+namespace drevmark {
+namespace {
+
+using namespace fixture;
+using Snapshot = std::map<std::string, Bytes>;
+
+const int kEditions[] = {2000, 2001, 2002, 2003};
+const std::string kHistoryPrefix = "drevbank.history/";
+
+/// A game folder in memory with both programs to run on it, optionally through a file
+/// system that fails one operation.
+struct Folder {
+  explicit Folder(int version) : game("", version) {
+    game.Put(files, Header(kFormat, 0, 24), Pattern(700, 15));
+    files.Put("other.hdr", Header(kFormat, 0, 40));
+    files.Put("other.dat", Pattern(333, 16));
+  }
+  int Drevmark(const std::vector<std::string>& args) {
+    Platform platform{console, files, EmptyRegistry()};
+    return Run(args, platform);
+  }
+  int Drevbank(const std::vector<std::string>& args, FileSystem* through = nullptr) {
+    console = RecordingConsole();
+    Platform platform{console, through ? *through : files, EmptyRegistry()};
+    return drevbank::Run(args, platform);
+  }
+  /// The containers and banks: every file in a folder of the game, outside the history (the
+  /// sound pairs beside the game executable are inputs).
+  Snapshot Banks() const {
+    Snapshot banks;
+    for (const auto& [path, content] : files.Files()) {
+      if (path.find('/') != std::string::npos && path.rfind(kHistoryPrefix, 0) != 0) {
+        banks[path] = *content;
+      }
+    }
+    return banks;
+  }
+  Snapshot All() const {
+    Snapshot all;
+    for (const auto& [path, content] : files.Files()) all[path] = *content;
+    return all;
+  }
+  std::size_t States() { return ReadHistory(files).size(); }
+
+  Game game;
+  MemoryFileSystem files;
+  RecordingConsole console;
+};
+
+/// A random drevbank change: a delete, a replace (of either bank) or an apply of several
+/// lines, mostly of numbers the banks hold.
+std::vector<std::string> RandomChange(std::mt19937& random, Folder& folder) {
+  auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  const int pbp[] = {5, 10, 20, 3, 900, 4, 7, 950};
+  const std::string sounds[] = {"snd", "other"};
+  auto number = [&]() { return std::to_string(pbp[pick(std::size(pbp))]); };
+  switch (pick(4)) {
+    case 0:
+      return {"delete", "pbp", number()};
+    case 1:
+      return {"replace", "pbp", number(), sounds[pick(2)]};
+    case 2:
+      return {"replace", "rink", pick(2) ? "30" : "40", sounds[pick(2)]};
+    default: {
+      std::string script;
+      for (int line = 0, lines = 2 + static_cast<int>(pick(4)); line < lines; ++line) {
+        switch (pick(3)) {
+          case 0:
+            script += "-pbp -add " + sounds[pick(2)] + " " + std::to_string(100 + pick(50)) + "\n";
+            break;
+          case 1:
+            script += "replace pbp " + number() + " " + sounds[pick(2)] + "\n";
+            break;
+          default:
+            script += "delete pbp " + number() + "\n";
+        }
+      }
+      folder.files.Put("roster.txt", Bytes(script.begin(), script.end()));
+      return {"apply", "roster.txt"};
+    }
+  }
+}
+
+/// Random changes, then as many undos: after each undo the containers and banks are those of
+/// the step before the change it took back; then the history is empty.
+void ChangesAndUndosGiveTheFolderBack(bool links) {
+  std::size_t changes = 0;
+  for (int version : kEditions) {
+    std::mt19937 random(static_cast<unsigned>(version * 7 + links));
+    for (int round = 0; round < 6; ++round) {
+      SCOPED_TRACE("NHL " + std::to_string(version) + " round " + std::to_string(round));
+      Folder folder(version);
+      if (!links) folder.files.CannotLink();
+      std::vector<Snapshot> steps = {folder.Banks()};
+      std::vector<std::string> done;
+      for (int change = 0; change < 8; ++change) {
+        std::vector<std::string> args = RandomChange(random, folder);
+        const Snapshot before = folder.All();
+        const int code = folder.Drevbank(args);
+        if (code != 0) {
+          // A refused change keeps no state and changes nothing.
+          ASSERT_EQ(code, 2) << folder.console.err;
+          EXPECT_EQ(folder.All(), before);
+          continue;
+        }
+        if (!links) {
+          EXPECT_NE(folder.console.out.find("this file system cannot link files"),
+                    std::string::npos)
+              << folder.console.out;
+        }
+        done.push_back(args[0] + " " + args[1]);
+        steps.push_back(folder.Banks());
+      }
+      ASSERT_EQ(folder.States(), done.size());
+      changes += done.size();
+      for (std::size_t step = steps.size() - 1; step > 0; --step) {
+        SCOPED_TRACE("undo of step " + std::to_string(step) + ": " + done[step - 1]);
+        ASSERT_EQ(folder.Drevbank({"undo"}), 0) << folder.console.err;
+        EXPECT_EQ(folder.console.out.rfind("took back: drevbank " + done[step - 1], 0), 0)
+            << folder.console.out;
+        ASSERT_EQ(folder.Banks(), steps[step - 1]);
+      }
+      EXPECT_EQ(folder.Drevbank({"undo"}), 2);
+      EXPECT_EQ(folder.console.err, "drevbank: there is no change to undo: the history is empty" +
+                                        std::string(kNativeLineEnd));
+      // Nothing is left in the history but its lock.
+      Snapshot history = folder.All();
+      std::erase_if(history, [](const auto& file) {
+        return file.first.rfind(kHistoryPrefix, 0) != 0 || file.first == kHistoryPrefix + "lock";
+      });
+      EXPECT_TRUE(history.empty()) << history.begin()->first;
+    }
+  }
+  EXPECT_GT(changes, 100u) << "the sequences hardly changed anything";
+}
+
+TEST(History, ChangesThenAsManyUndosGiveBackTheFolderStepByStep) {
+  ChangesAndUndosGiveTheFolderBack(true);
+}
+
+TEST(History, WithoutLinksTheOldContainerIsCopiedAndUndoneAlike) {
+  ChangesAndUndosGiveTheFolderBack(false);
+  Folder folder(2002);
+  folder.files.CannotLink();
+  ASSERT_EQ(folder.Drevbank({"delete", "pbp", "10"}), 0);
+  ASSERT_EQ(folder.Drevbank({"history", "--json"}), 0);
+  const std::size_t size = folder.game.PbpContainer(folder.game.pbp).size();
+  EXPECT_NE(folder.console.out.find("\"linked\":false,\"bytes\":" + std::to_string(size) + "}"),
+            std::string::npos)
+      << folder.console.out;
+}
+
+TEST(History, AChangeByDrevmarkAfterwardsMakesUndoRefuseAndChangeNothing) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> change;  // drevmark's, or drevbank's without history
+    bool drevmark;
+  };
+  const Case cases[] = {
+      {"an import", {"-pbp", "-add", "snd", "777"}, true},
+      {"a rename", {"-pbp", "-ren", "5", "851"}, true},
+      {"a drevbank change without history", {"delete", "pbp", "3", "--no-history"}, false},
+  };
+  for (int version : kEditions) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE("NHL " + std::to_string(version) + ": " + c.what);
+      Folder folder(version);
+      ASSERT_EQ(folder.Drevbank({"replace", "pbp", "10", "other"}), 0) << folder.console.err;
+      ASSERT_EQ(c.drevmark ? folder.Drevmark(c.change) : folder.Drevbank(c.change), 0);
+      const Snapshot before = folder.All();
+      for (const char* dryRun : {"--dry-run", ""}) {
+        std::vector<std::string> args = {"undo"};
+        if (*dryRun) args.push_back(dryRun);
+        EXPECT_EQ(folder.Drevbank(args), 2);
+        EXPECT_EQ(folder.console.err,
+                  "drevbank: " + PbpContainerOf(version) +
+                      " is no longer the file that 'drevbank replace pbp 10 other' made: it was "
+                      "changed after that (by drevmark or another program), and undo would lose "
+                      "that change; nothing was done" +
+                      std::string(kNativeLineEnd));
+        EXPECT_EQ(folder.All(), before);
+      }
+    }
+  }
+}
+
+TEST(History, KeepsTheNewest20StatesAndRemovesTheOldestFirst) {
+  Folder folder(2003);
+  std::vector<Snapshot> steps = {folder.Banks()};
+  for (int change = 0; change < 25; ++change) {
+    ASSERT_EQ(folder.Drevbank({"replace", "pbp", "10", change % 2 ? "snd" : "other"}), 0);
+    steps.push_back(folder.Banks());
+  }
+  const std::vector<HistoryState> states = ReadHistory(folder.files);
+  ASSERT_EQ(states.size(), kHistoryDepth);
+  EXPECT_EQ(states.front().number, 25u);
+  EXPECT_EQ(states.back().number, 6u);
+  EXPECT_EQ(folder.files.ListFiles("drevbank.history")->size(), 3 * kHistoryDepth + 1);
+  for (int undo = 0; undo < 20; ++undo) ASSERT_EQ(folder.Drevbank({"undo"}), 0);
+  EXPECT_EQ(folder.Banks(), steps[5]);
+  EXPECT_EQ(folder.Drevbank({"undo"}), 2);
+}
+
+TEST(History, NoHistoryKeepsNoStateAndDryRunsChangeNothing) {
+  Folder folder(2002);
+  ASSERT_EQ(folder.Drevbank({"replace", "pbp", "10", "snd", "--no-history"}), 0);
+  folder.files.Put("roster.txt",
+                   Bytes({'d', 'e', 'l', 'e', 't', 'e', ' ', 'p', 'b', 'p', ' ', '5'}));
+  ASSERT_EQ(folder.Drevbank({"apply", "roster.txt", "--no-history"}), 0);
+  EXPECT_EQ(folder.files.Get("drevbank.history/lock"), nullptr);
+  EXPECT_EQ(folder.Drevbank({"undo", "--dry-run"}), 2);
+
+  ASSERT_EQ(folder.Drevbank({"apply", "roster.txt", "--dry-run"}), 2);  // 5 is gone already
+  ASSERT_EQ(folder.Drevbank({"delete", "pbp", "20"}), 0);
+  const Snapshot before = folder.All();
+  ASSERT_EQ(folder.Drevbank({"undo", "--dry-run"}), 0);
+  const std::string nl(kNativeLineEnd);
+  EXPECT_EQ(folder.console.out, "would take back: drevbank delete pbp 20 (state 1, " +
+                                    ReadHistory(folder.files)[0].time + ")" + nl +
+                                    "would restore required/audgame.viv as it was before that "
+                                    "change" +
+                                    nl + "dry run: nothing was changed" + nl);
+  EXPECT_EQ(folder.All(), before);
+}
+
+/// Every operation of a run fails in turn. The container is the old or the new one, each
+/// bank at least as long as its container needs, and undoing every state the history lists
+/// walks back to the folder as it was before the first change.
+TEST(History, EveryFailingOperationLeavesAHistoryThatUndoes) {
+  struct Scenario {
+    const char* what;
+    std::vector<std::vector<std::string>> setup;  // before the run that fails
+    std::vector<std::string> run;
+  };
+  const Scenario scenarios[] = {
+      {"a replace with history", {{"delete", "pbp", "5"}}, {"replace", "pbp", "10", "snd"}},
+      {"an undo", {{"delete", "pbp", "5"}, {"replace", "pbp", "10", "snd"}}, {"undo"}},
+  };
+  for (int version : {2002, 2003}) {
+    for (const Scenario& s : scenarios) {
+      for (bool links : {true, false}) {
+        SCOPED_TRACE("NHL " + std::to_string(version) + ": " + s.what +
+                     (links ? "" : ", no links"));
+        auto prepare = [&](Folder& folder) {
+          if (!links) folder.files.CannotLink();
+          for (const auto& args : s.setup) ASSERT_EQ(folder.Drevbank(args), 0);
+        };
+        Folder clean(version);
+        const Snapshot start = clean.Banks();
+        prepare(clean);
+        const Snapshot old = clean.Banks();
+        const std::size_t oldStates = clean.States();
+        FaultyFileSystem counting(clean.files, 0);
+        ASSERT_EQ(clean.Drevbank(s.run, &counting), 0) << clean.console.err;
+        const Snapshot made = clean.Banks();
+        const std::string container = PbpContainerOf(version);
+
+        for (long k = 1; k <= counting.operations(); ++k) {
+          SCOPED_TRACE("operation " + std::to_string(k) + " of " +
+                       std::to_string(counting.operations()));
+          Folder folder(version);
+          prepare(folder);
+          FaultyFileSystem faulty(folder.files, k);
+          const int code = folder.Drevbank(s.run, &faulty);
+          const Snapshot now = folder.Banks();
+          const bool isOld = now.at(container) == old.at(container);
+          ASSERT_TRUE(isOld || now.at(container) == made.at(container));
+          for (const char* bank : {kPbpBank, kRinkBank}) {
+            const Bytes& needed = (isOld ? old : made).at(bank);
+            ASSERT_GE(now.at(bank).size(), needed.size()) << bank;
+            EXPECT_TRUE(std::equal(needed.begin(), needed.end(), now.at(bank).begin())) << bank;
+          }
+          if (isOld) {
+            EXPECT_NE(code, 0) << "a failure reported as success";
+          }
+          // A change that was made without its state: undo refuses rather than lose it.
+          const bool lost = s.run[0] != "undo" && !isOld && folder.States() == oldStates;
+          if (lost) {
+            EXPECT_NE(folder.console.err.find("undo cannot take it back"), std::string::npos);
+          }
+          while (folder.States() > 0) {
+            const Snapshot before = folder.All();
+            const int undone = folder.Drevbank({"undo"});
+            if (lost) {
+              ASSERT_EQ(undone, 2) << folder.console.err;
+              EXPECT_EQ(folder.All(), before);
+              break;
+            }
+            ASSERT_EQ(undone, 0) << folder.console.err;
+          }
+          if (!lost) {
+            EXPECT_EQ(folder.Banks(), start);
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(History, TheRecordIsTextWithOneValueALine) {
+  const std::string text =
+      "drevbank history state\n"
+      "time 2003-09-20T18:05:09Z\n"
+      "command drevbank replace pbp 10 \"my sounds/goal\"\n"
+      "container required\\audgame.viv\n"
+      "linked no\n"
+      "replaced 2049 129 27500 1714550000000000000\n"
+      "made 2049 131 27555 1714560000123456789\n"
+      "bank 5000 5700 pbp\\audpbpe.big\n"
+      "bank 3000 3000 rinkspch\\audrinke.big\n"
+      "end\n";
+  HistoryState state;
+  state.time = "2003-09-20T18:05:09Z";
+  state.command = "drevbank replace pbp 10 \"my sounds/goal\"";
+  state.container = "required\\audgame.viv";
+  state.linked = false;
+  state.replaced = {2049, 129, 27500, 1714550000000000000};
+  state.made = {2049, 131, 27555, 1714560000123456789};
+  state.banks = {{"pbp\\audpbpe.big", 5000, 5700}, {"rinkspch\\audrinke.big", 3000, 3000}};
+  EXPECT_EQ(RecordText(state), text);
+  std::optional<HistoryState> read = ParseRecord(text);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->time, state.time);
+  EXPECT_EQ(read->command, state.command);
+  EXPECT_EQ(read->container, state.container);
+  EXPECT_FALSE(read->linked);
+  EXPECT_EQ(read->replaced, state.replaced);
+  EXPECT_EQ(read->made, state.made);
+  EXPECT_EQ(read->banks, state.banks);
+  // A record cut anywhere, or with a line it does not know, is no record.
+  for (std::size_t cut = 0; cut < text.size(); ++cut) {
+    EXPECT_FALSE(ParseRecord(text.substr(0, cut))) << cut;
+  }
+  for (const char* bad : {"made 1 2 3\n", "bank 5 pbp\n", "linked maybe\n", "colour red\n"}) {
+    EXPECT_FALSE(ParseRecord(text.substr(0, text.size() - 4) + bad + "end\n")) << bad;
+  }
+}
+
+TEST(History, TimesAreUtcInIso8601) {
+  const std::pair<std::int64_t, const char*> cases[] = {
+      {0, "1970-01-01T00:00:00Z"},
+      {951782400, "2000-02-29T00:00:00Z"},  // a leap day of a century divisible by 400
+      {1064081109, "2003-09-20T18:05:09Z"},
+      {4107542399, "2100-02-28T23:59:59Z"},  // 2100 is no leap year
+      {-1, "1969-12-31T23:59:59Z"},
+  };
+  for (const auto& [seconds, text] : cases) EXPECT_EQ(IsoTime(seconds), text) << seconds;
+}
+
+}  // namespace
+}  // namespace drevmark
