@@ -274,6 +274,38 @@ TEST(Serve, DeletesAsTheCommandLineDoesAndRefusesWithItsMessages) {
   }
 }
 
+TEST(Serve, KeepsHistoryAndUndoesAsTheCommandLineDoes) {
+  for (int version : {2002, 2003}) {
+    SCOPED_TRACE(version);
+    TempFolder folder;
+    Game game(folder.path(), version);
+    game.Write();
+    const Bytes container = ReadFile(game.PbpContainerPath());
+    const Bytes bank = ReadFile(folder.path() / kPbpBank);
+    Server server(folder.path());
+    Reply empty = server.Post("/api/undo");
+    EXPECT_EQ(empty.status, 409) << empty.body;
+    EXPECT_TRUE(empty.Has("\"kind\":\"refused\"")) << empty.body;
+
+    ASSERT_EQ(server.Post("/api/sound/pbp/900/delete?category=3").status, 200);
+    EXPECT_NE(ReadFile(game.PbpContainerPath()), container);
+    Reply history = server.Get("/api/history");
+    ASSERT_EQ(history.status, 200) << history.body;
+    EXPECT_EQ(history.body, CommandOutput(folder.path(), {"history", "--json"}));
+    EXPECT_TRUE(history.Has("drevbank delete pbp 900 --category 3 (from the page)")) << history.body;
+
+    Reply undone = server.Post("/api/undo");
+    ASSERT_EQ(undone.status, 200) << undone.body;
+    EXPECT_TRUE(undone.Has("delete pbp 900")) << undone.body;
+    EXPECT_EQ(ReadFile(game.PbpContainerPath()), container);
+    EXPECT_EQ(ReadFile(folder.path() / kPbpBank), bank);
+    EXPECT_EQ(server.Get("/api/history").body, "[]");
+    // A read does not change the history; an undo by GET is turned away.
+    EXPECT_EQ(server.Get("/api/undo").status, 405);
+    EXPECT_EQ(server.Quit(), 0);
+  }
+}
+
 /// The number and category of the first sound in a `list --json` object with `variations`.
 std::pair<std::string, std::string> FirstWith(const std::string& list, int variations) {
   std::size_t at = list.find("\"variations\":" + std::to_string(variations) + ",");
