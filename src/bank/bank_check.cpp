@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/byte_order.h"
 #include "bank/index_format.h"
 #include "bank/viv_archive.h"
+#include "platform/byte_order.h"
 #include "platform/failure.h"
 
 namespace drevmark {
@@ -150,16 +150,18 @@ std::vector<Finding> CheckIndex(const std::vector<unsigned char>& index, int ver
   return found;
 }
 
+std::vector<BankRef> BanksToCheck(const Edition& edition, const std::optional<BankRef>& only) {
+  if (only) return {*only};
+  std::vector<BankRef> banks = {
+      {BankKind::PlayByPlay, 'e'}, {BankKind::PlayByPlay, 'g'}, {BankKind::RinkSpeech, 'e'}};
+  if (edition.version != 2002) banks.erase(banks.begin() + 1);
+  return banks;
+}
+
 std::vector<Finding> CheckFolder(FileSystem& files, const Edition& edition,
                                  const std::optional<BankRef>& only) {
   std::vector<Finding> found;
-  std::vector<BankRef> banks;
-  if (only) {
-    banks.push_back(*only);
-  } else {
-    banks = {{BankKind::PlayByPlay, 'e'}, {BankKind::PlayByPlay, 'g'}, {BankKind::RinkSpeech, 'e'}};
-    if (edition.version != 2002) banks.erase(banks.begin() + 1);
-  }
+  const std::vector<BankRef> banks = BanksToCheck(edition, only);
   auto add = [&](std::vector<Finding> more) {
     found.insert(found.end(), more.begin(), more.end());
   };

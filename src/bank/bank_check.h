@@ -23,8 +23,11 @@ struct Finding {
   std::string detail;  // what is wrong, naming the entry where there is one
 };
 
-/// The banks a check covers: `only`, or every bank of the edition (on NHL 2002 each
-/// play-by-play language the archive holds, `e` always).
+/// The banks a check covers: `only`, or every bank of the edition (on NHL 2002 both
+/// play-by-play languages; a check passes over a German index the archive does not hold).
+std::vector<BankRef> BanksToCheck(const Edition& edition, const std::optional<BankRef>& only);
+
+/// The findings for the banks `BanksToCheck` gives.
 std::vector<Finding> CheckFolder(FileSystem& files, const Edition& edition,
                                  const std::optional<BankRef>& only);
 

@@ -30,7 +30,13 @@ ReadBank Read(FileSystem& files, const Edition& edition, BankKind bank, char lan
   if (!image) throw Refusal(std::string(refusal::kIndexNotFound));
   read.image = std::move(*image);
   read.audio = files.Open(read.located.BankPath, Access::Read);
+  read.shownIndex = IndexShown(files, edition.version, read.located);
   return read;
+}
+
+RequestedBank ReadRequested(FileSystem& files, BankKind bank, char language) {
+  const Edition& edition = RequireEdition(files);
+  return {edition, Read(files, edition, bank, language)};
 }
 
 const char* BankWord(BankKind bank) { return bank == BankKind::PlayByPlay ? "pbp" : "rink"; }

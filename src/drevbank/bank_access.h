@@ -26,10 +26,18 @@ struct ReadBank {
   drevmark::BankFiles located;
   drevmark::IndexImage image;
   std::unique_ptr<drevmark::FileStream> audio;
+  std::string shownIndex;  // the index as users see it named
 };
 
 ReadBank Read(drevmark::FileSystem& files, const drevmark::Edition& edition,
               drevmark::BankKind bank, char language);
+
+/// The edition of the folder and the bank a request names, read.
+struct RequestedBank {
+  const drevmark::Edition& edition;
+  ReadBank bank;
+};
+RequestedBank ReadRequested(drevmark::FileSystem& files, drevmark::BankKind bank, char language);
 
 /// "pbp" or "rink"; "play-by-play" or "rink-speech".
 const char* BankWord(drevmark::BankKind bank);

@@ -24,9 +24,8 @@ int Encode(const Request& request, Platform& platform, Output& out) {
       }
     }
   }
-  const Edition& edition = RequireEdition(files);
-  ReadBank bank = Read(files, edition, *request.bank, request.language);
-  const std::string shownIndex = IndexShown(files, edition.version, bank.located);
+  ReadBank bank = ReadRequested(files, *request.bank, request.language).bank;
+  const std::string& shownIndex = bank.shownIndex;
   const ModelSound model = ModelInBank(bank, *request.number, request.categoryCode, shownIndex);
   const sound::Recording recording = ReadRecording(files, request.input);
   const sound::NewSound made =

@@ -160,9 +160,8 @@ int ExportWav(const Request& request, FileSystem& files, ReadBank& bank,
 
 int Export(const Request& request, Platform& platform, Output& out) {
   FileSystem& files = platform.files;
-  const Edition& edition = RequireEdition(files);
-  ReadBank bank = Read(files, edition, *request.bank, request.language);
-  const std::string shownIndex = IndexShown(files, edition.version, bank.located);
+  ReadBank bank = ReadRequested(files, *request.bank, request.language).bank;
+  const std::string& shownIndex = bank.shownIndex;
   if (request.wav) return ExportWav(request, files, bank, shownIndex, out);
   const std::vector<SoundListing> sounds = ListSounds(bank.image, bank.audio->Size());
   const std::vector<Target> targets = Targets(request, bank, sounds);

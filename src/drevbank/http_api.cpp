@@ -246,8 +246,7 @@ HttpResponse Raw(const Request& request, Platform& platform, bool header) {
   HttpResponse response;
   response.contentType = "application/octet-stream";
   if (header) {
-    const std::vector<unsigned char> bytes =
-        StoredHeader(bank, sound, IndexShown(files, edition.version, bank.located));
+    const std::vector<unsigned char> bytes = StoredHeader(bank, sound, bank.shownIndex);
     response.body.assign(bytes.begin(), bytes.end());
   } else {
     response.body.resize(static_cast<std::size_t>(sound.dataSize));
@@ -262,9 +261,8 @@ HttpResponse Wav(const Request& request, Platform& platform, int k) {
   FileSystem& files = platform.files;
   const Edition& edition = RequireEdition(files);
   ReadBank bank = Read(files, edition, *request.bank, request.language);
-  const SoundView view =
-      FindAndView(bank, *request.number, request.categoryCode,
-                  IndexShown(files, edition.version, bank.located), StreamWalk::HeaderOnly);
+  const SoundView view = FindAndView(bank, *request.number, request.categoryCode, bank.shownIndex,
+                                     StreamWalk::HeaderOnly);
   MemoryStream wav;
   DecodeVariation(bank, view, k, wav);
   HttpResponse response;

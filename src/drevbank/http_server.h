@@ -50,7 +50,7 @@ class HttpHandler {
 };
 
 struct HttpLimits {
-  std::uint32_t headLimit = 8192;                // request line and header fields together
+  std::uint32_t headLimit = 8192;               // request line and header fields together
   std::chrono::milliseconds headTimeout{5000};  // also how long an idle connection stays
   std::chrono::milliseconds bodyTimeout{60000};
   std::chrono::milliseconds writeTimeout{60000};

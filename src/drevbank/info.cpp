@@ -51,9 +51,8 @@ std::string VariationJson(const VariationView& v) {
 
 int Info(const Request& request, Platform& platform, Output& out) {
   FileSystem& files = platform.files;
-  const Edition& edition = RequireEdition(files);
-  ReadBank bank = Read(files, edition, *request.bank, request.language);
-  const std::string shownIndex = IndexShown(files, edition.version, bank.located);
+  auto [edition, bank] = ReadRequested(files, *request.bank, request.language);
+  const std::string& shownIndex = bank.shownIndex;
   const SoundView view = FindAndView(bank, *request.number, request.categoryCode, shownIndex);
   const SoundListing& s = view.listing;
   const bool languages = edition.version == 2002 && *request.bank == BankKind::PlayByPlay;

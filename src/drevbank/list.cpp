@@ -14,13 +14,12 @@ using namespace drevmark;
 
 int List(const Request& request, Platform& platform, Output& out) {
   FileSystem& files = platform.files;
-  const Edition& edition = RequireEdition(files);
-  ReadBank bank = Read(files, edition, *request.bank, request.language);
+  auto [edition, bank] = ReadRequested(files, *request.bank, request.language);
   std::vector<SoundListing> sounds = ListSounds(bank.image, bank.audio->Size());
   if (request.categoryCode) {
     std::erase_if(sounds, [&](const SoundListing& s) { return s.code != *request.categoryCode; });
   }
-  const std::string index = IndexShown(files, edition.version, bank.located);
+  const std::string& index = bank.shownIndex;
   const std::string audio = files.DisplayForm(bank.located.BankPath);
   const bool languages = edition.version == 2002;
   // The audio bank is read in the order of the data, one stream header per variation.

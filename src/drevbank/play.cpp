@@ -16,9 +16,8 @@ using namespace drevmark;
 
 int Play(const Request& request, Platform& platform, Output& out) {
   FileSystem& files = platform.files;
-  const Edition& edition = RequireEdition(files);
-  ReadBank bank = Read(files, edition, *request.bank, request.language);
-  const std::string shownIndex = IndexShown(files, edition.version, bank.located);
+  ReadBank bank = ReadRequested(files, *request.bank, request.language).bank;
+  const std::string& shownIndex = bank.shownIndex;
   const SoundView view =
       FindAndView(bank, *request.number, request.categoryCode, shownIndex, StreamWalk::HeaderOnly);
   const int k = request.variation.value_or(1);

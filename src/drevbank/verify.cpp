@@ -27,7 +27,7 @@ void CheckStreams(FileSystem& files, const Edition& edition, const BankRef& ref,
   }
   // Every stream's block heads are read in the order of the data, through one window.
   bank->audio = std::make_unique<ReadAheadStream>(std::move(bank->audio));
-  const std::string shownIndex = IndexShown(files, edition.version, bank->located);
+  const std::string& shownIndex = bank->shownIndex;
   const std::string shownBank = files.DisplayForm(bank->located.BankPath);
   std::vector<SoundListing> sounds = ListSounds(bank->image, bank->audio->Size());
   std::stable_sort(sounds.begin(), sounds.end(), [](const SoundListing& a, const SoundListing& b) {
@@ -60,14 +60,9 @@ int Verify(const Request& request, Platform& platform, Output& out) {
   std::optional<BankRef> only;
   if (request.bank) only = BankRef{*request.bank, request.language};
   std::vector<Finding> findings = CheckFolder(files, edition, only);
-  std::vector<BankRef> banks;
-  if (only) {
-    banks.push_back(*only);
-  } else {
-    banks = {{BankKind::PlayByPlay, 'e'}, {BankKind::PlayByPlay, 'g'}, {BankKind::RinkSpeech, 'e'}};
-    if (edition.version != 2002) banks.erase(banks.begin() + 1);
+  for (const BankRef& bank : BanksToCheck(edition, only)) {
+    CheckStreams(files, edition, bank, findings);
   }
-  for (const BankRef& bank : banks) CheckStreams(files, edition, bank, findings);
   std::size_t errors = 0;
   for (const Finding& f : findings) errors += f.severity == Severity::Error;
   if (request.json) {
