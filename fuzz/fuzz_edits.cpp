@@ -23,9 +23,13 @@ struct Folder {
     Platform platform{console, files, EmptyRegistry()};
     return words[0][0] == '-' ? Run(words, platform) : drevbank::Run(words, platform);
   }
+  /// The folder's files but for the history, whose records differ between a script and its
+  /// lines run one by one (one state against one a line).
   std::map<std::string, std::vector<unsigned char>> Files() const {
     std::map<std::string, std::vector<unsigned char>> all;
-    for (const auto& [path, content] : files.Files()) all[path] = *content;
+    for (const auto& [path, content] : files.Files()) {
+      if (path.rfind("drevbank.history", 0) != 0) all[path] = *content;
+    }
     return all;
   }
   fixture::Game game;
