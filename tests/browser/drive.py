@@ -7,6 +7,7 @@ import time
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
+from selenium.common.exceptions import StaleElementReferenceException
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
 
@@ -20,7 +21,9 @@ for flag in ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "-
              "--user-data-dir=" + profile]:
     options.add_argument(flag)
 browser = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
-wait = WebDriverWait(browser, 20)
+# The table redraws its visible rows as data arrives: an element found a moment ago may be gone
+# by the time it is read, which a wait takes as "not yet".
+wait = WebDriverWait(browser, 20, ignored_exceptions=(StaleElementReferenceException,))
 
 
 def check(condition, what):
@@ -28,10 +31,16 @@ def check(condition, what):
         raise SystemExit("browser: FAILED: " + what)
 
 
+def click(element_id):
+    # Clicked again should a redraw replace the element between finding and clicking it.
+    wait.until(lambda b: b.find_element(By.ID, element_id).click() or True)
+
+
 def row_text(number, category):
-    rows = browser.find_elements(
-        By.CSS_SELECTOR, f'.row[data-number="{number}"][data-category="{category}"]')
-    return rows[0].text if rows else None
+    # Found and read in one step in the page, so a redraw in between cannot go stale.
+    return browser.execute_script(
+        "const r = document.querySelector(arguments[0]); return r ? r.innerText : null;",
+        f'.row[data-number="{number}"][data-category="{category}"]')
 
 
 try:
@@ -90,11 +99,11 @@ try:
     wait.until(lambda b: len(b.find_elements(By.CSS_SELECTOR, ".variation")) == 1)
 
     # Undo from the history panel; the row is as before.
-    browser.find_element(By.ID, "historyButton").click()
+    click("historyButton")
     wait.until(lambda b: b.find_elements(By.ID, "undoButton"))
-    browser.find_element(By.ID, "undoButton").click()
+    click("undoButton")
     wait.until(lambda b: row_text(number, category) == before)
-    browser.find_element(By.ID, "panelClose").click()
+    click("panelClose")
 
     print("browser: %s rows, variation 2 plays %.3f s, %d waveform pixels, replaced and undone"
           % (browser.execute_script("return state.sounds.length"), duration, lit))
