@@ -5,6 +5,7 @@
 # adds a new call made from a WAV recording, showing what each prints.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/deps.sh demo
 cmake --preset release -DDREVMARK_TESTS=OFF >/dev/null
 cmake --build --preset release --target drevmark drevbank drevmark-sample >/dev/null
 tool="$PWD/build/release/drevmark"

@@ -4,6 +4,7 @@
 # its unit tests and the end-to-end suite run against drevmark.exe under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/deps.sh test
 
 for preset in release asan; do
   echo "=== $preset: build"

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Installs what the demo or the test command needs, from Debian's packages, when it is not on
+# the machine yet: run as root it installs with apt-get; otherwise it names what is missing.
+#   scripts/deps.sh demo    the build: g++, CMake, Boost's headers (drevbank serve)
+#   scripts/deps.sh test    the build and every test: also GoogleTest, strace, FFmpeg,
+#                           espeak-ng and sox (the sound tests), Chromium with chromedriver and
+#                           Selenium (the browser test), and MinGW-w64 with Wine (the Windows
+#                           group, which the test command skips, saying so, when they are
+#                           missing and cannot be installed)
+set -euo pipefail
+purpose=${1:-test}
+
+need=() optional=()
+command -v cmake >/dev/null || need+=(cmake)
+command -v g++ >/dev/null || need+=(g++)
+[ -f /usr/include/boost/beast.hpp ] || need+=(libboost-dev)
+if [ "$purpose" = test ]; then
+  [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
+  [ -d /usr/src/googletest ] || need+=(googletest)
+  command -v strace >/dev/null || need+=(strace)
+  # The sound quality tests judge our streams with FFmpeg and speak test lines with espeak-ng.
+  command -v ffmpeg >/dev/null || need+=(ffmpeg)
+  command -v espeak-ng >/dev/null || need+=(espeak-ng)
+  command -v sox >/dev/null || need+=(sox)
+  # The browser test of drevbank serve.
+  command -v chromium >/dev/null || need+=(chromium)
+  command -v chromedriver >/dev/null || need+=(chromium-driver)
+  /usr/bin/python3 -c 'import selenium' 2>/dev/null || need+=(python3-selenium)
+  command -v x86_64-w64-mingw32-g++-posix >/dev/null || optional+=(g++-mingw-w64-x86-64 mingw-w64)
+  command -v wine >/dev/null || optional+=(wine wine64)
+fi
+all=("${need[@]}" "${optional[@]}")
+[ ${#all[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
+  echo "=== installing: ${all[*]}"
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${all[@]}" >/dev/null
+  exit 0
+fi
+if [ ${#need[@]} -gt 0 ]; then
+  echo "missing: ${need[*]}; install them (Debian: sudo apt-get install ${need[*]})" >&2
+  exit 1
+fi
