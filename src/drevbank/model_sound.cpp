@@ -62,6 +62,9 @@ std::optional<ModelSound> ModelInBatch(FolderEdit& edit, const BankRef& bank, st
   const std::vector<unsigned char> header(
       image.bytes.begin() + entry.HeaderOffset,
       image.bytes.begin() + entry.HeaderOffset + entry.HeaderSize);
+  // A header of another layout is no model whatever the data: the data is not read for it,
+  // so looking for a category's first recognised sound reads one sound's data, not each.
+  if (!sound::ReadGroupHeader(header)) return std::nullopt;
   FolderEdit::DataHead head = edit.PeekData(bank, slot, kStreamHeadBytes);
   MemoryStream data(head.bytes);
   // The stream header lies within the bytes peeked; the data size still decides the group

@@ -22,6 +22,38 @@ std::optional<double> SoundView::Seconds() const {
   return longest;
 }
 
+namespace {
+
+/// Where a variation's stream lies in the audio bank.
+struct Place {
+  std::uint64_t offset = 0;  // from the sound's data start
+  std::uint64_t begin = 0;
+  std::uint64_t limit = 0;  // where the next variation (at a larger offset) or the data ends
+  bool outside = false;     // it starts at or beyond the end of the sound's data
+};
+
+std::vector<Place> PlacesOf(const sound::GroupHeader& group, const SoundListing& listing) {
+  const std::uint64_t dataEnd = std::uint64_t{listing.dataOffset} + listing.dataSize;
+  std::vector<Place> places;
+  for (std::size_t k = 0; k < group.variations.size(); ++k) {
+    Place place;
+    place.offset = group.OffsetOf(k);
+    place.begin = listing.dataOffset + place.offset;
+    place.limit = dataEnd;
+    for (std::size_t next = k + 1; next < group.variations.size(); ++next) {
+      if (group.OffsetOf(next) > place.offset) {
+        place.limit = std::min(dataEnd, listing.dataOffset + group.OffsetOf(next));
+        break;
+      }
+    }
+    place.outside = place.offset >= listing.dataSize;
+    places.push_back(place);
+  }
+  return places;
+}
+
+}  // namespace
+
 SoundView ViewSound(ReadBank& bank, const SoundListing& listing, const std::string& shownIndex,
                     StreamWalk walk) {
   SoundView view;
@@ -30,23 +62,15 @@ SoundView ViewSound(ReadBank& bank, const SoundListing& listing, const std::stri
   view.header = StoredHeader(bank, listing, shownIndex);
   view.group = sound::ReadGroupHeader(view.header, listing.dataSize);
   if (!view.group) return view;
-  const sound::GroupHeader& group = *view.group;
-  const std::uint64_t dataEnd = std::uint64_t{listing.dataOffset} + listing.dataSize;
-  for (std::size_t k = 0; k < group.variations.size(); ++k) {
+  const std::vector<Place> places = PlacesOf(*view.group, listing);
+  for (std::size_t k = 0; k < places.size(); ++k) {
     VariationView v;
     v.index = static_cast<int>(k + 1);
-    v.offset = group.OffsetOf(k);
-    v.begin = listing.dataOffset + v.offset;
-    v.parameters = group.variations[k].parameters;
-    // A stream ends where the next variation (at a larger offset) begins, or with the data.
-    v.limit = dataEnd;
-    for (std::size_t next = k + 1; next < group.variations.size(); ++next) {
-      if (group.OffsetOf(next) > v.offset) {
-        v.limit = std::min(dataEnd, listing.dataOffset + group.OffsetOf(next));
-        break;
-      }
-    }
-    v.outside = v.offset >= listing.dataSize;
+    v.offset = places[k].offset;
+    v.begin = places[k].begin;
+    v.limit = places[k].limit;
+    v.outside = places[k].outside;
+    v.parameters = view.group->variations[k].parameters;
     if (v.outside) {
       v.summary.damage = "it starts at or beyond the end of the sound's data";
     } else if (walk == StreamWalk::Blocks) {
@@ -71,18 +95,17 @@ SoundLength QuickLength(ReadBank& bank, const SoundListing& listing) {
   std::optional<sound::GroupHeader> group = sound::ReadGroupHeader(header, listing.dataSize);
   if (!group) return length;
   length.variations = group->variations.size();
-  const std::uint64_t dataEnd = std::uint64_t{listing.dataOffset} + listing.dataSize;
-  for (std::size_t k = 0; k < group->variations.size(); ++k) {
-    if (group->OffsetOf(k) >= listing.dataSize) continue;
-    const std::uint64_t begin = listing.dataOffset + group->OffsetOf(k);
+  for (const Place& place : PlacesOf(*group, listing)) {
+    if (place.outside) continue;
     std::optional<double> seconds;
     try {
-      sound::StreamFormat format = sound::ReadStreamFormat(*bank.audio, begin, dataEnd);
+      sound::StreamFormat format = sound::ReadStreamFormat(*bank.audio, place.begin, place.limit);
       std::uint64_t samples = 0;
       if (format.samples) {
         samples = *format.samples;
       } else {
-        sound::StreamSummary summary = sound::SummarizeStream(*bank.audio, begin, dataEnd);
+        sound::StreamSummary summary =
+            sound::SummarizeStream(*bank.audio, place.begin, place.limit);
         if (summary.damage) continue;
         samples = summary.samples;
       }
