@@ -22,8 +22,8 @@ make_folder="$PWD/build/release/drevmark-bench-folder"
 scratch=$(mktemp -d "${BENCH_DIR:-/tmp}/drevbank-history-bench.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
-geomean() { awk '{s += log($1)} END {printf "%.3f\n", exp(s / NR)}'; }
-median() { sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+# shellcheck source=bench/lib.sh
+source bench/lib.sh
 # Wall-clock seconds of a command run in the folder $run, to the millisecond.
 seconds() {
   local start=$EPOCHREALTIME

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Benchmark of the sound engine: decoding a 10-minute EA-XA stream against FFmpeg decoding
-# the same file, encoding 60 s of speech, and the peak memory of `drevbank export --all --wav`
+# the same file, decoding 10 minutes of MicroTalk 10:1 (the speech vector's blocks repeated)
+# against the EA-XA decode, encoding 60 s of speech, and the peak memory of `drevbank export --all --wav`
 # of a 2,000-sound bank.
 #   bench/sound.sh [REPEATS]      (default 3; needs ffmpeg and espeak-ng)
 # Prints a Markdown table of the fastest of REPEATS runs, in seconds.
@@ -20,13 +21,24 @@ espeak-ng -w "$scratch/speech.wav" \
 Two minutes for hooking, and the power play begins."
 "$tool" make "$scratch/speech.wav" 600 "$scratch/long.dat"
 
-ours=() theirs=() encode=() encodeCpu=()
+# Processor seconds of a command (user and system), to the millisecond.
+cpu_seconds() {
+  { /usr/bin/time -f '%U %S' "$@" >/dev/null 2>/dev/null; } 2>&1 | awk '{printf "%.3f\n", $1 + $2}'
+}
+"$tool" microtalk tests/fixtures/microtalk/speech-v1-mt10.dat 600 "$scratch/long-mt.dat"
+
+ours=() theirs=() encode=() encodeCpu=() mt=() mtCpu=() xaCpu=()
 for ((i = 0; i < repeats; i++)); do
   ours+=("$(seconds "$tool" decode "$scratch/long.dat" "$scratch/ours.raw")")
   theirs+=("$(seconds ffmpeg -v error -y -f ea -i "$scratch/long.dat" -f s16le "$scratch/ffmpeg.raw")")
   # Both decodes must have produced the sound: within a frame of each other in length.
   [ $(($(stat -c %s "$scratch/ours.raw") - $(stat -c %s "$scratch/ffmpeg.raw"))) -le 56 ] ||
     { echo "the decodes differ in length" >&2; exit 1; }
+  mt+=("$(seconds "$tool" decode "$scratch/long-mt.dat" "$scratch/mt.raw")")
+  mtCpu+=("$(cpu_seconds "$tool" decode "$scratch/long-mt.dat" "$scratch/mt.raw")")
+  xaCpu+=("$(cpu_seconds "$tool" decode "$scratch/long.dat" "$scratch/ours.raw")")
+  [ "$(stat -c %s "$scratch/mt.raw")" -eq $((600 * 22050 * 2)) ] ||
+    { echo "the MicroTalk decode is not 10 minutes long" >&2; exit 1; }
   encode+=("$("$tool" encode "$scratch/speech.wav" 60 | cut -d' ' -f1)")
   encodeCpu+=("$("$tool" encode "$scratch/speech.wav" 60 | cut -d' ' -f2)")
 done
@@ -34,9 +46,13 @@ o=$(printf '%s\n' "${ours[@]}" | fastest)
 t=$(printf '%s\n' "${theirs[@]}" | fastest)
 e=$(printf '%s\n' "${encode[@]}" | fastest)
 c=$(printf '%s\n' "${encodeCpu[@]}" | fastest)
+m=$(printf '%s\n' "${mt[@]}" | fastest)
+mc=$(printf '%s\n' "${mtCpu[@]}" | fastest)
+xc=$(printf '%s\n' "${xaCpu[@]}" | fastest)
 echo "| run | drevmark s | ffmpeg s | ratio | goal |"
 echo "|---|---|---|---|---|"
 echo "| decode 10 min EA-XA (22050 Hz mono, $(stat -c %s "$scratch/long.dat") bytes), whole process | $o | $t | $(awk -v a="$o" -v b="$t" 'BEGIN {printf "%.2f", a / b}') | ≤ 0.5 |"
+echo "| decode 10 min MicroTalk 10:1 ($(stat -c %s "$scratch/long-mt.dat") bytes), whole process; processor time $mc s against EA-XA's $xc s | $m | | $(awk -v a="$m" -v b="$o" 'BEGIN {printf "%.2f", a / b}') of EA-XA | ≤ 0.4 |"
 echo "| encode 60 s of speech (in process, no file I/O; processor time $c s) | $e | | | ≤ 0.25 s |"
 
 # Peak memory of exporting a whole bank as WAV files: streams are decoded a block at a time.

@@ -6,6 +6,10 @@
 //       writes an EA-XA stream of SPEECH.wav repeated to SECONDS seconds
 //   drevmark-bench-sound decode IN.dat OUT.raw
 //       decodes a stream (read whole, as FFmpeg reads its input) to 16-bit samples
+//   drevmark-bench-sound microtalk VECTOR.dat SECONDS OUT.dat
+//       writes a MicroTalk 10:1 stream of SECONDS seconds at 22050 Hz: the first data block of
+//       the one-variation stream VECTOR.dat, then its whole middle blocks over and over
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +50,66 @@ std::vector<std::int16_t> Repeated(const char* wav, double seconds, std::uint32_
   return out;
 }
 
+std::uint32_t LE32(const std::vector<unsigned char>& b, std::size_t at) {
+  return static_cast<std::uint32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16) |
+         static_cast<std::uint32_t>(b[at + 3]) << 24;
+}
+
+// A long MicroTalk stream made of a short one's blocks (see the usage above).
+std::vector<unsigned char> LongMicroTalk(const std::vector<unsigned char>& vector, double seconds) {
+  std::vector<std::vector<unsigned char>> blocks;  // the data blocks, whole
+  for (std::size_t at = 0; at + 8 <= vector.size();) {
+    const std::uint32_t size = LE32(vector, at + 4);
+    if (std::equal(vector.begin() + at, vector.begin() + at + 4, "SCEl") || size < 8) break;
+    if (std::equal(vector.begin() + at, vector.begin() + at + 4, "SCDl"))
+      blocks.emplace_back(vector.begin() + at, vector.begin() + at + size);
+    at += size;
+  }
+  if (blocks.size() < 3) {
+    std::fprintf(stderr, "the vector needs three data blocks or more\n");
+    std::exit(1);
+  }
+  const std::uint32_t total = static_cast<std::uint32_t>(seconds * 22050);
+  std::vector<unsigned char> out = {'S',
+                                    'C',
+                                    'H',
+                                    'l',
+                                    28,
+                                    0,
+                                    0,
+                                    0,
+                                    'P',
+                                    'T',
+                                    0,
+                                    0,
+                                    0x80,
+                                    1,
+                                    1,
+                                    0xA0,
+                                    1,
+                                    0x04,
+                                    0x84,
+                                    2,
+                                    0x56,
+                                    0x22,
+                                    0x85,
+                                    4,
+                                    static_cast<unsigned char>(total >> 24),
+                                    static_cast<unsigned char>(total >> 16),
+                                    static_cast<unsigned char>(total >> 8),
+                                    static_cast<unsigned char>(total),
+                                    0xFF};
+  while (out.size() % 4) out.push_back(0);
+  out[4] = static_cast<unsigned char>(out.size());
+  std::uint64_t samples = 0;
+  for (std::size_t k = 0; samples < total; k = k + 1 < blocks.size() - 1 ? k + 1 : 1) {
+    out.insert(out.end(), blocks[k].begin(), blocks[k].end());
+    samples += LE32(blocks[k], 8);
+  }
+  out.insert(out.end(), {'S', 'C', 'E', 'l', 8, 0, 0, 0});
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -80,8 +144,15 @@ int main(int argc, char** argv) {
     while (decoder.Next(block)) std::fwrite(block.data(), 2, block.size(), out);
     return std::fclose(out) != 0;
   }
+  if (command == "microtalk" && argc == 5) {
+    const std::vector<unsigned char> stream = LongMicroTalk(Slurp(argv[2]), std::atof(argv[3]));
+    std::ofstream(argv[4], std::ios::binary)
+        .write(reinterpret_cast<const char*>(stream.data()),
+               static_cast<std::streamsize>(stream.size()));
+    return 0;
+  }
   std::fprintf(stderr,
                "usage: drevmark-bench-sound encode SPEECH.wav SECONDS | make SPEECH.wav SECONDS "
-               "OUT.dat | decode IN.dat OUT.raw\n");
+               "OUT.dat | decode IN.dat OUT.raw | microtalk VECTOR.dat SECONDS OUT.dat\n");
   return 2;
 }

@@ -7,7 +7,7 @@ sample=$1
 corpus=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$corpus"/{int_conversion,category,index_scan,viv,operations,script,edits,group_header,stream,wav}
+mkdir -p "$corpus"/{int_conversion,category,index_scan,viv,operations,script,edits,group_header,stream,wav,microtalk}
 for v in 2000 2001 2002 2003; do "$sample" "$work/$v" "$v" >/dev/null; done
 for text in 0 799 800 -5 '$B' 0xB ' 11' '12abc' 2147483647 '$FFFFFFFF'; do
   printf '%s' "$text" >"$corpus/int_conversion/$(printf '%s' "$text" | od -An -tx1 | tr -d ' \n')"
@@ -52,3 +52,29 @@ wav() {  # format channels bits data
 wav '\x01' '\x01' '\x10' '\x01\x00\xff\xff\x00\x80\xff\x7f' >"$corpus/wav/pcm16"
 wav '\x03' '\x02' '\x20' '\x00\x00\x80\x3e\x00\x00\x80\xbf' >"$corpus/wav/float"
 wav '\x01' '\x02' '\x08' '\x80\x81\x7f\x00\xff\x10\x20\x30' >"$corpus/wav/pcm8"
+# MicroTalk: the first data blocks of reference vectors as the target reads its input (kind,
+# total samples, block count, then per block its samples, its size and its channel bytes).
+escaped16() { printf '\\x%02x\\x%02x' $(($1 & 255)) $(($1 >> 8 & 255)); }
+u32() { od -An -tu4 -j "$2" -N4 "$1" | tr -d ' '; }
+microtalk_seed() {  # vector kind-byte blocks bytes-before-the-channel
+  local dat=tests/fixtures/microtalk/$1.dat at=0 total=0 found=0 parts="" tag size count bytes
+  while [ "$found" -lt "$3" ]; do
+    tag=$(head -c $((at + 4)) "$dat" | tail -c 4)
+    size=$(u32 "$dat" $((at + 4)))
+    if [ "$tag" = SCDl ]; then
+      count=$(u32 "$dat" $((at + 8)))
+      bytes=$((size - 8 - $4))
+      total=$((total + count)) found=$((found + 1))
+      parts+="$(escaped16 "$count")$(escaped16 "$bytes")"
+      parts+=$(head -c $((at + size)) "$dat" | tail -c "$bytes" | od -An -tx1 -v | tr -d ' \n' |
+        sed 's/../\\x&/g')
+    fi
+    at=$((at + size))
+  done
+  printf "$2$(escaped16 "$total")$(printf '\\x%02x' "$3")$parts"
+}
+microtalk_seed speech-v1-mt10 '\x05' 3 8 >"$corpus/microtalk/v1-mt10"
+microtalk_seed speech-v1-mt5 '\x85' 3 8 >"$corpus/microtalk/v1-mt5"
+microtalk_seed speech-v0-c9 '\x00' 3 4 >"$corpus/microtalk/v0-c9"
+microtalk_seed random-v1-mt10 '\x05' 4 8 >"$corpus/microtalk/random-v1"
+microtalk_seed random-v2-pcmframes '\x06' 3 8 >"$corpus/microtalk/random-v2"

@@ -2,7 +2,8 @@
 # Builds drevmark and drevbank, writes a sample NHL 2003 game folder into a scratch folder,
 # and runs a real import and a rename there with drevmark, then lists, verifies and edits the
 # bank with drevbank (a three-line apply), looks into a sound, exports it as WAV files and
-# adds a new call made from a WAV recording, showing what each prints.
+# adds a new call made from a WAV recording, lists the history and takes the last change
+# back, and starts the browser page for a moment, showing what each prints.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh demo
@@ -57,3 +58,24 @@ bankrun export pbp 7 --category 1 --wav --out wav
 bankrun add pbp 990 sounds/whistle.wav --wav
 bankrun info pbp 990
 bankrun verify
+
+# The history of drevbank's changes, and the newest one taken back.
+bankrun history
+bankrun undo
+bankrun history
+
+# The banks in a browser: serve prints the page's address and runs until Ctrl+C; here it is
+# stopped again at once.
+echo
+echo "\$ drevbank serve --no-browser"
+"$bank" serve --no-browser >serve.out 2>&1 &
+serving=$!
+for _ in $(seq 100); do
+  grep -q 'stops the server' serve.out 2>/dev/null && break
+  sleep 0.1
+done
+kill -INT "$serving" 2>/dev/null || true
+status=0
+wait "$serving" || status=$?
+cat serve.out
+echo "(exit code $status; stopped by the demo as Ctrl+C would)"

@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <random>
 
+#include "bank/data_extent.h"
 #include "sound/group_header.h"
 #include "sound/new_sound.h"
 #include "sound/wav.h"
@@ -149,6 +151,83 @@ TEST(DrevbankSound, ListShowsVariationsAndTheLongestVariation) {
       << r.out;
 }
 
+/// The number after `"key":` in the JSON object of sound `number` of `list --json`.
+std::uint64_t JsonField(const std::string& json, int number, const std::string& key) {
+  const std::size_t sound = json.find("\"number\":" + std::to_string(number) + ",");
+  const std::size_t at = json.find("\"" + key + "\":", sound);
+  EXPECT_NE(sound, std::string::npos) << json;
+  if (sound == std::string::npos || at == std::string::npos) return 0;
+  return std::stoull(json.substr(at + key.size() + 3));
+}
+
+TEST(DrevbankSound, ASoundsDataSizeIsItsOwnAfterTheNextSoundIsReplacedOrDeleted) {
+  for (const char* change : {"replace", "delete"}) {
+    SCOPED_TRACE(change);
+    TempFolder folder;
+    Sample(folder.path(), 2003);
+    ToolResult r = RunBank(folder.path(), {"list", "pbp", "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    // 800's data lies just before 803's.
+    const std::uint64_t size = JsonField(r.out, 800, "data_size");
+    ASSERT_EQ(JsonField(r.out, 800, "data_offset") + size, JsonField(r.out, 803, "data_offset"));
+    ASSERT_EQ(RunBank(folder.path(), {"export", "pbp", "800", "--out", "before"}).exitCode, 0);
+
+    r = std::string(change) == "replace"
+            ? RunBank(folder.path(), {"replace", "pbp", "803", "sounds/whistle.wav", "--wav"})
+            : RunBank(folder.path(), {"delete", "pbp", "803"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    r = RunBank(folder.path(), {"list", "pbp", "--json"});
+    EXPECT_EQ(JsonField(r.out, 800, "data_size"), size) << r.out;
+    r = RunBank(folder.path(), {"list", "pbp", "--category", "3"});
+    EXPECT_NE(r.out.find(" " + std::to_string(size) + " "), std::string::npos) << r.out;
+    ASSERT_EQ(RunBank(folder.path(), {"export", "pbp", "800", "--out", "after"}).exitCode, 0);
+    EXPECT_EQ(ReadFile(folder.path() / "after/800.dat"),
+              ReadFile(folder.path() / "before/800.dat"));
+    EXPECT_EQ(RunBank(folder.path(), {"verify"}).exitCode, 0);
+  }
+}
+
+TEST(DrevbankSound, TheBanksDataSizeRuleReadsTheLengthAsTheSoundReaderDoes) {
+  // Random headers, mostly of the recognised shape: where the sound reader recognises one
+  // and its length lies within the bank and covers every variation, the bank's rule gives
+  // that length; otherwise the distance.
+  std::mt19937 random(21);
+  for (int round = 0; round < 20000; ++round) {
+    const std::size_t count = random() % 4, parameters = random() % 3;
+    Bytes header = {0x31,
+                    0x50,
+                    0,
+                    0,
+                    static_cast<unsigned char>(parameters),
+                    static_cast<unsigned char>(count),
+                    1,
+                    static_cast<unsigned char>(random() % 3),
+                    static_cast<unsigned char>(random()),
+                    static_cast<unsigned char>(random() % 4),
+                    static_cast<unsigned char>(random() % 20 == 0),
+                    0};
+    unsigned offset = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+      if (k > 0) offset += random() % 4;
+      header.push_back(static_cast<unsigned char>(offset >> 8));
+      header.push_back(static_cast<unsigned char>(offset));
+      for (std::size_t p = 0; p < parameters; ++p) header.push_back(7);
+    }
+    if (random() % 10 == 0) header.pop_back();
+    const std::uint64_t distance = 1 + random() % 300000, bankSize = 200000 + random() % 200000,
+                        dataOffset = random() % 200000;
+    std::uint64_t expected = distance;
+    if (auto group = sound::ReadGroupHeader(header, distance)) {
+      const std::uint64_t own = std::uint64_t{group->dataUnits} * group->Unit();
+      if (own > 0 && group->OffsetOf(group->variations.size() - 1) < own &&
+          dataOffset + own <= bankSize) {
+        expected = own;
+      }
+    }
+    ASSERT_EQ(drevmark::SoundDataSize(header, dataOffset, distance, bankSize), expected) << round;
+  }
+}
+
 TEST(DrevbankSound, ExportWavDecodesEveryVariationSampleForSample) {
   for (int version : {2000, 2002}) {
     SCOPED_TRACE(version);
@@ -273,6 +352,51 @@ TEST(DrevbankSound, PlayHandsTheDecodedVariationToThePlayer) {
   EXPECT_NE(r.err.find("ended with exit code 1"), std::string::npos) << r.err;
   EXPECT_EQ(RunCommand(tools.path(), {"sh", "-c", "ls /tmp | grep -c '^drevbank-' || true"}).out,
             left);
+}
+
+TEST(DrevbankSound, ThePlayerMayCarryArgumentsAndItsExitCodeDecides) {
+  if (UnderWine()) GTEST_SKIP() << "the player is a shell script here";
+  TempFolder folder, tools;
+  Sample(folder.path(), 2003);
+  // A player that chatters on both outputs, checks its arguments and ends as they say.
+  const fs::path player = tools.path() / "my player";
+  {
+    std::FILE* script = std::fopen(player.c_str(), "w");
+    ASSERT_NE(script, nullptr);
+    std::fprintf(script,
+                 "#!/bin/sh\necho chatter; echo noise >&2\n"
+                 "[ \"$1\" = -q ] && [ \"$2\" = 'two words' ] && [ -s \"$3\" ] || exit 9\n"
+                 "exit ${4:-0}\n");
+    std::fclose(script);
+    fs::permissions(player, fs::perms::owner_all);
+  }
+  const std::string quoted = "'" + player.string() + "'";
+  struct Case {
+    std::string variable;
+    int exitCode;
+    std::string err;  // a part of standard error; empty: none at all
+  };
+  // The WAV's path comes last, so a fourth argument of the variable would shift it: the
+  // failing player is told by its arguments instead.
+  const Case cases[] = {
+      {quoted + " -q 'two words'", 0, ""},
+      {quoted + " -q two\\ words", 0, ""},
+      {quoted + " -q \"two words\"", 0, ""},
+      {quoted + " -q two words", 1, "ended with exit code 9 (noise)"},
+      {quoted + " -q 'two words", 1, "DREVBANK_PLAYER has a quote left open"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.variable);
+    ToolResult r =
+        RunBank(folder.path(), {"play", "pbp", "800"}, {"env", "DREVBANK_PLAYER=" + c.variable});
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    if (c.err.empty()) {
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(r.out.find("chatter"), std::string::npos) << r.out;
+    } else {
+      EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    }
+  }
 }
 
 TEST(DrevbankSound, EncodeMakesThePairTheSoundEngineMakes) {
@@ -430,18 +554,58 @@ Bytes WavOf(std::uint16_t format, std::uint16_t channels, std::uint32_t rate, st
   return out;
 }
 
+TEST(DrevbankSound, AWavWrittenToAPipeIsReadToItsEnd) {
+  const Bytes samples = Pattern(4000, 3);
+  const Bytes good = WavOf(1, 1, 22050, 16, samples);
+  // The RIFF size at 4 and the 'data' size at 40.
+  auto sized = [&](std::uint32_t riff, std::uint32_t data) {
+    Bytes wav = good;
+    for (int i = 0; i < 4; ++i) {
+      wav[4 + i] = static_cast<unsigned char>(riff >> (8 * i));
+      wav[40 + i] = static_cast<unsigned char>(data >> (8 * i));
+    }
+    return wav;
+  };
+  struct Case {
+    const char* what;
+    Bytes wav;
+    std::string note;  // ends the command's line
+  };
+  const Case cases[] = {
+      {"sizes as a pipe leaves them: 0xFFFFFFFF", sized(0xFFFFFFFF, 0xFFFFFFFF), ")"},
+      {"sizes as a pipe leaves them: 0", sized(0, 0), ")"},
+      {"a data size larger than the file", sized(90000, 90000),
+       "; in.wav: its 'data' chunk says 90000 bytes, but 4000 follow; read to the end of the file"},
+  };
+  TempFolder reference;
+  Sample(reference.path(), 2003);
+  WriteFile(reference.path() / "in.wav", good);
+  ASSERT_EQ(RunBank(reference.path(), {"add", "pbp", "990", "in.wav", "--wav"}).exitCode, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    Sample(folder.path(), 2003);
+    WriteFile(folder.path() / "in.wav", c.wav);
+    ToolResult r = RunBank(folder.path(), {"add", "pbp", "990", "in.wav", "--wav"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.substr(r.out.size() - c.note.size() - Nl().size()), c.note + Nl()) << r.out;
+    EXPECT_TRUE(BankFiles(folder.path(), 2003) == BankFiles(reference.path(), 2003));
+  }
+}
+
 TEST(DrevbankSound, ARecordingWeCannotReadIsRefusedNamingTheFile) {
   TempFolder folder;
   Sample(folder.path(), 2003);
-  const Bytes good = WavOf(1, 1, 22050, 16, Pattern(400, 3));
-  Bytes truncated = good;
-  truncated.resize(good.size() - 100);
+  // A 'fmt ' chunk that says 16 bytes where the file ends after 10.
+  Bytes truncated = {'R', 'I', 'F', 'F', 0,   0,   0,  0, 'W', 'A',
+                     'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0,   0};
+  Add(truncated, Bytes(10, 1));
   const struct {
     const char* name;
     Bytes wav;
   } cases[] = {
       {"not a RIFF file", Bytes{'M', 'Z', 0, 0, 1, 2, 3, 4, 5, 6, 7, 8}},
-      {"truncated data chunk", truncated},
+      {"a truncated format chunk", truncated},
       {"no samples", WavOf(1, 1, 22050, 16, {})},
       {"a compressed format", WavOf(2, 1, 22050, 4, Pattern(400, 3))},
       {"a rate below 8000", WavOf(1, 1, 4000, 16, Pattern(400, 3))},
@@ -460,6 +624,16 @@ TEST(DrevbankSound, ARecordingWeCannotReadIsRefusedNamingTheFile) {
     EXPECT_NE(r.err.find("bad.wav"), std::string::npos) << r.err;
     EXPECT_TRUE(BankFiles(folder.path(), 2003) == before);
   }
+  // A missing recording is named, with the same exit code in a script.
+  ToolResult r = RunBank(folder.path(), {"add", "pbp", "990", "missing.wav", "--wav"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.err, "drevbank: missing.wav does not exist" + Nl());
+  const std::string line = "add pbp 990 missing.wav --wav";
+  WriteFile(folder.path() / "roster.txt", Bytes(line.begin(), line.end()));
+  r = RunBank(folder.path(), {"apply", "roster.txt"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.err, "drevbank: line 1: missing.wav does not exist" + Nl());
+  EXPECT_TRUE(BankFiles(folder.path(), 2003) == before);
 }
 
 TEST(DrevbankSound, VerifyWarnsOfStreamsOutsideTheDataAndOfDamagedStreams) {

@@ -322,3 +322,145 @@ TEST(Drevbank, DeleteReplaceAndApplyChangeTheFolderAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+/// Every file of a folder with its bytes.
+std::map<std::string, Bytes> AllFiles(const fs::path& folder) {
+  std::map<std::string, Bytes> all;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file()) all[entry.path().string()] = ReadFile(entry.path());
+  }
+  return all;
+}
+
+TEST(Drevbank, AMistakeIsRefusedAlikeOnTheCommandLineAndInAScript) {
+  struct Case {
+    int version;
+    std::vector<std::string> args;  // the command line; its words are also a script's line
+    std::string message;            // after "drevbank: " (and "line 1: " in the script)
+    bool scripted = true;           // the command can be a script's line
+  };
+  const std::string noLang = "--lang applies to NHL 2002 only";
+  const Case cases[] = {
+      {2003, {"list", "pbp", "--lang", "g"}, noLang, false},
+      {2000, {"export", "pbp", "5", "--lang", "G"}, noLang, false},
+      {2001, {"delete", "pbp", "5", "--lang", "g"}, noLang},
+      {2003, {"add", "pbp", "7", "snd", "--lang", "g"}, noLang},
+      {2002,
+       {"list", "pbp", "--lang", "g"},
+       Shown("required/audgame.viv") +
+           " holds no member audpbpg.idx: this game has no such play-by-play index",
+       false},
+      {2002,
+       {"delete", "pbp", "5", "--lang", "g"},
+       Shown("required/audgame.viv") +
+           " holds no member audpbpg.idx: this game has no such play-by-play index"},
+      {2003,
+       {"add", "pbp", "7", "missing"},
+       "missing.hdr does not exist: a sound is a .hdr and a .dat file of the same name"},
+      {2003, {"delete", "pbp", "12abc"}, "sound number '12abc' is not a number"},
+      {2003, {"-pbp", "-add", "snd", "809x"}, "sound number '809x' is not a number"},
+      {2003,
+       {"add", "rink", "30", "snd"},
+       "the rink-speech bank holds sound 30 of category 5 already: replace it, or delete it "
+       "first"},
+      {2003,
+       {"-pbp", "-add", "snd", "10"},
+       "the play-by-play bank holds sound 10 of category 1 already: replace it, or delete it "
+       "first"},
+      {2003,
+       {"list", "pbp", "--category", "7"},
+       "NHL 2003 has no play-by-play category 7 (its categories: 1, 3, 11)",
+       false},
+      {2003,
+       {"add", "pbp", "7", "snd", "--category", "7"},
+       "NHL 2003 has no play-by-play category 7 (its categories: 1, 3, 11)"},
+      {2000,
+       {"delete", "pbp", "4", "--category", "9"},
+       "NHL 2000 has no play-by-play category 9 (its categories: 1, 3, 7, 10)"},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const std::string& word : c.args) line += (line.empty() ? "" : " ") + word;
+    SCOPED_TRACE(std::to_string(c.version) + ": " + line);
+    TempFolder folder;
+    Game(folder.path(), c.version).Write();
+    const auto before = AllFiles(folder.path());
+    if (c.args[0][0] != '-') {
+      ToolResult r = RunBank(folder.path(), c.args);
+      EXPECT_EQ(r.exitCode, 2);
+      EXPECT_EQ(r.err.substr(0, r.err.find(Nl())), "drevbank: " + c.message);
+    }
+    if (c.scripted) {
+      WriteFile(folder.path() / "roster.txt", Bytes(line.begin(), line.end()));
+      ToolResult r = RunBank(folder.path(), {"apply", "roster.txt"});
+      EXPECT_EQ(r.exitCode, 2);
+      EXPECT_EQ(r.err, "drevbank: line 1: " + c.message + Nl());
+      fs::remove(folder.path() / "roster.txt");
+    }
+    EXPECT_EQ(AllFiles(folder.path()), before);
+  }
+  // A category the edition has not but the bank holds is listed (the small bank holds
+  // sound 4 in category 11, which NHL 2000 has not).
+  TempFolder folder;
+  Game(folder.path(), 2000).Write();
+  ToolResult r = RunBank(folder.path(), {"list", "pbp", "--category", "11"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find(", 1 sound" + Nl()), std::string::npos) << r.out;
+}
+
+TEST(Drevbank, ApplySkipsABatchFilesOwnLinesAndADryRunSaysWhatItWouldDo) {
+  TempFolder folder;
+  Game game(folder.path(), 2003);
+  game.Write();
+  const std::string script =
+      "@echo off\r\nrem a roster\r\n:: its comment\r\nREM\r\n#ours\r\n\r\ndelete pbp 20\r\n"
+      "-pbp -ren 5 7\r\npause\r\n@cls\r\n";
+  WriteFile(folder.path() / "roster.bat", Bytes(script.begin(), script.end()));
+  const std::string index = Shown("required/audmisc/audpbpe.idx");
+  auto expected = [&](bool dry) {
+    const std::string skip = dry ? "would skip" : "skipped";
+    std::string out;
+    for (auto [number, text] : {std::pair<int, std::string>{1, "@echo off"},
+                                {2, "rem a roster"},
+                                {3, ":: its comment"},
+                                {4, "REM"}}) {
+      out +=
+          "line " + std::to_string(number) + ": " + skip + " a batch file's line: " + text + Nl();
+    }
+    out += "line 7: " + std::string(dry ? "would delete" : "deleted") +
+           " sound 20 (category 1) from " + index + "; its audio data " +
+           (dry ? "would stay" : "stays") + " in " + Shown("pbp/audpbpe.big") +
+           ", where nothing refers to it any more" + Nl();
+    out += "line 8: " + std::string(dry ? "would rename" : "renamed") +
+           " sound 5 (category 1) to 7 (category 1) in the play-by-play bank" + Nl();
+    out += "line 9: " + skip + " a batch file's line: pause" + Nl();
+    out += "line 10: " + skip + " a batch file's line: @cls" + Nl();
+    return out;
+  };
+  ToolResult r = RunBank(folder.path(), {"apply", "roster.bat", "--dry-run"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, expected(true) + "dry run: 2 commands checked; nothing was changed" + Nl());
+  r = RunBank(folder.path(), {"apply", "roster.bat"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, expected(false) + "applied 2 commands to " + index + Nl());
+
+  // One command, one finding: singular.
+  WriteFile(folder.path() / "one.txt",
+            Bytes({'d', 'e', 'l', 'e', 't', 'e', ' ', 'p', 'b', 'p', ' ', '9', '0', '0'}));
+  r = RunBank(folder.path(), {"apply", "one.txt", "--dry-run"});
+  EXPECT_NE(r.out.find("dry run: 1 command checked"), std::string::npos) << r.out;
+  r = RunBank(folder.path(), {"verify"});
+  EXPECT_NE(r.out.find("NHL 2003: 0 errors, 1 warning" + Nl()), std::string::npos) << r.out;
+  // Any other line is refused as before.
+  WriteFile(folder.path() / "echo.txt", Bytes({'e', 'c', 'h', 'o', ' ', 'h', 'i'}));
+  r = RunBank(folder.path(), {"apply", "echo.txt"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.err,
+            "drevbank: line 1: 'echo' is neither a drevmark command nor add, delete or "
+            "replace" +
+                Nl());
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 // nothing changed; --no-history.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <regex>
 
 #include "support/game_setup.h"
@@ -23,6 +24,13 @@ std::map<std::string, Bytes> Banks(const Game& game) {
     banks[path.string()] = ReadFile(path);
   }
   return banks;
+}
+
+/// The containers and audio banks of a folder, by their place in it.
+std::vector<Bytes> Contents(const Game& game) {
+  std::vector<Bytes> contents;
+  for (const auto& [path, bytes] : Banks(game)) contents.push_back(bytes);
+  return contents;
 }
 
 /// Every file of a folder, the history included.
@@ -86,9 +94,17 @@ TEST(DrevbankHistory, ListsTheStatesNewestFirstAsLinesAndAsJson) {
   r = RunBank(folder.path(), {"history"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const std::string nl = BankLineEnd() == "\r\n" ? "\\r\\n" : "\\n";
+  // State 1 alone keeps the archive as it was first; the archive it made is state 2's old
+  // one, kept by both (removing either alone frees nothing); the current one is the game's.
+  const std::string first = std::to_string(game.PbpContainer(game.pbp).size());
+  const std::string second =
+      std::to_string(fs::file_size(folder.path() / "drevbank.history/2.old"));
+  const std::string total = std::to_string(std::stoull(first) + std::stoull(second));
   EXPECT_TRUE(std::regex_match(
-      r.out, std::regex("2  " + time + "  drevbank replace pbp 20 snd  " + viv + "  0 bytes" + nl +
-                        "1  " + time + "  drevbank delete pbp 10  " + viv + "  0 bytes" + nl)))
+      r.out,
+      std::regex("2  " + time + "  drevbank replace pbp 20 snd  " + viv + "  0 bytes" + nl + "1  " +
+                 time + "  drevbank delete pbp 10  " + viv + "  " + first + " bytes" + nl +
+                 "2 states, " + total + " bytes kept on disk by drevbank\\.history" + nl)))
       << r.out;
 
   r = RunBank(folder.path(), {"history", "--json"});
@@ -102,7 +118,7 @@ TEST(DrevbankHistory, ListsTheStatesNewestFirstAsLinesAndAsJson) {
                         R"(","before":5000,"after":5700\}\],"linked":true,"bytes":0\},)" +
                         R"(\{"number":1,"time":")" + time +
                         R"(","command":"drevbank delete pbp 10","container":")" + jsonViv +
-                        R"(","banks":\[\],"linked":true,"bytes":0\}\])" + nl)))
+                        R"(","banks":\[\],"linked":true,"bytes":)" + first + R"(\}\])" + nl)))
       << r.out;
 }
 
@@ -125,12 +141,136 @@ TEST(DrevbankHistory, UndoRefusesAfterADrevmarkChangeAndChangesNothing) {
     ToolResult r = RunBank(folder.path(), {"undo"});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(r.err, "drevbank: " + Shown(PbpContainerOf(c.version)) +
-                         " is no longer the file that 'drevbank replace pbp 10 snd' made: it was "
-                         "changed after that (by drevmark or another program), and undo would "
-                         "lose that change; nothing was done" +
+                         " no longer holds the bytes that 'drevbank replace pbp 10 snd' left in "
+                         "it: it was changed after that (by drevmark or another program), and "
+                         "undo would lose that change; nothing was done" +
                          BankLineEnd());
     EXPECT_EQ(Everything(folder.path()), before);
   }
+}
+
+/// The record of state `number` in the history of `folder`, with its lines for which `drop`
+/// says so left out: a record as an earlier version wrote it.
+void DropRecordLines(const fs::path& folder, int number,
+                     const std::function<bool(const std::string&)>& drop) {
+  const fs::path path = folder / "drevbank.history" / (std::to_string(number) + ".txt");
+  const Bytes bytes = ReadFile(path);
+  std::string text(bytes.begin(), bytes.end()), kept;
+  for (std::size_t at = 0, end; at < text.size(); at = end + 1) {
+    end = text.find('\n', at);
+    const std::string line = text.substr(at, end - at);
+    if (!drop(line)) kept += line + "\n";
+  }
+  WriteFile(path, Bytes(kept.begin(), kept.end()));
+}
+
+TEST(DrevbankHistory, UndoInACopiedGameFolderFollowsTheBytesNotTheFile) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> copy;  // the command that copies folder "a" to "b"
+    bool oldRecord;                 // the state as an earlier version recorded it
+    bool changed;                   // a byte of the copy's container changed afterwards
+    int exitCode;
+    std::string err;  // after "drevbank: <container>"
+  };
+  const std::string changed =
+      " no longer holds the bytes that 'drevbank replace pbp 10 snd' left in it: it was changed "
+      "after that (by drevmark or another program), and undo would lose that change; nothing "
+      "was done";
+  const std::string otherFile =
+      " is no longer the file that 'drevbank replace pbp 10 snd' made: it was changed after "
+      "that (by drevmark or another program), and undo would lose that change; nothing was done";
+  const Case cases[] = {
+      {"cp -a", {"cp", "-a", "a", "b"}, false, false, 0, ""},
+      {"copied without links or times", {"cp", "-r", "a", "b"}, false, false, 0, ""},
+      {"copied, then changed", {"cp", "-a", "a", "b"}, false, true, 2, changed},
+      {"an earlier version's record, copied", {"cp", "-a", "a", "b"}, true, false, 2, otherFile},
+      {"an earlier version's record, in place", {"true"}, true, false, 0, ""},
+  };
+  for (int version : {2002, 2003}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(version) + ": " + c.what);
+      TempFolder top;
+      Game game(top.path() / "a", version);
+      game.Write();
+      const auto before = Contents(game);
+      ASSERT_EQ(RunBank(game.dir, {"delete", "pbp", "5"}).exitCode, 0);
+      const auto afterDelete = Contents(game);
+      ASSERT_EQ(RunBank(game.dir, {"replace", "pbp", "10", "snd"}).exitCode, 0);
+      if (c.oldRecord) {
+        for (int state : {1, 2}) {
+          DropRecordLines(game.dir, state, [](const std::string& line) {
+            return line.rfind("made-content ", 0) == 0;
+          });
+        }
+      }
+      ASSERT_EQ(RunCommand(top.path(), c.copy).exitCode, 0);
+      const fs::path copy = c.copy.size() > 1 ? top.path() / "b" : game.dir;
+      Game copied(copy, version);
+      if (c.changed) {
+        Bytes container = ReadFile(copied.PbpContainerPath());
+        container.back() ^= 1;
+        WriteFile(copied.PbpContainerPath(), container);
+      }
+      const auto untouched = Everything(copy);
+      ToolResult r = RunBank(copy, {"undo"});
+      EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+      if (c.exitCode != 0) {
+        EXPECT_EQ(r.err, "drevbank: " + Shown(PbpContainerOf(version)) + c.err + BankLineEnd());
+        EXPECT_EQ(Everything(copy), untouched);
+        continue;
+      }
+      EXPECT_TRUE(Contents(copied) == afterDelete);
+      r = RunBank(copy, {"undo"});
+      ASSERT_EQ(r.exitCode, 0) << r.err;
+      EXPECT_TRUE(Contents(copied) == before);
+    }
+  }
+}
+
+TEST(DrevbankHistory, KeepsToItsByteBudgetRemovingTheOldestFirst) {
+  TempFolder folder;
+  Game game(folder.path(), 2003);
+  game.Write();
+  const std::uint64_t index = fs::file_size(game.PbpContainerPath());
+  // Each replace keeps the index it replaced (a little longer each time): with a budget of
+  // three and a half indexes the fourth change removes the oldest state; the newest state
+  // always stays, whatever the budget.
+  const std::string budget = std::to_string(3 * index + index / 2);
+  struct Step {
+    std::string budget;
+    std::vector<int> states;  // newest first
+  };
+  const Step steps[] = {
+      {budget, {1}}, {budget, {2, 1}}, {budget, {3, 2, 1}}, {budget, {4, 3, 2}}, {"1", {5}},
+  };
+  int change = 0;
+  for (const Step& step : steps) {
+    ++change;
+    ToolResult r = RunBank(folder.path(), {"replace", "pbp", "10", "snd"},
+                           {"env", "DREVBANK_HISTORY_BYTES=" + step.budget});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    r = RunBank(folder.path(), {"history", "--json"});
+    std::vector<int> states;
+    for (std::size_t at = 0; (at = r.out.find("\"number\":", at)) != std::string::npos; ++at) {
+      states.push_back(std::stoi(r.out.substr(at + 9)));
+    }
+    EXPECT_EQ(states, step.states) << r.out;
+  }
+  // A budget that is no number is refused before anything changes.
+  for (const char* bad : {"lots", "-5", "5T", "99999999999999999999"}) {
+    const auto before = Everything(folder.path());
+    ToolResult r = RunBank(folder.path(), {"delete", "pbp", "10"},
+                           {"env", std::string("DREVBANK_HISTORY_BYTES=") + bad});
+    EXPECT_EQ(r.exitCode, 2) << bad;
+    EXPECT_EQ(r.err, "drevbank: DREVBANK_HISTORY_BYTES is '" + std::string(bad) +
+                         "': give the history's budget in bytes, or with K, M or G" +
+                         BankLineEnd());
+    EXPECT_EQ(Everything(folder.path()), before);
+  }
+  ToolResult r =
+      RunBank(folder.path(), {"delete", "pbp", "10"}, {"env", "DREVBANK_HISTORY_BYTES=64M"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
 TEST(DrevbankHistory, NoHistoryKeepsNone) {

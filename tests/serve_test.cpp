@@ -12,8 +12,10 @@
 
 #include <chrono>
 #include <map>
+#include <set>
 #include <thread>
 
+#include "drevbank/http_guard.h"
 #include "support/game_setup.h"
 #include "support/run_tool.h"
 #include "support/sample_folder.h"
@@ -99,8 +101,9 @@ std::map<std::string, Bytes> Snapshot(const fs::path& dir) {
 /// `drevbank serve --no-browser --port 0` running in a folder; asks it to quit at the end.
 class Server {
  public:
-  explicit Server(const fs::path& folder)
-      : running_(folder, BankCommand({"serve", "--no-browser", "--port", "0"})) {
+  /// `options` are added to the command line.
+  explicit Server(const fs::path& folder, const std::vector<std::string>& options = {})
+      : running_(folder, BankCommand(With({"serve", "--no-browser", "--port", "0"}, options))) {
     std::string line;
     if (!running_.ReadLine(line)) throw std::runtime_error("drevbank serve printed nothing");
     address = line;
@@ -147,6 +150,11 @@ class Server {
     return running_.Finish();
   }
   RunningCommand& process() { return running_; }
+  static std::vector<std::string> With(std::vector<std::string> command,
+                                       const std::vector<std::string>& options) {
+    command.insert(command.end(), options.begin(), options.end());
+    return command;
+  }
 
   std::string address;
   std::uint16_t port = 0;
@@ -267,9 +275,17 @@ TEST(Serve, DeletesAsTheCommandLineDoesAndRefusesWithItsMessages) {
       EXPECT_EQ(reply.body, RefusalBody(refused.error));
     }
     EXPECT_EQ(Snapshot(folder.path()), before);
+    // German on an edition without it: a bad request, as the command line refuses it.
+    if (version != 2002) {
+      Reply german = server.Post("/api/sound/pbp/5/delete?lang=g");
+      EXPECT_EQ(german.status, 400);
+      EXPECT_EQ(german.body, RefusalBody("--lang applies to NHL 2002 only"));
+      EXPECT_EQ(server.Get("/api/bank/pbp?lang=g").status, 400);
+    }
+    // A category the edition has not, nor the bank holds, is refused as add refuses it.
     Reply missing = server.Get("/api/bank/pbp?category=9");
-    EXPECT_EQ(missing.status, 200) << "an empty category lists nothing";
-    EXPECT_TRUE(missing.Has("\"sounds\":[]}")) << missing.body;
+    EXPECT_EQ(missing.status, 400);
+    EXPECT_TRUE(missing.Has("has no play-by-play category 9")) << missing.body;
     EXPECT_EQ(server.Quit(), 0);
   }
 }
@@ -292,7 +308,8 @@ TEST(Serve, KeepsHistoryAndUndoesAsTheCommandLineDoes) {
     Reply history = server.Get("/api/history");
     ASSERT_EQ(history.status, 200) << history.body;
     EXPECT_EQ(history.body, CommandOutput(folder.path(), {"history", "--json"}));
-    EXPECT_TRUE(history.Has("drevbank delete pbp 900 --category 3 (from the page)")) << history.body;
+    EXPECT_TRUE(history.Has("drevbank delete pbp 900 --category 3 (from the page)"))
+        << history.body;
 
     Reply undone = server.Post("/api/undo");
     ASSERT_EQ(undone.status, 200) << undone.body;
@@ -401,6 +418,90 @@ TEST(Serve, DecodesAndEncodesAsTheCommandLineDoesOnEveryEdition) {
   EXPECT_EQ(server.Get("/api/sound/rink/" + number + "/raw.dat").status, 200);
 }
 
+TEST(Serve, TakesAnUploadsNameAsTextOnly) {
+  struct Case {
+    const char* header;  // X-Drevbank-File-Name as sent
+    const char* shown;   // the name in messages; nullptr: refused
+  };
+  const Case cases[] = {
+      {"take.wav", "take.wav"},
+      {"He%20shoots%2C%20he%20scores.wav", "He shoots, he scores.wav"},
+      {"Tor%C3%A4%E2%82%AC%F0%9F%8F%92.wav", "Tor\u00e4\u20ac\U0001F3D2.wav"},
+      {"C%3A%5Cspeech%5Cgoal.wav", "goal.wav"},  // only the last part of a path
+      {"..%2F..%2Fpbp%2Faudpbpe.big", "audpbpe.big"},
+      {"a%0Ab%09c%7F%C2%85.wav", "a?b?c??.wav"},  // control characters shown, not kept
+      {"--force", "--force"},                     // a name, never an option
+      {"%41%62c.WAV", "Abc.WAV"},
+      {"", nullptr},
+      {"dir%2F", nullptr},
+      {"%", nullptr},
+      {"%4", nullptr},
+      {"%zz.wav", nullptr},
+      {"%FF.wav", nullptr},           // not UTF-8
+      {"%C3.wav", nullptr},           // a sequence cut short
+      {"%C0%AF.wav", nullptr},        // an overlong '/'
+      {"%ED%A0%80.wav", nullptr},     // a surrogate
+      {"%F4%90%80%80.wav", nullptr},  // above U+10FFFF
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.header);
+    const std::optional<std::string> shown =
+        c.shown ? std::optional<std::string>(c.shown) : std::nullopt;
+    EXPECT_EQ(drevbank::UploadName(c.header), shown);
+  }
+  EXPECT_EQ(drevbank::UploadName(std::string(255, 'a')), std::string(255, 'a'));
+  EXPECT_EQ(drevbank::UploadName(std::string(256, 'a')), std::nullopt);
+
+  // The server: the name in the message and the history, no file of that name anywhere.
+  TempFolder folder;
+  WriteSampleFolder(folder.path(), 2003, true, {12, 2});  // a few sounds do
+  Server server(folder.path());
+  const auto [number, category] = FirstWith(server.Get("/api/bank/pbp").body, 1);
+  ASSERT_FALSE(number.empty());
+  const std::string target = "/api/sound/pbp/" + number + "/replace?category=" + category;
+  const Bytes take = WavBytes(Chirp(300, 2000, 0.25, 22050), 22050, 1);
+  const std::string wav(take.begin(), take.end());
+  // Every path in the folder outside the history.
+  auto paths = [&] {
+    std::set<std::string> all;
+    for (const auto& entry : fs::recursive_directory_iterator(folder.path())) {
+      const std::string path = fs::relative(entry.path(), folder.path()).generic_string();
+      if (path.rfind("drevbank.history", 0) != 0) all.insert(path);
+    }
+    return all;
+  };
+  const auto before = paths();
+  auto upload = [&](const std::string& header, const std::string& body) {
+    return server.Raw(
+        server.Text("POST", target, body, "X-Drevbank-File-Name: " + header + "\r\n"));
+  };
+  Reply replaced = upload("C%3A%5CMy%20takes%5CHe%20scores.wav", wav);
+  ASSERT_EQ(replaced.status, 200) << replaced.body;
+  EXPECT_TRUE(replaced.Has(" with He scores.wav (")) << replaced.body;
+  replaced = upload("--force", wav);
+  ASSERT_EQ(replaced.status, 200) << replaced.body;
+  EXPECT_TRUE(replaced.Has(" with --force (")) << replaced.body;
+  Reply refused = upload("%FF.wav", wav);
+  EXPECT_EQ(refused.status, 400);
+  EXPECT_EQ(
+      refused.body,
+      RefusalBody(
+          "X-Drevbank-File-Name must be a file name of 1 … 255 bytes, percent-encoded UTF-8"));
+  Reply notWav = upload("notes.txt", std::string(1000, 'x'));
+  EXPECT_EQ(notWav.status, 409);
+  EXPECT_TRUE(notWav.Has("notes.txt")) << "the refusal names it: " << notWav.body;
+  const std::string history = server.Get("/api/history").body;
+  EXPECT_TRUE(history.find("drevbank replace pbp " + number +
+                           " \\\"He scores.wav\\\" --wav --category " + category +
+                           " (from the page)") != std::string::npos)
+      << history;
+  EXPECT_TRUE(history.find("drevbank replace pbp " + number + " --force --wav --category " +
+                           category + " (from the page)") != std::string::npos)
+      << history;
+  EXPECT_EQ(paths(), before) << "the uploads' names chose no file";
+  EXPECT_EQ(server.Quit(), 0);
+}
+
 TEST(Serve, DamagedIndexIs422) {
   TempFolder folder;
   Game game(folder.path(), 2003);
@@ -412,6 +513,27 @@ TEST(Serve, DamagedIndexIs422) {
   EXPECT_TRUE(reply.Has("is damaged")) << reply.body;
   EXPECT_TRUE(reply.Has("\"kind\":\"failure\"}")) << reply.body;
   EXPECT_EQ(server.Post("/api/sound/pbp/5/delete").status, 422);
+}
+
+// A change while another program holds the index: the server waits as long as --wait says,
+// then answers 409 "busy" and changes nothing.
+TEST(Serve, AFileAnotherProgramHoldsIs409Busy) {
+  TempFolder folder;
+  Game game(folder.path(), 2003);
+  game.Write();
+  const Bytes container = ReadFile(game.PbpContainerPath());
+  Server server(folder.path(), {"--wait", "1"});
+  RunningCommand holder(folder.path(),
+                        HelperCommand("drevmark-hold", {"required\\audmisc\\audpbpe.idx"}));
+  std::string seen;
+  ASSERT_TRUE(holder.ReadUntil("held", seen)) << seen;
+  Reply reply = server.Post("/api/sound/pbp/900/delete?category=3");
+  EXPECT_EQ(reply.status, 409) << reply.body;
+  EXPECT_TRUE(reply.Has("\"kind\":\"busy\"")) << reply.body;
+  EXPECT_TRUE(reply.Has("in use by another program")) << reply.body;
+  EXPECT_EQ(ReadFile(game.PbpContainerPath()), container);
+  EXPECT_EQ(holder.Finish(), 0);
+  EXPECT_EQ(server.Post("/api/sound/pbp/900/delete?category=3").status, 200);
 }
 
 TEST(Serve, AnswersOnlyItsOwnPageWithTheTokenAndChangesOnlyByPost) {
@@ -481,22 +603,63 @@ TEST(Serve, AnswersOnlyItsOwnPageWithTheTokenAndChangesOnlyByPost) {
       {"a body on delete", server.Text("POST", "/api/sound/pbp/5/delete", "12345"), 413},
       {"a WAV over 64 MiB",
        server.Text("POST", "/api/sound/pbp/5/replace", "", "Content-Length: 67108865\r\n"), 413},
+      {"a chunked body on a read",
+       server.Text("GET", "/api/banks", "", "Transfer-Encoding: chunked\r\n") +
+           "5\r\n12345\r\n0\r\n\r\n",
+       413},
       {"header fields over 8 KiB",
        server.Text("GET", "/api/banks", "", "X-Filler: " + std::string(9000, 'x') + "\r\n"), 431},
       {"a request line over 8 KiB",
        server.Text("GET", "/api/bank/pbp?category=" + std::string(9000, '1')), 431},
       {"not HTTP", "HELLO\r\n\r\n", 0},
+      // A browser says where a request comes from; only the page itself and the address
+      // typed or opened are let in, whatever token or cookie comes along.
+      {"the page's own read (same-origin)",
+       server.Text("GET", "/api/banks", "", "Sec-Fetch-Site: same-origin\r\n"), 200},
+      {"a read by a page on another port of this machine (same-site)",
+       bare("GET", "/api/banks",
+            "Host: " + host + "\r\n" + cookie + "Sec-Fetch-Site: same-site\r\n"),
+       403},
+      {"a sound loaded by a page elsewhere (cross-site)",
+       bare("GET", "/api/sound/pbp/5/1.wav",
+            "Host: " + host + "\r\n" + cookie + "Sec-Fetch-Site: cross-site\r\n"),
+       403},
+      {"a change from another port with the token",
+       server.Text("POST", "/api/sound/pbp/5/delete", "", "Sec-Fetch-Site: same-site\r\n"), 403},
+      {"the tokened address opened from a link elsewhere",
+       bare("GET", "/?token=" + server.token,
+            "Host: " + host + "\r\nSec-Fetch-Site: cross-site\r\n"),
+       403},
+      {"the tokened address typed (none)",
+       bare("GET", "/?token=" + server.token, "Host: " + host + "\r\nSec-Fetch-Site: none\r\n"),
+       200},
+      {"a value no browser sends",
+       server.Text("GET", "/api/banks", "", "Sec-Fetch-Site: Same-Origin\r\n"), 403},
+      {"the field twice",
+       server.Text("GET", "/api/banks", "",
+                   "Sec-Fetch-Site: same-origin\r\nSec-Fetch-Site: same-origin\r\n"),
+       403},
   };
   const auto before = Snapshot(folder.path());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Reply reply = server.Raw(c.request);
     EXPECT_EQ(reply.status, c.status) << reply.body;
-    if (c.status == 403) {
-      EXPECT_TRUE(reply.Has("\"kind\":\"refused\"}")) << reply.body;
+    if (c.status >= 400) {
+      // Every error, those of the server itself (413, 431) too, is the JSON error object.
+      EXPECT_EQ(HeaderOf(reply, "Content-Type"), "application/json; charset=utf-8");
+      EXPECT_EQ(reply.body.compare(0, 10, "{\"error\":\""), 0) << reply.body;
+      EXPECT_TRUE(reply.Has("\",\"kind\":\"refused\"}")) << reply.body;
     }
   }
   EXPECT_EQ(Snapshot(folder.path()), before) << "no rejected request changed anything";
+  EXPECT_EQ(server.Raw(server.Text("GET", "/api/banks", "12345")).body,
+            RefusalBody("this request takes no body"));
+  EXPECT_EQ(
+      server
+          .Raw(server.Text("POST", "/api/sound/pbp/5/replace", "", "Content-Length: 67108865\r\n"))
+          .body,
+      RefusalBody("the request body is over 67108864 bytes (64 MiB)"));
 
   // The tokened address gives the page and the cookie for what the page asks next.
   Reply page = server.Raw(

@@ -45,24 +45,9 @@ std::map<std::string, long> CountCalls(const std::function<void(const fs::path&)
                                        const std::vector<std::string>& args, bool bank) {
   TempFolder log, folder;
   make(folder.path());
-  std::string calls;
-  for (const char* call : kSyscalls) {
-    if (!calls.empty()) calls += ',';
-    calls += call;
-  }
   RunEither(bank, folder.path(), args,
-            {"strace", "-f", "-qq", "-o", (log.path() / "trace").string(), "-e", "trace=" + calls});
-  std::map<std::string, long> counts;
-  std::ifstream in(log.path() / "trace");
-  for (std::string line; std::getline(in, line);) {
-    // "PID name(arguments) = result": the name is the word before the first "(".
-    std::size_t open = line.find('(');
-    if (open == std::string::npos) continue;
-    std::size_t space = line.rfind(' ', open);
-    std::size_t start = space == std::string::npos ? 0 : space + 1;
-    ++counts[line.substr(start, open - start)];
-  }
-  return counts;
+            StracePrefix(log.path() / "trace", {std::begin(kSyscalls), std::end(kSyscalls)}));
+  return CountTracedCalls(log.path() / "trace");
 }
 
 struct Scenario {

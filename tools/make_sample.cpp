@@ -3,9 +3,11 @@
 // sounds, a rink-speech bank, on NHL 2002 the archive that holds both indexes between
 // other members, two sound pairs to import and a WAV to add. The sounds hold real content
 // (recognised headers, EA-XA streams of synthetic sounds); with --made-up they hold
-// patterned bytes instead, as sounds of a layout drevbank does not recognise look.
+// patterned bytes instead, as sounds of a layout drevbank does not recognise look. With
+// --microtalk the play-by-play bank's last category holds MicroTalk sounds made of the
+// reference vectors' bytes (tests/fixtures/microtalk).
 //
-//   drevmark-sample FOLDER EDITION [--made-up] [--sounds N]
+//   drevmark-sample FOLDER EDITION [--made-up] [--sounds N] [--microtalk VECTORS]
 //       EDITION: 2000, 2001, 2002 or 2003; N: the play-by-play sounds (300 when not given)
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +18,7 @@
 
 int main(int argc, char** argv) {
   bool madeUp = false, usage = argc < 3;
+  std::filesystem::path microTalk;
   fixture::SampleCounts counts{300, 60};
   for (int i = 3; i < argc && !usage; ++i) {
     if (std::strcmp(argv[i], "--made-up") == 0) {
@@ -23,12 +26,16 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(argv[i], "--sounds") == 0 && i + 1 < argc) {
       counts.pbp = static_cast<std::size_t>(std::atol(argv[++i]));
       usage = counts.pbp < 12 || counts.pbp > 20000;
+    } else if (std::strcmp(argv[i], "--microtalk") == 0 && i + 1 < argc) {
+      microTalk = argv[++i];
     } else {
       usage = true;
     }
   }
   if (usage) {
-    std::fprintf(stderr, "usage: drevmark-sample FOLDER EDITION [--made-up] [--sounds 12…20000]\n");
+    std::fprintf(stderr,
+                 "usage: drevmark-sample FOLDER EDITION [--made-up] [--sounds 12…20000] "
+                 "[--microtalk VECTORS]\n");
     return 2;
   }
   std::filesystem::path folder = argv[1];
@@ -37,7 +44,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "EDITION must be 2000, 2001, 2002 or 2003\n");
     return 2;
   }
-  const fixture::SampleCounts made = fixture::WriteSampleFolder(folder, version, !madeUp, counts);
+  const fixture::SampleCounts made =
+      fixture::WriteSampleFolder(folder, version, !madeUp, counts, microTalk);
   std::printf(
       "NHL %d sample folder in %s: %zu play-by-play sounds, %zu rink sounds (%s),\n"
       "sound pairs sounds/goal (play-by-play) and sounds/crowd (rink speech)%s.\n",

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "bank/data_extent.h"
 #include "platform/byte_order.h"
 
 namespace drevmark {
@@ -29,7 +30,13 @@ std::vector<SoundListing> ListSounds(const IndexImage& image, std::uint64_t bank
     auto next = std::upper_bound(starts.begin(), starts.end(), entry.DataOffset);
     const std::uint64_t end =
         next == starts.end() ? bankSize : std::min<std::uint64_t>(*next, bankSize);
-    sound.dataSize = end > entry.DataOffset ? end - entry.DataOffset : 0;
+    const std::uint64_t distance = end > entry.DataOffset ? end - entry.DataOffset : 0;
+    sound.dataSize = distance;
+    if (sound.headerInside && distance > 0) {
+      sound.dataSize =
+          SoundDataSize(std::span(image.bytes).subspan(entry.HeaderOffset, entry.HeaderSize),
+                        entry.DataOffset, distance, bankSize);
+    }
     sounds.push_back(sound);
   }
   return sounds;

@@ -1,7 +1,6 @@
 /// What a bank holds, sound by sound, for listing and export: each entry with its category,
-/// its stored header's place and format, and its audio data's place and length. The length
-/// of a sound's data is not stored: it runs from its data offset to the next larger data
-/// offset of any sound of the index, or to the end of the audio bank.
+/// its stored header's place and format, and its audio data's place and length (see
+/// data_extent.h for how long a sound's data is).
 #pragma once
 
 #include <cstdint>
@@ -21,7 +20,8 @@ struct SoundListing {
   /// does not lie inside the index.
   std::optional<std::uint16_t> format;
   std::uint32_t dataOffset = 0;
-  /// 0 for data that begins at or beyond the end of the bank.
+  /// The sound's own data length (data_extent.h); 0 for data that begins at or beyond the
+  /// end of the bank.
   std::uint64_t dataSize = 0;
   /// Whether the whole stored header lies inside the index.
   bool headerInside = false;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/byte_order.h"
 #include "bank/expand_stream.h"
+#include "platform/byte_order.h"
 
 namespace drevmark {
 
@@ -27,7 +27,6 @@ void EditTransaction::AppendAudio(FileStream& bank, FileStream& data, std::uint6
   data.Seek(0, SeekOrigin::Begin);
   bank.Seek(0, SeekOrigin::End);
   bank.CopyFrom(data, count);
-  bank.Flush();
 }
 
 void EditTransaction::WriteHeaderId(FileStream& header, const unsigned char* original,
@@ -42,6 +41,7 @@ void EditTransaction::WriteHeaderId(FileStream& header, const unsigned char* ori
 }
 
 bool EditTransaction::Commit() {
+  for (const Append& append : appends_) append.bank->Flush();
   if (copy_.Commit()) {
     appends_.clear();
     headerIds_.clear();

@@ -1,10 +1,11 @@
 /// One edit of the game folder, all or nothing: it may change one container (an index file,
 /// or the NHL 2002 archive with any of its indexes), append to the audio banks of that
 /// container's banks and write the `HeaderId` of sound header files. The new container is
-/// written into a working file beside the old one; the audio data is appended and flushed
-/// first; then one rename makes the new container current. If anything fails before that
-/// rename, every bank is cut back to its old length, every header file gets its old bytes
-/// back and the working file is deleted, so the folder is exactly as it was.
+/// written into a working file beside the old one; the audio data is appended, and each bank
+/// flushed once after all its appends; then one rename makes the new container current. If
+/// anything fails before that rename, every bank is cut back to its old length, every header
+/// file gets its old bytes back and the working file is deleted, so the folder is exactly as
+/// it was.
 #pragma once
 
 #include <cstdint>
@@ -34,15 +35,16 @@ class EditTransaction {
   /// made; nothing is written then.
   bool WriteContainer(std::span<const IndexImage* const> images, const VivDirectory* directory);
 
-  /// Appends the `count` bytes of `data` from its start to the end of `bank` and flushes
-  /// the bank.
+  /// Appends the `count` bytes of `data` from its start to the end of `bank`; `Commit`
+  /// flushes the bank.
   void AppendAudio(FileStream& bank, FileStream& data, std::uint64_t count);
   /// Writes `id` as the `HeaderId` (bytes 2 … 3) of the sound header file `header`, whose
   /// bytes there were `original` before this edit.
   void WriteHeaderId(FileStream& header, const unsigned char* original, std::uint16_t id);
 
-  /// Makes the working copy the container. False when it cannot; everything is rolled back
-  /// then. Without a working copy only the banks and header files change.
+  /// Flushes every bank appended to (a failure to is raised, and everything is rolled back),
+  /// then makes the working copy the container. False when it cannot; everything is rolled
+  /// back then. Without a working copy only the banks and header files change.
   bool Commit();
   /// Undoes every change made so far; nothing after a commit.
   void Rollback() noexcept;

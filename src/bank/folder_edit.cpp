@@ -15,6 +15,17 @@
 
 namespace drevmark {
 
+namespace {
+
+/// The refusal of a number that the bank holds in that category already.
+std::string NumberTaken(const BankRef& bank, std::uint16_t code, std::int32_t id) {
+  return std::string(bank.kind == BankKind::PlayByPlay ? "the play-by-play" : "the rink-speech") +
+         " bank holds sound " + std::to_string(id) + " of category " + std::to_string(code >> 8) +
+         " already: replace it, or delete it first";
+}
+
+}  // namespace
+
 struct FolderEdit::Bank {
   std::string path;
   std::unique_ptr<FileStream> stream;
@@ -114,7 +125,7 @@ IndexImage& FolderEdit::Index(const BankRef& bank) {
   const std::string shown = files_.DisplayForm(containerPath_);
   std::optional<IndexImage> image =
       ScanIndex(*container_, edition_.version, located.IndexName, shown);
-  if (!image) throw Refusal(std::string(refusal::kIndexNotFound));
+  if (!image) throw Refusal(IndexNotFound(files_, edition_.version, located));
   // The archive directory is read whole before anything is written.
   if (edition_.version == 2002 && images_.empty()) {
     directory_ = ReadVivDirectory(*container_, shown);
@@ -161,9 +172,12 @@ void FolderEdit::CheckBankWritable(const BankFiles& located) {
 
 void FolderEdit::CheckSoundFiles(const BankFiles& located, const std::string& soundName) {
   CheckBankWritable(located);
-  if (!files_.FileExists(ReplaceExtension(soundName, ".hdr")) ||
-      !files_.FileExists(ReplaceExtension(soundName, ".dat"))) {
-    throw Refusal(std::string(refusal::kMissingDataFiles));
+  for (const char* extension : {".hdr", ".dat"}) {
+    const std::string path = ReplaceExtension(soundName, extension);
+    if (!files_.FileExists(path)) {
+      throw Refusal(files_.DisplayForm(path) +
+                    " does not exist: a sound is a .hdr and a .dat file of the same name");
+    }
   }
 }
 
@@ -181,7 +195,7 @@ IndexEntry FolderEdit::InsertSound(const BankRef& bank, std::uint16_t id, std::u
   IndexImage& image = Index(bank);
   const std::string shown = files_.DisplayForm(containerPath_);
   std::optional<std::uint32_t> slot = FindSlot(image.Entries(), image.EntrySum(), code, id);
-  if (!slot) throw Refusal(std::string(refusal::kNumberExists));
+  if (!slot) throw Refusal(NumberTaken(bank, code, id));
 
   std::vector<unsigned char>& header = headerOf();
   if (header.size() < SoundHeader::kInterpretedSize) {
@@ -247,7 +261,7 @@ void FolderEdit::Rename(const BankRef& bank, std::int32_t oldId, std::int32_t ne
   IndexImage& image = Index(bank);
   const std::vector<IndexEntry> entries = image.Entries();
   std::optional<std::uint32_t> slot = FindSlot(entries, image.EntrySum(), targetCode, newId);
-  if (!slot) throw Refusal(std::string(refusal::kNumberExists));
+  if (!slot) throw Refusal(NumberTaken(bank, targetCode, newId));
   std::uint32_t found = 0;
   while (found < entries.size() &&
          !(entries[found].Code == sourceCode && std::int32_t{entries[found].Id} == oldId)) {
@@ -340,20 +354,44 @@ void FolderEdit::Commit() {
     edit.WriteHeaderId(*input->stream, input->original,
                        GetLE16(input->bytes.data() + SoundHeader::kHeaderIdOffset));
   }
+  // Small sounds' data is gathered and appended in writes of up to a copy block, a large
+  // sound's copied on its own.
+  std::vector<unsigned char> gathered;
+  Bank* gatheredFor = nullptr;
+  auto appendGathered = [&] {
+    if (gathered.empty()) return;
+    MemoryStream data(std::move(gathered));
+    edit.AppendAudio(*gatheredFor->stream, data, data.Size());
+    gathered.clear();
+  };
   for (const Append& append : appends_) {
-    if (append.bytes) {
-      MemoryStream data(*append.bytes);
+    if (append.bank != gatheredFor || gathered.size() + append.size > kCopyBlockSize) {
+      appendGathered();
+      gatheredFor = append.bank;
+    }
+    if (append.size >= kCopyBlockSize) {
+      std::unique_ptr<FileStream> file;
+      std::optional<MemoryStream> memory;
+      FileStream& data = append.bytes ? memory.emplace(*append.bytes)
+                                      : *(file = files_.Open(append.dataPath, Access::Read));
       edit.AppendAudio(*append.bank->stream, data, append.size);
+      continue;
+    }
+    const std::size_t at = gathered.size();
+    gathered.resize(at + static_cast<std::size_t>(append.size));
+    if (append.bytes) {
+      std::copy_n(append.bytes->data(), append.size, gathered.data() + at);
     } else {
-      std::unique_ptr<FileStream> data = files_.Open(append.dataPath, Access::Read);
-      edit.AppendAudio(*append.bank->stream, *data, append.size);
+      files_.Open(append.dataPath, Access::Read)
+          ->ReadExact(gathered.data() + at, static_cast<std::size_t>(append.size));
     }
   }
+  appendGathered();
   // The history keeps the container just before the commit's rename and records the state
   // once the new one is current.
   std::optional<HistoryKeeper> history;
   if (historyCommand_) {
-    history.emplace(files_, *historyCommand_).KeepOld(*container_, containerPath_);
+    history.emplace(files_, *historyCommand_, historyBudget_).KeepOld(*container_, containerPath_);
   }
   if (!edit.Commit()) {
     throw Failure("FileReplaceError",

@@ -75,14 +75,18 @@ class FolderEdit {
   /// The start of a sound's data as the batch has left it so far.
   struct DataHead {
     std::vector<unsigned char> bytes;  // at most the count asked for
-    std::uint64_t dataSize = 0;        // to the next larger data offset or the bank's end
+    std::uint64_t dataSize = 0;        // the sound's own data length (data_extent.h)
   };
   /// Up to `count` bytes of the data of the entry in `slot` of `bank`: from the audio bank,
   /// or from the data the batch appends to it.
   DataHead PeekData(const BankRef& bank, std::uint32_t slot, std::size_t count);
 
-  /// Keeps a state in the history around the commit, recorded under `commandLine`.
-  void KeepHistory(std::string commandLine) { historyCommand_ = std::move(commandLine); }
+  /// Keeps a state in the history around the commit, recorded under `commandLine`, in a
+  /// history of `budget` bytes (none: the default, see `HistoryBudget`).
+  void KeepHistory(std::string commandLine, std::optional<std::uint64_t> budget = std::nullopt) {
+    historyCommand_ = std::move(commandLine);
+    historyBudget_ = budget;
+  }
   /// What keeping the state came to; none when no state was asked for or nothing was
   /// committed.
   const std::optional<KeptState>& History() const { return history_; }
@@ -125,6 +129,7 @@ class FolderEdit {
   std::vector<std::unique_ptr<SoundInput>> inputs_;
   std::vector<Append> appends_;
   std::optional<std::string> historyCommand_;
+  std::optional<std::uint64_t> historyBudget_;
   std::optional<KeptState> history_;
 };
 

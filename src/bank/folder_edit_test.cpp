@@ -132,11 +132,12 @@ TEST(FolderEdit, RefusalsNameWhatIsWrongAndChangeNothing) {
   const BankRef pbp{BankKind::PlayByPlay, 'e'};
   const Case cases[] = {
       {"a taken number", [&](FolderEdit& e) { e.Import(pbp, "snd", 10, 0x100); },
-       "PBP number you want to import already exists!"},
+       "the play-by-play bank holds sound 10 of category 1 already: replace it, or delete it "
+       "first"},
       {"another format", [&](FolderEdit& e) { e.Import(pbp, "alien", 11, 0x100); },
        "The file you are trying to import is not compatible with the specified category."},
       {"no such pair", [&](FolderEdit& e) { e.Import(pbp, "nothing", 11, 0x100); },
-       "Unable to open one of data files. Check that both header and audio files exist."},
+       "nothing.hdr does not exist: a sound is a .hdr and a .dat file of the same name"},
       {"a missing number", [&](FolderEdit& e) { e.Rename(pbp, 6, 8, 0x100, 0x100); },
        "PBP number you want to rename does not exist!"},
       {"delete of a missing number", [&](FolderEdit& e) { e.Delete(pbp, 6, std::nullopt); },

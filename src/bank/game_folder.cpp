@@ -1,5 +1,6 @@
 #include "bank/game_folder.h"
 
+#include "bank/refusal.h"
 #include "platform/path_text.h"
 
 namespace drevmark {
@@ -55,6 +56,12 @@ BankFiles LocateBank(int version, BankKind bank, char language) {
 std::string IndexShown(FileSystem& files, int version, const BankFiles& located) {
   std::string shown = files.DisplayForm(located.ContainerPath);
   return version == 2002 ? shown + " (" + located.IndexName + ")" : shown;
+}
+
+std::string IndexNotFound(FileSystem& files, int version, const BankFiles& located) {
+  if (version != 2002) return std::string(refusal::kIndexNotFound);
+  return files.DisplayForm(located.ContainerPath) + " holds no member " + located.IndexName +
+         ": this game has no such play-by-play index";
 }
 
 WritableFile MakeWritable(FileSystem& files, const std::string& path) {

@@ -48,6 +48,10 @@ inline bool IsLanguageLetter(char first) {
 /// How an index is named to users: its file, and on NHL 2002 the archive with the member.
 std::string IndexShown(FileSystem& files, int version, const BankFiles& located);
 
+/// drevbank's refusal of a container that does not hold the index: on NHL 2002 it names the
+/// archive and the member it lacks; otherwise the games' own sentence.
+std::string IndexNotFound(FileSystem& files, int version, const BankFiles& located);
+
 /// The archive that holds every index of NHL 2002.
 inline constexpr std::string_view kVivArchivePath = "required\\audgame.viv";
 

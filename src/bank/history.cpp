@@ -7,7 +7,9 @@
 #include <map>
 
 #include "bank/game_folder.h"
+#include "bank/pair_commit.h"
 #include "bank/refusal.h"
+#include "bank/sha256.h"
 #include "bank/working_copy.h"
 #include "platform/failure.h"
 #include "platform/path_text.h"
@@ -33,13 +35,13 @@ bool ParseNumber(std::string_view text, Number& value) {
   return error == std::errc() && stop == end && !text.empty();
 }
 
-/// The state number and kind (".txt", ".old", ".new") of a history file name.
+/// The state number and kind (".txt", ".old", ".new", ".big") of a history file name.
 bool StateName(std::string_view name, unsigned& number, std::string_view& kind) {
   const std::size_t dot = name.find('.');
   if (dot == std::string_view::npos) return false;
   kind = name.substr(dot);
   return ParseNumber(name.substr(0, dot), number) &&
-         (kind == ".txt" || kind == ".old" || kind == ".new");
+         (kind == ".txt" || kind == ".old" || kind == ".new" || kind == ".big");
 }
 
 /// Splits off the first word of `line`.
@@ -58,15 +60,18 @@ std::string WholeFile(FileSystem& files, const std::string& path) {
 }
 
 /// The lock of the history, held open for exclusive use; made with the folder when
-/// `create` is set, else none when there is no history.
+/// `create` is set, else none when there is no history. The lock is made under its name only
+/// where none exists, so of two runs that make it at once, both open the same one.
 std::unique_ptr<FileStream> LockHistory(FileSystem& files, bool create) {
   const std::string path = HistoryPath(kLockName);
   if (!files.FileExists(path)) {
     if (!create) return nullptr;
     std::unique_ptr<FileStream> made;
-    if (!files.MakeFolder(kHistoryFolder) ||
-        !(made = files.CreateBeside(path, kWorkingCopyPrefix)) || !files.Publish(made, path)) {
-      if (made) files.Discard(std::move(made));
+    const bool published = files.MakeFolder(kHistoryFolder) &&
+                           (made = files.CreateBeside(path, kWorkingCopyPrefix)) &&
+                           files.PublishNew(made, path);
+    if (made) files.Discard(std::move(made));  // not published: another run made the lock
+    if (!published && !files.FileExists(path)) {
       throw Failure("HistoryError", "Unable to make the folder " +
                                         files.DisplayForm(kHistoryFolder) + " for the history");
     }
@@ -113,6 +118,7 @@ bool RemoveState(FileSystem& files, unsigned number) {
   }
   files.Remove(StatePath(number, ".old"));
   files.Remove(StatePath(number, ".new"));
+  files.Remove(StatePath(number, ".big"));
   return true;
 }
 
@@ -135,10 +141,11 @@ Listing Tidy(FileSystem& files) {
 
 /// Whether `container` is the state's kept container: an undo restored it and was
 /// interrupted before it removed the state. A linked state's container keeps its identity
-/// through the link and the rename; a copied one is compared byte for byte.
+/// through the link and the rename; otherwise (a copied state, or a copied game folder) the
+/// two are compared byte for byte.
 bool AlreadyRestored(FileSystem& files, FileStream& container,
                      const std::optional<FileIdentity>& identity, const HistoryState& state) {
-  if (state.linked) return identity && *identity == state.replaced;
+  if (state.linked && identity && *identity == state.replaced) return true;
   std::unique_ptr<FileStream> old = files.Open(StatePath(state.number, ".old"), Access::Read);
   if (container.Size() != old->Size()) return false;
   container.Seek(0, SeekOrigin::Begin);
@@ -157,7 +164,120 @@ bool AlreadyRestored(FileSystem& files, FileStream& container,
 
 std::string Quoted(const std::string& command) { return "'" + command + "'"; }
 
+/// What each state and the whole history keep on disk. A kept container counts where all of
+/// its names are in the history (a state's own, or shared by two states: then only the
+/// whole history's total counts it, as removing either state alone frees nothing).
+HistoryUsage Usage(FileSystem& files, const Listing& listing) {
+  // Counting is best effort and never waits: a kept file that cannot be opened at once (on
+  // Windows, the container this run holds open) is not counted.
+  struct NoWaiting {
+    FileSystem& files;
+    BusyWait before = files.BusyWaiting();
+    explicit NoWaiting(FileSystem& f) : files(f) { files.WaitWhenBusy({}); }
+    ~NoWaiting() { files.WaitWhenBusy(before); }
+  } noWaiting(files);
+  struct Kept {
+    FileIdentity identity;
+    unsigned state = 0;
+    std::uint64_t names = 0;  // in the history
+  };
+  std::vector<Kept> kept;
+  for (const auto& [number, kinds] : listing.states) {
+    for (std::string_view kind : {".old", ".new", ".big"}) {
+      if (!Has(kinds, kind)) continue;
+      std::optional<FileIdentity> identity;
+      try {
+        identity = files.Identify(*files.Open(StatePath(number, kind), Access::Read));
+      } catch (const Failure&) {
+      }
+      if (!identity) continue;
+      auto same = std::find_if(kept.begin(), kept.end(),
+                               [&](const Kept& k) { return k.identity == *identity; });
+      if (same == kept.end()) {
+        kept.push_back({*identity, number, 1});
+      } else {
+        same->state = same->state == number ? number : 0;
+        ++same->names;
+      }
+    }
+  }
+  HistoryUsage usage;
+  for (const Kept& k : kept) {
+    if (k.identity.links > k.names) continue;  // the game's container, or a name elsewhere
+    usage.total += k.identity.size;
+    if (k.state != 0) usage.states[k.state] += k.identity.size;
+  }
+  return usage;
+}
+
+/// A second name, beside `beside`, for the kept file `kept`: a working file of a two-file
+/// commit; empty when none can be made.
+std::string LinkBeside(FileSystem& files, const std::string& kept, const std::string& beside) {
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    const std::string name = std::string(FolderPart(beside)) + RandomName(kPairWorkingPrefix);
+    switch (files.Link(kept, name)) {
+      case LinkResult::Linked:
+        return name;
+      case LinkResult::Unsupported:
+        return std::string();
+      case LinkResult::Failed:
+        break;
+    }
+  }
+  return std::string();
+}
+
+/// Takes back a compaction: the kept container and bank become current again with one
+/// two-file commit (an interrupted one was finished before this run began).
+Undone UndoCompaction(FileSystem& files, Undone undone, std::unique_ptr<FileStream>& container,
+                      bool dryRun) {
+  const HistoryState& state = undone.state;
+  const BankLength& bank = *state.compacted;
+  const std::string shown = files.DisplayForm(bank.path);
+  if (!undone.finishing && files.Open(bank.path, Access::Read)->Size() != bank.after) {
+    throw Refusal(shown + " is no longer the bank that " + Quoted(state.command) +
+                  " made, and undo would lose that change; nothing was done");
+  }
+  if (dryRun) return undone;
+  if (!undone.finishing) {
+    if (MakeWritable(files, bank.path) == WritableFile::Missing) {
+      throw Refusal(shown + " is missing; nothing was done");
+    }
+    container.reset();  // a file in use cannot be replaced on Windows
+    std::vector<PairFile> pair = {
+        {LinkBeside(files, StatePath(state.number, ".old"), state.container), state.container},
+        {LinkBeside(files, StatePath(state.number, ".big"), bank.path), bank.path}};
+    if (pair[0].working.empty() || pair[1].working.empty()) {
+      for (const PairFile& file : pair) {
+        if (!file.working.empty()) files.Remove(file.working);
+      }
+      throw Failure("FileCreateError", "Unable to put the kept files beside " +
+                                           files.DisplayForm(state.container) + " and " + shown +
+                                           "; nothing was done");
+    }
+    CommitPair(files, pair);
+  }
+  if (!RemoveState(files, state.number)) {
+    throw Failure("FileWriteError", files.DisplayForm(state.container) + " and " + shown +
+                                        " were restored, but state " +
+                                        std::to_string(state.number) +
+                                        " could not be removed from the history; run drevbank "
+                                        "undo again to finish");
+  }
+  return undone;
+}
+
 }  // namespace
+
+std::uint64_t HistoryBudget(std::uint64_t containerSize, std::optional<std::uint64_t> configured) {
+  if (configured) return *configured;
+  return std::max<std::uint64_t>(containerSize > UINT64_MAX / 4 ? UINT64_MAX : 4 * containerSize,
+                                 std::uint64_t{64} << 20);
+}
+
+bool PruneOldest(std::size_t count, std::uint64_t total, std::uint64_t budget) {
+  return count > 1 && (count > kHistoryDepth || total > budget);
+}
 
 std::string IsoTime(std::int64_t seconds) {
   // Days since 1970 to a civil date (proleptic Gregorian), by 400-year eras.
@@ -199,10 +319,16 @@ std::string RecordText(const HistoryState& state) {
   };
   text += identity("replaced", state.replaced);
   text += identity("made", state.made);
-  for (const BankLength& bank : state.banks) {
-    text += "bank " + std::to_string(bank.before) + " " + std::to_string(bank.after) + " " +
-            oneLine(bank.path) + "\n";
+  if (state.madeContent) {
+    text += "made-content " + std::to_string(state.madeContent->size) + " " +
+            oneLine(state.madeContent->sha256) + "\n";
   }
+  auto bankLine = [&](const char* key, const BankLength& bank) {
+    return std::string(key) + " " + std::to_string(bank.before) + " " + std::to_string(bank.after) +
+           " " + oneLine(bank.path) + "\n";
+  };
+  for (const BankLength& bank : state.banks) text += bankLine("bank", bank);
+  if (state.compacted) text += bankLine("compacted", *state.compacted);
   text += "end\n";
   return text;
 }
@@ -242,14 +368,23 @@ std::optional<HistoryState> ParseRecord(std::string_view text) {
     } else if (key == "made") {
       if (!identity(line, state.made)) return std::nullopt;
       made = true;
-    } else if (key == "bank") {
+    } else if (key == "made-content") {
+      HistoryState::Content content;
+      if (!ParseNumber(Word(line), content.size) || line.size() != 64) return std::nullopt;
+      content.sha256 = line;
+      state.madeContent = std::move(content);
+    } else if (key == "bank" || key == "compacted") {
       BankLength bank;
       if (!ParseNumber(Word(line), bank.before) || !ParseNumber(Word(line), bank.after) ||
           line.empty()) {
         return std::nullopt;
       }
       bank.path = line;
-      state.banks.push_back(std::move(bank));
+      if (key == "bank") {
+        state.banks.push_back(std::move(bank));
+      } else {
+        state.compacted = std::move(bank);
+      }
     } else if (key == "end" && line.empty()) {
       end = true;
     } else {
@@ -262,18 +397,20 @@ std::optional<HistoryState> ParseRecord(std::string_view text) {
 
 namespace {
 
-std::vector<HistoryState> ReadStates(FileSystem& files, bool required) {
+std::vector<HistoryState> ReadStates(FileSystem& files, bool required,
+                                     HistoryUsage* usage = nullptr) {
   const Listing listing = ListHistory(files, required);
+  const HistoryUsage used = Usage(files, listing);
+  if (usage) *usage = used;
   std::vector<HistoryState> states;
   for (auto it = listing.states.rbegin(); it != listing.states.rend(); ++it) {
     // A state without its kept container cannot be restored, so it is not one.
     if (!Has(it->second, ".txt") || !Has(it->second, ".old")) continue;
     std::optional<HistoryState> state = ParseRecord(WholeFile(files, StatePath(it->first, ".txt")));
-    if (!state) continue;
+    if (!state || (state->compacted && !Has(it->second, ".big"))) continue;
     state->number = it->first;
-    if (!state->linked) {
-      state->bytes = files.Open(StatePath(it->first, ".old"), Access::Read)->Size();
-    }
+    auto own = used.states.find(it->first);
+    state->bytes = own == used.states.end() ? 0 : own->second;
     states.push_back(std::move(*state));
   }
   return states;
@@ -296,10 +433,25 @@ void RewriteRecord(FileSystem& files, const HistoryState& state) {
 
 }  // namespace
 
-std::vector<HistoryState> ReadHistory(FileSystem& files) { return ReadStates(files, false); }
+std::vector<HistoryState> ReadHistory(FileSystem& files, HistoryUsage* usage) {
+  return ReadStates(files, false, usage);
+}
 
-HistoryKeeper::HistoryKeeper(FileSystem& files, std::string command)
-    : files_(files), command_(std::move(command)) {}
+std::vector<unsigned> StatesToPrune(const std::vector<HistoryState>& newestFirst,
+                                    std::size_t depth) {
+  std::size_t keep = std::min(newestFirst.size(), depth);
+  for (std::size_t i = 1; i < keep; ++i) {
+    if (newestFirst[i].compacted) keep = i;
+  }
+  std::vector<unsigned> pruned;
+  for (std::size_t i = newestFirst.size(); i > keep; --i)
+    pruned.push_back(newestFirst[i - 1].number);
+  return pruned;
+}
+
+HistoryKeeper::HistoryKeeper(FileSystem& files, std::string command,
+                             std::optional<std::uint64_t> budget)
+    : files_(files), command_(std::move(command)), budget_(budget) {}
 
 HistoryKeeper::~HistoryKeeper() { Abandon(); }
 
@@ -307,7 +459,8 @@ void HistoryKeeper::Abandon() noexcept {
   // Only what this keeper made: a number it did not get may belong to a state.
   if (haveNew_) files_.Remove(StatePath(kept_.number, ".new"));
   if (haveOld_) files_.Remove(StatePath(kept_.number, ".old"));
-  haveNew_ = haveOld_ = false;
+  if (haveBank_) files_.Remove(StatePath(kept_.number, ".big"));
+  haveNew_ = haveOld_ = haveBank_ = false;
 }
 
 void HistoryKeeper::KeepOld(FileStream& container, const std::string& containerPath) {
@@ -320,6 +473,8 @@ void HistoryKeeper::KeepOld(FileStream& container, const std::string& containerP
   };
   try {
     lock_ = LockHistory(files_, true);
+  } catch (const FileBusy& busy) {
+    throw FileBusy(unable(busy.what()).what());  // still a busy file: a run may wait it out
   } catch (const Failure& failure) {
     throw unable(failure.what());
   }
@@ -354,6 +509,21 @@ void HistoryKeeper::KeepOld(FileStream& container, const std::string& containerP
   }
 }
 
+void HistoryKeeper::KeepOldBank(const std::string& bankPath, std::uint64_t before,
+                                std::uint64_t after) {
+  // Copying a bank of hundreds of megabytes into the history is no option: without links
+  // the compaction keeps no state.
+  if (!haveOld_ || !kept_.linked ||
+      files_.Link(bankPath, StatePath(kept_.number, ".big")) != LinkResult::Linked) {
+    Abandon();
+    kept_.problem = "the file system cannot give " + files_.DisplayForm(bankPath) +
+                    " a second name in " + files_.DisplayForm(kHistoryFolder);
+    return;
+  }
+  haveBank_ = true;
+  compacted_ = BankLength{bankPath, before, after};
+}
+
 KeptState HistoryKeeper::Record(FileStream& container,
                                 const std::vector<BankLength>& banks) noexcept {
   if (!haveOld_) return kept_;
@@ -367,10 +537,13 @@ KeptState HistoryKeeper::Record(FileStream& container,
     state.container = containerPath_;
     state.linked = kept_.linked;
     state.banks = banks;
+    state.compacted = compacted_;
     state.replaced = replaced_;
     std::optional<FileIdentity> made = files_.Identify(container);
     if (!made) throw Failure("HistoryError", "the new container's identity cannot be read");
     state.made = *made;
+    // The new container was just written, so its bytes are read back from the cache.
+    state.madeContent = HistoryState::Content{made->size, Sha256Of(container, made->size)};
     if (kept_.linked) {
       if (files_.Link(containerPath_, StatePath(kept_.number, ".new")) != LinkResult::Linked) {
         throw Failure("HistoryError", "the new container cannot be linked into the history");
@@ -378,7 +551,7 @@ KeptState HistoryKeeper::Record(FileStream& container,
       haveNew_ = true;
     }
     RewriteRecord(files_, state);
-    haveOld_ = haveNew_ = false;
+    haveOld_ = haveNew_ = haveBank_ = false;
     kept_.kept = true;
   } catch (const std::exception& error) {
     Abandon();
@@ -386,11 +559,26 @@ KeptState HistoryKeeper::Record(FileStream& container,
     return kept_;
   }
   try {
-    // The newest states stay; the oldest go first.
-    Listing listing = ListHistory(files_, true);
-    std::size_t count = listing.states.size();
-    for (auto it = listing.states.begin(); count > kHistoryDepth; ++it, --count) {
-      if (!RemoveState(files_, it->first)) break;
+    // First a compaction's state that is no longer the newest goes, with every state
+    // older than it (none of them can be undone without it); then the oldest states, while
+    // the history keeps more states or bytes than it may. The newest state stays whatever
+    // it keeps: a compaction's old bank may be far larger than the budget.
+    for (unsigned number : StatesToPrune(ReadStates(files_, true), kHistoryDepth)) {
+      if (!RemoveState(files_, number)) break;
+    }
+    const std::uint64_t budget = HistoryBudget(container.Size(), budget_);
+    auto overBudget = [&](const Listing& listing) {
+      const HistoryUsage usage = Usage(files_, listing);
+      std::uint64_t counted = usage.total;
+      if (!listing.states.empty() && Has(listing.states.rbegin()->second, ".big")) {
+        auto own = usage.states.find(listing.states.rbegin()->first);
+        if (own != usage.states.end()) counted -= own->second;
+      }
+      return PruneOldest(listing.states.size(), counted, budget);
+    };
+    for (Listing listing = ListHistory(files_, true); overBudget(listing);
+         listing = ListHistory(files_, true)) {
+      if (!RemoveState(files_, listing.states.begin()->first)) break;
     }
   } catch (...) {
     // Older states stay for now; the next change removes them.
@@ -416,14 +604,26 @@ Undone UndoNewest(FileSystem& files, bool dryRun) {
   }
   std::unique_ptr<FileStream> container =
       files.Open(state.container, dryRun ? Access::Read : Access::ReadWrite);
+  // The very file the change made, or (a copied game folder) the same bytes in another file.
   std::optional<FileIdentity> identity = files.Identify(*container);
-  if (!identity || *identity != state.made) {
+  const bool made = (identity && *identity == state.made) ||
+                    (state.madeContent && container->Size() == state.madeContent->size &&
+                     Sha256Of(*container, state.madeContent->size) == state.madeContent->sha256);
+  if (!made) {
     undone.finishing = AlreadyRestored(files, *container, identity, state);
+    if (!undone.finishing && state.madeContent) {
+      throw Refusal(shown + " no longer holds the bytes that " + change +
+                    " left in it: it was changed after that (by drevmark or another program), "
+                    "and undo would lose that change; nothing was done");
+    }
     if (!undone.finishing) {
       throw Refusal(shown + " is no longer the file that " + change +
                     " made: it was changed after that (by drevmark or another program), and "
                     "undo would lose that change; nothing was done");
     }
+  }
+  if (state.compacted) {
+    return UndoCompaction(files, std::move(undone), container, dryRun);
   }
   // The kept container may refer to any data the banks held before the change.
   std::vector<std::unique_ptr<FileStream>> banks;

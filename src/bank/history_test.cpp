@@ -192,9 +192,9 @@ TEST(History, AChangeByDrevmarkAfterwardsMakesUndoRefuseAndChangeNothing) {
         EXPECT_EQ(folder.Drevbank(args), 2);
         EXPECT_EQ(folder.console.err,
                   "drevbank: " + PbpContainerOf(version) +
-                      " is no longer the file that 'drevbank replace pbp 10 other' made: it was "
-                      "changed after that (by drevmark or another program), and undo would lose "
-                      "that change; nothing was done" +
+                      " no longer holds the bytes that 'drevbank replace pbp 10 other' left in "
+                      "it: it was changed after that (by drevmark or another program), and undo "
+                      "would lose that change; nothing was done" +
                       std::string(kNativeLineEnd));
         EXPECT_EQ(folder.All(), before);
       }
@@ -351,6 +351,118 @@ TEST(History, TheRecordIsTextWithOneValueALine) {
   }
   for (const char* bad : {"made 1 2 3\n", "bank 5 pbp\n", "linked maybe\n", "colour red\n"}) {
     EXPECT_FALSE(ParseRecord(text.substr(0, text.size() - 4) + bad + "end\n")) << bad;
+  }
+}
+
+TEST(History, TheRecordKeepsTheMadeContainersSizeAndHashAndReadsRecordsWithout) {
+  const std::string hash = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+  const std::string earlier =
+      "drevbank history state\n"
+      "time 2003-09-20T18:05:09Z\n"
+      "command drevbank delete pbp 10\n"
+      "container pbp\\audpbp.idx\n"
+      "linked yes\n"
+      "replaced 2049 129 300 1714550000000000000\n"
+      "made 2049 131 284 1714560000123456789\n"
+      "end\n";
+  const std::string now =
+      earlier.substr(0, earlier.size() - 4) + "made-content 284 " + hash + "\nend\n";
+  std::optional<HistoryState> read = ParseRecord(earlier);
+  ASSERT_TRUE(read);
+  EXPECT_FALSE(read->madeContent);
+  EXPECT_EQ(RecordText(*read), earlier);
+  read = ParseRecord(now);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->madeContent, (HistoryState::Content{284, hash}));
+  EXPECT_EQ(RecordText(*read), now);
+  for (const char* bad :
+       {"made-content 284\n", "made-content x ba78\n", "made-content 284 ba7816bf\n"}) {
+    EXPECT_FALSE(ParseRecord(earlier.substr(0, earlier.size() - 4) + bad + "end\n")) << bad;
+  }
+}
+
+TEST(History, TheBudgetAndWhichStatesGo) {
+  constexpr std::uint64_t kMiB = 1 << 20;
+  EXPECT_EQ(HistoryBudget(1000, std::nullopt), 64 * kMiB);
+  EXPECT_EQ(HistoryBudget(256 * kMiB, std::nullopt), 1024 * kMiB);
+  EXPECT_EQ(HistoryBudget(256 * kMiB, 5), 5u);
+  struct Case {
+    std::size_t count;
+    std::uint64_t total, budget;
+    bool prune;
+  };
+  const Case cases[] = {
+      {20, 100, 1000, false}, {21, 100, 1000, true},  {3, 1000, 1000, false},
+      {3, 1001, 1000, true},  {1, 5000, 1000, false}, {0, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PruneOldest(c.count, c.total, c.budget), c.prune)
+        << c.count << " states, " << c.total << " bytes, budget " << c.budget;
+  }
+}
+
+TEST(History, EachStateCountsWhatItAloneKeepsAndTheHistoryItsTotal) {
+  for (bool links : {true, false}) {
+    SCOPED_TRACE(links ? "links" : "copies");
+    Folder folder(2003);
+    if (!links) folder.files.CannotLink();
+    std::vector<std::uint64_t> sizes = {folder.files.Get(PbpContainerOf(2003))->size()};
+    for (int change = 0; change < 3; ++change) {
+      ASSERT_EQ(folder.Drevbank({"replace", "pbp", "10", change % 2 ? "snd" : "other"}), 0);
+      sizes.push_back(folder.files.Get(PbpContainerOf(2003))->size());
+    }
+    HistoryUsage usage;
+    const std::vector<HistoryState> states = ReadHistory(folder.files, &usage);
+    ASSERT_EQ(states.size(), 3u);
+    // With links, state 1 alone keeps the first index; the next two are each shared by two
+    // states, and the current one is the game's. Copies are each a state's own.
+    const std::vector<std::uint64_t> expected =
+        links ? std::vector<std::uint64_t>{0, 0, sizes[0]}
+              : std::vector<std::uint64_t>{sizes[2], sizes[1], sizes[0]};
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(states[i].bytes, expected[i]) << i;
+    EXPECT_EQ(usage.total, sizes[0] + sizes[1] + sizes[2]);
+  }
+}
+
+TEST(History, ACompactionsRecordNamesItsBank) {
+  HistoryState state;
+  state.time = "2003-09-20T18:05:09Z";
+  state.command = "drevbank compact";
+  state.container = "required\\audmisc\\audpbpe.idx";
+  state.compacted = BankLength{"pbp\\audpbpe.big", 412311552, 388120576};
+  const std::string text = RecordText(state);
+  EXPECT_NE(text.find("\ncompacted 412311552 388120576 pbp\\audpbpe.big\nend\n"), std::string::npos)
+      << text;
+  std::optional<HistoryState> read = ParseRecord(text);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->compacted, state.compacted);
+  EXPECT_TRUE(read->banks.empty());
+  EXPECT_FALSE(ParseRecord(text.substr(0, text.size() - 4) + "compacted 5 pbp\n" + "end\n"));
+}
+
+TEST(History, ACompactionsStateGoesFirstOnceItIsNotTheNewest) {
+  auto states = [](std::string kinds) {  // newest first: c a compaction, . any other change
+    std::vector<HistoryState> list;
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+      HistoryState state;
+      state.number = static_cast<unsigned>(kinds.size() - i);
+      if (kinds[i] == 'c') state.compacted = BankLength{"pbp\\audpbpe.big", 10, 5};
+      list.push_back(state);
+    }
+    return list;
+  };
+  const struct {
+    const char* kinds;
+    std::size_t depth;
+    std::vector<unsigned> pruned;  // oldest first
+  } cases[] = {
+      {"c...", 20, {}},         // the newest: kept whatever it holds
+      {".c..", 20, {1, 2, 3}},  // the next change: it goes, with what only it could reach
+      {"..c", 20, {1}},        {"....", 3, {1}},  // no compaction: the oldest beyond the depth
+      {".c", 1, {1}},          {"", 20, {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(StatesToPrune(states(c.kinds), c.depth), c.pruned) << c.kinds;
   }
 }
 

@@ -6,6 +6,7 @@
 #include "bank/damaged.h"
 #include "bank/index_scan.h"
 #include "bank/refusal.h"
+#include "drevbank/command_line.h"
 #include "platform/failure.h"
 
 namespace drevbank {
@@ -21,22 +22,49 @@ const Edition& RequireEdition(FileSystem& files) {
   return *edition;
 }
 
+void CheckLanguage(const Edition& edition, char language) {
+  if (edition.version != 2002 && language != 'e' && language != 'E') {
+    throw BadRequest("--lang applies to NHL 2002 only");
+  }
+}
+
 ReadBank Read(FileSystem& files, const Edition& edition, BankKind bank, char language) {
+  CheckLanguage(edition, language);
   ReadBank read;
   read.located = LocateBank(edition.version, bank, language);
   std::unique_ptr<FileStream> container = files.Open(read.located.ContainerPath, Access::Read);
   std::optional<IndexImage> image = ScanIndex(*container, edition.version, read.located.IndexName,
                                               files.DisplayForm(read.located.ContainerPath));
-  if (!image) throw Refusal(std::string(refusal::kIndexNotFound));
+  if (!image) throw Refusal(IndexNotFound(files, edition.version, read.located));
   read.image = std::move(*image);
   read.audio = files.Open(read.located.BankPath, Access::Read);
   read.shownIndex = IndexShown(files, edition.version, read.located);
   return read;
 }
 
-RequestedBank ReadRequested(FileSystem& files, BankKind bank, char language) {
+void CheckRequest(const Edition& edition, const Request& request, const IndexImage* image) {
+  CheckLanguage(edition, request.language);
+  if (request.bank != BankKind::PlayByPlay || !request.category) return;
+  const std::bitset<256> categories = edition.CategorySet();
+  if (categories.test(static_cast<std::size_t>(*request.category))) return;
+  if (image != nullptr) {
+    for (const IndexEntry& entry : image->Entries()) {
+      if (entry.Code == request.categoryCode) return;
+    }
+  }
+  std::string known;
+  for (std::size_t category = 0; category < categories.size(); ++category) {
+    if (categories.test(category)) known += (known.empty() ? "" : ", ") + std::to_string(category);
+  }
+  throw BadRequest("NHL " + std::to_string(edition.version) + " has no play-by-play category " +
+                   std::to_string(*request.category) + " (its categories: " + known + ")");
+}
+
+RequestedBank ReadRequested(FileSystem& files, const Request& request) {
   const Edition& edition = RequireEdition(files);
-  return {edition, Read(files, edition, bank, language)};
+  RequestedBank read{edition, Read(files, edition, *request.bank, request.language)};
+  CheckRequest(edition, request, &read.bank.image);
+  return read;
 }
 
 const char* BankWord(BankKind bank) { return bank == BankKind::PlayByPlay ? "pbp" : "rink"; }
@@ -67,14 +95,14 @@ std::vector<unsigned char> StoredHeader(const ReadBank& bank, const SoundListing
 }
 
 void WriteFile(FileSystem& files, const std::string& path,
-               const std::function<void(FileStream&)>& fill) {
+               const std::function<void(FileStream&)>& fill, Flush flush) {
   std::unique_ptr<FileStream> file = files.CreateBeside(path, "~pv");
   if (!file) {
     throw Failure("FileCreateError", "Unable to create a file beside " + files.DisplayForm(path));
   }
   try {
     fill(*file);
-    if (!files.Publish(file, path)) {
+    if (!(flush == Flush::Now ? files.Publish(file, path) : files.PublishLater(file, path))) {
       throw Failure("FileReplaceError", "Unable to write " + files.DisplayForm(path));
     }
   } catch (...) {
@@ -83,17 +111,21 @@ void WriteFile(FileSystem& files, const std::string& path,
   }
 }
 
-void WriteWhole(FileSystem& files, const std::string& path,
-                const std::vector<unsigned char>& bytes) {
-  WriteFile(files, path, [&](FileStream& file) { file.WriteExact(bytes.data(), bytes.size()); });
+void WriteWhole(FileSystem& files, const std::string& path, const std::vector<unsigned char>& bytes,
+                Flush flush) {
+  WriteFile(
+      files, path, [&](FileStream& file) { file.WriteExact(bytes.data(), bytes.size()); }, flush);
 }
 
 void CopyWhole(FileSystem& files, const std::string& path, FileStream& source, std::uint64_t at,
-               std::uint64_t count) {
-  WriteFile(files, path, [&](FileStream& file) {
-    source.Seek(static_cast<std::int64_t>(at), SeekOrigin::Begin);
-    file.CopyFrom(source, count);
-  });
+               std::uint64_t count, Flush flush) {
+  WriteFile(
+      files, path,
+      [&](FileStream& file) {
+        source.Seek(static_cast<std::int64_t>(at), SeekOrigin::Begin);
+        file.CopyFrom(source, count);
+      },
+      flush);
 }
 
 std::string PathIn(const std::string& folder, const std::string& name) {

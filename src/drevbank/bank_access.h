@@ -14,6 +14,7 @@
 #include "bank/folder_edit.h"
 #include "bank/game_folder.h"
 #include "bank/index_image.h"
+#include "drevbank/command_line.h"
 #include "platform/file_system.h"
 
 namespace drevbank {
@@ -29,6 +30,19 @@ struct ReadBank {
   std::string shownIndex;  // the index as users see it named
 };
 
+/// Refuses (`BadRequest`) a language other than English on an edition with one
+/// play-by-play language: every edition but NHL 2002.
+void CheckLanguage(const drevmark::Edition& edition, char language);
+
+/// Refuses what `request` asks of a bank the edition does not have, alike for every
+/// command (`BadRequest`): another language than English but on NHL 2002, a play-by-play
+/// category that neither the edition has nor `image` (the bank's index, when the command
+/// reads sounds that are there; null for an add) holds.
+void CheckRequest(const drevmark::Edition& edition, const Request& request,
+                  const drevmark::IndexImage* image);
+
+/// Reads a bank; refuses a language the edition does not have, and an index the container
+/// does not hold (naming the archive's member on NHL 2002).
 ReadBank Read(drevmark::FileSystem& files, const drevmark::Edition& edition,
               drevmark::BankKind bank, char language);
 
@@ -37,7 +51,8 @@ struct RequestedBank {
   const drevmark::Edition& edition;
   ReadBank bank;
 };
-RequestedBank ReadRequested(drevmark::FileSystem& files, drevmark::BankKind bank, char language);
+/// The bank `request` names, read after `CheckRequest`.
+RequestedBank ReadRequested(drevmark::FileSystem& files, const Request& request);
 
 /// "pbp" or "rink"; "play-by-play" or "rink-speech".
 const char* BankWord(drevmark::BankKind bank);
@@ -52,17 +67,21 @@ std::string Hex16(std::uint16_t value);
 std::vector<unsigned char> StoredHeader(const ReadBank& bank, const drevmark::SoundListing& sound,
                                         const std::string& shownIndex);
 
+/// When a written file reaches the disk: before its rename, or with the other files of its
+/// folder at the end (`FileSystem::FlushFiles`), for the many files of an export.
+enum class Flush { Now, Later };
+
 /// Writes the file `path` whole or not at all: `fill` writes its content into a new file
 /// beside it, which then replaces `path` with one rename; on any failure the new file is
 /// deleted and `path` is as it was.
 void WriteFile(drevmark::FileSystem& files, const std::string& path,
-               const std::function<void(drevmark::FileStream&)>& fill);
+               const std::function<void(drevmark::FileStream&)>& fill, Flush flush = Flush::Now);
 /// Writes `bytes` as the file `path`, whole or not at all.
 void WriteWhole(drevmark::FileSystem& files, const std::string& path,
-                const std::vector<unsigned char>& bytes);
+                const std::vector<unsigned char>& bytes, Flush flush = Flush::Now);
 /// Writes `count` bytes of `source` from `at` as the file `path`, whole or not at all.
 void CopyWhole(drevmark::FileSystem& files, const std::string& path, drevmark::FileStream& source,
-               std::uint64_t at, std::uint64_t count);
+               std::uint64_t at, std::uint64_t count, Flush flush = Flush::Now);
 
 /// `folder` + "\" + `name`, or `name` alone for the current folder.
 std::string PathIn(const std::string& folder, const std::string& name);

@@ -29,9 +29,12 @@ const char* const kUsage[] = {
     "       drevbank apply   SCRIPT [--dry-run] [--no-history]",
     "       drevbank history [--json]",
     "       drevbank undo    [--dry-run]",
+    "       drevbank compact [BANK] [--lang e|g] [--dry-run] [--no-history]",
     "       drevbank serve   [--port N] [--no-browser]",
     "       drevbank --help | --version",
     "BANK is pbp or rink; run drevbank in the game's main folder.",
+    "Every command takes --wait SECONDS (how long to wait for a file another program holds;",
+    "default 10, 0 fails at once) and --quiet (no progress line on a terminal).",
     nullptr,
 };
 
@@ -67,7 +70,7 @@ std::uint16_t SoundNumber(const std::string& text) {
 
 bool Commits(Command command) {
   return command == Command::Add || command == Command::Delete || command == Command::Replace ||
-         command == Command::Apply;
+         command == Command::Apply || command == Command::Compact;
 }
 
 std::string CommandLineText(const std::vector<std::string>& arguments) {
@@ -87,7 +90,7 @@ Request ParseCommandLine(const std::vector<std::string>& arguments) {
       {"export", Command::Export}, {"verify", Command::Verify},   {"encode", Command::Encode},
       {"add", Command::Add},       {"delete", Command::Delete},   {"replace", Command::Replace},
       {"apply", Command::Apply},   {"history", Command::History}, {"undo", Command::Undo},
-      {"serve", Command::Serve},
+      {"serve", Command::Serve},   {"compact", Command::Compact},
   };
   Request request;
   const std::string& word = arguments[0];
@@ -123,7 +126,7 @@ Request ParseCommandLine(const std::vector<std::string>& arguments) {
       request.categoryCode = drevmark::CodeOf(static_cast<std::uint16_t>(category));
     } else if (arg == "--lang") {
       allowed({Command::List, Command::Info, Command::Play, Command::Export, Command::Verify,
-               Command::Encode, Command::Add, Command::Delete, Command::Replace});
+               Command::Encode, Command::Add, Command::Delete, Command::Replace, Command::Compact});
       const std::string& language = value();
       const char first = language.empty() ? '\0' : language[0];
       if (!drevmark::IsLanguageLetter(first)) {
@@ -160,10 +163,10 @@ Request ParseCommandLine(const std::vector<std::string>& arguments) {
       if (rate < 8000 || rate > 48000) throw UsageError("--rate must be 8000 … 48000 Hz");
       request.rate = static_cast<std::uint32_t>(rate);
     } else if (arg == "--dry-run") {
-      allowed({Command::Apply, Command::Undo});
+      allowed({Command::Apply, Command::Undo, Command::Compact});
       request.dryRun = true;
     } else if (arg == "--no-history") {
-      allowed({Command::Add, Command::Delete, Command::Replace, Command::Apply});
+      allowed({Command::Add, Command::Delete, Command::Replace, Command::Apply, Command::Compact});
       request.noHistory = true;
     } else if (arg == "--port") {
       allowed({Command::Serve});
@@ -173,6 +176,12 @@ Request ParseCommandLine(const std::vector<std::string>& arguments) {
     } else if (arg == "--no-browser") {
       allowed({Command::Serve});
       request.noBrowser = true;
+    } else if (arg == "--wait") {
+      std::int32_t seconds = Number(value(), "--wait");
+      if (seconds < 0 || seconds > 3600) throw UsageError("--wait must be 0 … 3600 seconds");
+      request.waitSeconds = static_cast<std::uint32_t>(seconds);
+    } else if (arg == "--quiet") {
+      request.quiet = true;
     } else if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
       throw UsageError("unknown option " + arg);
     } else {
@@ -190,7 +199,8 @@ Request ParseCommandLine(const std::vector<std::string>& arguments) {
       if (request.all && request.category) throw UsageError("--all exports every category");
       break;
     case Command::Verify:
-      if (positional.size() > 1) throw UsageError("verify takes at most one bank");
+    case Command::Compact:
+      if (positional.size() > 1) throw UsageError(word + " takes at most one bank");
       want = positional.size();
       break;
     case Command::Info:

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bank/folder_edit.h"
+#include "bank/refusal.h"
 
 namespace drevbank {
 
@@ -30,6 +31,7 @@ enum class Command {
   History,
   Undo,
   Serve,
+  Compact,
 };
 
 struct Request {
@@ -62,12 +64,23 @@ struct Request {
   std::string commandLine;
   std::optional<std::uint16_t> port;  // serve
   bool noBrowser = false;             // serve
+  /// How long to wait for a file or the history that another program holds; 0: fail at once.
+  std::uint32_t waitSeconds = 10;
+  bool quiet = false;  // no progress line
 };
 
 /// A command line that is not drevbank's grammar; the run shows the usage text.
 class UsageError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+/// A request that this game folder can never carry out as asked (an option its edition does
+/// not have): refused like any `drevmark::Refusal` (exit code 2), and answered by the page as
+/// a bad request (HTTP 400).
+class BadRequest : public drevmark::Refusal {
+ public:
+  using drevmark::Refusal::Refusal;
 };
 
 /// Reads the arguments (without the program name). Raises `UsageError` for a command line

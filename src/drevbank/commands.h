@@ -21,6 +21,7 @@ int EditCommand(const Request& request, drevmark::Platform& platform, Output& ou
 int Apply(const Request& request, drevmark::Platform& platform, Output& out);
 int History(const Request& request, drevmark::Platform& platform, Output& out);
 int Undo(const Request& request, drevmark::Platform& platform, Output& out);
+int Compact(const Request& request, drevmark::Platform& platform, Output& out);
 int Serve(const Request& request, drevmark::Platform& platform, Output& out);
 
 }  // namespace drevbank

@@ -60,31 +60,45 @@ ModelSound AddModel(FolderEdit& edit, const BankRef& bank, const Request& reques
 /// did, in one line.
 std::string Edit(FolderEdit& edit, const Edition& edition, const Request& request,
                  FileSystem& files) {
+  CheckLanguage(edition, request.language);
   const BankRef bank{*request.bank, request.language};
+  CheckRequest(edition, request, request.command == Command::Add ? nullptr : &edit.Image(bank));
   const BankFiles located = LocateBank(edition.version, bank.kind, bank.language);
   const std::string index = IndexShown(files, edition.version, located);
+  // A dry run tells what the edit would do.
+  const bool would = request.dryRun;
+  auto did = [&](const char* verb, const char* past) {
+    return would ? std::string("would ") + verb : std::string(past);
+  };
+  const std::string appended =
+      would ? "; its audio data to be appended to " : "; its audio data appended to ";
   if (request.command == Command::Delete) {
     IndexEntry gone = edit.Delete(bank, *request.number, request.categoryCode);
-    return "deleted sound " + std::to_string(gone.Id) + " (" + CategoryText(gone.Code) + ") from " +
-           index + "; its audio data stays in " + files.DisplayForm(located.BankPath) +
+    return did("delete", "deleted") + " sound " + std::to_string(gone.Id) + " (" +
+           CategoryText(gone.Code) + ") from " + index + "; its audio data " +
+           (would ? "would stay" : "stays") + " in " + files.DisplayForm(located.BankPath) +
            ", where nothing refers to it any more";
   }
   const std::string bankShown = files.DisplayForm(located.BankPath);
   const std::string soundShown = request.wavData ? request.sound : files.DisplayForm(request.sound);
+  std::string note;  // how the recording was read, if that needs saying
   if (request.command == Command::Add) {
     const std::uint16_t code = AddedCode(edition, request);
     IndexEntry added;
     if (request.wav) {
       const ModelSound model = AddModel(edit, bank, request, code);
-      const sound::NewSound made = EncodeLike(ReadRecording(files, request.sound, &request), model,
-                                              std::nullopt, soundShown);
+      const sound::Recording recording = ReadRecording(files, request.sound, &request);
+      note = WithNote(recording.note, model.microTalk ? kMicroTalkModelNote : "");
+      const sound::NewSound made = EncodeLike(recording, model, std::nullopt, soundShown);
       added = edit.ImportBytes(bank, made.header, made.data, *request.number, code);
     } else {
       added = edit.Import(bank, request.sound, *request.number, code);
     }
-    return "added " + soundShown + " as sound " + std::to_string(added.Id) + " (" +
-           CategoryText(added.Code) + ") to " + index + " (" + std::to_string(added.HeaderSize) +
-           "-byte header; its audio data appended to " + bankShown + ")";
+    return WithNote(did("add", "added") + " " + soundShown + " as sound " +
+                        std::to_string(added.Id) + " (" + CategoryText(added.Code) + ") to " +
+                        index + " (" + std::to_string(added.HeaderSize) + "-byte header" +
+                        appended + bankShown + ")",
+                    note);
   }
   IndexEntry added;
   if (request.wav) {
@@ -97,16 +111,19 @@ std::string Edit(FolderEdit& edit, const Edition& edition, const Request& reques
                     ") cannot be replaced from a WAV: its stored header is not a sound group "
                     "header drevbank recognises; replace it with a .hdr/.dat pair");
     }
-    const sound::NewSound made =
-        EncodeLike(ReadRecording(files, request.sound, &request), *model, std::nullopt, soundShown);
+    const sound::Recording recording = ReadRecording(files, request.sound, &request);
+    note = WithNote(recording.note, model->microTalk ? kMicroTalkModelNote : "");
+    const sound::NewSound made = EncodeLike(recording, *model, std::nullopt, soundShown);
     added = edit.ReplaceBytes(bank, *request.number, found.entry.Code, made.header, made.data);
   } else {
     added = edit.Replace(bank, *request.number, request.categoryCode, request.sound);
   }
-  return "replaced sound " + std::to_string(added.Id) + " (" + CategoryText(added.Code) + ") of " +
-         index + " with " + (request.wav ? soundShown : request.sound) + " (" +
-         std::to_string(added.HeaderSize) + "-byte header; its audio data appended to " +
-         bankShown + ")";
+  return WithNote(did("replace", "replaced") + " sound " + std::to_string(added.Id) + " (" +
+                      CategoryText(added.Code) + ") of " + index + " with " +
+                      (request.wav ? soundShown : request.sound) + " (" +
+                      std::to_string(added.HeaderSize) + "-byte header" + appended + bankShown +
+                      ")",
+                  note);
 }
 
 int EditCommand(const Request& request, Platform& platform, Output& out) {

@@ -9,7 +9,8 @@
 
 namespace drevbank {
 
-/// Makes the edit `request` asks for on `edit`; returns what it did, in one line.
+/// Makes the edit `request` asks for on `edit`; returns what it did, in one line (with
+/// `request.dryRun`: what it would do).
 std::string Edit(drevmark::FolderEdit& edit, const drevmark::Edition& edition,
                  const Request& request, drevmark::FileSystem& files);
 

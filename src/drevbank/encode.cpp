@@ -24,12 +24,12 @@ int Encode(const Request& request, Platform& platform, Output& out) {
       }
     }
   }
-  ReadBank bank = ReadRequested(files, *request.bank, request.language).bank;
+  ReadBank bank = ReadRequested(files, request).bank;
   const std::string& shownIndex = bank.shownIndex;
   const ModelSound model = ModelInBank(bank, *request.number, request.categoryCode, shownIndex);
   const sound::Recording recording = ReadRecording(files, request.input);
   const sound::NewSound made =
-      EncodeLike(recording, model, request.rate, files.DisplayForm(request.input));
+      EncodeLike(recording, model, request.rate, files.DisplayForm(request.input), out.progress());
   const std::string folder(FolderPart(dataPath));
   if (!folder.empty() && !files.MakeFolder(folder)) {
     throw Failure("FileCreateError", "Unable to create the folder " + files.DisplayForm(folder));
@@ -39,11 +39,14 @@ int Encode(const Request& request, Platform& platform, Output& out) {
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.3f",
                 static_cast<double>(made.samples) / static_cast<double>(made.rate));
-  out.Line("encoded " + files.DisplayForm(request.input) + " like sound " +
-           std::to_string(*request.number) + " of " + shownIndex + ": " + seconds + " s at " +
-           std::to_string(made.rate) + " Hz; " + files.DisplayForm(headerPath) + " (" +
-           std::to_string(made.header.size()) + " bytes), " + files.DisplayForm(dataPath) + " (" +
-           std::to_string(made.data.size()) + " bytes)");
+  if (model.microTalk) out.Line(kMicroTalkModelNote);
+  out.Line(WithNote("encoded " + files.DisplayForm(request.input) + " like sound " +
+                        std::to_string(*request.number) + " of " + shownIndex + ": " + seconds +
+                        " s at " + std::to_string(made.rate) + " Hz; " +
+                        files.DisplayForm(headerPath) + " (" + std::to_string(made.header.size()) +
+                        " bytes), " + files.DisplayForm(dataPath) + " (" +
+                        std::to_string(made.data.size()) + " bytes)",
+                    recording.note));
   return kExitSuccess;
 }
 

@@ -69,6 +69,15 @@ std::string WhereTo(FileSystem& files, const std::string& folder) {
   return folder.empty() ? std::string("the current folder") : files.DisplayForm(folder);
 }
 
+/// The exported files are published without a flush each; one flush of their folder at the
+/// end makes them all durable.
+void FlushExported(FileSystem& files, const std::string& folder) {
+  if (!files.FlushFiles(folder.empty() ? std::string(".") : folder)) {
+    throw Failure("FileFlushError",
+                  "Unable to flush the exported files in " + WhereTo(files, folder));
+  }
+}
+
 /// export --wav: each variation decoded into a WAV; a sound that cannot be decoded is a
 /// failure alone and skipped among all.
 int ExportWav(const Request& request, FileSystem& files, ReadBank& bank,
@@ -119,21 +128,35 @@ int ExportWav(const Request& request, FileSystem& files, ReadBank& bank,
   }
   MakeOutFolder(files, folder);
   std::size_t written = 0, decoded = 0;
+  ProgressScope progress(out.progress(), "exporting sounds", jobs.size());
   for (const Job& job : jobs) {
+    progress.Step(static_cast<std::size_t>(&job - jobs.data()));
     const SoundListing& s = sounds[job.target->sound];
     std::vector<std::string> shown;
+    std::vector<std::string> published;  // this sound's WAVs written so far
+    // A sound that fails part way leaves none of its WAVs behind.
+    auto unpublish = [&] {
+      for (const std::string& path : published) files.Remove(path);
+      written -= published.size();
+    };
     try {
       for (std::size_t k = 0; k < job.paths.size(); ++k) {
-        WriteFile(files, job.paths[k], [&](FileStream& file) {
-          DecodeVariation(bank, job.view, static_cast<int>(k + 1), file);
-        });
+        WriteFile(
+            files, job.paths[k],
+            [&](FileStream& file) {
+              DecodeVariation(bank, job.view, static_cast<int>(k + 1), file);
+            },
+            Flush::Later);
         shown.push_back(files.DisplayForm(job.paths[k]));
+        published.push_back(job.paths[k]);
         ++written;
       }
     } catch (const sound::DamagedSound& damage) {
-      cannot(s, std::string("its stream is damaged: ") + damage.what());
+      unpublish();
+      cannot(s, DamageText(damage));
       continue;
     } catch (const sound::UnsupportedSound& unsupported) {
+      unpublish();
       cannot(s, unsupported.what());
       continue;
     }
@@ -145,6 +168,7 @@ int ExportWav(const Request& request, FileSystem& files, ReadBank& bank,
       out.Line(line);
     }
   }
+  FlushExported(files, folder);
   if (request.all) {
     for (const std::string& line : skipped) out.Line(line);
     out.Line("exported " + std::to_string(decoded) + " sounds of " + shownIndex + " as " +
@@ -160,7 +184,7 @@ int ExportWav(const Request& request, FileSystem& files, ReadBank& bank,
 
 int Export(const Request& request, Platform& platform, Output& out) {
   FileSystem& files = platform.files;
-  ReadBank bank = ReadRequested(files, *request.bank, request.language).bank;
+  ReadBank bank = ReadRequested(files, request).bank;
   const std::string& shownIndex = bank.shownIndex;
   if (request.wav) return ExportWav(request, files, bank, shownIndex, out);
   const std::vector<SoundListing> sounds = ListSounds(bank.image, bank.audio->Size());
@@ -176,10 +200,15 @@ int Export(const Request& request, Platform& platform, Output& out) {
   }
   for (const Target& target : targets) StoredHeader(bank, sounds[target.sound], shownIndex);
   MakeOutFolder(files, folder);
+  ProgressScope progress(out.progress(), "exporting sounds", targets.size());
+  std::size_t exported = 0;
   for (const Target& target : ByData(targets, sounds)) {
+    progress.Step(exported++);
     const SoundListing& s = sounds[target.sound];
-    WriteWhole(files, pathOf(target.name + ".hdr"), StoredHeader(bank, s, shownIndex));
-    CopyWhole(files, pathOf(target.name + ".dat"), *bank.audio, s.dataOffset, s.dataSize);
+    WriteWhole(files, pathOf(target.name + ".hdr"), StoredHeader(bank, s, shownIndex),
+               Flush::Later);
+    CopyWhole(files, pathOf(target.name + ".dat"), *bank.audio, s.dataOffset, s.dataSize,
+              Flush::Later);
     if (!request.all) {
       out.Line("exported sound " + std::to_string(s.number) + " (category " +
                std::to_string(CategoryOf(s.code)) +
@@ -189,6 +218,7 @@ int Export(const Request& request, Platform& platform, Output& out) {
                " bytes)");
     }
   }
+  FlushExported(files, folder);
   if (request.all) {
     out.Line("exported " + std::to_string(targets.size()) + " sounds of " + shownIndex + " to " +
              WhereTo(files, folder));

@@ -9,7 +9,8 @@ using namespace drevmark;
 
 int History(const Request& request, Platform& platform, Output& out) {
   FileSystem& files = platform.files;
-  const std::vector<HistoryState> states = ReadHistory(files);
+  HistoryUsage usage;
+  const std::vector<HistoryState> states = ReadHistory(files, &usage);
   if (request.json) {
     std::string text = "[";
     for (const HistoryState& state : states) {
@@ -24,7 +25,13 @@ int History(const Request& request, Platform& platform, Output& out) {
                 ",\"before\":" + std::to_string(bank.before) +
                 ",\"after\":" + std::to_string(bank.after) + "}";
       }
-      text += "],\"linked\":" + std::string(state.linked ? "true" : "false") +
+      text += "]";
+      if (state.compacted) {
+        text += ",\"compacted\":{\"path\":" + JsonString(files.DisplayForm(state.compacted->path)) +
+                ",\"before\":" + std::to_string(state.compacted->before) +
+                ",\"after\":" + std::to_string(state.compacted->after) + "}";
+      }
+      text += ",\"linked\":" + std::string(state.linked ? "true" : "false") +
               ",\"bytes\":" + std::to_string(state.bytes) + "}";
     }
     out.Line(text + "]");
@@ -35,9 +42,18 @@ int History(const Request& request, Platform& platform, Output& out) {
     return kExitSuccess;
   }
   for (const HistoryState& state : states) {
-    out.Line(std::to_string(state.number) + "  " + state.time + "  " + state.command + "  " +
-             files.DisplayForm(state.container) + "  " + std::to_string(state.bytes) + " bytes");
+    std::string line = std::to_string(state.number) + "  " + state.time + "  " + state.command +
+                       "  " + files.DisplayForm(state.container) + "  " +
+                       std::to_string(state.bytes) + " bytes";
+    if (state.compacted) {
+      line += " (keeps " + files.DisplayForm(state.compacted->path) + " as it was before, " +
+              std::to_string(state.compacted->before) + " bytes, until the next change)";
+    }
+    out.Line(line);
   }
+  out.Line(std::to_string(states.size()) + (states.size() == 1 ? " state" : " states") + ", " +
+           std::to_string(usage.total) + " bytes kept on disk by " +
+           files.DisplayForm(kHistoryFolder));
   return kExitSuccess;
 }
 

@@ -1,16 +1,51 @@
 #include "drevbank/history_note.h"
 
+#include <charconv>
+#include <cstdint>
+#include <cstdlib>
+
+#include "bank/refusal.h"
+
 namespace drevbank {
 
 using namespace drevmark;
 
+std::optional<std::uint64_t> HistoryBytesSetting(const char* text) {
+  if (text == nullptr || *text == '\0') return std::nullopt;
+  const std::string_view value(text);
+  std::uint64_t bytes = 0;
+  const char* end = value.data() + value.size();
+  const auto [stop, error] = std::from_chars(value.data(), end, bytes);
+  const std::string_view suffix(stop, static_cast<std::size_t>(end - stop));
+  int shift = -1;
+  for (auto [name, bits] : {std::pair<std::string_view, int>{"", 0},
+                            {"K", 10},
+                            {"M", 20},
+                            {"G", 30},
+                            {"KiB", 10},
+                            {"MiB", 20},
+                            {"GiB", 30}}) {
+    if (suffix == name) shift = bits;
+  }
+  if (error != std::errc() || shift < 0 || bytes > (UINT64_MAX >> shift)) {
+    throw Refusal("DREVBANK_HISTORY_BYTES is '" + std::string(value) +
+                  "': give the history's budget in bytes, or with K, M or G");
+  }
+  return bytes << shift;
+}
+
 void AskForHistory(FolderEdit& edit, const Request& request) {
   if (!Commits(request.command) || request.noHistory) return;
-  edit.KeepHistory(request.commandLine.empty() ? std::string("drevbank") : request.commandLine);
+  edit.KeepHistory(request.commandLine.empty() ? std::string("drevbank") : request.commandLine,
+                   HistoryBytesSetting(std::getenv("DREVBANK_HISTORY_BYTES")));
 }
 
 void ReportHistory(const FolderEdit& edit, FileSystem& files, Console& console, Output& out) {
-  const std::optional<KeptState>& kept = edit.History();
+  ReportKept(edit.History(), files, console, out);
+}
+
+void ReportKept(const std::optional<KeptState>& kept, FileSystem& files, Console& console,
+                Output& out) {
   if (!kept) return;
   const std::string folder = files.DisplayForm(kHistoryFolder);
   if (!kept->kept) {

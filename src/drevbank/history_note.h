@@ -11,11 +11,20 @@
 
 namespace drevbank {
 
-/// Asks `edit` to keep a state for `request`, unless it says --no-history.
+/// The history's byte budget set by the environment variable DREVBANK_HISTORY_BYTES (`text`,
+/// null when unset): a number of bytes, optionally with K, M or G (KiB, MiB, GiB). None
+/// when unset or empty; a `Refusal` when it is no such number.
+std::optional<std::uint64_t> HistoryBytesSetting(const char* text);
+
+/// Asks `edit` to keep a state for `request`, unless it says --no-history, in a history of
+/// the budget DREVBANK_HISTORY_BYTES sets.
 void AskForHistory(drevmark::FolderEdit& edit, const Request& request);
 
 /// Reports, after the commit, what keeping the state came to.
 void ReportHistory(const drevmark::FolderEdit& edit, drevmark::FileSystem& files,
                    drevmark::Console& console, Output& out);
+/// The same for a state kept by another kind of change (a compaction).
+void ReportKept(const std::optional<drevmark::KeptState>& kept, drevmark::FileSystem& files,
+                drevmark::Console& console, Output& out);
 
 }  // namespace drevbank

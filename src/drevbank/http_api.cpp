@@ -46,6 +46,11 @@ struct Matched {
   int variation = 0;                   // Wav
 };
 
+/// What an uploaded WAV is called when the request gives it no name.
+constexpr const char* kUploadName = "upload.wav";
+/// Where the WAV's name stands in the command line of a replace or add.
+constexpr std::size_t kSoundWord = 3;  // replace|add BANK NUMBER SOUND
+
 bool Changes(Route route) {
   return route == Route::Replace || route == Route::Add || route == Route::Delete ||
          route == Route::Undo || route == Route::Quit;
@@ -72,10 +77,10 @@ std::optional<Matched> Match(const std::vector<std::string>& s) {
   const std::string& number = s[3];
   if (n == 4) return Matched{Route::Sound, {"info", bank, number, "--json"}};
   const std::string& last = s[4];
-  // The WAV body's name in messages; it names no file.
+  // The WAV body's name in messages (the upload's own name replaces it); it names no file.
   if (last == "replace")
-    return Matched{Route::Replace, {"replace", bank, number, "upload.wav", "--wav"}};
-  if (last == "add") return Matched{Route::Add, {"add", bank, number, "upload.wav", "--wav"}};
+    return Matched{Route::Replace, {"replace", bank, number, kUploadName, "--wav"}};
+  if (last == "add") return Matched{Route::Add, {"add", bank, number, kUploadName, "--wav"}};
   if (last == "delete") return Matched{Route::Delete, {"delete", bank, number}};
   if (last == "raw.hdr") return Matched{Route::RawHeader, {"export", bank, number}};
   if (last == "raw.dat") return Matched{Route::RawData, {"export", bank, number}};
@@ -146,12 +151,15 @@ class CapturingConsole : public Console {
 };
 
 /// Runs `answer`, turning what it raises into the error responses: 400 for a request
-/// outside the grammar, 409 for a refusal, 422 for a damaged file, 500 for other failures.
+/// outside the grammar, 409 for a refusal or a file another program holds ("busy", after the
+/// run's wait), 422 for a damaged file, 500 for other failures.
 template <class Answer>
 HttpResponse Guarded(Answer&& answer) {
   try {
     return answer();
   } catch (const UsageError& error) {
+    return Error(400, "refused", error.what());
+  } catch (const BadRequest& error) {
     return Error(400, "refused", error.what());
   } catch (const Refusal& refusal) {
     return Error(409, "refused", refusal.what());
@@ -161,6 +169,8 @@ HttpResponse Guarded(Answer&& answer) {
     return Error(409, "refused", error.what());
   } catch (const sound::DamagedSound& error) {
     return Error(422, "failure", error.what());
+  } catch (const FileBusy& busy) {
+    return Error(409, "busy", busy.what());
   } catch (const Failure& failure) {
     const bool damaged = std::strcmp(failure.Kind(), "DamagedFileError") == 0;
     return Error(damaged ? 422 : 500, "failure", failure.what());
@@ -171,8 +181,10 @@ HttpResponse Guarded(Answer&& answer) {
   }
 }
 
-/// The command line a request stands for, read by the command line's grammar.
-Request RequestOf(const Matched& matched, const Target& target) {
+/// The command line a request stands for, read by the command line's grammar. `uploadName`
+/// (a replace's or an add's WAV) is put in only once the line is read, so no name can be
+/// taken for an option.
+Request RequestOf(const Matched& matched, const Target& target, const std::string& uploadName) {
   std::vector<std::string> arguments = matched.arguments;
   for (const auto& [key, value] : target.query) {
     if (!QueryAllowed(matched.route, key)) throw UsageError("unknown parameter '" + key + "'");
@@ -180,6 +192,7 @@ Request RequestOf(const Matched& matched, const Target& target) {
     arguments.push_back(value);
   }
   Request request = ParseCommandLine(arguments);
+  if (TakesWav(matched.route)) arguments[kSoundWord] = request.sound = uploadName;
   // The history names a change made from the page by the command line it stands for.
   request.commandLine = CommandLineText(arguments) + " (from the page)";
   return request;
@@ -240,6 +253,7 @@ HttpResponse Raw(const Request& request, Platform& platform, bool header) {
   FileSystem& files = platform.files;
   const Edition& edition = RequireEdition(files);
   ReadBank bank = Read(files, edition, *request.bank, request.language);
+  CheckRequest(edition, request, &bank.image);
   const FoundSound found = FindSound(bank.image.Entries(), *request.number, request.categoryCode);
   const std::vector<SoundListing> sounds = ListSounds(bank.image, bank.audio->Size());
   const SoundListing& sound = sounds.at(found.slot);
@@ -261,6 +275,7 @@ HttpResponse Wav(const Request& request, Platform& platform, int k) {
   FileSystem& files = platform.files;
   const Edition& edition = RequireEdition(files);
   ReadBank bank = Read(files, edition, *request.bank, request.language);
+  CheckRequest(edition, request, &bank.image);
   const SoundView view = FindAndView(bank, *request.number, request.categoryCode, bank.shownIndex,
                                      StreamWalk::HeaderOnly);
   MemoryStream wav;
@@ -301,6 +316,10 @@ std::optional<HttpResponse> BankApi::Admit(const HttpRequest& head, std::uint64_
   if (!HostAllowed(head.host, port_)) {
     return Forbidden("the Host header must name 127.0.0.1:" + std::to_string(port_));
   }
+  if (!FetchSiteAllowed(head.fetchSite)) {
+    // The value is not echoed: it may hold bytes that are not text.
+    return Forbidden("a request from another page (Sec-Fetch-Site is not same-origin or none)");
+  }
   std::optional<Target> target = SplitTarget(head.target);
   std::optional<Matched> matched = target ? Match(target->segments) : std::nullopt;
   const bool headerToken = SameToken(head.tokenHeader, token_);
@@ -331,6 +350,10 @@ std::optional<HttpResponse> BankApi::Admit(const HttpRequest& head, std::uint64_
   return std::nullopt;
 }
 
+HttpResponse BankApi::ErrorResponse(int status, const std::string& message) {
+  return Error(status, status >= 500 ? "failure" : "refused", message);
+}
+
 HttpResponse BankApi::Handle(const HttpRequest& request) {
   std::optional<Target> target = SplitTarget(request.target);
   std::optional<Matched> matched = target ? Match(target->segments) : std::nullopt;
@@ -343,8 +366,17 @@ HttpResponse BankApi::Handle(const HttpRequest& request) {
     return bye;
   }
   return Guarded([&]() -> HttpResponse {
+    std::string uploadName = kUploadName;
+    if (TakesWav(route) && request.fileName) {
+      std::optional<std::string> name = UploadName(*request.fileName);
+      if (!name) {
+        throw UsageError(
+            "X-Drevbank-File-Name must be a file name of 1 … 255 bytes, percent-encoded UTF-8");
+      }
+      uploadName = *name;
+    }
     Request command;
-    if (route != Route::Banks) command = RequestOf(*matched, *target);
+    if (route != Route::Banks) command = RequestOf(*matched, *target, uploadName);
     if (Changes(route)) {
       if (TakesWav(route)) {
         if (request.body == nullptr || request.body->empty()) {

@@ -26,6 +26,7 @@ class BankApi : public HttpHandler {
 
   std::optional<HttpResponse> Admit(const HttpRequest& head, std::uint64_t& bodyLimit) override;
   HttpResponse Handle(const HttpRequest& request) override;
+  HttpResponse ErrorResponse(int status, const std::string& message) override;
 
  private:
   drevmark::Platform& platform_;

@@ -34,6 +34,38 @@ bool Plain(std::string_view text, bool segment) {
   }) && (!segment || (text[0] != '-' && text[0] != '.'));
 }
 
+/// The value of hexadecimal digit `c`, or -1.
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+/// The length of the UTF-8 sequence at `text[at]` and its code point; 0 when it is not a
+/// well-formed sequence (an overlong form, a surrogate, a value above U+10FFFF, a lone
+/// continuation byte or one cut short).
+std::size_t Utf8Sequence(std::string_view text, std::size_t at, char32_t& point) {
+  const unsigned char first = static_cast<unsigned char>(text[at]);
+  std::size_t length = first < 0x80                     ? 1
+                       : first >= 0xC2 && first <= 0xDF ? 2
+                       : first >= 0xE0 && first <= 0xEF ? 3
+                       : first >= 0xF0 && first <= 0xF4 ? 4
+                                                        : 0;
+  if (length == 0 || at + length > text.size()) return 0;
+  point = length == 1 ? first : first & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) {
+    const unsigned char next = static_cast<unsigned char>(text[at + i]);
+    if ((next & 0xC0) != 0x80) return 0;
+    point = (point << 6) | (next & 0x3F);
+  }
+  constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (point < kLeast[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
+    return 0;
+  }
+  return length;
+}
+
 }  // namespace
 
 std::string NewToken() {
@@ -57,6 +89,10 @@ bool OriginAllowed(std::string_view origin, std::uint16_t port) {
   constexpr std::string_view kScheme = "http://";
   return origin.substr(0, kScheme.size()) == kScheme &&
          NamesServer(origin.substr(kScheme.size()), port);
+}
+
+bool FetchSiteAllowed(const std::optional<std::string>& fetchSite) {
+  return !fetchSite || *fetchSite == "same-origin" || *fetchSite == "none";
 }
 
 bool SameToken(std::string_view given, std::string_view token) {
@@ -120,6 +156,38 @@ std::optional<Target> SplitTarget(std::string_view target) {
     split.query.emplace_back(key, value);
   }
   return split;
+}
+
+std::optional<std::string> UploadName(std::string_view header) {
+  std::string bytes;
+  for (std::size_t i = 0; i < header.size(); ++i) {
+    if (header[i] != '%') {
+      bytes += header[i];
+      continue;
+    }
+    const int high = i + 2 < header.size() ? HexDigit(header[i + 1]) : -1;
+    const int low = high < 0 ? -1 : HexDigit(header[i + 2]);
+    if (low < 0) return std::nullopt;
+    bytes += static_cast<char>(high * 16 + low);
+    i += 2;
+  }
+  if (bytes.empty() || bytes.size() > 255) return std::nullopt;
+  std::string name;
+  for (std::size_t at = 0; at < bytes.size();) {
+    char32_t point = 0;
+    const std::size_t length = Utf8Sequence(bytes, at, point);
+    if (length == 0) return std::nullopt;
+    if (point == '/' || point == '\\') {
+      name.clear();  // only the last part of a path
+    } else if (point < 0x20 || (point >= 0x7F && point <= 0x9F)) {
+      name += '?';
+    } else {
+      name.append(bytes, at, length);
+    }
+    at += length;
+  }
+  if (name.empty()) return std::nullopt;
+  return name;
 }
 
 }  // namespace drevbank

@@ -21,6 +21,12 @@ bool HostAllowed(std::string_view host, std::uint16_t port);
 /// Whether an Origin header is absent or names this server.
 bool OriginAllowed(std::string_view origin, std::uint16_t port);
 
+/// Whether a Sec-Fetch-Site header lets the request in: absent (a client that is not a
+/// browser), "same-origin" (the page itself) or "none" (the address typed or opened). A page
+/// on another port of this machine is "same-site" to a browser, which sends it this server's
+/// cookie; that and every other value are refused.
+bool FetchSiteAllowed(const std::optional<std::string>& fetchSite);
+
 /// Whether `given` equals `token`, in a time that depends on `given`'s length only.
 bool SameToken(std::string_view given, std::string_view token);
 
@@ -38,5 +44,11 @@ struct Target {
   std::optional<std::string> Query(std::string_view key) const;
 };
 std::optional<Target> SplitTarget(std::string_view target);
+
+/// The name the page gives an uploaded WAV (the X-Drevbank-File-Name header: the name
+/// percent-encoded as UTF-8), as text for messages and the history: its last part after any
+/// slash or backslash, control characters shown as '?'. It names no file. Nothing when the header
+/// is not the percent-encoding of a UTF-8 name of 1 … 255 bytes.
+std::optional<std::string> UploadName(std::string_view header);
 
 }  // namespace drevbank

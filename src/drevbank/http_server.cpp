@@ -47,15 +47,12 @@ HttpRequest HeadOf(const http::request<http::vector_body<unsigned char>>& messag
   head.origin = field(http::field::origin);
   head.cookie = field(http::field::cookie);
   head.tokenHeader = field("X-Drevbank-Token");
+  // Sent twice, the field says nothing a browser would say: kept as a value no rule allows.
+  if (const std::size_t sites = message.count("Sec-Fetch-Site")) {
+    head.fetchSite = sites == 1 ? field("Sec-Fetch-Site") : std::string();
+  }
+  if (message.count("X-Drevbank-File-Name") > 0) head.fileName = field("X-Drevbank-File-Name");
   return head;
-}
-
-HttpResponse Plain(int status, std::string text) {
-  HttpResponse response;
-  response.status = status;
-  response.contentType = "text/plain; charset=utf-8";
-  response.body = std::move(text);
-  return response;
 }
 
 class Session : public std::enable_shared_from_this<Session> {
@@ -84,7 +81,10 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void OnHead(beast::error_code error, std::size_t) {
     if (error == http::error::header_limit) {
-      return Send(Plain(431, "The request line or header fields are too long."), true);
+      return Send(shared_.handler.ErrorResponse(
+                      431, "the request line and header fields are over " +
+                               std::to_string(shared_.limits.headLimit) + " bytes"),
+                  true);
     }
     if (error) return Close();  // a timeout, a closed connection or bytes that are not HTTP
     HttpRequest head = HeadOf(parser_->get());
@@ -93,9 +93,8 @@ class Session : public std::enable_shared_from_this<Session> {
     if (std::optional<HttpResponse> refused = shared_.handler.Admit(head, bodyLimit)) {
       return Send(std::move(*refused), true);
     }
-    if (head.contentLength && *head.contentLength > bodyLimit) {
-      return Send(Plain(413, "The request body is too large."), true);
-    }
+    bodyLimit_ = bodyLimit;
+    if (head.contentLength && *head.contentLength > bodyLimit) return TooLarge();
     parser_->body_limit(bodyLimit);
     head_ = std::move(head);
     if (parser_->is_done()) return Answer();
@@ -105,11 +104,19 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void OnBody(beast::error_code error, std::size_t) {
-    if (error == http::error::body_limit) {
-      return Send(Plain(413, "The request body is too large."), true);
-    }
+    if (error == http::error::body_limit) return TooLarge();
     if (error) return Close();
     Answer();
+  }
+
+  /// 413 for a body over the handler's cap; the connection is closed.
+  void TooLarge() {
+    std::string why = "this request takes no body";
+    if (bodyLimit_ > 0) {
+      why = "the request body is over " + std::to_string(bodyLimit_) + " bytes";
+      if (bodyLimit_ % (1u << 20) == 0) why += " (" + std::to_string(bodyLimit_ >> 20) + " MiB)";
+    }
+    Send(shared_.handler.ErrorResponse(413, why), true);
   }
 
   void Answer() {
@@ -120,7 +127,7 @@ class Session : public std::enable_shared_from_this<Session> {
     try {
       response = shared_.handler.Handle(head_);
     } catch (const std::exception& failure) {
-      response = Plain(500, failure.what());
+      response = shared_.handler.ErrorResponse(500, failure.what());
     }
     head_ = {};
     Send(std::move(response), !keepAlive);
@@ -177,6 +184,7 @@ class Session : public std::enable_shared_from_this<Session> {
   beast::flat_buffer buffer_{8192};
   std::optional<http::request_parser<http::vector_body<unsigned char>>> parser_;
   HttpRequest head_;
+  std::uint64_t bodyLimit_ = 0;
   std::array<char, 4096> drain_;
 };
 

@@ -23,6 +23,9 @@ struct HttpRequest {
   std::string origin;       // empty when not sent
   std::string cookie;       // the Cookie header, whole
   std::string tokenHeader;  // X-Drevbank-Token
+  /// Sec-Fetch-Site as a browser sends it: nothing when absent, empty when sent twice.
+  std::optional<std::string> fetchSite;
+  std::optional<std::string> fileName;  // X-Drevbank-File-Name, as sent
   std::optional<std::uint64_t> contentLength;
   /// Filled once the request is admitted and its body read.
   std::shared_ptr<std::vector<unsigned char>> body;
@@ -47,6 +50,9 @@ class HttpHandler {
   virtual std::optional<HttpResponse> Admit(const HttpRequest& head, std::uint64_t& bodyLimit) = 0;
   /// Answers an admitted request whose body has been read. Called on several threads at once.
   virtual HttpResponse Handle(const HttpRequest& request) = 0;
+  /// The response for an error the server meets itself (a head or a body too large, a
+  /// handler that raised), in the application's form of errors.
+  virtual HttpResponse ErrorResponse(int status, const std::string& message) = 0;
 };
 
 struct HttpLimits {

@@ -51,7 +51,7 @@ std::string VariationJson(const VariationView& v) {
 
 int Info(const Request& request, Platform& platform, Output& out) {
   FileSystem& files = platform.files;
-  auto [edition, bank] = ReadRequested(files, *request.bank, request.language);
+  auto [edition, bank] = ReadRequested(files, request);
   const std::string& shownIndex = bank.shownIndex;
   const SoundView view = FindAndView(bank, *request.number, request.categoryCode, shownIndex);
   const SoundListing& s = view.listing;

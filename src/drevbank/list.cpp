@@ -14,7 +14,7 @@ using namespace drevmark;
 
 int List(const Request& request, Platform& platform, Output& out) {
   FileSystem& files = platform.files;
-  auto [edition, bank] = ReadRequested(files, *request.bank, request.language);
+  auto [edition, bank] = ReadRequested(files, request);
   std::vector<SoundListing> sounds = ListSounds(bank.image, bank.audio->Size());
   if (request.categoryCode) {
     std::erase_if(sounds, [&](const SoundListing& s) { return s.code != *request.categoryCode; });
@@ -68,7 +68,7 @@ int List(const Request& request, Platform& platform, Output& out) {
     language = std::string(", language ") + request.language;
   }
   out.Line("NHL " + std::to_string(edition.version) + ", " + BankName(*request.bank) + " bank" +
-           language + ", " + index + ", " + std::to_string(sounds.size()) + " sounds");
+           language + ", " + index + ", " + Counted(sounds.size(), "sound"));
   out.Line("category  number  header  format  data offset   data size  variations  seconds");
   for (std::size_t i = 0; i < sounds.size(); ++i) {
     const SoundListing& s = sounds[i];

@@ -25,6 +25,7 @@ std::optional<ModelSound> ModelOf(std::span<const unsigned char> header, std::ui
   ModelSound model{*group, 22050};
   try {
     const sound::StreamFormat format = sound::ReadStreamFormat(data, begin, limit);
+    model.microTalk = format.codec == sound::Codec::MicroTalk;
     if (format.rate >= sound::kMinEncodeRate && format.rate <= sound::kMaxEncodeRate) {
       model.rate = format.rate;
     }
@@ -76,6 +77,7 @@ sound::Recording ReadRecording(FileSystem& files, const std::string& path, const
   const std::string shown = request && request->wavData ? path : files.DisplayForm(path);
   try {
     if (request && request->wavData) return sound::ReadWav(*request->wavData, shown);
+    if (!files.FileExists(path)) throw Refusal(shown + " does not exist");
     std::unique_ptr<FileStream> file = files.Open(path, Access::Read);
     std::vector<unsigned char> bytes(static_cast<std::size_t>(file->Size()));
     file->ReadExact(bytes.data(), bytes.size());
@@ -85,10 +87,17 @@ sound::Recording ReadRecording(FileSystem& files, const std::string& path, const
   }
 }
 
+std::string WithNote(const std::string& line, const std::string& note) {
+  if (note.empty()) return line;
+  if (line.empty()) return note;
+  return line + "; " + note;
+}
+
 sound::NewSound EncodeLike(const sound::Recording& recording, const ModelSound& model,
-                           std::optional<std::uint32_t> rate, const std::string& shownName) {
+                           std::optional<std::uint32_t> rate, const std::string& shownName,
+                           drevmark::Progress& progress) {
   try {
-    return sound::MakeSound(recording, model.header, rate.value_or(model.rate));
+    return sound::MakeSound(recording, model.header, rate.value_or(model.rate), progress);
   } catch (const sound::BadWav& bad) {
     throw Refusal(shownName + ": " + bad.what());
   }

@@ -21,7 +21,12 @@ namespace drevbank {
 struct ModelSound {
   sound::GroupHeader header;
   std::uint32_t rate = 22050;  // of its first variation; 22050 when its stream cannot tell
+  /// Its first variation is MicroTalk: the new sound is EA-XA all the same (drevbank has no
+  /// MicroTalk encoder), and the commands say so in `kMicroTalkModelNote`.
+  bool microTalk = false;
 };
+
+inline constexpr const char* kMicroTalkModelNote = "the model is MicroTalk; the new sound is EA-XA";
 
 /// The model made of a stored header and the sound's data (`dataSize` bytes long, its
 /// stream header read at `begin` of `data` and not beyond `limit`); nothing when the header
@@ -43,9 +48,14 @@ std::optional<ModelSound> ModelInBatch(drevmark::FolderEdit& edit, const drevmar
 sound::Recording ReadRecording(drevmark::FileSystem& files, const std::string& path,
                                const Request* request = nullptr);
 
+/// `line` and `note` joined by "; " (either alone when the other is empty): a line and what
+/// needs saying of how it came about (how a recording was read, a MicroTalk model).
+std::string WithNote(const std::string& line, const std::string& note);
+
 /// Encodes `recording` like `model` at `rate` (the model's when not given); a sound too long
 /// for the header's fields is refused.
 sound::NewSound EncodeLike(const sound::Recording& recording, const ModelSound& model,
-                           std::optional<std::uint32_t> rate, const std::string& shownName);
+                           std::optional<std::uint32_t> rate, const std::string& shownName,
+                           drevmark::Progress& progress = drevmark::NoProgress());
 
 }  // namespace drevbank

@@ -6,13 +6,15 @@
 #include <string_view>
 
 #include "platform/console.h"
+#include "platform/progress.h"
 
 namespace drevbank {
 
-/// Collects output and writes it in one piece.
+/// Collects output and writes it in one piece; long work reports its steps to `progress`.
 class Output {
  public:
-  explicit Output(drevmark::Console& console) : console_(console) {}
+  explicit Output(drevmark::Console& console, drevmark::Progress& progress = drevmark::NoProgress())
+      : console_(console), progress_(progress) {}
   ~Output() {
     try {
       Flush();
@@ -28,11 +30,18 @@ class Output {
     if (!text_.empty()) console_.Write(text_);
     text_.clear();
   }
+  drevmark::Progress& progress() { return progress_; }
 
  private:
   drevmark::Console& console_;
+  drevmark::Progress& progress_;
   std::string text_;
 };
+
+/// `count` and the noun, singular for one: "1 command", "2 commands".
+inline std::string Counted(std::size_t count, std::string_view noun) {
+  return std::to_string(count) + " " + std::string(noun) + (count == 1 ? "" : "s");
+}
 
 /// `text` as a JSON string, quotes included.
 std::string JsonString(std::string_view text);

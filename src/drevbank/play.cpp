@@ -16,7 +16,7 @@ using namespace drevmark;
 
 int Play(const Request& request, Platform& platform, Output& out) {
   FileSystem& files = platform.files;
-  ReadBank bank = ReadRequested(files, *request.bank, request.language).bank;
+  ReadBank bank = ReadRequested(files, request).bank;
   const std::string& shownIndex = bank.shownIndex;
   const SoundView view =
       FindAndView(bank, *request.number, request.categoryCode, shownIndex, StreamWalk::HeaderOnly);
@@ -27,8 +27,7 @@ int Play(const Request& request, Platform& platform, Output& out) {
   try {
     DecodeVariation(bank, view, k, wav);
   } catch (const sound::DamagedSound& damage) {
-    throw Failure("SoundNotDecodable",
-                  which + " cannot be decoded: its stream is damaged: " + damage.what());
+    throw Failure("SoundNotDecodable", which + " cannot be decoded: " + DamageText(damage));
   } catch (const sound::UnsupportedSound& unsupported) {
     throw Failure("SoundNotDecodable", which + " cannot be decoded: " + unsupported.what());
   }

@@ -1,11 +1,14 @@
 #include "drevbank/run.h"
 
+#include <memory>
 #include <new>
 
+#include "bank/pair_commit.h"
 #include "bank/refusal.h"
 #include "drevbank/command_line.h"
 #include "drevbank/commands.h"
 #include "drevbank/output.h"
+#include "drevbank/progress_line.h"
 #include "platform/failure.h"
 
 namespace drevbank {
@@ -44,6 +47,8 @@ int Dispatch(const Request& request, Platform& platform, Output& out) {
       return Undo(request, platform, out);
     case Command::Serve:
       return Serve(request, platform, out);
+    case Command::Compact:
+      return Compact(request, platform, out);
     case Command::Add:
     case Command::Delete:
     case Command::Replace:
@@ -58,6 +63,31 @@ void Error(Console& console, const std::string& message) {
   console.WriteError(line);
 }
 
+/// While a run lasts, opening a file another program holds waits `seconds` for it, telling
+/// once, on standard error, that it waits.
+class WaitForBusyFiles {
+ public:
+  WaitForBusyFiles(Platform& platform, std::uint32_t seconds, ProgressLine& progress)
+      : files_(platform.files) {
+    auto told = std::make_shared<bool>(false);
+    Console& console = platform.console;
+    files_.WaitWhenBusy({std::chrono::seconds(seconds),
+                         [&console, &progress, told, seconds](const std::string& shown) {
+                           if (*told) return;
+                           *told = true;
+                           progress.Clear();
+                           Error(console, shown + " is in use by another program; waiting up to " +
+                                              std::to_string(seconds) + " s");
+                         }});
+  }
+  ~WaitForBusyFiles() { files_.WaitWhenBusy({}); }
+  WaitForBusyFiles(const WaitForBusyFiles&) = delete;
+  WaitForBusyFiles& operator=(const WaitForBusyFiles&) = delete;
+
+ private:
+  FileSystem& files_;
+};
+
 }  // namespace
 
 int Run(const std::vector<std::string>& arguments, Platform& platform) {
@@ -65,7 +95,15 @@ int Run(const std::vector<std::string>& arguments, Platform& platform) {
   try {
     Request request = ParseCommandLine(arguments);
     request.commandLine = CommandLineText(arguments);
-    Output out(console);
+    ProgressLine progress(console, !request.quiet && console.ErrorIsTerminal());
+    WaitForBusyFiles wait(platform, request.waitSeconds, progress);
+    Output out(console, progress);
+    if (request.command != Command::Help && request.command != Command::Version) {
+      // A change of two files that a run left decided but unfinished is finished first.
+      if (RecoverFolder(platform.files).finished) {
+        Error(console, "finished a change of two files that an interrupted run had decided");
+      }
+    }
     int code = Dispatch(request, platform, out);
     out.Flush();
     return code;

@@ -16,6 +16,20 @@ bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
   return true;
 }
 
+/// Whether `line` (without leading blanks) is one of a batch file's lines that are no
+/// command: a comment, echo switched off or on, a pause, a cleared screen.
+bool BatchFileLine(std::string_view line) {
+  if (line.substr(0, 2) == "::") return true;
+  if (!line.empty() && line[0] == '@') line.remove_prefix(1);
+  while (!line.empty() && Blank(line.back())) line.remove_suffix(1);
+  auto is = [&](std::string_view word) {
+    return line.size() == word.size() && StartsWithIgnoringCase(line, word);
+  };
+  return is("rem") || StartsWithIgnoringCase(line, "rem ") ||
+         StartsWithIgnoringCase(line, "rem\t") || is("pause") || is("cls") || is("echo off") ||
+         is("echo on");
+}
+
 }  // namespace
 
 std::vector<std::string> SplitWords(std::string_view line) {
@@ -49,12 +63,9 @@ std::vector<ScriptLine> ReadScript(std::string_view text) {
     ++number;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     while (!line.empty() && Blank(line.front())) line.remove_prefix(1);
-    if (line.empty() || line[0] == '#' || line.substr(0, 2) == "::" ||
-        StartsWithIgnoringCase(line, "rem ") || StartsWithIgnoringCase(line, "rem\t")) {
-      continue;
-    }
+    if (line.empty() || line[0] == '#') continue;
     std::vector<std::string> words = SplitWords(line);
-    if (!words.empty()) lines.push_back({number, std::move(words)});
+    if (!words.empty()) lines.push_back({number, std::move(words), BatchFileLine(line)});
   }
   return lines;
 }

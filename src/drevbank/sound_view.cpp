@@ -126,7 +126,7 @@ std::optional<std::string> WhyNotDecodable(const SoundView& view) {
     if (v.outside) return which + " starts at or beyond the end of the sound's data";
     if (v.summary.damage) return which + " is damaged: " + *v.summary.damage;
     const sound::Codec codec = v.summary.format.codec;
-    if (codec == sound::Codec::MicroTalk || codec == sound::Codec::Unknown) {
+    if (codec == sound::Codec::Unknown) {
       return which + " is encoded as " + sound::CodecName(v.summary.format) +
              ", which drevbank cannot decode";
     }
@@ -146,11 +146,20 @@ void DecodeVariation(ReadBank& bank, const SoundView& view, int k, FileStream& f
   }
   const VariationView& v = view.variations[static_cast<std::size_t>(k - 1)];
   if (v.outside) throw sound::DamagedSound("it starts at or beyond the end of the sound's data");
-  sound::StreamDecoder decoder(*bank.audio, v.begin, v.limit);
-  sound::WavWriter wav(file, decoder.Format().rate, decoder.Format().channels);
-  std::vector<std::int16_t> samples;
-  while (decoder.Next(samples)) wav.Append(samples);
-  wav.Finish();
+  try {
+    sound::StreamDecoder decoder(*bank.audio, v.begin, v.limit);
+    sound::WavWriter wav(file, decoder.Format().rate, decoder.Format().channels);
+    std::vector<std::int16_t> samples;
+    while (decoder.Next(samples)) wav.Append(samples);
+    wav.Finish();
+  } catch (const sound::DamagedBlock& damage) {
+    throw sound::DamagedBlock(std::string(damage.what()) + " of variation " + std::to_string(k));
+  }
+}
+
+std::string DamageText(const sound::DamagedSound& damage) {
+  if (dynamic_cast<const sound::DamagedBlock*>(&damage)) return damage.what();
+  return std::string("its stream is damaged: ") + damage.what();
 }
 
 SoundView FindAndView(ReadBank& bank, std::uint16_t number, std::optional<std::uint16_t> code,

@@ -12,6 +12,7 @@
 
 #include "drevbank/bank_access.h"
 #include "sound/group_header.h"
+#include "sound/sound_error.h"
 #include "sound/stream.h"
 
 namespace drevbank {
@@ -60,6 +61,11 @@ SoundView ViewSound(ReadBank& bank, const drevmark::SoundListing& listing,
 /// Raises a refusal for a variation the sound does not have, and `sound::DamagedSound` or
 /// `sound::UnsupportedSound` for a stream that cannot be decoded.
 void DecodeVariation(ReadBank& bank, const SoundView& view, int k, drevmark::FileStream& file);
+
+/// What is wrong with a stream that did not decode, for messages: a damaged block's own
+/// clause with its variation ("its bits run out in block 3 of variation 2"), or "its stream
+/// is damaged: " and the damage.
+std::string DamageText(const sound::DamagedSound& damage);
 
 /// Why a sound cannot be decoded, for messages: not recognised, or the first variation's
 /// damage or codec; nothing when it can.

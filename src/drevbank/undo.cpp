@@ -23,6 +23,10 @@ int Undo(const Request& request, Platform& platform, Output& out) {
       out.Line("would cut " + files.DisplayForm(bank.path) + " back to " +
                std::to_string(bank.before) + " bytes");
     }
+    if (state.compacted) {
+      out.Line("would restore " + files.DisplayForm(state.compacted->path) + " as it was (" +
+               std::to_string(state.compacted->before) + " bytes)");
+    }
     out.Line("dry run: nothing was changed");
     return kExitSuccess;
   }
@@ -33,6 +37,10 @@ int Undo(const Request& request, Platform& platform, Output& out) {
   for (const BankLength& bank : state.banks) {
     out.Line("cut " + files.DisplayForm(bank.path) + " back to " + std::to_string(bank.before) +
              " bytes");
+  }
+  if (state.compacted) {
+    out.Line("restored " + files.DisplayForm(state.compacted->path) + " as it was (" +
+             std::to_string(state.compacted->before) + " bytes)");
   }
   return kExitSuccess;
 }

@@ -8,6 +8,7 @@
 #include "drevbank/commands.h"
 #include "drevbank/sound_view.h"
 #include "platform/read_ahead_stream.h"
+#include "sound/stream.h"
 
 namespace drevbank {
 
@@ -18,7 +19,7 @@ namespace {
 /// Warnings for the streams of the sounds of one bank whose headers are recognised; nothing
 /// for a bank that cannot be read (the index checks report why).
 void CheckStreams(FileSystem& files, const Edition& edition, const BankRef& ref,
-                  std::vector<Finding>& findings) {
+                  std::vector<Finding>& findings, Progress& progress) {
   std::optional<ReadBank> bank;
   try {
     bank.emplace(Read(files, edition, ref.kind, ref.language));
@@ -33,7 +34,9 @@ void CheckStreams(FileSystem& files, const Edition& edition, const BankRef& ref,
   std::stable_sort(sounds.begin(), sounds.end(), [](const SoundListing& a, const SoundListing& b) {
     return a.dataOffset < b.dataOffset;
   });
+  ProgressScope checking(progress, "checking sounds of " + shownIndex, sounds.size());
   for (const SoundListing& s : sounds) {
+    checking.Step(static_cast<std::size_t>(&s - sounds.data()));
     if (!s.headerInside) continue;
     const SoundView view = ViewSound(*bank, s, shownIndex);
     for (const VariationView& v : view.variations) {
@@ -47,6 +50,13 @@ void CheckStreams(FileSystem& files, const Edition& edition, const BankRef& ref,
       } else if (v.summary.damage) {
         findings.push_back(
             {Severity::Warning, "stream-damaged", shownBank, which + ": " + *v.summary.damage});
+      } else if (v.summary.format.codec == sound::Codec::MicroTalk) {
+        // A MicroTalk frame that reads past its block shows only when decoded.
+        if (std::optional<std::string> damage =
+                sound::DecodingDamage(*bank->audio, v.begin, v.limit)) {
+          findings.push_back(
+              {Severity::Warning, "stream-damaged", shownBank, which + ": " + *damage});
+        }
       }
     }
   }
@@ -61,7 +71,7 @@ int Verify(const Request& request, Platform& platform, Output& out) {
   if (request.bank) only = BankRef{*request.bank, request.language};
   std::vector<Finding> findings = CheckFolder(files, edition, only);
   for (const BankRef& bank : BanksToCheck(edition, only)) {
-    CheckStreams(files, edition, bank, findings);
+    CheckStreams(files, edition, bank, findings, out.progress());
   }
   std::size_t errors = 0;
   for (const Finding& f : findings) errors += f.severity == Severity::Error;
@@ -80,8 +90,8 @@ int Verify(const Request& request, Platform& platform, Output& out) {
       out.Line(std::string(f.severity == Severity::Error ? "error" : "warning") + " " + f.kind +
                " " + f.file + ": " + f.detail);
     }
-    out.Line("NHL " + std::to_string(edition.version) + ": " + std::to_string(errors) +
-             " errors, " + std::to_string(findings.size() - errors) + " warnings");
+    out.Line("NHL " + std::to_string(edition.version) + ": " + Counted(errors, "error") + ", " +
+             Counted(findings.size() - errors, "warning"));
   }
   return errors > 0 ? kExitFailure : kExitSuccess;
 }

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "bank/pair_commit.h"
 #include "drevmark/category.h"
 #include "drevmark/console_protocol.h"
 #include "drevmark/game_detection.h"
@@ -46,6 +47,8 @@ int Run(std::vector<std::string> arguments, Platform& platform) {
   std::string message;
   const void* address = nullptr;
   try {
+    // A change of two files that an interrupted run decided is finished before anything else.
+    RecoverFolder(platform.files);
     RunState state(std::move(arguments), platform);
     RunPhases(state);
     return kExitSuccess;

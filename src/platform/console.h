@@ -21,6 +21,9 @@ class Console {
   virtual void WriteError(std::string_view text) = 0;
   /// Reads one line of standard input; returns at Enter or at the end of the input.
   virtual void WaitForEnter() = 0;
+  /// Whether standard error is a terminal a person watches (not a file or a pipe), where a
+  /// line may be redrawn in place.
+  virtual bool ErrorIsTerminal() { return false; }
 };
 
 }  // namespace drevmark

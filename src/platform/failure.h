@@ -23,6 +23,13 @@ class Failure : public std::runtime_error {
   const void* address_;
 };
 
+/// A file another program holds for its own use: a "FileOpenError" the run may wait out.
+class FileBusy : public Failure {
+ public:
+  explicit FileBusy(const std::string& message, const void* address = nullptr)
+      : Failure("FileOpenError", message, address ? address : __builtin_return_address(0)) {}
+};
+
 /// An exact read that moved fewer bytes than asked.
 inline Failure StreamReadError() {
   return Failure("StreamReadError", "Stream read error", __builtin_return_address(0));

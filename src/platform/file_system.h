@@ -5,7 +5,9 @@
 /// an implementation that fails a chosen operation.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,12 +24,16 @@ enum class Access { Read, ReadWrite };
 /// inode, Windows volume serial number and file index), with its size and the time of its
 /// last write (in the platform's own units). A file replaced by a rename, or written to,
 /// no longer has the identity it had.
+/// `links` (how many names the file has) is told beside the identity and is no part of it.
 struct FileIdentity {
   std::uint64_t volume = 0;
   std::uint64_t file = 0;
   std::uint64_t size = 0;
   std::int64_t modified = 0;
-  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+  std::uint64_t links = 1;
+  friend bool operator==(const FileIdentity& a, const FileIdentity& b) {
+    return a.volume == b.volume && a.file == b.file && a.size == b.size && a.modified == b.modified;
+  }
 };
 
 enum class LinkResult {
@@ -38,16 +44,35 @@ enum class LinkResult {
   Failed,
 };
 
+/// How long opening a file that another program holds waits for it to come free, and who
+/// is told, when a wait begins, which file it waits for (as shown to users).
+struct BusyWait {
+  std::chrono::milliseconds limit{0};
+  std::function<void(const std::string& shown)> waiting;
+};
+
+/// Tries `attempt` until it reports the file free (true), for at most `wait.limit`, telling
+/// `wait.waiting` before the first pause; false when the time ran out with the file busy.
+bool WaitUntilFree(const BusyWait& wait, const std::string& shown,
+                   const std::function<bool()>& attempt);
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
+
+  /// From now on `Open` waits as `wait` says for a file another program holds, and then
+  /// raises a `FileBusy` failure; without a call it raises it at once.
+  virtual void WaitWhenBusy(BusyWait wait) { (void)wait; }
+  /// The waiting `WaitWhenBusy` set last.
+  virtual BusyWait BusyWaiting() const { return {}; }
 
   /// Whether the path names an existing file; a folder does not count.
   virtual bool FileExists(std::string_view path) = 0;
   virtual bool IsReadOnly(std::string_view path) = 0;
   /// Clears the read-only attribute and keeps every other attribute; false on failure.
   virtual bool ClearReadOnly(std::string_view path) = 0;
-  /// Opens an existing file for exclusive use, or raises a "FileOpenError" failure.
+  /// Opens an existing file (for writing: for exclusive use), or raises a "FileOpenError"
+  /// failure; a `FileBusy` one when another program holds it.
   virtual std::unique_ptr<FileStream> Open(std::string_view path, Access access) = 0;
   /// Creates a new, empty file whose name begins with `prefix` in the folder of
   /// `besides`, for exclusive use, with the permissions of `besides`; null when no such
@@ -66,6 +91,21 @@ class FileSystem {
   /// Flushes `file` (made by `CreateBeside`) to disk and renames it to `path`, replacing a
   /// file of that name, and closes it; false, with `file` unchanged, when it cannot.
   virtual bool Publish(std::unique_ptr<FileStream>& file, std::string_view path) = 0;
+  /// `Publish` that never replaces a file: false, with `file` unchanged, when `path` exists
+  /// (another run made it first) or the rename fails. Two runs that publish the same name at
+  /// the same moment cannot both succeed.
+  virtual bool PublishNew(std::unique_ptr<FileStream>& file, std::string_view path) {
+    return !FileExists(path) && Publish(file, path);
+  }
+  /// `Publish` that leaves the flush to a later `FlushFiles`: for many files whose loss in a
+  /// crash costs no game data (exported copies). The rename still happens at one instant, so
+  /// a name never shows a half-written file; a platform that cannot defer flushes at once.
+  virtual bool PublishLater(std::unique_ptr<FileStream>& file, std::string_view path) {
+    return Publish(file, path);
+  }
+  /// Makes every file published with `PublishLater` into the folder `path` durable, with
+  /// its name; false when it cannot.
+  virtual bool FlushFiles(std::string_view /*path*/) { return true; }
   /// Creates the folder `path` and any missing folder above it; false when it cannot.
   virtual bool MakeFolder(std::string_view path) = 0;
   /// Gives the existing file `existing` the second name `link` (a hard link); `link` must
@@ -75,8 +115,18 @@ class FileSystem {
   virtual std::optional<FileIdentity> Identify(FileStream& file) = 0;
   /// Deletes the file `path`; false when it cannot (a missing file included).
   virtual bool Remove(std::string_view path) = 0;
-  /// The names of the files in the folder `path` (not its folders); none when the folder
-  /// cannot be read.
+  /// Renames the closed file `from` to `to` in the same folder, replacing a file of that
+  /// name, and makes the rename durable (the folder is flushed); false, with both names as
+  /// they were, when it cannot.
+  virtual bool Rename(std::string_view from, std::string_view to) = 0;
+  /// Makes the creations, renames and removals of files in the folder that holds `path`
+  /// durable; false when it cannot.
+  virtual bool FlushFolder(std::string_view path) = 0;
+  /// The bytes free for this user on the volume that holds the folder of `path`; none when
+  /// the system cannot tell.
+  virtual std::optional<std::uint64_t> FreeSpace(std::string_view path) = 0;
+  /// The names of the files in the folder `path` (not its folders; "" is the game folder);
+  /// none when the folder cannot be read.
   virtual std::optional<std::vector<std::string>> ListFiles(std::string_view path) = 0;
   /// Closes and deletes a file the tool created; failures are ignored.
   virtual void Discard(std::unique_ptr<FileStream> stream) noexcept = 0;

@@ -1,8 +1,10 @@
 /// Playing a WAV on the machine's sound device. A program named by the environment variable
-/// `DREVBANK_PLAYER` is used when set (called with the WAV's path); otherwise on Windows the
-/// system's waveform audio, on Linux the first of `pw-play`, `paplay`, `aplay` and
-/// `ffplay -nodisp -autoexit` found on the PATH. The WAV lives in a temporary file for the
-/// time it plays and is deleted afterwards.
+/// `DREVBANK_PLAYER` is used when set, with any arguments the variable gives (split as a
+/// shell splits them on Linux, as Windows splits a command line there) and the WAV's path
+/// last; otherwise on Windows the system's waveform audio, on Linux the first of `pw-play`,
+/// `paplay`, `aplay` and `ffplay -nodisp -autoexit` found on the PATH. The player's exit
+/// code tells whether it played; what it writes is shown only when it failed. The WAV lives
+/// in a temporary file for the time it plays and is deleted afterwards.
 #pragma once
 
 #include <span>

@@ -23,6 +23,7 @@ class PosixConsole : public Console {
  public:
   void Write(std::string_view text) override { WriteAll(STDOUT_FILENO, text); }
   void WriteError(std::string_view text) override { WriteAll(STDERR_FILENO, text); }
+  bool ErrorIsTerminal() override { return ::isatty(STDERR_FILENO) == 1; }
   void WaitForEnter() override {
     // One byte at a time so nothing after the line is taken from the input.
     char c;

@@ -6,6 +6,7 @@
 #include <string.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +19,9 @@
 namespace drevmark {
 
 namespace {
+
+/// The piece a large copy is made in, each started on its way to disk as the next is copied.
+constexpr std::uint64_t kWriteBackPiece = std::uint64_t{8} << 20;
 
 class PosixFileStream : public TrackedFileStream {
  public:
@@ -59,13 +63,19 @@ class PosixFileStream : public TrackedFileStream {
     if (::fdatasync(fd_) != 0) throw StreamWriteError();
   }
 
+  /// Copies in the kernel, in pieces; once a piece is copied, writing the piece before it to
+  /// disk is started (not waited for), so the disk writes while the next piece is copied
+  /// and the flush before the commit finds little left. A hint on the whole range after the
+  /// copy would block for as long as the copy itself, with nothing to overlap.
   void CopyFrom(FileStream& source, std::uint64_t count) override {
     auto* from = dynamic_cast<PosixFileStream*>(&source);
     if (from == nullptr || !kernelCopy_) return FileStream::CopyFrom(source, count);
     loff_t in = static_cast<loff_t>(from->position_), out = static_cast<loff_t>(position_);
-    std::uint64_t done = 0;
+    const std::uint64_t start = position_;
+    std::uint64_t done = 0, started = 0;  // copied, and handed to the disk
     while (done < count) {
-      std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(count - done, 1u << 30));
+      std::size_t step =
+          static_cast<std::size_t>(std::min<std::uint64_t>(count - done, kWriteBackPiece));
       ssize_t n = ::copy_file_range(from->fd_, &in, fd_, &out, step, 0);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0 && done == 0 &&
@@ -80,12 +90,15 @@ class PosixFileStream : public TrackedFileStream {
       done += static_cast<std::uint64_t>(n);
       from->Advance(static_cast<std::uint64_t>(n));
       Advance(static_cast<std::uint64_t>(n));
+      if (done - started >= 2 * kWriteBackPiece) {
+        StartWriteBack(start + started, kWriteBackPiece);
+        started += kWriteBackPiece;
+      }
     }
-    StartWriteBack(position_ - count, count);
+    StartWriteBack(start + started, count - started);
   }
 
-  /// Starts writing a large copied range to disk now, so the flush before the commit has
-  /// less left to wait for.
+  /// Starts writing a copied range of at least a copy block to disk now.
   void StartWriteBack(std::uint64_t from, std::uint64_t count) {
     if (count >= kCopyBlockSize) {
       ::sync_file_range(fd_, static_cast<off_t>(from), static_cast<off_t>(count),
@@ -106,26 +119,21 @@ class PosixFileStream : public TrackedFileStream {
   bool kernelCopy_ = true;
 };
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 std::string Folder(const std::string& native) {
   std::size_t slash = native.rfind('/');
   return slash == std::string::npos ? std::string(".") : native.substr(0, slash + 1);
 }
 
-Failure OpenError(std::string_view path, int error) {
-  std::string reason =
-      error == EWOULDBLOCK ? "The file is in use by another program" : std::string(strerror(error));
-  return Failure("FileOpenError", "Cannot open file \"" + std::string(path) + "\". " + reason,
-                 __builtin_return_address(0));
+[[noreturn]] void ThrowOpenError(std::string_view path, int error) {
+  const std::string start = "Cannot open file \"" + std::string(path) + "\". ";
+  if (error == EWOULDBLOCK) {
+    throw FileBusy(start + "The file is in use by another program", __builtin_return_address(0));
+  }
+  throw Failure("FileOpenError", start + strerror(error), __builtin_return_address(0));
 }
+
+/// 0 once `fd` is locked for exclusive use, else the error.
+int LockExclusive(int fd) { return ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno; }
 
 }  // namespace
 
@@ -138,6 +146,18 @@ std::string PosixFileSystem::Locate(std::string_view path) const {
   } else if (!root_.empty()) {
     found.append(root_).push_back('/');
   }
+  // Most names exist as written, or lie in a folder that does: one or two calls find them.
+  std::string written = found;
+  for (char c : path.substr(start)) written.push_back(c == '\\' ? '/' : c);
+  struct stat known;
+  if (::lstat(written.c_str(), &known) == 0) return written;
+  const std::size_t slash = written.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : written.substr(0, slash + 1);
+  const std::string leaf = slash == std::string::npos ? written : written.substr(slash + 1);
+  if (!leaf.empty() && ::stat(folder.c_str(), &known) == 0 && S_ISDIR(known.st_mode)) {
+    const std::string match = MatchIgnoringCase(folder, leaf, &known);
+    return match.empty() ? written : (slash == std::string::npos ? "" : folder) + match;
+  }
   bool matching = true;  // false once a component is missing: the rest is kept as written
   while (start <= path.size()) {
     std::size_t end = path.find_first_of("\\/", start);
@@ -148,16 +168,7 @@ std::string PosixFileSystem::Locate(std::string_view path) const {
       std::string candidate = found + std::string(part);
       struct stat info;
       if (matching && ::lstat(candidate.c_str(), &info) != 0) {
-        std::string match;
-        if (DIR* dir = ::opendir(found.empty() ? "." : found.c_str())) {
-          while (struct dirent* entry = ::readdir(dir)) {
-            if (SameIgnoringCase(entry->d_name, part)) {
-              match = entry->d_name;
-              break;
-            }
-          }
-          ::closedir(dir);
-        }
+        std::string match = MatchIgnoringCase(found.empty() ? "." : found, part);
         if (match.empty()) {
           matching = false;
         } else {
@@ -170,6 +181,80 @@ std::string PosixFileSystem::Locate(std::string_view path) const {
     start = end + 1;
   }
   return found;
+}
+
+namespace {
+
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  }
+  return lower;
+}
+
+std::int64_t ModifiedOf(const struct stat& info) {
+  return std::int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec;
+}
+
+}  // namespace
+
+std::string PosixFileSystem::MatchIgnoringCase(const std::string& folder, std::string_view part,
+                                               const struct stat* known) const {
+  struct stat info;
+  if (known != nullptr) {
+    info = *known;
+  } else if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    return {};
+  }
+  std::lock_guard<std::mutex> hold(listingsLock_);
+  auto cached = listings_.find(folder);
+  if (cached == listings_.end() || cached->second.modified != ModifiedOf(info) ||
+      cached->second.inode != info.st_ino) {
+    // Listed after the time was read: a change made while listing shows as a newer time.
+    Listing listing;
+    listing.modified = ModifiedOf(info);
+    listing.inode = info.st_ino;
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return {};
+    while (struct dirent* entry = ::readdir(dir)) {
+      listing.names[Lower(entry->d_name)].emplace_back(entry->d_name);
+    }
+    ::closedir(dir);
+    cached = listings_.insert_or_assign(folder, std::move(listing)).first;
+  }
+  // The first of several names that differ only in case is the one found.
+  auto name = cached->second.names.find(Lower(part));
+  return name == cached->second.names.end() ? std::string() : name->second.front();
+}
+
+void PosixFileSystem::Noted(const std::string& native, bool exists) const noexcept {
+  std::lock_guard<std::mutex> hold(listingsLock_);
+  try {
+    NotedLocked(native, exists);
+  } catch (...) {
+    listings_.clear();  // listed again when next needed
+  }
+}
+
+void PosixFileSystem::NotedLocked(const std::string& native, bool exists) const {
+  const std::string folder = Folder(native);
+  auto known = listings_.find(folder);
+  if (known == listings_.end()) return;
+  struct stat info;
+  if (::stat(folder.c_str(), &info) != 0) {
+    listings_.erase(known);
+    return;
+  }
+  // The folder's new time is this change's; a change by another program at the very same
+  // moment could hide behind it, which costs only a match that ignores case.
+  const std::string leaf = native.substr(native.rfind('/') + 1);
+  std::vector<std::string>& alike = known->second.names[Lower(leaf)];
+  auto listed = std::find(alike.begin(), alike.end(), leaf);
+  if (exists && listed == alike.end()) alike.push_back(leaf);
+  if (!exists && listed != alike.end()) alike.erase(listed);
+  if (alike.empty()) known->second.names.erase(Lower(leaf));
+  known->second.modified = ModifiedOf(info);
 }
 
 bool PosixFileSystem::FileExists(std::string_view path) {
@@ -193,21 +278,22 @@ std::unique_ptr<FileStream> PosixFileSystem::Open(std::string_view path, Access 
   std::string native = Locate(path);
   std::string shown = DisplayForm(path);
   int fd = ::open(native.c_str(), (access == Access::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC);
-  if (fd < 0) throw OpenError(shown, errno);
+  if (fd < 0) ThrowOpenError(shown, errno);
   // Only a regular file is a game file: a folder or a device is refused.
   struct stat info;
   int error = ::fstat(fd, &info) != 0 ? errno
               : S_ISREG(info.st_mode) ? 0
               : S_ISDIR(info.st_mode) ? EISDIR
                                       : EINVAL;
+  if (error == 0 && access == Access::ReadWrite) {
+    error = LockExclusive(fd);
+    if (error == EWOULDBLOCK) {
+      WaitUntilFree(busyWait_, shown, [&] { return (error = LockExclusive(fd)) != EWOULDBLOCK; });
+    }
+  }
   if (error != 0) {
     ::close(fd);
-    throw OpenError(shown, error);
-  }
-  if (access == Access::ReadWrite && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    error = errno;
-    ::close(fd);
-    throw OpenError(shown, error);
+    ThrowOpenError(shown, error);
   }
   return std::make_unique<PosixFileStream>(fd, std::string(path), native,
                                            static_cast<std::uint64_t>(info.st_size));
@@ -245,29 +331,39 @@ std::unique_ptr<FileStream> PosixFileSystem::CreateTemporary(const FileStream& b
   if (original == nullptr) return nullptr;
   struct stat info;
   mode_t mode = ::fstat(original->fd(), &info) == 0 ? (info.st_mode & 0777) : 0644;
-  return NewFileIn(Folder(original->native()), std::string(FolderPart(original->Name())), prefix,
-                   mode);
+  std::unique_ptr<FileStream> made = NewFileIn(
+      Folder(original->native()), std::string(FolderPart(original->Name())), prefix, mode);
+  if (made) Noted(static_cast<PosixFileStream&>(*made).native(), true);
+  return made;
 }
 
 std::unique_ptr<FileStream> PosixFileSystem::CreateBeside(std::string_view path,
                                                           std::string_view prefix) {
-  return NewFileIn(Folder(Locate(path)), std::string(FolderPart(path)), prefix, 0644);
+  std::unique_ptr<FileStream> made =
+      NewFileIn(Folder(Locate(path)), std::string(FolderPart(path)), prefix, 0644);
+  if (made) Noted(static_cast<PosixFileStream&>(*made).native(), true);
+  return made;
 }
 
 namespace {
 
-/// Flushes `from` and renames it to `native` with one rename, then makes the rename
-/// durable; false, with both names as they were, when the flush or the rename fails.
-bool RenameDurably(PosixFileStream& from, const std::string& native) {
-  if (::fdatasync(from.fd()) != 0) return false;
-  if (::rename(from.native().c_str(), native.c_str()) != 0) return false;
-  // The content is already on disk, so a failure here leaves either the old or the new
-  // file under the name.
+/// Renames `from` to `native` with one rename; with `durably`, flushes it first and makes
+/// the rename durable after. False, with both names as they were, when the flush or the
+/// rename fails.
+/// Makes a rename into the folder of `native` durable. The content is already on disk, so a
+/// failure here leaves either the old or the new file under the name.
+void FlushFolderOf(const std::string& native) {
   int dir = ::open(Folder(native).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     ::fsync(dir);
     ::close(dir);
   }
+}
+
+bool RenameDurably(PosixFileStream& from, const std::string& native, bool durably = true) {
+  if (durably && ::fdatasync(from.fd()) != 0) return false;
+  if (::rename(from.native().c_str(), native.c_str()) != 0) return false;
+  if (durably) FlushFolderOf(native);
   return true;
 }
 
@@ -275,9 +371,51 @@ bool RenameDurably(PosixFileStream& from, const std::string& native) {
 
 bool PosixFileSystem::Publish(std::unique_ptr<FileStream>& file, std::string_view path) {
   auto* from = dynamic_cast<PosixFileStream*>(file.get());
-  if (from == nullptr || !RenameDurably(*from, Locate(path))) return false;
+  const std::string native = Locate(path);
+  if (from == nullptr || !RenameDurably(*from, native)) return false;
+  Noted(from->native(), false);
+  Noted(native, true);
   file.reset();
   return true;
+}
+
+bool PosixFileSystem::PublishNew(std::unique_ptr<FileStream>& file, std::string_view path) {
+  auto* from = dynamic_cast<PosixFileStream*>(file.get());
+  const std::string native = Locate(path);
+  if (from == nullptr || ::fdatasync(from->fd()) != 0) return false;
+  // Renamed only where no file has the name, in one step.
+  if (::renameat2(AT_FDCWD, from->native().c_str(), AT_FDCWD, native.c_str(), RENAME_NOREPLACE) !=
+      0) {
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system that cannot rename so: a link fails as well when the name exists.
+    if (::link(from->native().c_str(), native.c_str()) != 0) return false;
+    ::unlink(from->native().c_str());
+  }
+  FlushFolderOf(native);
+  Noted(from->native(), false);
+  Noted(native, true);
+  file.reset();
+  return true;
+}
+
+bool PosixFileSystem::PublishLater(std::unique_ptr<FileStream>& file, std::string_view path) {
+  auto* from = dynamic_cast<PosixFileStream*>(file.get());
+  const std::string native = Locate(path);
+  if (from == nullptr || !RenameDurably(*from, native, false)) return false;
+  Noted(from->native(), false);
+  Noted(native, true);
+  file.reset();
+  return true;
+}
+
+bool PosixFileSystem::FlushFiles(std::string_view path) {
+  // One flush of the folder's file system writes every file and name at once, as `sync`
+  // does after `cp`: far less than a flush of each file.
+  int dir = ::open(Locate(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return false;
+  const bool flushed = ::syncfs(dir) == 0;
+  ::close(dir);
+  return flushed;
 }
 
 bool PosixFileSystem::MakeFolder(std::string_view path) {
@@ -285,6 +423,7 @@ bool PosixFileSystem::MakeFolder(std::string_view path) {
   for (std::size_t slash = native.find('/', 1);; slash = native.find('/', slash + 1)) {
     std::string part = native.substr(0, slash);
     if (!part.empty() && ::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
+    if (!part.empty()) Noted(part, true);
     if (slash == std::string::npos) break;
   }
   struct stat info;
@@ -292,7 +431,11 @@ bool PosixFileSystem::MakeFolder(std::string_view path) {
 }
 
 LinkResult PosixFileSystem::Link(std::string_view existing, std::string_view link) {
-  if (::link(Locate(existing).c_str(), Locate(link).c_str()) == 0) return LinkResult::Linked;
+  const std::string native = Locate(link);
+  if (::link(Locate(existing).c_str(), native.c_str()) == 0) {
+    Noted(native, true);
+    return LinkResult::Linked;
+  }
   switch (errno) {
     case EPERM:  // FAT and other file systems without links
     case EXDEV:
@@ -314,13 +457,41 @@ std::optional<FileIdentity> PosixFileSystem::Identify(FileStream& file) {
   identity.file = static_cast<std::uint64_t>(info.st_ino);
   identity.size = static_cast<std::uint64_t>(info.st_size);
   identity.modified = std::int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec;
+  identity.links = static_cast<std::uint64_t>(info.st_nlink);
   return identity;
 }
 
-bool PosixFileSystem::Remove(std::string_view path) { return ::unlink(Locate(path).c_str()) == 0; }
+bool PosixFileSystem::Remove(std::string_view path) {
+  const std::string native = Locate(path);
+  if (::unlink(native.c_str()) != 0) return false;
+  Noted(native, false);
+  return true;
+}
+
+bool PosixFileSystem::Rename(std::string_view from, std::string_view to) {
+  const std::string native = Locate(to);
+  if (::rename(Locate(from).c_str(), native.c_str()) != 0) return false;
+  // The rename is made; a failed flush leaves it to the system to write it back later.
+  FlushFolder(to);
+  return true;
+}
+
+bool PosixFileSystem::FlushFolder(std::string_view path) {
+  int dir = ::open(Folder(Locate(path)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return false;
+  const bool flushed = ::fsync(dir) == 0;
+  ::close(dir);
+  return flushed;
+}
+
+std::optional<std::uint64_t> PosixFileSystem::FreeSpace(std::string_view path) {
+  struct statvfs info;
+  if (::statvfs(Folder(Locate(path)).c_str(), &info) != 0) return std::nullopt;
+  return std::uint64_t{info.f_bavail} * info.f_frsize;
+}
 
 std::optional<std::vector<std::string>> PosixFileSystem::ListFiles(std::string_view path) {
-  const std::string native = Locate(path);
+  const std::string native = path.empty() ? (root_.empty() ? "." : root_) : Locate(path);
   DIR* dir = ::opendir(native.c_str());
   if (dir == nullptr) return std::nullopt;
   std::vector<std::string> names;
@@ -342,6 +513,7 @@ bool PosixFileSystem::Replace(std::unique_ptr<FileStream>& target,
   auto* from = dynamic_cast<PosixFileStream*>(replacement.get());
   auto* to = dynamic_cast<PosixFileStream*>(target.get());
   if (from == nullptr || to == nullptr || !RenameDurably(*from, to->native())) return false;
+  Noted(from->native(), false);
   from->Rename(to->Name(), to->native());
   target = std::move(replacement);
   return true;
@@ -352,6 +524,7 @@ void PosixFileSystem::Discard(std::unique_ptr<FileStream> stream) noexcept {
     std::string native = file->native();
     stream.reset();
     ::unlink(native.c_str());
+    Noted(native, false);
   }
 }
 

@@ -1,6 +1,17 @@
 /// The file system of a POSIX system, rooted at a folder (the game folder). Files opened
 /// for writing carry an exclusive, non-blocking `flock`, so a second run cannot open them.
+/// A name that does not exist as written is looked up without regard to case in a listing
+/// of its folder, made once and kept while the folder's modification time stays the same,
+/// with this file system's own changes noted in it: a run that writes thousands of files
+/// into one folder lists it once, not once a file.
 #pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <map>
+#include <mutex>
+#include <unordered_map>
 
 #include "platform/file_system.h"
 
@@ -21,10 +32,18 @@ class PosixFileSystem : public FileSystem {
                std::unique_ptr<FileStream>& replacement) override;
   std::unique_ptr<FileStream> CreateBeside(std::string_view path, std::string_view prefix) override;
   bool Publish(std::unique_ptr<FileStream>& file, std::string_view path) override;
+  bool PublishNew(std::unique_ptr<FileStream>& file, std::string_view path) override;
+  bool PublishLater(std::unique_ptr<FileStream>& file, std::string_view path) override;
+  void WaitWhenBusy(BusyWait wait) override { busyWait_ = std::move(wait); }
+  BusyWait BusyWaiting() const override { return busyWait_; }
+  bool FlushFiles(std::string_view path) override;
   bool MakeFolder(std::string_view path) override;
   LinkResult Link(std::string_view existing, std::string_view link) override;
   std::optional<FileIdentity> Identify(FileStream& file) override;
   bool Remove(std::string_view path) override;
+  bool Rename(std::string_view from, std::string_view to) override;
+  bool FlushFolder(std::string_view path) override;
+  std::optional<std::uint64_t> FreeSpace(std::string_view path) override;
   std::optional<std::vector<std::string>> ListFiles(std::string_view path) override;
   void Discard(std::unique_ptr<FileStream> stream) noexcept override;
   std::string DisplayForm(std::string_view path) const override;
@@ -34,7 +53,27 @@ class PosixFileSystem : public FileSystem {
   std::string Locate(std::string_view path) const;
 
  private:
+  /// A folder's names by their lower-case form (in the order listed), as listed when the folder had
+  /// the modification time `modified` (nanoseconds) and the inode `inode`.
+  struct Listing {
+    std::int64_t modified = 0;
+    ino_t inode = 0;
+    std::unordered_map<std::string, std::vector<std::string>> names;
+  };
+  /// The name in the folder `folder` ("." or ending in "/") that equals `part` but for case;
+  /// empty when there is none.
+  /// `known` is the folder's status when the caller has just read it.
+  std::string MatchIgnoringCase(const std::string& folder, std::string_view part,
+                                const struct stat* known = nullptr) const;
+  /// Notes in the folder's listing that this file system made (`exists`) or removed
+  /// `native`.
+  void Noted(const std::string& native, bool exists) const noexcept;
+  void NotedLocked(const std::string& native, bool exists) const;
+
   std::string root_;
+  BusyWait busyWait_;
+  mutable std::mutex listingsLock_;  // the server looks names up from several threads
+  mutable std::map<std::string, Listing> listings_;
 };
 
 }  // namespace drevmark

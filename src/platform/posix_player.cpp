@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/command_words.h"
 #include "platform/player.h"
 
 extern char** environ;
@@ -41,8 +43,8 @@ std::string OnPath(const std::string& program) {
 }
 
 /// Runs `arguments` (no shell between) and waits; its exit code, or -1 when it did not run.
-/// What it writes to standard error is collected in `errors` rather than shown: a player's
-/// complaints reach the user as one line of the message.
+/// What it writes (standard output and error) is collected in `errors` rather than shown: a
+/// failing player's complaints reach the user as one line of the message.
 int RunAndWait(const std::vector<std::string>& arguments, std::string& errors) {
   std::vector<char*> argv;
   for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
@@ -52,7 +54,7 @@ int RunAndWait(const std::vector<std::string>& arguments, std::string& errors) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 1);
   posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 2);
   posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
   posix_spawn_file_actions_addclose(&actions, pipe_ends[1]);
@@ -128,9 +130,13 @@ PlayOutcome PlayWav(std::span<const unsigned char> wav) {
   std::vector<std::string> command;
   const char* chosen = std::getenv("DREVBANK_PLAYER");
   if (chosen && *chosen) {
-    std::string program = OnPath(chosen);
+    // A program with its arguments, split as a shell would split them.
+    std::optional<std::vector<std::string>> words = SplitCommandWords(chosen);
+    if (!words) return {false, std::string("DREVBANK_PLAYER has a quote left open: ") + chosen};
+    std::string program = words->empty() ? std::string() : OnPath(words->front());
     if (program.empty()) return {false, std::string("DREVBANK_PLAYER names no program: ") + chosen};
-    command = {program};
+    command = std::move(*words);
+    command[0] = program;
   } else {
     static const std::vector<std::vector<std::string>> kPlayers = {
         {"pw-play"},
@@ -151,14 +157,11 @@ PlayOutcome PlayWav(std::span<const unsigned char> wav) {
   command.push_back(file.Path());
   std::string errors;
   const int code = RunAndWait(command, errors);
-  // ffplay ends with 0 even when it found no device; with its log level at "error" anything
-  // it writes is a failure.
-  const bool ffplay = command.size() > 1 && command[1] == "-nodisp";
+  // The player's exit code decides; what it wrote is shown only when it failed.
   const std::string complaint = LastLine(errors);
-  if (code != 0 || (ffplay && !complaint.empty())) {
-    std::string detail = command[0] + (code < 0   ? " could not run"
-                                       : code > 0 ? " ended with exit code " + std::to_string(code)
-                                                  : " could not play it");
+  if (code != 0) {
+    std::string detail = command[0] + (code < 0 ? std::string(" could not run")
+                                                : " ended with exit code " + std::to_string(code));
     if (!complaint.empty()) detail += " (" + complaint + ")";
     return {false, detail};
   }

@@ -36,6 +36,10 @@ class Win32Console : public Console {
   }
   void Write(std::string_view text) override { WriteAll(STD_OUTPUT_HANDLE, text); }
   void WriteError(std::string_view text) override { WriteAll(STD_ERROR_HANDLE, text); }
+  bool ErrorIsTerminal() override {
+    DWORD mode;
+    return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+  }
   void WaitForEnter() override {
     HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     char c;

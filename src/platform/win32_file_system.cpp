@@ -100,11 +100,12 @@ class Win32FileStream : public TrackedFileStream {
   Access access_;
 };
 
-Failure OpenError(std::string_view path, DWORD error) {
-  std::string reason =
-      error == ERROR_SHARING_VIOLATION ? "The file is in use by another program" : ErrorText(error);
-  return Failure("FileOpenError", "Cannot open file \"" + std::string(path) + "\". " + reason,
-                 __builtin_return_address(0));
+[[noreturn]] void ThrowOpenError(std::string_view path, DWORD error) {
+  const std::string start = "Cannot open file \"" + std::string(path) + "\". ";
+  if (error == ERROR_SHARING_VIOLATION) {
+    throw FileBusy(start + "The file is in use by another program", __builtin_return_address(0));
+  }
+  throw Failure("FileOpenError", start + ErrorText(error), __builtin_return_address(0));
 }
 
 std::wstring FolderOf(const std::wstring& native) {
@@ -141,7 +142,15 @@ bool Win32FileSystem::ClearReadOnly(std::string_view path) {
 std::unique_ptr<FileStream> Win32FileSystem::Open(std::string_view path, Access access) {
   std::wstring native = Native(path);
   HANDLE handle = OpenHandle(native, access, OPEN_EXISTING);
-  if (handle == INVALID_HANDLE_VALUE) throw OpenError(path, GetLastError());
+  DWORD error = handle == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+  if (error == ERROR_SHARING_VIOLATION) {
+    WaitUntilFree(busyWait_, std::string(path), [&] {
+      handle = OpenHandle(native, access, OPEN_EXISTING);
+      error = handle == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+      return error != ERROR_SHARING_VIOLATION;
+    });
+  }
+  if (handle == INVALID_HANDLE_VALUE) ThrowOpenError(path, error);
   return std::make_unique<Win32FileStream>(handle, std::string(path), native, access);
 }
 
@@ -179,13 +188,22 @@ std::unique_ptr<FileStream> Win32FileSystem::CreateBeside(std::string_view path,
 }
 
 bool Win32FileSystem::Publish(std::unique_ptr<FileStream>& file, std::string_view path) {
+  return Move(file, path, true);
+}
+
+bool Win32FileSystem::PublishNew(std::unique_ptr<FileStream>& file, std::string_view path) {
+  // Without MOVEFILE_REPLACE_EXISTING the move fails where the name exists.
+  return Move(file, path, false);
+}
+
+bool Win32FileSystem::Move(std::unique_ptr<FileStream>& file, std::string_view path, bool replace) {
   auto* from = dynamic_cast<Win32FileStream*>(file.get());
   if (from == nullptr) return false;
   if (!FlushFileBuffers(from->handle())) return false;
   // A file opened without sharing cannot be renamed while open.
   from->Close();
   bool moved = MoveFileExW(from->native().c_str(), Native(path).c_str(),
-                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+                           (replace ? MOVEFILE_REPLACE_EXISTING : 0) | MOVEFILE_WRITE_THROUGH) != 0;
   if (!moved) {
     from->Reopen();
     return false;
@@ -236,6 +254,7 @@ std::optional<FileIdentity> Win32FileSystem::Identify(FileStream& file) {
   identity.modified =
       static_cast<std::int64_t>((std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
                                 info.ftLastWriteTime.dwLowDateTime);
+  identity.links = info.nNumberOfLinks;
   return identity;
 }
 
@@ -243,9 +262,31 @@ bool Win32FileSystem::Remove(std::string_view path) {
   return DeleteFileW(Native(path).c_str()) != 0;
 }
 
+bool Win32FileSystem::Rename(std::string_view from, std::string_view to) {
+  return MoveFileExW(Native(from).c_str(), Native(to).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+bool Win32FileSystem::FlushFolder(std::string_view) {
+  // NTFS journals a folder's changes, and every rename here is made with
+  // MOVEFILE_WRITE_THROUGH, which returns once it is on disk.
+  return true;
+}
+
+std::optional<std::uint64_t> Win32FileSystem::FreeSpace(std::string_view path) {
+  std::wstring folder = FolderOf(Native(path));
+  ULARGE_INTEGER available;
+  if (!GetDiskFreeSpaceExW(folder.empty() ? nullptr : folder.c_str(), &available, nullptr,
+                           nullptr)) {
+    return std::nullopt;
+  }
+  return std::uint64_t{available.QuadPart};
+}
+
 std::optional<std::vector<std::string>> Win32FileSystem::ListFiles(std::string_view path) {
   WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW((Native(path) + L"\\*").c_str(), &found);
+  const std::wstring folder = path.empty() ? Native(".") : Native(path);
+  HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) {
     if (GetLastError() == ERROR_FILE_NOT_FOUND) return std::vector<std::string>();
     return std::nullopt;
@@ -275,11 +316,11 @@ bool Win32FileSystem::Replace(std::unique_ptr<FileStream>& target,
                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
   if (!moved) {
     from->Reopen();
-    if (!to->Reopen()) throw OpenError(to->Name(), GetLastError());
+    if (!to->Reopen()) ThrowOpenError(to->Name(), GetLastError());
     return false;
   }
   replacement.reset();
-  if (!to->Reopen()) throw OpenError(to->Name(), GetLastError());
+  if (!to->Reopen()) ThrowOpenError(to->Name(), GetLastError());
   return true;
 }
 

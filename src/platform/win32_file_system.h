@@ -20,17 +20,26 @@ class Win32FileSystem : public FileSystem {
                std::unique_ptr<FileStream>& replacement) override;
   std::unique_ptr<FileStream> CreateBeside(std::string_view path, std::string_view prefix) override;
   bool Publish(std::unique_ptr<FileStream>& file, std::string_view path) override;
+  bool PublishNew(std::unique_ptr<FileStream>& file, std::string_view path) override;
+  void WaitWhenBusy(BusyWait wait) override { busyWait_ = std::move(wait); }
+  BusyWait BusyWaiting() const override { return busyWait_; }
   bool MakeFolder(std::string_view path) override;
   LinkResult Link(std::string_view existing, std::string_view link) override;
   std::optional<FileIdentity> Identify(FileStream& file) override;
   bool Remove(std::string_view path) override;
+  bool Rename(std::string_view from, std::string_view to) override;
+  bool FlushFolder(std::string_view path) override;
+  std::optional<std::uint64_t> FreeSpace(std::string_view path) override;
   std::optional<std::vector<std::string>> ListFiles(std::string_view path) override;
   void Discard(std::unique_ptr<FileStream> stream) noexcept override;
   std::string DisplayForm(std::string_view path) const override { return std::string(path); }
 
  private:
   std::wstring Native(std::string_view path) const;
+  /// Publishes `file` as `path`, over a file of that name when `replace` is set.
+  bool Move(std::unique_ptr<FileStream>& file, std::string_view path, bool replace);
   std::string root_;
+  BusyWait busyWait_;
 };
 
 }  // namespace drevmark

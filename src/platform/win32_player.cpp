@@ -49,9 +49,14 @@ class TemporaryWav {
   std::wstring path_;
 };
 
-/// Runs `program` with the one argument `path` (quoted) and waits; its exit code, or -1.
-long RunAndWait(const std::wstring& program, const std::wstring& path) {
-  std::wstring line = L"\"" + program + L"\" \"" + path + L"\"";
+/// Runs `player` with the one argument `path` (quoted) and waits; its exit code, or -1.
+/// `player` is a program's path, quoted here when it is a file as it stands, or else a
+/// command line (a program and its arguments, as Windows splits them).
+long RunAndWait(const std::wstring& player, const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(player.c_str());
+  const bool file =
+      attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+  std::wstring line = (file ? L"\"" + player + L"\"" : player) + L" \"" + path + L"\"";
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};

@@ -6,7 +6,8 @@
 
 namespace sound {
 
-NewSound MakeSound(const Recording& recording, const GroupHeader& model, std::uint32_t rate) {
+NewSound MakeSound(const Recording& recording, const GroupHeader& model, std::uint32_t rate,
+                   drevmark::Progress& progress) {
   if (rate < kMinEncodeRate || rate > kMaxEncodeRate)
     throw BadWav("A new sound's rate must be between " + std::to_string(kMinEncodeRate) + " and " +
                  std::to_string(kMaxEncodeRate) + " Hz, not " + std::to_string(rate) + ".");
@@ -17,7 +18,7 @@ NewSound MakeSound(const Recording& recording, const GroupHeader& model, std::ui
   NewSound sound;
   sound.rate = rate;
   sound.samples = pcm.size();
-  sound.data = EncodeStream(pcm, rate);
+  sound.data = EncodeStream(pcm, rate, progress);
   const std::uint32_t unit = model.Unit();
   sound.data.resize((sound.data.size() + unit - 1) / unit * unit, 0);
   sound.header = WriteGroupHeader(NewGroupHeader(model, sound.data.size()));

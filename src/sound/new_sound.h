@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/progress.h"
 #include "sound/group_header.h"
 #include "sound/wav.h"
 
@@ -27,6 +28,8 @@ inline constexpr std::uint32_t kMaxEncodeRate = 48000;
 
 /// Encodes `recording` like `model` at `rate`. Raises `BadWav` when the sound is too long
 /// for the header's fields.
-NewSound MakeSound(const Recording& recording, const GroupHeader& model, std::uint32_t rate);
+/// Each block encoded is a step of `progress`.
+NewSound MakeSound(const Recording& recording, const GroupHeader& model, std::uint32_t rate,
+                   drevmark::Progress& progress = drevmark::NoProgress());
 
 }  // namespace sound

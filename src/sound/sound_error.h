@@ -13,6 +13,13 @@ class DamagedSound : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+/// Damage found inside a data block while decoding it, said as a clause that names the
+/// block ("its bits run out in block 3"), for the caller to complete with the variation.
+class DamagedBlock : public DamagedSound {
+ public:
+  using DamagedSound::DamagedSound;
+};
+
 class BadWav : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;

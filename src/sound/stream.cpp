@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "platform/byte_order.h"
+#include "platform/read_ahead_stream.h"
+#include "sound/block_decoder.h"
 #include "sound/ea_xa.h"
 #include "sound/ea_xa_math.h"
 #include "sound/sound_error.h"
@@ -18,9 +20,7 @@ using drevmark::SeekOrigin;
 
 namespace {
 
-constexpr int kMaxChannels = 8;
 constexpr std::size_t kReadWindow = 64 * 1024;
-constexpr std::size_t kRawFrameBytes = 61;  // 0xEE, two history samples, 28 samples
 
 bool IsTag(const unsigned char* bytes, const char (&tag)[5]) {
   return std::memcmp(bytes, tag, 4) == 0;
@@ -73,12 +73,14 @@ std::size_t ReadAt(FileStream& file, std::uint64_t at, unsigned char* buffer, st
 // The values the stream header's patches give; absent ones stay empty.
 struct Patches {
   std::optional<std::uint32_t> version, bits, channels, codec1, codec2, rate, samples;
+  std::uint16_t platform = 0;
 };
 
 Patches ReadPatches(const unsigned char* payload, std::size_t size) {
   if (size < 4 || payload[0] != 'P' || payload[1] != 'T')
     throw DamagedSound("The stream header does not begin with 'PT'.");
   Patches patches;
+  patches.platform = GetLE16(payload + 2);
   std::size_t at = 4;  // after "PT" and the 16-bit platform
   while (at < size) {
     const unsigned tag = payload[at++];
@@ -138,6 +140,7 @@ StreamFormat FormatOf(const Patches& p) {
   format.channels = static_cast<int>(std::min<std::uint32_t>(p.channels.value_or(1), 0x7FFF));
   format.rate = p.rate.value_or(22050);
   format.samples = p.samples;
+  format.platform = p.platform;
   const std::uint32_t bits = p.bits.value_or(16);
   // Second-generation codes: the codec and whether the channels are split.
   struct SecondGeneration {
@@ -181,14 +184,14 @@ std::optional<std::string> FormatDamage(const StreamFormat& format) {
     return "The stream header gives " + std::to_string(format.channels) + " channels.";
   if (format.version > 3)
     return "The stream header gives version " + std::to_string(format.version) + ".";
+  if (format.codec == Codec::MicroTalk && format.version == 0 && format.channels > 1)
+    return "The stream header gives MicroTalk version 0 with " + std::to_string(format.channels) +
+           " channels, whose data cannot be told apart.";
   return std::nullopt;
 }
 
 // Why `format` cannot be decoded though it is not damaged, or nothing.
 std::optional<std::string> FormatUnsupported(const StreamFormat& format) {
-  if (format.codec == Codec::MicroTalk)
-    return "The sound is coded with MicroTalk, which cannot be decoded; it can still be "
-           "exported raw.";
   if (format.codec == Codec::Unknown)
     return "The sound is coded with an unknown codec (" + CodecName(format) +
            "), which cannot be decoded; it can still be exported raw.";
@@ -199,28 +202,6 @@ std::optional<std::string> FormatUnsupported(const StreamFormat& format) {
     return "The sound holds interleaved EA-XA with " + std::to_string(format.channels) +
            " channels, which cannot be decoded.";
   return std::nullopt;
-}
-
-std::uint64_t FramesFor(std::uint64_t samples) {
-  return (samples + kEaXaFrameSamples - 1) / kEaXaFrameSamples;
-}
-
-// The fewest payload bytes a data block of `samples` per channel can take.
-std::uint64_t MinimumPayload(const StreamFormat& f, std::uint64_t samples) {
-  const std::uint64_t channels = static_cast<std::uint64_t>(f.channels);
-  std::uint64_t bytes = 4 + (f.version >= 1 ? 4 * channels : 0);
-  switch (f.codec) {
-    case Codec::Pcm16:
-      return bytes + samples * channels * 2;
-    case Codec::Pcm8:
-      return bytes + samples * channels;
-    case Codec::EaXa:
-      if (f.version == 0) bytes += 8;
-      if (f.version == 1) bytes += 4 * channels;
-      return bytes + FramesFor(samples) * kEaXaFrameBytes * channels;
-    default:
-      return bytes;
-  }
 }
 
 std::string At(std::uint64_t offset) { return "at byte " + std::to_string(offset); }
@@ -252,6 +233,149 @@ std::uint64_t EffectiveLimit(FileStream& file, std::uint64_t limit) {
 
 }  // namespace
 
+std::string DataBlockText(const DataBlock& block) { return "The data block " + At(block.offset); }
+
+void ChannelStarts(const DataBlock& block, const StreamFormat& format, std::size_t* starts) {
+  if (format.version == 0) {
+    starts[0] = 4;
+    return;
+  }
+  const int channels = format.channels;
+  const std::size_t base = 4 + 4 * static_cast<std::size_t>(channels);
+  for (int c = 0; c < channels; ++c) {
+    const std::uint64_t start = std::uint64_t{base} + GetLE32(block.payload + 4 + 4 * c);
+    if (start > block.size)
+      throw DamagedSound(DataBlockText(block) + " points channel " + std::to_string(c + 1) +
+                         " past its end.");
+    starts[c] = static_cast<std::size_t>(start);
+  }
+}
+
+std::unique_ptr<BlockDecoder> MakeBlockDecoder(const StreamFormat& format) {
+  switch (format.codec) {
+    case Codec::EaXa:
+      return MakeEaXaBlocks(format);
+    case Codec::Pcm16:
+    case Codec::Pcm8:
+      return MakePcmBlocks(format);
+    case Codec::MicroTalk:
+      return MakeMicroTalkBlocks(format);
+    default:
+      return nullptr;
+  }
+}
+
+/// The one walk over a stream's blocks, which the summary and the decoder share: reads the
+/// stream header, then each block's head (and its payload when asked), checks every block's size
+/// against the limit and, for a decodable codec, against what its sample count needs, and knows
+/// where the stream ends.
+class StreamWalk {
+ public:
+  /// `readAhead`: read through a window of the platform's, for a walk that reads every
+  /// payload; a walk of the heads alone seeks from head to head and reads nothing else.
+  StreamWalk(FileStream& file, std::uint64_t begin, std::uint64_t limit, bool readAhead)
+      : begin_(begin), limit_(EffectiveLimit(file, limit)), position_(begin), source_(&file) {
+    if (readAhead) {
+      window_.emplace(file, static_cast<std::size_t>(std::clamp<std::uint64_t>(
+                                limit_ - std::min(begin, limit_), 1, kReadWindow)));
+      source_ = &*window_;
+    }
+  }
+
+  /// Reads the stream header; raises `DamagedSound` for none or a damaged format. Makes the
+  /// codec's decoder when the codec can be decoded.
+  const StreamFormat& ReadHeader() {
+    const Header header = sound::ReadHeader(*source_, begin_, limit_);
+    format_ = header.format;
+    position_ = header.end;
+    if (auto damage = FormatDamage(format_)) throw DamagedSound(*damage);
+    if (!FormatUnsupported(format_)) decoder_ = MakeBlockDecoder(format_);
+    return format_;
+  }
+
+  const StreamFormat& Format() const { return format_; }
+  BlockDecoder* Decoder() { return decoder_.get(); }
+  /// Bytes from the stream's start to the end of the block walked last (the end block
+  /// included once met).
+  std::uint64_t Walked() const { return position_ - begin_; }
+
+  /// The next data block, with its payload when `withPayload`; false at the stream's end.
+  /// Raises `DamagedSound` for a block that does not fit or an unknown block.
+  bool Next(DataBlock& block, bool withPayload) {
+    while (limit_ - position_ >= 8) {
+      unsigned char head[12];
+      const std::size_t got =
+          ReadAt(*source_, position_, head, std::min<std::uint64_t>(12, limit_ - position_));
+      if (got < 8) break;
+      if (IsEndTag(head)) {
+        if (IsTag(head, "SCEl"))
+          position_ += std::clamp<std::uint32_t>(
+              GetLE32(head + 4), 8,
+              static_cast<std::uint32_t>(std::min<std::uint64_t>(limit_ - position_, 0xFFFFFFFF)));
+        break;
+      }
+      const std::uint32_t size = GetLE32(head + 4);
+      const std::uint64_t offset = position_ - begin_;
+      if (size < 8)
+        throw DamagedSound("The block " + TagText(head) + " " + At(offset) + " gives a size of " +
+                           std::to_string(size) + " bytes.");
+      if (size > limit_ - position_)
+        throw DamagedSound("The block " + TagText(head) + " " + At(offset) +
+                           " runs past the end of the sound.");
+      if (IsTag(head, "SCDl")) {
+        if (size < 12)
+          throw DamagedSound("The data block " + At(offset) +
+                             " is too small to hold its sample count.");
+        block = DataBlock{};
+        block.offset = offset;
+        block.count = GetLE32(head + 8);
+        block.size = size - 8;
+        if (block.count > 0) block.number = ++dataBlocks_;
+        if (decoder_ && block.count > 0 && decoder_->MinimumPayload(block.count) > block.size)
+          throw DamagedSound(DataBlockText(block) + " is too small for its " +
+                             std::to_string(block.count) + " samples.");
+        if (withPayload) {
+          payload_.resize(block.size);
+          if (ReadAt(*source_, position_ + 8, payload_.data(), block.size) < block.size)
+            throw DamagedSound(DataBlockText(block) + " runs past the end of the file.");
+          block.payload = payload_.data();
+        }
+        position_ += size;
+        return true;
+      }
+      if (!IsTag(head, "SCCl") && !IsTag(head, "SCLl"))
+        throw DamagedSound("An unknown block " + TagText(head) + " stands " + At(offset) +
+                           " of the sound.");
+      position_ += size;
+    }
+    return false;
+  }
+
+  /// Raises `DamagedSound` when the blocks held fewer samples than the header says.
+  void CheckTotal(std::uint64_t samples) const {
+    if (format_.samples && samples < *format_.samples)
+      throw DamagedSound("The sound holds " + std::to_string(samples) +
+                         " samples where its header says " + std::to_string(*format_.samples) +
+                         ".");
+  }
+
+ private:
+  std::uint64_t begin_;
+  std::uint64_t limit_;
+  std::uint64_t position_;
+  FileStream* source_;
+  std::optional<drevmark::ReadAheadStream> window_;
+  StreamFormat format_;
+  std::unique_ptr<BlockDecoder> decoder_;
+  std::vector<unsigned char> payload_;
+  std::uint32_t dataBlocks_ = 0;
+};
+
+bool MicroTalkPcmFrames(const StreamFormat& format) {
+  return format.version == 3 ||
+         (format.version == 2 && (format.platform == 0 || format.platform == 3));
+}
+
 std::string CodecName(const StreamFormat& format) {
   switch (format.codec) {
     case Codec::EaXa:
@@ -261,7 +385,7 @@ std::string CodecName(const StreamFormat& format) {
     case Codec::Pcm8:
       return "pcm8";
     case Codec::MicroTalk:
-      return "microtalk";
+      return format.codecValue == 0x16 && format.secondGeneration ? "microtalk-5" : "microtalk";
     default:
       return "unknown " + Hex(format.codecValue);
   }
@@ -275,220 +399,71 @@ StreamFormat ReadStreamFormat(FileStream& file, std::uint64_t begin, std::uint64
 
 StreamSummary SummarizeStream(FileStream& file, std::uint64_t begin, std::uint64_t limit) {
   StreamSummary summary;
-  limit = EffectiveLimit(file, limit);
-  std::uint64_t position = begin;
+  StreamWalk walk(file, begin, limit, false);
   try {
-    const Header header = ReadHeader(file, begin, limit);
-    summary.format = header.format;
-    position = header.end;
-    if (auto damage = FormatDamage(summary.format)) throw DamagedSound(*damage);
-    const bool checkSize = !FormatUnsupported(summary.format);
-    while (limit - position >= 8) {
-      unsigned char head[12];
-      const std::size_t got =
-          ReadAt(file, position, head, std::min<std::uint64_t>(12, limit - position));
-      if (got < 8) break;
-      if (IsEndTag(head)) {
-        if (IsTag(head, "SCEl"))
-          position += std::clamp<std::uint32_t>(
-              GetLE32(head + 4), 8,
-              static_cast<std::uint32_t>(std::min<std::uint64_t>(limit - position, 0xFFFFFFFF)));
-        break;
-      }
-      const std::uint32_t size = GetLE32(head + 4);
-      if (size < 8)
-        throw DamagedSound("The block " + TagText(head) + " " + At(position - begin) +
-                           " gives a size of " + std::to_string(size) + " bytes.");
-      if (size > limit - position)
-        throw DamagedSound("The block " + TagText(head) + " " + At(position - begin) +
-                           " runs past the end of the sound.");
-      if (IsTag(head, "SCDl")) {
-        if (size < 12)
-          throw DamagedSound("The data block " + At(position - begin) +
-                             " is too small to hold its sample count.");
-        const std::uint32_t samples = GetLE32(head + 8);
-        if (checkSize && samples > 0 && MinimumPayload(summary.format, samples) > size - 8)
-          throw DamagedSound("The data block " + At(position - begin) + " is too small for its " +
-                             std::to_string(samples) + " samples.");
-        summary.samples += samples;
-      } else if (!IsTag(head, "SCCl") && !IsTag(head, "SCLl")) {
-        throw DamagedSound("An unknown block " + TagText(head) + " stands " + At(position - begin) +
-                           " of the sound.");
-      }
-      position += size;
-    }
-    if (summary.format.samples && summary.samples < *summary.format.samples)
-      throw DamagedSound("The sound holds " + std::to_string(summary.samples) +
-                         " samples where its header says " +
-                         std::to_string(*summary.format.samples) + ".");
+    summary.format = walk.ReadHeader();
+    DataBlock block;
+    while (walk.Next(block, false)) summary.samples += block.count;
+    walk.CheckTotal(summary.samples);
+    // A stream that ends at its header's count gives that many, whatever its blocks hold.
+    if (walk.Decoder() && walk.Decoder()->EndsAtHeaderCount() && summary.format.samples)
+      summary.samples = std::min<std::uint64_t>(summary.samples, *summary.format.samples);
   } catch (const DamagedSound& damage) {
+    summary.format = walk.Format();
     summary.damage = damage.what();
   }
-  summary.streamBytes = position - begin;
+  summary.streamBytes = walk.Walked();
   return summary;
 }
 
 StreamDecoder::StreamDecoder(FileStream& file, std::uint64_t begin, std::uint64_t limit)
-    : file_(file), position_(begin), limit_(EffectiveLimit(file, limit)) {
-  const Header header = ReadHeader(file_, begin, limit_);
-  format_ = header.format;
-  position_ = header.end;
-  if (auto damage = FormatDamage(format_)) throw DamagedSound(*damage);
-  if (auto unsupported = FormatUnsupported(format_)) throw UnsupportedSound(*unsupported);
-  begin_ = begin;
+    : walk_(std::make_unique<StreamWalk>(file, begin, limit, true)) {
+  walk_->ReadHeader();
+  if (auto unsupported = FormatUnsupported(walk_->Format())) throw UnsupportedSound(*unsupported);
 }
 
-const unsigned char* StreamDecoder::Bytes(std::uint64_t at, std::size_t count) {
-  if (at >= windowStart_ && at - windowStart_ + count <= block_.size())
-    return block_.data() + (at - windowStart_);
-  if (count > limit_ - std::min(at, limit_)) return nullptr;
-  const std::size_t want =
-      static_cast<std::size_t>(std::min<std::uint64_t>(std::max(count, kReadWindow), limit_ - at));
-  block_.resize(want);
-  const std::size_t got = ReadAt(file_, at, block_.data(), want);
-  block_.resize(got);
-  windowStart_ = at;
-  return got >= count ? block_.data() : nullptr;
-}
+StreamDecoder::~StreamDecoder() = default;
+
+const StreamFormat& StreamDecoder::Format() const { return walk_->Format(); }
 
 bool StreamDecoder::Next(std::vector<std::int16_t>& samples) {
+  BlockDecoder& decoder = *walk_->Decoder();
+  const std::optional<std::uint32_t> total = walk_->Format().samples;
+  DataBlock block;
   while (!ended_) {
-    const unsigned char* head = limit_ - position_ >= 8 ? Bytes(position_, 8) : nullptr;
-    if (head == nullptr || IsEndTag(head)) {
-      ended_ = true;
+    if (decoder.EndsAtHeaderCount() && total && decoded_ >= *total) {
+      // The blocks after the header's count are not decoded, but their heads are walked as
+      // the summary walks them: a stream damaged there is damaged for both.
+      while (walk_->Next(block, false)) {
+      }
       break;
     }
-    const std::uint32_t size = GetLE32(head + 4);
-    const std::uint64_t offset = position_ - begin_;
-    if (size < 8)
-      throw DamagedSound("The block " + TagText(head) + " " + At(offset) + " gives a size of " +
-                         std::to_string(size) + " bytes.");
-    if (size > limit_ - position_)
-      throw DamagedSound("The block " + TagText(head) + " " + At(offset) +
-                         " runs past the end of the sound.");
-    if (IsTag(head, "SCDl")) {
-      if (size < 12)
-        throw DamagedSound("The data block " + At(offset) +
-                           " is too small to hold its sample count.");
-      const unsigned char* payload = Bytes(position_ + 8, size - 8);
-      if (payload == nullptr)
-        throw DamagedSound("The data block " + At(offset) + " runs past the end of the file.");
-      const std::uint32_t count = GetLE32(payload);
-      position_ += size;
-      if (count == 0) continue;
-      DecodeBlock(payload, size - 8, count, offset, samples);
-      decoded_ += count;
-      return true;
-    }
-    if (!IsTag(head, "SCCl") && !IsTag(head, "SCLl"))
-      throw DamagedSound("An unknown block " + TagText(head) + " stands " + At(offset) +
-                         " of the sound.");
-    position_ += size;
+    if (!walk_->Next(block, true)) break;
+    if (block.count == 0) continue;
+    std::uint32_t count = block.count;
+    if (decoder.EndsAtHeaderCount() && total)
+      count = static_cast<std::uint32_t>(std::min<std::uint64_t>(count, *total - decoded_));
+    decoder.Decode(block, count, samples);
+    decoded_ += count;
+    return true;
   }
-  if (format_.samples && decoded_ < *format_.samples)
-    throw DamagedSound("The sound holds " + std::to_string(decoded_) +
-                       " samples where its header says " + std::to_string(*format_.samples) + ".");
+  ended_ = true;
+  walk_->CheckTotal(decoded_);
   return false;
 }
 
-void StreamDecoder::DecodeBlock(const unsigned char* payload, std::size_t size, std::uint32_t count,
-                                std::uint64_t offset, std::vector<std::int16_t>& samples) {
-  const int channels = format_.channels;
-  const std::string where = "The data block " + At(offset);
-  if (MinimumPayload(format_, count) > size)
-    throw DamagedSound(where + " is too small for its " + std::to_string(count) + " samples.");
-  samples.assign(std::size_t{count} * channels, 0);
-
-  // Where each channel's data begins in the payload (the first alone when interleaved).
-  std::size_t starts[kMaxChannels] = {};
-  if (format_.version >= 1) {
-    const std::size_t base = 4 + 4 * static_cast<std::size_t>(channels);
-    for (int c = 0; c < channels; ++c) {
-      const std::uint64_t start = std::uint64_t{base} + GetLE32(payload + 4 + 4 * c);
-      if (start > size)
-        throw DamagedSound(where + " points channel " + std::to_string(c + 1) + " past its end.");
-      starts[c] = static_cast<std::size_t>(start);
+std::optional<std::string> DecodingDamage(FileStream& file, std::uint64_t begin,
+                                          std::uint64_t limit) {
+  try {
+    StreamDecoder decoder(file, begin, limit);
+    std::vector<std::int16_t> samples;
+    while (decoder.Next(samples)) {
     }
-  } else {
-    starts[0] = 4;
+  } catch (const DamagedSound& damage) {
+    return damage.what();
+  } catch (const UnsupportedSound&) {
   }
-  const std::uint64_t frames = FramesFor(count);
-  auto need = [&](std::size_t at, std::uint64_t bytes) {
-    if (bytes > size - std::min(at, size))
-      throw DamagedSound(where + " is too small for its " + std::to_string(count) + " samples.");
-  };
-
-  if (format_.codec == Codec::Pcm16 || format_.codec == Codec::Pcm8) {
-    const std::size_t width = format_.codec == Codec::Pcm16 ? 2 : 1;
-    for (int c = 0; c < (format_.split ? channels : 1); ++c) {
-      std::size_t at = starts[c];
-      if (format_.split && format_.version == 0) at = 4 + c * std::size_t{count} * width;
-      const std::uint64_t values = format_.split ? count : std::uint64_t{count} * channels;
-      need(at, values * width);
-      const unsigned char* p = payload + at;
-      std::int16_t* out = samples.data() + (format_.split ? c : 0);
-      const std::size_t stride = format_.split ? channels : 1;
-      for (std::uint64_t i = 0; i < values; ++i) {
-        out[i * stride] = width == 2
-                              ? static_cast<std::int16_t>(GetLE16(p + 2 * i))
-                              : static_cast<std::int16_t>(static_cast<signed char>(p[i]) * 256);
-      }
-    }
-    return;
-  }
-
-  const bool rounding = format_.version < 2;
-  if (!format_.split) {
-    // Interleaved: one run of 15-byte mono or 30-byte stereo frames.
-    std::size_t at = starts[0] + (format_.version == 0 ? 8 : 0) +
-                     (format_.version == 1 ? 4 * static_cast<std::size_t>(channels) : 0);
-    const std::size_t frameBytes = channels == 2 ? 30 : kEaXaFrameBytes;
-    need(at, frames * frameBytes);
-    EaXaHistory left{history_[0][0], history_[0][1]};
-    EaXaHistory right{history_[1][0], history_[1][1]};
-    for (std::uint64_t k = 0; k < frames; ++k) {
-      const int n = static_cast<int>(
-          std::min<std::uint64_t>(kEaXaFrameSamples, count - k * kEaXaFrameSamples));
-      std::int16_t* out = samples.data() + k * kEaXaFrameSamples * channels;
-      if (channels == 2)
-        DecodeEaXaStereoSamples(payload + at + k * frameBytes, left, right, rounding, out, n);
-      else
-        DecodeEaXaSamples(payload + at + k * frameBytes, left, rounding, out, 1, n);
-    }
-    history_[0][0] = left.h1;
-    history_[0][1] = left.h2;
-    history_[1][0] = right.h1;
-    history_[1][1] = right.h2;
-    return;
-  }
-
-  for (int c = 0; c < channels; ++c) {
-    std::size_t at = starts[c];
-    if (format_.version == 0) at = 12 + c * frames * kEaXaFrameBytes;
-    if (format_.version == 1) at += 4;  // history bytes: the decoder carries its own
-    EaXaHistory history{history_[c][0], history_[c][1]};
-    for (std::uint64_t k = 0; k < frames; ++k) {
-      const int n = static_cast<int>(
-          std::min<std::uint64_t>(kEaXaFrameSamples, count - k * kEaXaFrameSamples));
-      std::int16_t* out = samples.data() + k * kEaXaFrameSamples * channels + c;
-      need(at, 1);
-      if (format_.version == 2 && payload[at] == 0xEE) {
-        need(at, kRawFrameBytes);
-        for (int i = 0; i < n; ++i)
-          out[static_cast<std::size_t>(i) * channels] =
-              static_cast<std::int16_t>(drevmark::GetBE16(payload + at + 5 + 2 * i));
-        history.h1 = out[static_cast<std::size_t>(n - 1) * channels];
-        history.h2 = n >= 2 ? out[static_cast<std::size_t>(n - 2) * channels] : history.h1;
-        at += kRawFrameBytes;
-      } else {
-        need(at, kEaXaFrameBytes);
-        DecodeEaXaSamples(payload + at, history, rounding, out, channels, n);
-        at += kEaXaFrameBytes;
-      }
-    }
-    history_[c][0] = history.h1;
-    history_[c][1] = history.h2;
-  }
+  return std::nullopt;
 }
 
 namespace {
@@ -513,7 +488,7 @@ void PutBlockHead(std::vector<unsigned char>& out, const char (&tag)[5], std::ui
 }  // namespace
 
 std::vector<unsigned char> EncodeStream(const std::vector<std::int16_t>& samples,
-                                        std::uint32_t rate) {
+                                        std::uint32_t rate, drevmark::Progress& progress) {
   // Whole frames in every block but the last, so a decoder that drops a partial frame at a
   // block's end loses nothing before the stream's end: 73 frames, 2,044 samples.
   constexpr std::size_t kBlockSamples = 2048 / kEaXaFrameSamples * kEaXaFrameSamples;
@@ -533,9 +508,12 @@ std::vector<unsigned char> EncodeStream(const std::vector<std::int16_t>& samples
   out.insert(out.end(), header.begin(), header.end());
 
   EaXaHistory history;
+  drevmark::ProgressScope encoding(progress, "encoding blocks",
+                                   (samples.size() + kBlockSamples - 1) / kBlockSamples);
   for (std::size_t first = 0; first < samples.size(); first += kBlockSamples) {
+    encoding.Step(first / kBlockSamples);
     const std::size_t count = std::min(kBlockSamples, samples.size() - first);
-    const std::size_t frames = FramesFor(count);
+    const std::size_t frames = (count + kEaXaFrameSamples - 1) / kEaXaFrameSamples;
     const std::size_t size = 8 + 4 + 4 + 4 + frames * kEaXaFrameBytes;
     PutBlockHead(out, "SCDl", static_cast<std::uint32_t>(size));
     const std::size_t at = out.size();

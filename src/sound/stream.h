@@ -5,11 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/file_stream.h"
+#include "platform/progress.h"
 
 namespace sound {
 
@@ -28,20 +30,26 @@ struct StreamFormat {
   /// (shown for `Unknown`).
   std::uint32_t codecValue = 0;
   bool secondGeneration = false;  // 0xA0 present
+  std::uint16_t platform = 0;     // after "PT": 0 PC, 3 Mac, others consoles
 };
 
-/// "ea-xa", "pcm16", "pcm8", "microtalk" or "unknown 0xNN".
+/// Whether a MicroTalk stream's frames each begin with a marker byte and may carry raw
+/// samples (version 3, and version 2 on PC and Mac), rather than follow one another bit by bit.
+bool MicroTalkPcmFrames(const StreamFormat& format);
+
+/// "ea-xa", "pcm16", "pcm8", "microtalk" (10:1), "microtalk-5" (the 5:1 revision, 0xA0 =
+/// 0x16) or "unknown 0xNN".
 std::string CodecName(const StreamFormat& format);
 
 /// Reads only the stream header at `begin` (up to `limit`): what a listing needs. Raises
 /// `DamagedSound` when no `SCHl` block stands there or it runs past `limit`.
-StreamFormat ReadStreamFormat(drevmark::FileStream& file, std::uint64_t begin,
-                              std::uint64_t limit);
+StreamFormat ReadStreamFormat(drevmark::FileStream& file, std::uint64_t begin, std::uint64_t limit);
 
 /// What walking a stream's blocks found, without decoding.
 struct StreamSummary {
   StreamFormat format;
-  std::uint64_t samples = 0;      // per channel: the sum of the data blocks' counts
+  /// Per channel: the sum of the data blocks' counts (for MicroTalk, at most the header's).
+  std::uint64_t samples = 0;
   std::uint64_t streamBytes = 0;  // from `SCHl` to the end of the end block
   /// Set when the stream is damaged: no `SCHl` at its start, a block that runs past the
   /// limit, a block too small for its content, or fewer samples than the header says.
@@ -52,42 +60,41 @@ struct StreamSummary {
 /// each block's tag, size and sample count.
 StreamSummary SummarizeStream(drevmark::FileStream& file, std::uint64_t begin, std::uint64_t limit);
 
-/// Decodes a stream block by block into interleaved 16-bit samples.
+class StreamWalk;
+
+/// Decodes a stream block by block into interleaved 16-bit samples: the block walk that
+/// `SummarizeStream` makes, with each data block handed to its codec's decoder.
 class StreamDecoder {
  public:
   /// Reads the stream header at `begin`; raises `DamagedSound` when there is none, and
-  /// `UnsupportedSound` when its codec cannot be decoded (MicroTalk, others).
+  /// `UnsupportedSound` when its codec cannot be decoded (an unknown codec, others).
   StreamDecoder(drevmark::FileStream& file, std::uint64_t begin, std::uint64_t limit);
+  ~StreamDecoder();
 
-  const StreamFormat& Format() const { return format_; }
+  const StreamFormat& Format() const;
   /// Replaces `samples` with the next data block's samples (interleaved when stereo); false
   /// at the end of the stream. Raises `DamagedSound` on a damaged block, and when the
-  /// stream ends with fewer samples than its header says.
+  /// stream ends with fewer samples than its header says. A MicroTalk stream ends after the
+  /// samples its header gives, even where its blocks hold more.
   bool Next(std::vector<std::int16_t>& samples);
 
  private:
-  /// `count` bytes at file offset `at` from a read-ahead window; null when the file or the
-  /// limit ends first.
-  const unsigned char* Bytes(std::uint64_t at, std::size_t count);
-  void DecodeBlock(const unsigned char* payload, std::size_t size, std::uint32_t count,
-                   std::uint64_t offset, std::vector<std::int16_t>& samples);
-
-  drevmark::FileStream& file_;
-  std::uint64_t begin_ = 0;
-  std::uint64_t position_;
-  std::uint64_t limit_;
-  StreamFormat format_;
+  std::unique_ptr<StreamWalk> walk_;
   std::uint64_t decoded_ = 0;
   bool ended_ = false;
-  std::vector<unsigned char> block_;  // the read-ahead window
-  std::uint64_t windowStart_ = 0;
-  std::int32_t history_[8][2] = {};  // per channel: h1, h2
 };
+
+/// Decodes the stream at `begin` to its end without keeping the samples: the damage that only
+/// decoding finds (a MicroTalk frame whose bits run out, say), or nothing. A stream that
+/// cannot be decoded, or whose damage the summary finds already, gives nothing.
+std::optional<std::string> DecodingDamage(drevmark::FileStream& file, std::uint64_t begin,
+                                          std::uint64_t limit);
 
 /// Writes a mono EA-XA version-1 stream of `samples` at `rate`: header (platform 0,
 /// version 1, one channel, codec 0x0A, rate, samples), data blocks of at most 2,048 samples,
-/// the end block. Not padded.
+/// the end block. Not padded. Each block encoded is a step of `progress`.
 std::vector<unsigned char> EncodeStream(const std::vector<std::int16_t>& samples,
-                                        std::uint32_t rate);
+                                        std::uint32_t rate,
+                                        drevmark::Progress& progress = drevmark::NoProgress());
 
 }  // namespace sound

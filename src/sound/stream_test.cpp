@@ -331,9 +331,7 @@ TEST(SoundStream, UndecodableCodecsAreNamed) {
     Bytes patches;
     std::string name;
   };
-  const Case cases[] = {{{0xA0, 1, 0x04}, "microtalk"},
-                        {{0x83, 1, 9}, "microtalk"},
-                        {{0xA0, 1, 0x05}, "unknown 0x05"},
+  const Case cases[] = {{{0xA0, 1, 0x05}, "unknown 0x05"},
                         {{0x83, 1, 0x0C}, "unknown 0x0C"},
                         {{0x81, 1, 12}, "unknown 0x00"}};
   for (const Case& c : cases) {
@@ -348,9 +346,7 @@ TEST(SoundStream, UndecodableCodecsAreNamed) {
       ADD_FAILURE() << "no refusal";
     } catch (const UnsupportedSound& e) {
       const std::string what = e.what();
-      EXPECT_NE(what.find(c.name.rfind("unknown", 0) == 0 ? c.name.substr(8) : "MicroTalk"),
-                std::string::npos)
-          << what;
+      EXPECT_NE(what.find(c.name.substr(8)), std::string::npos) << what;
     }
   }
 }

@@ -55,12 +55,25 @@ Recording ReadWav(std::span<const unsigned char> bytes, const std::string& shown
   std::optional<Format> format;
   const unsigned char* data = nullptr;
   std::size_t dataSize = 0;
+  std::string note;
   std::size_t at = 12;
   while (bytes.size() - at >= 8) {
     const unsigned char* chunk = b + at;
     const std::string id(reinterpret_cast<const char*>(chunk), 4);
-    const std::uint32_t size = GetLE32(chunk + 4);
-    if (size > bytes.size() - at - 8)
+    const std::size_t left = bytes.size() - at - 8;
+    std::uint32_t size = GetLE32(chunk + 4);
+    if (id == "data" && data == nullptr && (size == 0 || size == 0xFFFFFFFFu || size > left)) {
+      // Sizes a writer to a pipe never filled in, or a file cut short: the samples are
+      // whatever follows, to the end of the file (never beyond it).
+      if (size != 0 && size != 0xFFFFFFFFu) {
+        note = shownName + ": its 'data' chunk says " + std::to_string(size) + " bytes, but " +
+               std::to_string(left) + " follow; read to the end of the file";
+      }
+      data = chunk + 8;
+      dataSize = left;
+      break;
+    }
+    if (size > left)
       throw fail("the '" + id + "' chunk is truncated (it says " + std::to_string(size) +
                  " bytes, " + std::to_string(bytes.size() - at - 8) + " follow).");
     const unsigned char* body = chunk + 8;
@@ -107,6 +120,7 @@ Recording ReadWav(std::span<const unsigned char> bytes, const std::string& shown
   if (frames == 0) throw fail("it holds no samples.");
 
   Recording recording;
+  recording.note = std::move(note);
   recording.rate = f.rate;
   recording.channels = f.channels;
   const std::size_t count = frames * static_cast<std::size_t>(f.channels);

@@ -19,12 +19,17 @@ struct Recording {
   /// Interleaved samples scaled to the 16-bit range (−32768 … 32767 for full scale); a
   /// 16-bit recording's samples are held exactly.
   std::vector<float> samples;
+  /// A remark on how the file was read, for the user: its 'data' chunk said more bytes than
+  /// the file holds and was read to the file's end. Empty when there is none.
+  std::string note{};
   std::size_t Frames() const { return channels ? samples.size() / channels : 0; }
 };
 
-/// Reads a WAV from its bytes; `shownName` names it in messages. Raises `BadWav` for a file
-/// that is not RIFF/WAVE, truncated chunks, no samples, a compressed format, or a rate
-/// outside 8000–192000.
+/// Reads a WAV from its bytes; `shownName` names it in messages. A 'data' chunk whose size
+/// is 0 or 0xFFFFFFFF (a WAV written to a pipe, whose sizes were never filled in) runs to
+/// the end of the file, and so does one that says more bytes than follow (with a `note`).
+/// Raises `BadWav` for a file that is not RIFF/WAVE, other truncated chunks, no samples, a
+/// compressed format, or a rate outside 8000–192000.
 Recording ReadWav(std::span<const unsigned char> bytes, const std::string& shownName);
 
 /// The channels averaged into one.

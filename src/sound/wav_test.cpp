@@ -127,8 +127,8 @@ TEST(ReadWav, ReadsEveryFormat) {
 TEST(ReadWav, RefusalsNameTheFileAndTheFault) {
   const Bytes fmt = Chunk("fmt ", Fmt(1, 1, 8000, 16));
   const Bytes data = Chunk("data", {1, 0});
-  Bytes truncated = Riff(Join({fmt, data}));
-  truncated.resize(truncated.size() - 1);
+  Bytes truncated = Riff(Join({Chunk("LIST", Bytes(20, 1)), fmt, data}));
+  truncated.resize(12 + 8 + 10);
   struct Case {
     Bytes file;
     std::string phrase;
@@ -137,7 +137,7 @@ TEST(ReadWav, RefusalsNameTheFileAndTheFault) {
       {Bytes{'R', 'I', 'F', 'X'}, "not a WAV file"},
       {Join({Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0}, Bytes{'A', 'V', 'I', ' '}, fmt, data}),
        "not a WAV file"},
-      {truncated, "'data' chunk is truncated"},
+      {truncated, "'LIST' chunk is truncated"},
       {Riff(fmt), "no 'data' chunk"},
       {Riff(data), "no 'fmt ' chunk"},
       {Riff(Join({fmt, Chunk("data", {})})), "no samples"},
@@ -159,6 +159,37 @@ TEST(ReadWav, RefusalsNameTheFileAndTheFault) {
       EXPECT_NE(what.find("calls/goal.wav"), std::string::npos) << what;
       EXPECT_NE(what.find(c.phrase), std::string::npos) << what;
     }
+  }
+}
+
+TEST(ReadWav, AnUnfilledOrTooLargeDataSizeReadsToTheEndOfTheFile) {
+  // Three 16-bit samples follow the 'data' chunk's size, then half a sample.
+  const Bytes samples = {0x10, 0x00, 0x20, 0x00, 0xF0, 0xFF, 0x7F};
+  struct Case {
+    const char* what;
+    std::uint32_t riffSize, dataSize;
+    bool noted;
+  };
+  const Case cases[] = {
+      {"sizes of a pipe: 0xFFFFFFFF", 0xFFFFFFFF, 0xFFFFFFFF, false},
+      {"sizes of a pipe: 0", 0, 0, false},
+      {"a size larger than the file", 100, 5000, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes file;
+    Add(file, std::string("RIFF"));
+    AddLE32(file, c.riffSize);
+    Add(file, std::string("WAVE"));
+    Add(file, Chunk("fmt ", Fmt(1, 1, 8000, 16)));
+    Add(file, std::string("data"));
+    AddLE32(file, c.dataSize);
+    Add(file, samples);
+    const Recording r = ReadWav(file, "piped.wav");
+    EXPECT_EQ(r.samples, (std::vector<float>{16, 32, -16}));
+    EXPECT_EQ(r.note, c.noted ? "piped.wav: its 'data' chunk says 5000 bytes, but 7 follow; read "
+                                "to the end of the file"
+                              : "");
   }
 }
 

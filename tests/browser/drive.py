@@ -2,8 +2,12 @@
 
 usage: drive.py ADDRESS TAKE.wav PROFILE_DIR SCREENSHOT.png
 """
+import http.server
+import json
 import sys
+import threading
 import time
+import urllib.parse
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
@@ -20,6 +24,8 @@ for flag in ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "-
              "--autoplay-policy=no-user-gesture-required", "--window-size=1400,860",
              "--user-data-dir=" + profile]:
     options.add_argument(flag)
+# The network log: which requests the page made and what drevbank answered.
+options.set_capability("goog:loggingPrefs", {"performance": "ALL"})
 browser = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
 # The table redraws its visible rows as data arrives: an element found a moment ago may be gone
 # by the time it is read, which a wait takes as "not yet".
@@ -34,6 +40,55 @@ def check(condition, what):
 def click(element_id):
     # Clicked again should a redraw replace the element between finding and clicking it.
     wait.until(lambda b: b.find_element(By.ID, element_id).click() or True)
+
+
+requests = {}  # the network log so far, by request id
+
+
+def responses():
+    """Every request answered since the last call: url, status, the Sec-Fetch-Site it carried
+    and whether drevbank's cookie went with it."""
+    answered = []
+    for entry in browser.get_log("performance"):
+        message = json.loads(entry["message"])["message"]
+        method, params = message["method"], message["params"]
+        if not method.startswith("Network."):
+            continue
+        request = requests.setdefault(params.get("requestId"), {})
+        if method == "Network.requestWillBeSent":
+            request["url"] = params["request"]["url"]
+        elif method == "Network.requestWillBeSentExtraInfo":
+            headers = {k.lower(): v for k, v in params["headers"].items()}
+            request["site"] = headers.get("sec-fetch-site")
+            request["cookie"] = any(c["cookie"]["name"] == "drevbank_token" and not c["blockedReasons"]
+                                    for c in params.get("associatedCookies", []))
+        # A response the page may not read (a media element's, blocked once it arrives) is
+        # seen only in the extra information.
+        elif method in ("Network.responseReceived", "Network.responseReceivedExtraInfo"):
+            status = params["response"]["status"] if "response" in params else params["statusCode"]
+            if "status" not in request:
+                request["status"] = status
+                answered.append(request)
+    return answered
+
+
+def other_origin(page):
+    """A second web server on another port of this machine, serving `page` at /."""
+    class Handler(http.server.BaseHTTPRequestHandler):
+        def do_GET(self):
+            body = page.encode()
+            self.send_response(200 if self.path == "/" else 404)
+            self.send_header("Content-Type", "text/html; charset=utf-8")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+
+        def log_message(self, *args):
+            pass
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
 
 
 def row_text(number, category):
@@ -51,6 +106,29 @@ try:
     check(tabs == ["Play-by-play", "Rink speech"], "one tab per bank: %r" % tabs)
     check(browser.get_cookie("drevbank_token") is not None, "the page set the token cookie")
     check("token" not in browser.current_url, "the token left the address bar")
+    check(browser.execute_script("const l = document.querySelector('link[rel=icon]'); return !!l && l.href.startsWith('data:')"),
+          "the page carries its icon")
+    failed = [(r.get("url"), r["status"]) for r in responses() if r["status"] >= 400]
+    check(not failed, "every request of the page answered (no missing icon): %r" % failed)
+
+    # Sorted by each column in turn: its title shows the arrow, and no title (arrow included)
+    # runs past its column into the next.
+    for key in browser.execute_script("return [...document.querySelectorAll('#head div')].map((h) => h.dataset.key)"):
+        browser.find_element(By.CSS_SELECTOR, '#head div[data-key="%s"]' % key).click()
+        arrow, overflowing = browser.execute_script("""
+            const sorted = document.querySelector('#head div.sorted');
+            const side = sorted.classList.contains('num') ? '::before' : '::after';
+            return [getComputedStyle(sorted, side).content,
+                    [...document.querySelectorAll('#head div')].filter((h) => h.scrollWidth > h.clientWidth)
+                                                             .map((h) => h.textContent + " " + h.scrollWidth + "/" + h.clientWidth + " px")];""")
+        check(arrow == '"▲"', "sorted by %s: the arrow shows (%r)" % (key, arrow))
+        check(not overflowing, "sorted by %s: titles fit their columns: %r" % (key, overflowing))
+
+    # What decides an added sound's category, as the Add dialog tells it.
+    click("addButton")
+    placeholder = browser.find_element(By.ID, "addCategory").get_attribute("placeholder")
+    check("number" in placeholder and "model" not in placeholder, "the category placeholder: %r" % placeholder)
+    click("addCancel")
 
     # A sound of two variations, first in the table once sorted by variations, falling.
     header = browser.find_element(By.CSS_SELECTOR, '#head div[data-key="variations"]')
@@ -60,6 +138,12 @@ try:
     number, category = row.get_attribute("data-number"), row.get_attribute("data-category")
     row.click()
     wait.until(lambda b: len(b.find_elements(By.CSS_SELECTOR, ".variation")) >= 2)
+    # The group tag as the table shows the format: in hexadecimal.
+    tag, shown_format = browser.execute_script("""
+        const cells = [...document.querySelectorAll('#details td')];
+        const at = cells.findIndex((c) => c.textContent === 'group tag');
+        return [cells[at + 1].textContent, document.querySelector('.row.selected').children[5].textContent];""")
+    check(tag == shown_format and tag.startswith("0x"), "group tag %r, format column %r" % (tag, shown_format))
 
     # The second variation: played, its duration the one info gives.
     expected = browser.execute_script("return state.info.variations[1].seconds")
@@ -93,6 +177,8 @@ try:
     browser.execute_script("arguments[0].style.display = 'block'", upload)
     upload.send_keys(take)
     wait.until(lambda b: "replaced sound" in b.find_element(By.ID, "message").text)
+    message = browser.find_element(By.ID, "message").text
+    check(" with take.wav (" in message, "the message names the file dropped: %r" % message)
     wait.until(lambda b: row_text(number, category) not in (None, before))
     after = row_text(number, category)
     check(after != before, "the row changed: %r → %r" % (before, after))
@@ -101,11 +187,40 @@ try:
     # Undo from the history panel; the row is as before.
     click("historyButton")
     wait.until(lambda b: b.find_elements(By.ID, "undoButton"))
+    recorded = browser.find_element(By.ID, "panelBody").text
+    check("take.wav --wav" in recorded and "upload.wav" not in recorded and "--lang" not in recorded,
+          "the history records the file's name and no language on NHL 2003: %r" % recorded)
     click("undoButton")
     wait.until(lambda b: row_text(number, category) == before)
     click("panelClose")
 
-    print("browser: %s rows, variation 2 plays %.3f s, %d waveform pixels, replaced and undone"
-          % (browser.execute_script("return state.sounds.length"), duration, lit))
+    rows = browser.execute_script("return state.sounds.length")
+
+    # A page on another port of this machine: the browser sends drevbank's cookie with what
+    # it loads from there, but says where it comes from, and drevbank refuses it all.
+    base = address.split("/?")[0]
+    sound = "%s/api/sound/pbp/%s/1.wav?category=%s" % (base, number, category)
+    hostile = other_origin("""<!doctype html><title>elsewhere</title>
+        <audio id="probe" preload="auto" src="%s"
+               onloadedmetadata="document.title = 'loaded'" onerror="document.title = 'refused'"></audio>
+        <script>fetch("%s/api/banks", { mode: "no-cors", credentials: "include" }).catch(() => {});</script>
+        """ % (sound, base))
+    responses()
+    browser.get("http://127.0.0.1:%d/" % hostile.server_address[1])
+    wait.until(lambda b: b.title in ("loaded", "refused"))
+    check(browser.title == "refused", "a page elsewhere could load a sound (%s)" % browser.title)
+    seen = []
+    wait.until(lambda b: seen.extend(responses()) or
+               len([r for r in seen if r.get("url", "").startswith(base)]) >= 2)
+    answers = {urllib.parse.urlsplit(r["url"]).path: r for r in seen if r.get("url", "").startswith(base)}
+    for path in (urllib.parse.urlsplit(sound).path, "/api/banks"):
+        r = answers.get(path, {})
+        check(r.get("cookie") and r.get("site") == "same-site",
+              "the browser sent %s the cookie, saying same-site: %r" % (path, r))
+        check(r.get("status") == 403, "drevbank refused the other page's %s: %r" % (path, r))
+    hostile.shutdown()
+
+    print("browser: %s rows, variation 2 plays %.3f s, %d waveform pixels, replaced and undone, "
+          "another origin refused" % (rows, duration, lit))
 finally:
     browser.quit()

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # The page of `drevbank serve` in a real browser: headless Chromium, driven through
-# chromedriver by Selenium, on a sample folder. It sees the rows, plays a variation (the
-# audio element's duration is the sound's), sees the waveform drawn, replaces the sound with
-# an espeak-ng recording, sees the row change, undoes it, and saves docs/serve.png.
+# chromedriver by Selenium, on a sample folder. It sees the rows (every request answered, the
+# icon inline, each sorted column's title within its column), plays a variation (the audio
+# element's duration is the sound's), sees the waveform drawn and the group tag in hex,
+# replaces the sound with an espeak-ng recording (the message and the history name the file),
+# sees the row change, undoes it, and saves docs/serve.png. Then a page served from another
+# port of this machine tries to load a sound and the bank list: drevbank refuses both.
 #
 #   tests/browser/run.sh [BUILD_DIR] [SCREENSHOT]
 #       (defaults build/release and BUILD_DIR/serve.png; the README shows docs/serve.png)

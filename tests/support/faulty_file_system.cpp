@@ -94,6 +94,7 @@ std::optional<drevmark::FileIdentity> FaultyFileSystem::Identify(FileStream& fil
 }
 
 void FaultyFileSystem::Discard(std::unique_ptr<FileStream> stream) noexcept {
+  if (Stopped()) return;
   if (auto* faulty = dynamic_cast<FaultyStream*>(stream.get()))
     inner_.Discard(std::move(faulty->inner));
 }

@@ -1,7 +1,7 @@
 /// A file system that passes every call through to a real one and fails the K-th
 /// operation that touches a file: an open, a read, a write, a resize, a flush, the
-/// creation of a working file, the replacing rename, a link, a deletion or a listing. A clean run
-/// counts the operations, so a test can make each of them fail in turn.
+/// creation of a working file, the replacing rename, a rename by name, a link, a deletion or a
+/// listing. A clean run counts the operations, so a test can make each of them fail in turn.
 #pragma once
 
 #include <memory>
@@ -12,16 +12,20 @@ namespace fixture {
 
 class FaultyFileSystem : public drevmark::FileSystem {
  public:
-  /// `failAt` counts from 1; 0 never fails.
-  FaultyFileSystem(drevmark::FileSystem& inner, long failAt) : inner_(inner), failAt_(failAt) {}
+  /// `failAt` counts from 1; 0 never fails. With `stop`, that operation and every one after
+  /// it fails and nothing more reaches the inner file system, as if the process had
+  /// stopped there (a power cut: the test then looks at what the disk may hold).
+  FaultyFileSystem(drevmark::FileSystem& inner, long failAt, bool stop = false)
+      : inner_(inner), failAt_(failAt), stop_(stop) {}
 
   long operations() const { return count_; }
   bool failed() const { return failed_; }
   /// Counts an operation; true when this one is to fail.
   bool Fails() {
     if (++count_ == failAt_) failed_ = true;
-    return count_ == failAt_;
+    return count_ == failAt_ || Stopped();
   }
+  bool Stopped() const { return stop_ && failed_; }
 
   bool FileExists(std::string_view path) override { return inner_.FileExists(path); }
   bool IsReadOnly(std::string_view path) override { return inner_.IsReadOnly(path); }
@@ -43,6 +47,13 @@ class FaultyFileSystem : public drevmark::FileSystem {
   }
   std::optional<drevmark::FileIdentity> Identify(drevmark::FileStream& file) override;
   bool Remove(std::string_view path) override { return !Fails() && inner_.Remove(path); }
+  bool Rename(std::string_view from, std::string_view to) override {
+    return !Fails() && inner_.Rename(from, to);
+  }
+  bool FlushFolder(std::string_view path) override { return !Fails() && inner_.FlushFolder(path); }
+  std::optional<std::uint64_t> FreeSpace(std::string_view path) override {
+    return inner_.FreeSpace(path);
+  }
   std::optional<std::vector<std::string>> ListFiles(std::string_view path) override {
     if (Fails()) return std::nullopt;
     return inner_.ListFiles(path);
@@ -53,6 +64,7 @@ class FaultyFileSystem : public drevmark::FileSystem {
  private:
   drevmark::FileSystem& inner_;
   long failAt_;
+  bool stop_ = false;
   long count_ = 0;
   bool failed_ = false;
 };

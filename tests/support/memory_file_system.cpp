@@ -13,16 +13,131 @@ namespace {
 // A file of the in-memory file system; its bytes stay with the file system.
 class SharedStream : public drevmark::MemoryStream {
  public:
-  using MemoryStream::MemoryStream;
+  SharedStream(MemoryFileSystem& owner, Content bytes, std::string name)
+      : MemoryStream(std::move(bytes), std::move(name)), owner_(owner) {}
   void Write(const void* buffer, std::size_t count) override {
     if (count != 0 && Position() + count > (1u << 30)) {
       throw drevmark::StreamWriteError();  // a full disk
     }
     MemoryStream::Write(buffer, count);
   }
+  void Flush() override { owner_.Flushed(Shared()); }
+
+ private:
+  MemoryFileSystem& owner_;
 };
 
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+constexpr std::size_t kPage = 4096;
+
 }  // namespace
+
+void MemoryFileSystem::TrackDurability() {
+  tracking_ = true;
+  durableNames_ = files_;
+  pending_.clear();
+  flushed_.clear();
+  for (const auto& [path, content] : files_) flushed_[content.get()] = {content, *content};
+}
+
+void MemoryFileSystem::Flushed(const Content& content) {
+  if (tracking_) flushed_[content.get()] = {content, *content};
+}
+
+void MemoryFileSystem::Changed(NameChange change) {
+  if (!tracking_) return;
+  pending_[FolderOf(change.to.empty() ? change.from : change.to)].push_back(std::move(change));
+}
+
+void MemoryFileSystem::FlushFolderOf(const std::string& path) {
+  if (!tracking_) return;
+  auto it = pending_.find(FolderOf(path));
+  if (it == pending_.end()) return;
+  for (const NameChange& change : it->second) {
+    if (!change.from.empty()) durableNames_.erase(change.from);
+    if (!change.to.empty()) durableNames_[change.to] = change.content;
+  }
+  pending_.erase(it);
+}
+
+bool MemoryFileSystem::FlushFolder(std::string_view path) {
+  FlushFolderOf(Normal(path));
+  return true;
+}
+
+bool MemoryFileSystem::Remove(std::string_view path) {
+  auto it = files_.find(Normal(path));
+  if (it == files_.end()) return false;
+  Changed({it->first, std::string(), nullptr});
+  files_.erase(it);
+  return true;
+}
+
+MemoryFileSystem MemoryFileSystem::Copy(const std::map<std::string, Content>& names,
+                                        const std::map<const void*, Content>& made) const {
+  MemoryFileSystem copy;
+  copy.made_ = made_;
+  copy.canLink_ = canLink_;
+  copy.freeSpace_ = freeSpace_;
+  copy.lastNumber_ = lastNumber_;
+  for (const auto& [path, content] : names) copy.files_[path] = made.at(content.get());
+  for (const auto& [bytes, number] : numbers_) {
+    auto known = bytes.lock();
+    if (!known) continue;
+    auto fresh = made.find(known.get());
+    if (fresh != made.end()) copy.numbers_[fresh->second] = number;
+  }
+  return copy;
+}
+
+MemoryFileSystem MemoryFileSystem::CutState(std::mt19937& rng) const {
+  if (!tracking_) return Clone();
+  std::map<std::string, Content> names = durableNames_;
+  for (const auto& [folder, changes] : pending_) {
+    const std::size_t kept = rng() % (changes.size() + 1);
+    for (std::size_t i = 0; i < kept; ++i) {
+      if (!changes[i].from.empty()) names.erase(changes[i].from);
+      if (!changes[i].to.empty()) names[changes[i].to] = changes[i].content;
+    }
+  }
+  // Each file's bytes: as last flushed, as written, or as written up to a page and as
+  // flushed after it. Names that share a file share the choice.
+  std::map<const void*, Content> made;
+  for (const auto& [path, content] : names) {
+    Content& fresh = made[content.get()];
+    if (fresh) continue;
+    auto durable = flushed_.find(content.get());
+    const std::vector<unsigned char> empty;
+    const std::vector<unsigned char>& old =
+        durable == flushed_.end() ? empty : durable->second.second;
+    if (old == *content) {
+      fresh = std::make_shared<std::vector<unsigned char>>(*content);
+      continue;
+    }
+    switch (rng() % 3) {
+      case 0:
+        fresh = std::make_shared<std::vector<unsigned char>>(old);
+        break;
+      case 1:
+        fresh = std::make_shared<std::vector<unsigned char>>(*content);
+        break;
+      default: {
+        const std::size_t pages = content->size() / kPage + 1;
+        const std::size_t cut = std::min(content->size(), (rng() % pages) * kPage);
+        std::vector<unsigned char> bytes(content->begin(),
+                                         content->begin() + static_cast<std::ptrdiff_t>(cut));
+        if (old.size() > cut)
+          bytes.insert(bytes.end(), old.begin() + static_cast<std::ptrdiff_t>(cut), old.end());
+        fresh = std::make_shared<std::vector<unsigned char>>(std::move(bytes));
+      }
+    }
+  }
+  return Copy(names, made);
+}
 
 std::string MemoryFileSystem::Normal(std::string_view path) {
   std::string normal(path);
@@ -44,7 +159,7 @@ std::unique_ptr<FileStream> MemoryFileSystem::Open(std::string_view path, drevma
   if (it == files_.end()) {
     throw drevmark::Failure("FileOpenError", "Cannot open file \"" + Normal(path) + "\"");
   }
-  return std::make_unique<SharedStream>(it->second, it->first);
+  return std::make_unique<SharedStream>(*this, it->second, it->first);
 }
 
 std::unique_ptr<FileStream> MemoryFileSystem::CreateTemporary(const FileStream& besides,
@@ -56,8 +171,11 @@ bool MemoryFileSystem::Replace(std::unique_ptr<FileStream>& target,
                                std::unique_ptr<FileStream>& replacement) {
   auto& to = dynamic_cast<SharedStream&>(*target);
   auto& from = dynamic_cast<SharedStream&>(*replacement);
+  Flushed(from.Shared());
   files_.erase(from.Name());
   files_[to.Name()] = from.Shared();
+  Changed({from.Name(), to.Name(), from.Shared()});
+  FlushFolderOf(to.Name());
   from.Rename(to.Name());
   target = std::move(replacement);
   return true;
@@ -71,13 +189,17 @@ std::unique_ptr<FileStream> MemoryFileSystem::CreateBeside(std::string_view path
          std::string(prefix) + std::to_string(++made_);
   auto content = std::make_shared<std::vector<unsigned char>>();
   files_[name] = content;
-  return std::make_unique<SharedStream>(content, name);
+  Changed({std::string(), name, content});
+  return std::make_unique<SharedStream>(*this, content, name);
 }
 
 bool MemoryFileSystem::Publish(std::unique_ptr<FileStream>& file, std::string_view path) {
   auto& from = dynamic_cast<SharedStream&>(*file);
+  Flushed(from.Shared());
   files_.erase(from.Name());
   files_[Normal(path)] = from.Shared();
+  Changed({from.Name(), Normal(path), from.Shared()});
+  FlushFolderOf(Normal(path));
   file.reset();
   return true;
 }
@@ -91,16 +213,43 @@ drevmark::LinkResult MemoryFileSystem::Link(std::string_view existing, std::stri
     return drevmark::LinkResult::Failed;
   }
   files_[Normal(link)] = from->second;
+  Changed({std::string(), Normal(link), from->second});
   return drevmark::LinkResult::Linked;
+}
+
+MemoryFileSystem MemoryFileSystem::Clone() const {
+  std::map<const void*, Content> made;
+  for (const auto& [path, content] : files_) {
+    Content& fresh = made[content.get()];
+    if (!fresh) fresh = std::make_shared<std::vector<unsigned char>>(*content);
+  }
+  return Copy(files_, made);
+}
+
+bool MemoryFileSystem::Rename(std::string_view from, std::string_view to) {
+  auto it = files_.find(Normal(from));
+  if (it == files_.end()) return false;
+  Content content = it->second;
+  const std::string name = it->first;
+  files_.erase(it);
+  files_[Normal(to)] = content;
+  Changed({name, Normal(to), content});
+  FlushFolderOf(Normal(to));
+  return true;
 }
 
 std::optional<drevmark::FileIdentity> MemoryFileSystem::Identify(FileStream& file) {
   auto* shared = dynamic_cast<SharedStream*>(&file);
   if (shared == nullptr) return std::nullopt;
-  auto [known, added] = numbers_.try_emplace(shared->Shared(), numbers_.size() + 1);
+  auto [known, added] = numbers_.try_emplace(shared->Shared(), lastNumber_ + 1);
+  if (added) ++lastNumber_;
   drevmark::FileIdentity identity;
   identity.file = known->second;
   identity.size = shared->Size();
+  identity.links =
+      static_cast<std::uint64_t>(std::count_if(files_.begin(), files_.end(), [&](const auto& file) {
+        return file.second == shared->Shared();
+      }));
   return identity;
 }
 
@@ -118,7 +267,7 @@ std::optional<std::vector<std::string>> MemoryFileSystem::ListFiles(std::string_
 }
 
 void MemoryFileSystem::Discard(std::unique_ptr<FileStream> stream) noexcept {
-  if (auto* shared = dynamic_cast<SharedStream*>(stream.get())) files_.erase(shared->Name());
+  if (auto* shared = dynamic_cast<SharedStream*>(stream.get())) Remove(shared->Name());
 }
 
 }  // namespace fixture

@@ -1,9 +1,16 @@
 /// A file system held in memory, for running whole imports and renames many thousand times
 /// a second (the fuzz targets). Paths are compared after "\" becomes "/".
+///
+/// It can also tell what a power cut may leave on disk (`TrackDurability`, `CutState`),
+/// as ext4 in its default mode and NTFS allow: data written to a file since its last flush
+/// may be lost, wholly or from any page on; creations, renames and removals in a folder
+/// since that folder's last flush may be undone, the later ones first. A rename that
+/// flushes its folder (`Replace`, `Publish`, `Rename`) flushes the renamed file first.
 #pragma once
 
 #include <map>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -18,6 +25,9 @@ class MemoryFileSystem : public drevmark::FileSystem {
   void Put(const std::string& path, std::vector<unsigned char> bytes);
   /// The file's bytes, or null when there is no such file.
   const std::vector<unsigned char>* Get(const std::string& path) const;
+  /// A copy with bytes of its own: names that share bytes (links) still share them, and
+  /// each file keeps its identity.
+  MemoryFileSystem Clone() const;
   /// Every file, by normalised path.
   const std::map<std::string, Content>& Files() const { return files_; }
 
@@ -39,7 +49,12 @@ class MemoryFileSystem : public drevmark::FileSystem {
   drevmark::LinkResult Link(std::string_view existing, std::string_view link) override;
   /// A file's identity is a number given to its bytes when first asked, with their size.
   std::optional<drevmark::FileIdentity> Identify(drevmark::FileStream& file) override;
-  bool Remove(std::string_view path) override { return files_.erase(Normal(path)) == 1; }
+  bool Remove(std::string_view path) override;
+  bool Rename(std::string_view from, std::string_view to) override;
+  bool FlushFolder(std::string_view path) override;
+  /// What `SetFreeSpace` gave: by default a terabyte.
+  std::optional<std::uint64_t> FreeSpace(std::string_view) override { return freeSpace_; }
+  void SetFreeSpace(std::optional<std::uint64_t> bytes) { freeSpace_ = bytes; }
   std::optional<std::vector<std::string>> ListFiles(std::string_view path) override;
   void Discard(std::unique_ptr<drevmark::FileStream> stream) noexcept override;
   std::string DisplayForm(std::string_view path) const override { return Normal(path); }
@@ -47,12 +62,37 @@ class MemoryFileSystem : public drevmark::FileSystem {
   static std::string Normal(std::string_view path);
   void CannotLink() { canLink_ = false; }
 
+  /// Counts everything there now as on disk and starts tracking what is not yet.
+  void TrackDurability();
+  /// One of the states a power cut now may leave, chosen by `rng`; without tracking, a
+  /// copy. Each file's identity is kept.
+  MemoryFileSystem CutState(std::mt19937& rng) const;
+  /// Called by the streams: `content` was flushed.
+  void Flushed(const Content& content);
+
  private:
   std::map<std::string, Content> files_;
   /// The number of each file's bytes; a weak pointer keeps its number from being reused.
   std::map<std::weak_ptr<std::vector<unsigned char>>, std::uint64_t, std::owner_less<>> numbers_;
+  /// A change of a name: `content` under `to` (none: removed), `from` gone (unless empty).
+  struct NameChange {
+    std::string from;
+    std::string to;
+    Content content;
+  };
+  void Changed(NameChange change);
+  void FlushFolderOf(const std::string& path);
+  MemoryFileSystem Copy(const std::map<std::string, Content>& names,
+                        const std::map<const void*, Content>& made) const;
+
+  bool tracking_ = false;
+  std::map<std::string, Content> durableNames_;
+  std::map<std::string, std::vector<NameChange>> pending_;  // by folder, oldest first
+  std::map<const void*, std::pair<Content, std::vector<unsigned char>>> flushed_;
+  std::uint64_t lastNumber_ = 0;
   int made_ = 0;
   bool canLink_ = true;
+  std::optional<std::uint64_t> freeSpace_ = std::uint64_t{1} << 40;
 };
 
 }  // namespace fixture

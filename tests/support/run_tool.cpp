@@ -96,6 +96,27 @@ ToolResult RunBank(const std::filesystem::path& folder, const std::vector<std::s
   return RunCommand(folder, argv, "");
 }
 
+std::vector<std::string> StracePrefix(const std::filesystem::path& trace,
+                                      const std::vector<std::string>& calls) {
+  std::string list;
+  for (const std::string& call : calls) list += (list.empty() ? "" : ",") + call;
+  return {"strace", "-f", "-qq", "-o", trace.string(), "-e", "trace=" + list};
+}
+
+std::map<std::string, long> CountTracedCalls(const std::filesystem::path& trace) {
+  std::map<std::string, long> counts;
+  std::ifstream in(trace);
+  for (std::string line; std::getline(in, line);) {
+    // The name is the word before the first "(".
+    const std::size_t open = line.find('(');
+    if (open == std::string::npos) continue;
+    const std::size_t space = line.rfind(' ', open);
+    const std::size_t start = space == std::string::npos ? 0 : space + 1;
+    ++counts[line.substr(start, open - start)];
+  }
+  return counts;
+}
+
 std::string BankLineEnd() { return UnderWine() ? "\r\n" : "\n"; }
 
 ToolResult RunCommand(const std::filesystem::path& folder, const std::vector<std::string>& command,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,14 @@ bool UnderWine();
 std::string Shown(std::string path);
 /// The module name in the failure report.
 std::string ModuleName();
+
+/// The command prefix that runs a tool under strace, following its children, writing the
+/// system calls `calls` to `trace`.
+std::vector<std::string> StracePrefix(const std::filesystem::path& trace,
+                                      const std::vector<std::string>& calls);
+/// How often each system call appears in the strace log `trace` ("PID name(arguments) =
+/// result" lines).
+std::map<std::string, long> CountTracedCalls(const std::filesystem::path& trace);
 
 /// The console lines of a run: each text followed by CR LF.
 std::string Lines(std::initializer_list<std::string> lines);

@@ -59,17 +59,23 @@ std::vector<std::uint16_t> SampleCodes(int version) {
 }
 
 RealBank RealSampleBank(const std::vector<std::uint16_t>& codes, std::size_t count,
-                        std::uint16_t tag, std::uint32_t seed) {
+                        std::uint16_t tag, std::uint32_t seed,
+                        const std::vector<std::vector<Bytes>>& microTalk) {
   RealBank bank;
   // The numbers and categories of the made-up sample, each given real content.
   bank.index = SampleIndex(codes, count, tag, seed);
+  std::size_t microTalkUsed = 0;
   for (std::size_t i = 0; i < bank.index.sounds.size(); ++i) {
     Sound& s = bank.index.sounds[i];
     std::vector<Bytes> streams;
-    for (const std::vector<std::int16_t>& signal : SampleSignals(i, seed)) {
-      // One sound of plain 16-bit PCM, the others EA-XA.
-      streams.push_back(i == 2 ? PcmV0Stream(signal, kSampleRate)
-                               : XaV1Stream(signal, kSampleRate));
+    if (!microTalk.empty() && s.code == codes.back()) {
+      streams = microTalk[microTalkUsed++ % microTalk.size()];
+    } else {
+      for (const std::vector<std::int16_t>& signal : SampleSignals(i, seed)) {
+        // One sound of plain 16-bit PCM, the others EA-XA.
+        streams.push_back(i == 2 ? PcmV0Stream(signal, kSampleRate)
+                                 : XaV1Stream(signal, kSampleRate));
+      }
     }
     Bytes data;
     RealSound(tag, s.id, streams, s.header, data);
@@ -80,17 +86,20 @@ RealBank RealSampleBank(const std::vector<std::uint16_t>& codes, std::size_t cou
 }
 
 SampleCounts WriteSampleFolder(const std::filesystem::path& folder, int version, bool realContent,
-                               SampleCounts counts) {
+                               SampleCounts counts, const std::filesystem::path& microTalkVectors) {
+  std::vector<std::vector<Bytes>> microTalk;
+  if (!microTalkVectors.empty()) microTalk = MicroTalkSounds(microTalkVectors);
   const std::vector<std::uint16_t> pbpCodes = SampleCodes(version);
   auto bank = [&](const std::vector<std::uint16_t>& codes, std::size_t count, std::uint16_t tag,
-                  std::uint32_t seed, std::uint32_t patternSeed) {
-    if (realContent) return RealSampleBank(codes, count, tag, seed);
+                  std::uint32_t seed, std::uint32_t patternSeed,
+                  const std::vector<std::vector<Bytes>>& mt) {
+    if (realContent) return RealSampleBank(codes, count, tag, seed, mt);
     RealBank made{SampleIndex(codes, count, tag, seed), {}};
     made.audio = PatternBankFor(made.index, patternSeed);
     return made;
   };
-  const RealBank pbpBank = bank(pbpCodes, counts.pbp, kSamplePbpTag, 1, 5);
-  const RealBank rinkBank = bank({0x0500}, counts.rink, kSampleRinkTag, 2, 6);
+  const RealBank pbpBank = bank(pbpCodes, counts.pbp, kSamplePbpTag, 1, 5, microTalk);
+  const RealBank rinkBank = bank({0x0500}, counts.rink, kSampleRinkTag, 2, 6, {});
   const IndexModel& pbp = pbpBank.index;
   const IndexModel& rink = rinkBank.index;
   const Bytes& pbpAudio = pbpBank.audio;

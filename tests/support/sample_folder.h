@@ -24,9 +24,12 @@ struct SampleCounts {
 };
 
 /// Writes the folder; `realContent` chooses the kind of sounds, `counts` how many each bank
-/// holds (a few hundred and sixty when not given).
+/// holds (a few hundred and sixty when not given). With `microTalkVectors` (a folder of the
+/// MicroTalk reference vectors) the play-by-play bank's last category holds MicroTalk sounds
+/// made of the vectors' bytes, the other categories EA-XA as always.
 SampleCounts WriteSampleFolder(const std::filesystem::path& folder, int version,
-                               bool realContent = true, SampleCounts counts = {300, 60});
+                               bool realContent = true, SampleCounts counts = {300, 60},
+                               const std::filesystem::path& microTalkVectors = {});
 
 /// A bank of real sounds: the index model and the audio bank, `count` sounds spread over
 /// `codes` as `SampleIndex` spreads them, each category's headers tagged `tag`.
@@ -34,8 +37,11 @@ struct RealBank {
   IndexModel index;
   Bytes audio;
 };
+/// With `microTalk` (sounds as `MicroTalkSounds` gives them), the sounds of the last of
+/// `codes` take those sounds in turn.
 RealBank RealSampleBank(const std::vector<std::uint16_t>& codes, std::size_t count,
-                        std::uint16_t tag, std::uint32_t seed);
+                        std::uint16_t tag, std::uint32_t seed,
+                        const std::vector<std::vector<Bytes>>& microTalk = {});
 
 /// The play-by-play category codes of an edition's sample bank.
 std::vector<std::uint16_t> SampleCodes(int version);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 
 #include "support/sound_bytes.h"
 
@@ -221,6 +222,34 @@ Bytes WavBytes(const std::vector<std::int16_t>& samples, std::uint32_t rate, int
   AddLE32(out, data);
   for (std::int16_t s : samples) AddLE16(out, static_cast<std::uint16_t>(s));
   return out;
+}
+
+std::vector<std::vector<Bytes>> MicroTalkSounds(const std::filesystem::path& folder) {
+  static const char* const kNames[] = {
+      "speech-v0-c9",        "speech-v1-mt10",      "speech-v1-mt5",      "speech-v1-oneblock",
+      "speech-v2-pcmframes", "group-mt-xa-mt",      "random-v1-mt10",     "random-v1-mt5",
+      "random-bytes-v0",     "random-v2-pcmframes", "random-v2-platform5"};
+  std::vector<std::vector<Bytes>> sounds;
+  for (const char* name : kNames) {
+    const Bytes header = ReadFile(folder / (std::string(name) + ".hdr"));
+    const Bytes data = ReadFile(folder / (std::string(name) + ".dat"));
+    if (header.size() < 12) throw std::runtime_error(std::string("no vector ") + name);
+    // The vectors' headers: N at byte 5, P at byte 4, B at byte 7, big-endian offsets.
+    const std::size_t count = header[5], parameters = header[4] & 0x7F;
+    const std::size_t unit = (header[7] + 1u) * 256u;
+    std::vector<Bytes> streams;
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::size_t at = 12 + k * (2 + parameters);
+      const std::size_t begin = (header[at] << 8 | header[at + 1]) * unit;
+      const std::size_t end =
+          k + 1 < count ? (header[at + 2 + parameters] << 8 | header[at + 3 + parameters]) * unit
+                        : data.size();
+      streams.emplace_back(data.begin() + static_cast<std::ptrdiff_t>(begin),
+                           data.begin() + static_cast<std::ptrdiff_t>(end));
+    }
+    sounds.push_back(std::move(streams));
+  }
+  return sounds;
 }
 
 }  // namespace fixture

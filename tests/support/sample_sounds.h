@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <vector>
 
 #include "support/bytes.h"
@@ -47,6 +48,11 @@ std::vector<std::int16_t> NoiseBurst(double seconds, std::uint32_t rate, std::ui
 /// after the other; `offsets` gets each one's start in units.
 Bytes SoundData(const std::vector<Bytes>& streams, std::uint32_t unit,
                 std::vector<std::uint16_t>& offsets);
+
+/// The MicroTalk sounds of the reference vectors in `folder` (`NAME.hdr` + `NAME.dat`), each
+/// as its variations' streams, cut from the data at the header's offsets (padding kept): one
+/// sound per vector, the vector of three variations (MicroTalk, EA-XA, MicroTalk) included.
+std::vector<std::vector<Bytes>> MicroTalkSounds(const std::filesystem::path& folder);
 
 /// A 16-bit PCM WAV of interleaved `samples`.
 Bytes WavBytes(const std::vector<std::int16_t>& samples, std::uint32_t rate, int channels);

@@ -1,0 +1,223 @@
+#include "bank/compaction.h"
+
+#include <algorithm>
+
+#include "bank/bank_check.h"
+#include "bank/damaged.h"
+#include "bank/data_extent.h"
+#include "bank/index_scan.h"
+#include "bank/pair_commit.h"
+#include "bank/refusal.h"
+#include "platform/byte_order.h"
+#include "platform/failure.h"
+#include "platform/progress.h"
+
+namespace drevmark {
+
+CompactionPlan PlanCompaction(const IndexImage& image, std::uint64_t bankSize) {
+  const std::vector<IndexEntry> entries = image.Entries();
+  std::vector<std::uint64_t> starts;
+  starts.reserve(entries.size());
+  for (const IndexEntry& entry : entries) starts.push_back(entry.DataOffset);
+  std::sort(starts.begin(), starts.end());
+
+  // Each entry's own range, then the ranges sorted and merged where they overlap or touch.
+  struct Own {
+    std::uint64_t begin, end;
+  };
+  std::vector<Own> own;
+  own.reserve(entries.size());
+  for (const IndexEntry& entry : entries) {
+    auto next = std::upper_bound(starts.begin(), starts.end(), std::uint64_t{entry.DataOffset});
+    std::span<const unsigned char> header;
+    if (std::uint64_t{entry.HeaderOffset} + entry.HeaderSize <= image.bytes.size()) {
+      header = std::span(image.bytes).subspan(entry.HeaderOffset, entry.HeaderSize);
+    }
+    // The rule the listing uses: a recognised header's own length, else up to the next
+    // data offset (or the bank's end).
+    const std::uint64_t begin = entry.DataOffset;
+    const std::uint64_t end = std::min(next == starts.end() ? bankSize : *next, bankSize);
+    own.push_back({begin, begin >= end
+                              ? begin
+                              : begin + SoundDataSize(header, begin, end - begin, bankSize)});
+  }
+  std::vector<Own> sorted = own;
+  std::sort(sorted.begin(), sorted.end(),
+            [](const Own& a, const Own& b) { return a.begin < b.begin; });
+
+  CompactionPlan plan;
+  plan.before = bankSize;
+  for (const Own& range : sorted) {
+    if (!plan.ranges.empty() && range.begin <= plan.ranges.back().end) {
+      plan.ranges.back().end = std::max(plan.ranges.back().end, range.end);
+    } else {
+      const std::uint64_t to =
+          plan.ranges.empty()
+              ? 0
+              : plan.ranges.back().to + (plan.ranges.back().end - plan.ranges.back().begin);
+      plan.ranges.push_back({range.begin, range.end, to});
+    }
+  }
+  for (const KeptRange& range : plan.ranges) plan.after += range.end - range.begin;
+
+  plan.newOffsets.reserve(entries.size());
+  for (const IndexEntry& entry : entries) {
+    // The last range that begins at or before the entry's data holds it.
+    auto holder = std::upper_bound(
+        plan.ranges.begin(), plan.ranges.end(), std::uint64_t{entry.DataOffset},
+        [](std::uint64_t offset, const KeptRange& range) { return offset < range.begin; });
+    --holder;
+    plan.newOffsets.push_back(
+        static_cast<std::uint32_t>(holder->to + (entry.DataOffset - holder->begin)));
+  }
+  return plan;
+}
+
+namespace {
+
+/// A working file of this compaction, removed unless the commit took it.
+class WorkingFile {
+ public:
+  WorkingFile(FileSystem& files, std::unique_ptr<FileStream> file)
+      : files_(files), file_(std::move(file)), name_(file_->Name()) {}
+  ~WorkingFile() {
+    if (file_) {
+      files_.Discard(std::move(file_));
+    } else if (!name_.empty()) {
+      files_.Remove(name_);
+    }
+  }
+  WorkingFile(const WorkingFile&) = delete;
+  WorkingFile& operator=(const WorkingFile&) = delete;
+
+  FileStream& operator*() { return *file_; }
+  FileStream* operator->() { return file_.get(); }
+  /// Flushes and closes the file; its name.
+  std::string Close() {
+    file_->Flush();
+    file_.reset();
+    return name_;
+  }
+  /// Leaves the closed file to the commit.
+  void Release() { name_.clear(); }
+
+ private:
+  FileSystem& files_;
+  std::unique_ptr<FileStream> file_;
+  std::string name_;
+};
+
+/// Copies the kept ranges of `bank` to `out`, one after the other, each by the system in
+/// one call (in the kernel where it can): no byte passes through this program, and the dead
+/// data between the ranges is never read. (Gathering small ranges in a buffer and writing
+/// it in large writes was measured slower: every byte is then copied twice.)
+/// The bytes copied so far are counted on `progress`.
+void CopyRanges(FileStream& bank, FileStream& out, const std::vector<KeptRange>& ranges,
+                ProgressScope& progress) {
+  std::uint64_t copied = 0;
+  for (const KeptRange& range : ranges) {
+    bank.Seek(static_cast<std::int64_t>(range.begin), SeekOrigin::Begin);
+    out.CopyFrom(bank, range.end - range.begin);
+    copied += range.end - range.begin;
+    progress.Step(copied);
+  }
+}
+
+std::unique_ptr<FileStream> NewWorkingFile(FileSystem& files, FileStream& besides,
+                                           const std::string& shown) {
+  std::unique_ptr<FileStream> file = files.CreateTemporary(besides, kPairWorkingPrefix);
+  if (!file) {
+    throw Failure("FileCreateError", "Unable to create a working copy of " + shown +
+                                         " in its folder; nothing was changed");
+  }
+  return file;
+}
+
+}  // namespace
+
+Compaction CompactBank(FileSystem& files, const Edition& edition, const BankRef& ref,
+                       const CompactionOptions& options) {
+  const BankFiles located = LocateBank(edition.version, ref.kind, ref.language);
+  const std::string containerShown = files.DisplayForm(located.ContainerPath);
+  const std::string indexShown = IndexShown(files, edition.version, located);
+  const std::string bankShown = files.DisplayForm(located.BankPath);
+  Compaction result;
+  result.bankPath = located.BankPath;
+
+  const Access access = options.dryRun ? Access::Read : Access::ReadWrite;
+  if (!options.dryRun) {
+    for (const std::string& path : {located.ContainerPath, located.BankPath}) {
+      if (MakeWritable(files, path) == WritableFile::ReadOnly) {
+        throw Refusal(std::string(refusal::kReadOnly) + files.DisplayForm(path));
+      }
+    }
+  }
+  std::unique_ptr<FileStream> container = files.Open(located.ContainerPath, access);
+  std::optional<IndexImage> image =
+      ScanIndex(*container, edition.version, located.IndexName, containerShown);
+  if (!image) {
+    result.found = false;
+    return result;
+  }
+  std::unique_ptr<FileStream> bank = files.Open(located.BankPath, access);
+  result.before = result.after = bank->Size();
+  for (const Finding& finding :
+       CheckIndex(image->bytes, edition.version, indexShown, result.before, bankShown)) {
+    if (finding.severity != Severity::Error) continue;
+    throw Failure("DamagedFileError", "error " + finding.kind + " " + finding.file + ": " +
+                                          finding.detail + "; nothing was compacted");
+  }
+  const CompactionPlan plan = PlanCompaction(*image, result.before);
+  result.after = plan.after;
+  if (options.dryRun || plan.after == plan.before) return result;
+
+  const std::uint64_t needed = plan.after + container->Size();
+  if (std::optional<std::uint64_t> free = files.FreeSpace(located.BankPath);
+      free && *free < needed) {
+    throw Refusal("not enough free space to compact " + bankShown +
+                  ": the new bank and index need " + std::to_string(needed) +
+                  " bytes beside the old ones, " + std::to_string(*free) + " bytes are free");
+  }
+
+  WorkingFile newBank(files, NewWorkingFile(files, *bank, bankShown));
+  {
+    ProgressScope progress(options.progress ? *options.progress : NoProgress(),
+                           "compacting " + files.DisplayForm(located.BankPath) + " (bytes)",
+                           plan.after);
+    CopyRanges(*bank, *newBank, plan.ranges, progress);
+  }
+  WorkingFile newContainer(files, NewWorkingFile(files, *container, containerShown));
+  container->Seek(0, SeekOrigin::Begin);
+  newContainer->CopyFrom(*container, container->Size());
+  // Only the entries' data offsets change: the entry table is written back with them.
+  std::vector<unsigned char> table(
+      image->bytes.begin() + kIndexHeadSize,
+      image->bytes.begin() + static_cast<std::ptrdiff_t>(SlotOffset(image->EntrySum())));
+  for (std::size_t i = 0; i < plan.newOffsets.size(); ++i) {
+    PutLE32(table.data() + i * kIndexEntrySize + IndexEntry::kDataOffsetOffset, plan.newOffsets[i]);
+  }
+  newContainer->Seek(image->base + std::int64_t{kIndexHeadSize}, SeekOrigin::Begin);
+  newContainer->WriteExact(table.data(), table.size());
+
+  std::optional<HistoryKeeper> history;
+  if (options.historyCommand) {
+    history.emplace(files, *options.historyCommand, options.historyBudget);
+    history->KeepOld(*container, located.ContainerPath);
+    history->KeepOldBank(located.BankPath, plan.before, plan.after);
+  }
+  const std::vector<PairFile> pair = {{newContainer.Close(), located.ContainerPath},
+                                      {newBank.Close(), located.BankPath}};
+  // The targets are closed before the renames: a file in use cannot be replaced on Windows.
+  container.reset();
+  bank.reset();
+  newContainer.Release();
+  newBank.Release();
+  CommitPair(files, pair);
+  if (history) {
+    std::unique_ptr<FileStream> made = files.Open(located.ContainerPath, Access::Read);
+    result.history = history->Record(*made, {});
+  }
+  return result;
+}
+
+}  // namespace drevmark

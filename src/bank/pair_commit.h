@@ -1,0 +1,53 @@
+/// The change of two files as one: a new audio bank and the new container that points into
+/// it. Both new files are first written in full as working files beside their targets
+/// (names beginning with "~pc"), flushed and closed. Then an intent record, the file
+/// `drevbank.intent` in the game folder, names each working file and its target; it is
+/// written beside, flushed and renamed into place, and from that moment the change is
+/// decided. The working files are renamed over their targets in the record's order and the
+/// record is removed. A run that stops anywhere in between leaves either nothing decided
+/// (the old pair stands; the working files are strays) or a record that the next run of
+/// either program finishes with `RecoverFolder` before it does anything else.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace drevmark {
+
+inline constexpr std::string_view kPairWorkingPrefix = "~pc";
+inline constexpr std::string_view kIntentRecordPath = "drevbank.intent";
+
+/// One file of a pair: a working file, written, flushed and closed, and the file it is to
+/// replace. Paths in the games' form.
+struct PairFile {
+  std::string working;
+  std::string target;
+  friend bool operator==(const PairFile&, const PairFile&) = default;
+};
+
+/// The intent record as text, and back; none for a text that is not a whole record.
+std::string IntentText(const std::vector<PairFile>& files);
+std::optional<std::vector<PairFile>> ParseIntent(std::string_view text);
+
+/// Makes every working file of `pair` its target's content at once. Raises a failure when
+/// the change cannot be decided (nothing changed; the working files are removed), or when
+/// it was decided but could not be finished (the next run finishes it).
+void CommitPair(FileSystem& files, const std::vector<PairFile>& pair);
+
+/// What a run found and did before its own work.
+struct Recovery {
+  bool finished = false;             // a decided change was finished
+  std::vector<std::string> removed;  // working files of interrupted runs, removed
+};
+
+/// Finishes a decided change whose intent record is there (renames whichever working file
+/// is still there over its target, then removes the record), then removes the working
+/// files in the folders the game's banks and indexes lie in that no record names and no
+/// run is using. Raises a failure when a decided change cannot be finished: no change may
+/// be made to the folder before it is.
+Recovery RecoverFolder(FileSystem& files);
+
+}  // namespace drevmark

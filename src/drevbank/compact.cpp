@@ -1,0 +1,53 @@
+// drevbank compact: gives back the space that replaced and deleted sounds leave in the
+// audio banks, one bank or every bank of the edition, each its own all-or-nothing change.
+#include <cstdlib>
+
+#include "bank/bank_check.h"
+#include "bank/compaction.h"
+#include "bank/refusal.h"
+#include "drevbank/bank_access.h"
+#include "drevbank/commands.h"
+#include "drevbank/history_note.h"
+
+namespace drevbank {
+
+using namespace drevmark;
+
+int Compact(const Request& request, Platform& platform, Output& out) {
+  FileSystem& files = platform.files;
+  const Edition& edition = RequireEdition(files);
+  std::optional<BankRef> only;
+  if (request.bank) only = BankRef{*request.bank, request.language};
+  CompactionOptions options;
+  options.dryRun = request.dryRun;
+  options.progress = &out.progress();
+  if (!request.noHistory) {
+    options.historyCommand =
+        request.commandLine.empty() ? std::string("drevbank compact") : request.commandLine;
+    options.historyBudget = HistoryBytesSetting(std::getenv("DREVBANK_HISTORY_BYTES"));
+  }
+  for (const BankRef& bank : BanksToCheck(edition, only)) {
+    const Compaction done = CompactBank(files, edition, bank, options);
+    if (!done.found) {
+      // Every bank of NHL 2002: an archive without a German index has no German bank.
+      if (!only) continue;
+      throw Refusal(IndexShown(files, edition.version,
+                               LocateBank(edition.version, bank.kind, bank.language)) +
+                    " is not in the archive");
+    }
+    const std::string sizes = files.DisplayForm(done.bankPath) + ": " +
+                              std::to_string(done.before) + " -> " + std::to_string(done.after) +
+                              " bytes (";
+    const std::string freed = std::to_string(done.before - done.after);
+    if (request.dryRun) {
+      out.Line("would compact " + sizes + "would free " + freed + ")");
+    } else {
+      out.Line("compacted " + sizes + freed + " freed)");
+      ReportKept(done.history, files, platform.console, out);
+    }
+  }
+  if (request.dryRun) out.Line("dry run: nothing was changed");
+  return kExitSuccess;
+}
+
+}  // namespace drevbank

@@ -1,0 +1,82 @@
+// Names that differ from the disk's only in case are found through a listing of their folder
+// that is made once and kept: the files this file system makes or removes are noted in it,
+// and a change by another program (a newer folder time) makes it listed again.
+#ifndef _WIN32
+#include "platform/posix_file_system.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "support/temp_folder.h"
+
+namespace {
+
+using namespace drevmark;
+namespace fs = std::filesystem;
+
+void Touch(const fs::path& path) { std::ofstream(path) << "x"; }
+
+/// Sets the folder's time an hour back, so that any later change to it shows as newer even
+/// where the clock is coarse.
+void Age(const fs::path& folder) {
+  fs::last_write_time(folder, fs::last_write_time(folder) - std::chrono::hours(1));
+}
+
+/// Writes `path` through the file system as the tool writes its files.
+void Write(FileSystem& files, const std::string& path, bool later) {
+  std::unique_ptr<FileStream> file = files.CreateBeside(path, "~pv");
+  ASSERT_NE(file, nullptr);
+  file->WriteExact("abc", 3);
+  ASSERT_TRUE(later ? files.PublishLater(file, path) : files.Publish(file, path));
+}
+
+TEST(PosixFileSystem, FindsNamesIgnoringCaseThroughAListingKeptUpToDate) {
+  fixture::TempFolder folder;
+  fs::create_directories(folder.path() / "Out");
+  Touch(folder.path() / "Out" / "Old.DAT");
+  Age(folder.path() / "Out");
+  PosixFileSystem files(folder.path().string());
+
+  // Exactly as written, and in another case (which lists the folder).
+  EXPECT_TRUE(files.FileExists("Out\\Old.DAT"));
+  EXPECT_TRUE(files.FileExists("out\\old.dat"));
+  EXPECT_EQ(files.Locate("OUT\\OLD.dat"), folder.path().string() + "/Out/Old.DAT");
+  EXPECT_FALSE(files.FileExists("out\\new.dat"));
+
+  // What this file system writes, publishes (flushed or not) and removes, it knows without
+  // listing again.
+  Write(files, "out\\New.DAT", false);
+  Write(files, "out\\Later.HDR", true);
+  EXPECT_TRUE(files.FileExists("OUT\\new.dat"));
+  EXPECT_TRUE(files.FileExists("out\\later.hdr"));
+  EXPECT_TRUE(fs::exists(folder.path() / "Out" / "Later.HDR"));
+  EXPECT_TRUE(files.Remove("out\\NEW.dat"));
+  EXPECT_FALSE(files.FileExists("out\\new.dat"));
+  EXPECT_FALSE(fs::exists(folder.path() / "Out" / "New.DAT"));
+  EXPECT_TRUE(files.FlushFiles("out"));
+
+  // Another program's changes: a file made and one removed behind the tool's back.
+  Age(folder.path() / "Out");
+  EXPECT_FALSE(files.FileExists("out\\other.txt"));
+  Touch(folder.path() / "Out" / "OTHER.txt");
+  EXPECT_TRUE(files.FileExists("out\\other.txt"));
+  Age(folder.path() / "Out");
+  EXPECT_TRUE(files.FileExists("out\\old.dat"));
+  fs::remove(folder.path() / "Out" / "Old.DAT");
+  EXPECT_FALSE(files.FileExists("out\\old.dat"));
+
+  // Two names alike but for case: removing one leaves the other found.
+  Touch(folder.path() / "Out" / "twin.wav");
+  Touch(folder.path() / "Out" / "TWIN.wav");
+  Age(folder.path() / "Out");
+  EXPECT_TRUE(files.FileExists("out\\Twin.wav"));
+  EXPECT_TRUE(files.Remove("out\\twin.wav"));
+  EXPECT_TRUE(files.FileExists("out\\Twin.wav"));
+  EXPECT_EQ(files.Locate("out\\Twin.wav"), folder.path().string() + "/Out/TWIN.wav");
+}
+
+}  // namespace
+#endif

@@ -1,0 +1,197 @@
+// drevbank with many files and with files another program holds: an export of a whole bank
+// lists its output folder a fixed number of times and flushes once, however many sounds it
+// writes; a script of many imports flushes the audio bank once; a file or the history held by
+// another program is waited for (saying so once) and then used, or the run fails as busy;
+// nothing is written to standard error for progress when it is not a terminal.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <map>
+
+#include "support/game_setup.h"
+#include "support/run_tool.h"
+#include "support/sample_folder.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+using namespace fixture;
+namespace fs = std::filesystem;
+
+bool HaveStrace() { return std::system("strace -V >/dev/null 2>&1") == 0; }
+
+/// The calls among `calls` that a run of drevbank with `arguments` in
+/// `folder` makes, by name.
+std::map<std::string, long> Calls(const fs::path& folder, const std::vector<std::string>& arguments,
+                                  const std::vector<std::string>& calls) {
+  TempFolder log;
+  ToolResult r = RunBank(folder, arguments, StracePrefix(log.path() / "trace", calls));
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  return CountTracedCalls(log.path() / "trace");
+}
+
+TEST(BulkWork, ExportOfAWholeBankListsItsFolderAFixedNumberOfTimesAndFlushesOnce) {
+#ifdef DREVMARK_SANITIZED
+  GTEST_SKIP() << "the sanitizer runtime makes system calls of its own";
+#endif
+  if (UnderWine() || !HaveStrace()) GTEST_SKIP() << "needs the native build and strace";
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    bool real;  // sounds that decode, for --wav
+    std::size_t few, many;
+  };
+  const Case cases[] = {
+      {"raw pairs", {"export", "pbp", "--all", "--out", "Out"}, false, 20, 200},
+      {"WAV files", {"export", "pbp", "--all", "--wav", "--out", "Out"}, true, 12, 60},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::map<std::string, long> counted[2];
+    for (int run = 0; run < 2; ++run) {
+      TempFolder folder;
+      WriteSampleFolder(folder.path(), 2003, c.real, {run == 0 ? c.few : c.many, 12});
+      fs::create_directory(folder.path() / "Out");
+      counted[run] =
+          Calls(folder.path(), c.arguments, {"getdents64", "fsync", "fdatasync", "syncfs"});
+      ASSERT_GT(std::distance(fs::directory_iterator(folder.path() / "Out"), {}),
+                static_cast<long>(run == 0 ? c.few : c.many));
+    }
+    EXPECT_EQ(counted[0]["getdents64"], counted[1]["getdents64"]) << "listings grow with sounds";
+    for (const auto& calls : counted) {
+      EXPECT_EQ(calls.count("fsync") + calls.count("fdatasync"), 0u) << "a flush per file";
+      EXPECT_EQ(calls.at("syncfs"), 1);
+    }
+  }
+}
+
+TEST(BulkWork, AScriptOfManyImportsFlushesTheAudioBankOnce) {
+#ifdef DREVMARK_SANITIZED
+  GTEST_SKIP() << "the sanitizer runtime makes system calls of its own";
+#endif
+  if (UnderWine() || !HaveStrace()) GTEST_SKIP() << "needs the native build and strace";
+  long flushes[2] = {0, 0};
+  for (int run = 0; run < 2; ++run) {
+    TempFolder folder;
+    Game game(folder.path(), 2002);
+    game.Write();
+    const int imports = run == 0 ? 2 : 40;
+    std::string script;
+    for (int i = 0; i < imports; ++i) script += "-pbp -add snd " + std::to_string(100 + i) + "\n";
+    std::ofstream(folder.path() / "roster.txt") << script;
+    const Bytes bank = ReadFile(folder.path() / kPbpBank);
+    std::map<std::string, long> calls =
+        Calls(folder.path(), {"apply", "roster.txt"}, {"fsync", "fdatasync"});
+    flushes[run] = calls["fdatasync"] + calls["fsync"];
+    // Every sound's data landed, in the order of the script.
+    const Bytes data = ReadFile(folder.path() / "snd.dat");
+    const Bytes after = ReadFile(folder.path() / kPbpBank);
+    ASSERT_EQ(after.size(), bank.size() + imports * data.size());
+    for (int i = 0; i < imports; ++i) {
+      EXPECT_TRUE(
+          std::equal(data.begin(), data.end(), after.begin() + bank.size() + i * data.size()));
+    }
+  }
+  EXPECT_EQ(flushes[0], flushes[1]) << "flushes grow with the imports";
+}
+
+/// A helper holding `held` (as the platform layer names it) for exclusive use until it ends.
+struct Holder {
+  Holder(const fs::path& folder, const std::string& held)
+      : running(folder, HelperCommand("drevmark-hold", {held})) {
+    std::string seen;
+    ok = running.ReadUntil("held", seen);
+  }
+  RunningCommand running;
+  bool ok = false;
+};
+
+TEST(BusyFiles, ARunWaitsForAFileAnotherProgramHoldsThenProceedsOrFailsAsBusy) {
+  struct Case {
+    const char* name;
+    std::string held;
+    std::vector<std::string> arguments;  // with the --wait option, if any
+    bool released;                       // the holder lets go once the run waits
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"index held, let go", "required\\audmisc\\audpbpe.idx", {"delete", "pbp", "10"}, true, 0},
+      {"bank held, let go",
+       "pbp\\audpbpe.big",
+       {"replace", "pbp", "10", "snd", "--wait", "30"},
+       true,
+       0},
+      {"history held, let go", "drevbank.history\\lock", {"delete", "pbp", "10"}, true, 0},
+      {"index held throughout",
+       "required\\audmisc\\audpbpe.idx",
+       {"delete", "pbp", "10", "--wait", "1"},
+       false,
+       1},
+      {"history held throughout",
+       "drevbank.history\\lock",
+       {"delete", "pbp", "10", "--wait", "1"},
+       false,
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    Game game(folder.path(), 2003);
+    game.Write();
+    ASSERT_EQ(RunBank(folder.path(), {"delete", "pbp", "20"}).exitCode, 0);  // makes the history
+    const Bytes container = ReadFile(game.PbpContainerPath());
+
+    Holder holder(folder.path(), c.held);
+    ASSERT_TRUE(holder.ok);
+    RunningCommand run(folder.path(), BankCommand(c.arguments));
+    std::string line, seen;
+    ASSERT_TRUE(run.ReadLine(line));
+    EXPECT_EQ(line.rfind("drevbank: ", 0), 0u) << line;
+    EXPECT_NE(line.find(" is in use by another program; waiting up to "), std::string::npos)
+        << line;
+    if (c.released) {
+      EXPECT_EQ(holder.running.Finish(), 0);
+    }
+    while (run.ReadLine(line)) seen += line + "\n";
+    EXPECT_EQ(run.Finish(), c.exitCode) << seen;
+    EXPECT_EQ(seen.find("waiting"), std::string::npos) << "said more than once: " << seen;
+    if (c.exitCode == 0) {
+      EXPECT_NE(ReadFile(game.PbpContainerPath()), container);
+    } else {
+      EXPECT_NE(seen.find("in use by another program"), std::string::npos) << seen;
+      EXPECT_EQ(ReadFile(game.PbpContainerPath()), container);
+    }
+  }
+}
+
+TEST(BusyFiles, WaitZeroFailsAtOnceAsBefore) {
+  TempFolder folder;
+  Game game(folder.path(), 2003);
+  game.Write();
+  const Bytes container = ReadFile(game.PbpContainerPath());
+  Holder holder(folder.path(), "required\\audmisc\\audpbpe.idx");
+  ASSERT_TRUE(holder.ok);
+  const auto start = std::chrono::steady_clock::now();
+  ToolResult r = RunBank(folder.path(), {"delete", "pbp", "10", "--wait", "0"});
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err.find("waiting"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("in use by another program"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadFile(game.PbpContainerPath()), container);
+}
+
+TEST(BulkWork, NoProgressLineWhereStandardErrorIsNotATerminal) {
+  TempFolder folder;
+  WriteSampleFolder(folder.path(), 2003, false, {300, 12});
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"export", "pbp", "--all", "--out", "all"},
+        std::vector<std::string>{"verify", "pbp"},
+        std::vector<std::string>{"export", "pbp", "--all", "--out", "quiet", "--quiet"}}) {
+    ToolResult r = RunBank(folder.path(), arguments);
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+}  // namespace
