@@ -1,6 +1,7 @@
 #include "drevmark/run.h"
 
 #include <new>
+#include <optional>
 
 #include "bank/drevmark_command.h"
 #include "bank/folder_edit.h"
@@ -42,15 +43,19 @@ void RunCommand(const std::vector<std::string>& arguments, Platform& platform) {
   const Edition* edition = DetectEdition(platform.files);
   if (edition == nullptr) StopWithMessage(console, {text::kUnknownGame});
   if (!edition->registryKey.empty()) UpdateInstalledFrom(platform.registry, edition->registryKey);
+  // The edit outlives a refusal: its files stay open until the refusal has been shown and
+  // the run ends.
+  std::optional<ConsoleSteps> steps;
+  std::optional<FolderEdit> edit;
   try {
     const DrevmarkCommand command = ParseDrevmarkCommand(arguments, *edition);
-    ConsoleSteps steps(console, !command.rename);
-    FolderEdit edit(platform.files, *edition, &steps);
-    edit.HoldAudioBanks();
-    const FolderEdit::CheckedCommand checked = edit.Check(command);
+    steps.emplace(console, !command.rename);
+    edit.emplace(platform.files, *edition, &*steps);
+    edit->HoldAudioBanks();
+    const FolderEdit::CheckedCommand checked = edit->Check(command);
     Done(console);
-    edit.Run(checked);
-    edit.Commit();
+    edit->Run(checked);
+    edit->Commit();
   } catch (const Refusal& refusal) {
     StopWithRefusal(console, refusal);
   }
