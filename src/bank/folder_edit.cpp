@@ -415,8 +415,8 @@ void FolderEdit::Commit() {
   for (const auto& [name, image] : images_) images.push_back(&image);
   // A batch that imports reports the steps of an import's commit.
   const bool imports = !appends_.empty();
-  auto step = [&](EditStep step, bool done) {
-    if (imports) Report(step, done);
+  auto step = [&](EditStep which, bool done) {
+    if (imports) Report(which, done);
   };
   step(EditStep::ExpandingStream, false);
   if (!edit.WriteContainer(images, edition_.archive ? &directory_ : nullptr)) {
