@@ -1,4 +1,6 @@
-/// The game folder as the engine sees it: which edition is installed (told by the game
+/// The game folder as the engine sees it: the editions as data — each knows its executable,
+/// categories, banks and languages, whether its indexes are archive members and whether a
+/// sound's header carries its number —, which edition is installed (told by the game
 /// executable found there), where each bank's index, container and audio bank lie, and
 /// making the files an edit writes writable. Paths are in the games' own form, relative to
 /// the game folder, with "\" between folder and file.
@@ -75,7 +77,8 @@ struct BankFiles {
 /// The files of `bank` on `edition`; `language` is the language letter as typed (only NHL
 /// 2002 has more than one play-by-play index).
 BankFiles LocateBank(const Edition& edition, BankKind bank, char language = 'e');
-/// `LocateBank` on the edition of the year `version`.
+/// `LocateBank` on the edition of the year `version` (for fixtures that name editions by
+/// year).
 inline BankFiles LocateBank(int version, BankKind bank, char language = 'e') {
   return LocateBank(EditionOf(version), bank, language);
 }
