@@ -37,7 +37,7 @@ std::optional<std::uint64_t> BankSize(FileSystem& files, const std::string& path
 
 }  // namespace
 
-std::vector<Finding> CheckIndex(const std::vector<unsigned char>& index, int version,
+std::vector<Finding> CheckIndex(const std::vector<unsigned char>& index, const Edition& edition,
                                 const std::string& file, std::optional<std::uint64_t> bankSize,
                                 const std::string& bankShown) {
   std::vector<Finding> found;
@@ -114,7 +114,7 @@ std::vector<Finding> CheckIndex(const std::vector<unsigned char>& index, int ver
     } else {
       const std::uint16_t headerId =
           GetLE16(index.data() + entry.HeaderOffset + SoundHeader::kHeaderIdOffset);
-      if (version > 2000 && headerId != entry.Id) {
+      if (edition.headerCarriesNumber && headerId != entry.Id) {
         found.push_back(Warning("header-id-mismatch", file,
                                 EntryName(i, entry) + ": its sound header carries the number " +
                                     std::to_string(headerId)));
@@ -152,10 +152,7 @@ std::vector<Finding> CheckIndex(const std::vector<unsigned char>& index, int ver
 
 std::vector<BankRef> BanksToCheck(const Edition& edition, const std::optional<BankRef>& only) {
   if (only) return {*only};
-  std::vector<BankRef> banks = {
-      {BankKind::PlayByPlay, 'e'}, {BankKind::PlayByPlay, 'g'}, {BankKind::RinkSpeech, 'e'}};
-  if (edition.version != 2002) banks.erase(banks.begin() + 1);
-  return banks;
+  return edition.Banks();
 }
 
 std::vector<Finding> CheckFolder(FileSystem& files, const Edition& edition,
@@ -166,7 +163,7 @@ std::vector<Finding> CheckFolder(FileSystem& files, const Edition& edition,
     found.insert(found.end(), more.begin(), more.end());
   };
 
-  if (edition.version == 2002) {
+  if (edition.archive) {
     const std::string path(kVivArchivePath);
     const std::string shown = files.DisplayForm(path);
     if (!files.FileExists(path)) {
@@ -196,8 +193,8 @@ std::vector<Finding> CheckFolder(FileSystem& files, const Edition& edition,
       }
     }
     for (const BankRef& bank : banks) {
-      const BankFiles located = LocateBank(edition.version, bank.kind, bank.language);
-      const std::string where = IndexShown(files, edition.version, located);
+      const BankFiles located = LocateBank(edition, bank.kind, bank.language);
+      const std::string where = IndexShown(files, edition, located);
       auto member =
           std::find_if(directory.entries.begin(), directory.entries.end(),
                        [&](const VivEntry& e) { return e.MemberName == located.IndexName; });
@@ -208,22 +205,21 @@ std::vector<Finding> CheckFolder(FileSystem& files, const Edition& edition,
         continue;
       }
       if (std::uint64_t{member->MemberOffset} + member->MemberSize > archiveSize) continue;
-      add(CheckIndex(ReadAll(*archive, member->MemberOffset, member->MemberSize), edition.version,
-                     where, BankSize(files, located.BankPath),
-                     files.DisplayForm(located.BankPath)));
+      add(CheckIndex(ReadAll(*archive, member->MemberOffset, member->MemberSize), edition, where,
+                     BankSize(files, located.BankPath), files.DisplayForm(located.BankPath)));
     }
     return found;
   }
 
   for (const BankRef& bank : banks) {
-    const BankFiles located = LocateBank(edition.version, bank.kind, bank.language);
+    const BankFiles located = LocateBank(edition, bank.kind, bank.language);
     const std::string shown = files.DisplayForm(located.ContainerPath);
     if (!files.FileExists(located.ContainerPath)) {
       found.push_back(Error("index-missing", shown, "the index file is missing"));
       continue;
     }
     std::unique_ptr<FileStream> index = files.Open(located.ContainerPath, Access::Read);
-    add(CheckIndex(ReadAll(*index, 0, index->Size()), edition.version, shown,
+    add(CheckIndex(ReadAll(*index, 0, index->Size()), edition, shown,
                    BankSize(files, located.BankPath), files.DisplayForm(located.BankPath)));
   }
   return found;

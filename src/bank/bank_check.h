@@ -32,8 +32,8 @@ std::vector<Finding> CheckFolder(FileSystem& files, const Edition& edition,
                                  const std::optional<BankRef>& only);
 
 /// The findings for one index given as bytes, with its audio bank's length (nothing when
-/// the bank is missing); `version` decides whether `HeaderId`s are checked.
-std::vector<Finding> CheckIndex(const std::vector<unsigned char>& index, int version,
+/// the bank is missing); the edition decides whether `HeaderId`s are checked.
+std::vector<Finding> CheckIndex(const std::vector<unsigned char>& index, const Edition& edition,
                                 const std::string& file, std::optional<std::uint64_t> bankSize,
                                 const std::string& bankShown);
 

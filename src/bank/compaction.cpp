@@ -137,9 +137,9 @@ std::unique_ptr<FileStream> NewWorkingFile(FileSystem& files, FileStream& beside
 
 Compaction CompactBank(FileSystem& files, const Edition& edition, const BankRef& ref,
                        const CompactionOptions& options) {
-  const BankFiles located = LocateBank(edition.version, ref.kind, ref.language);
+  const BankFiles located = LocateBank(edition, ref.kind, ref.language);
   const std::string containerShown = files.DisplayForm(located.ContainerPath);
-  const std::string indexShown = IndexShown(files, edition.version, located);
+  const std::string indexShown = IndexShown(files, edition, located);
   const std::string bankShown = files.DisplayForm(located.BankPath);
   Compaction result;
   result.bankPath = located.BankPath;
@@ -154,7 +154,7 @@ Compaction CompactBank(FileSystem& files, const Edition& edition, const BankRef&
   }
   std::unique_ptr<FileStream> container = files.Open(located.ContainerPath, access);
   std::optional<IndexImage> image =
-      ScanIndex(*container, edition.version, located.IndexName, containerShown);
+      ScanIndex(*container, edition, located.IndexName, containerShown);
   if (!image) {
     result.found = false;
     return result;
@@ -162,7 +162,7 @@ Compaction CompactBank(FileSystem& files, const Edition& edition, const BankRef&
   std::unique_ptr<FileStream> bank = files.Open(located.BankPath, access);
   result.before = result.after = bank->Size();
   for (const Finding& finding :
-       CheckIndex(image->bytes, edition.version, indexShown, result.before, bankShown)) {
+       CheckIndex(image->bytes, edition, indexShown, result.before, bankShown)) {
     if (finding.severity != Severity::Error) continue;
     throw Failure("DamagedFileError", "error " + finding.kind + " " + finding.file + ": " +
                                           finding.detail + "; nothing was compacted");

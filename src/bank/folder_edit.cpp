@@ -96,8 +96,8 @@ void RequireWritable(FileSystem& files, const std::string& path) {
 
 }  // namespace
 
-FolderEdit::FolderEdit(FileSystem& files, const Edition& edition)
-    : files_(files), edition_(edition) {}
+FolderEdit::FolderEdit(FileSystem& files, const Edition& edition, EditObserver* observer)
+    : files_(files), edition_(edition), observer_(observer) {}
 
 FolderEdit::~FolderEdit() = default;
 
@@ -105,7 +105,16 @@ std::string FolderEdit::ContainerShown() const {
   return containerPath_.empty() ? std::string() : files_.DisplayForm(containerPath_);
 }
 
-void FolderEdit::UseContainer(const BankFiles& located) {
+void FolderEdit::Report(EditStep step, bool done) const {
+  if (observer_ == nullptr) return;
+  if (done) {
+    observer_->Done(step);
+  } else {
+    observer_->Begin(step);
+  }
+}
+
+void FolderEdit::CheckContainer(const BankFiles& located) {
   if (!containerPath_.empty()) {
     if (located.ContainerPath == containerPath_) return;
     throw Refusal("the edits would change both " + files_.DisplayForm(containerPath_) + " and " +
@@ -113,22 +122,28 @@ void FolderEdit::UseContainer(const BankFiles& located) {
                   "; two files cannot be changed all or nothing, so give them in two runs");
   }
   RequireWritable(files_, located.ContainerPath);
-  container_ = files_.Open(located.ContainerPath, Access::ReadWrite);
   containerPath_ = located.ContainerPath;
 }
 
+void FolderEdit::UseContainer(const BankFiles& located) {
+  CheckContainer(located);
+  if (!container_) container_ = files_.Open(containerPath_, Access::ReadWrite);
+}
+
 IndexImage& FolderEdit::Index(const BankRef& bank) {
-  const BankFiles located = LocateBank(edition_.version, bank.kind, bank.language);
+  const BankFiles located = LocateBank(edition_, bank.kind, bank.language);
   UseContainer(located);
   auto known = images_.find(located.IndexName);
   if (known != images_.end()) return known->second;
   const std::string shown = files_.DisplayForm(containerPath_);
-  std::optional<IndexImage> image =
-      ScanIndex(*container_, edition_.version, located.IndexName, shown);
-  if (!image) throw Refusal(IndexNotFound(files_, edition_.version, located));
+  std::optional<IndexImage> image = ScanIndex(*container_, edition_, located.IndexName, shown);
+  if (!image) {
+    throw Refusal(IndexNotFound(files_, edition_, located), refusal::Reason::IndexNotFound);
+  }
   // The archive directory is read whole before anything is written.
-  if (edition_.version == 2002 && images_.empty()) {
+  if (edition_.archive && !directoryRead_) {
     directory_ = ReadVivDirectory(*container_, shown);
+    directoryRead_ = true;
   }
   return images_.emplace(located.IndexName, std::move(*image)).first->second;
 }
@@ -170,33 +185,76 @@ void FolderEdit::CheckBankWritable(const BankFiles& located) {
   RequireWritable(files_, located.BankPath);
 }
 
-void FolderEdit::CheckSoundFiles(const BankFiles& located, const std::string& soundName) {
-  CheckBankWritable(located);
+void FolderEdit::CheckSoundPair(const BankFiles& located, const std::string& soundName) {
+  RequireWritable(files_, located.BankPath);
   for (const char* extension : {".hdr", ".dat"}) {
     const std::string path = ReplaceExtension(soundName, extension);
     if (!files_.FileExists(path)) {
       throw Refusal(files_.DisplayForm(path) +
-                    " does not exist: a sound is a .hdr and a .dat file of the same name");
+                        " does not exist: a sound is a .hdr and a .dat file of the same name",
+                    refusal::Reason::SoundMissing);
     }
   }
 }
 
+void FolderEdit::CheckSoundFiles(const BankFiles& located, const std::string& soundName) {
+  UseContainer(located);
+  CheckSoundPair(located, soundName);
+}
+
+FolderEdit::CheckedCommand FolderEdit::Check(const DrevmarkCommand& command) {
+  const BankFiles located = LocateBank(edition_, command.bank.kind, command.bank.language);
+  CheckContainer(located);
+  if (!command.rename) CheckSoundPair(located, command.sound);
+  return {command, ResolveCodes(command, edition_)};
+}
+
+void FolderEdit::Run(const CheckedCommand& checked) {
+  const DrevmarkCommand& command = checked.command;
+  const BankRef& bank = command.bank;
+  const BankFiles located = LocateBank(edition_, bank.kind, bank.language);
+  UseContainer(located);
+  if (holdAudioBanks_) AudioBank(located.BankPath);
+
+  Report(EditStep::Parsing, false);
+  Index(bank);
+  const std::uint16_t newId = CommandNumber(command.newNumber);
+  const std::uint32_t slot = FreeSlot(bank, checked.codes.target, newId);
+  Report(EditStep::Parsing, true);
+
+  if (command.rename) {
+    Report(EditStep::Renaming, false);
+    const std::uint16_t oldId = CommandNumber(command.oldNumber);
+    RenameAt(bank, slot, oldId, newId, checked.codes.source, checked.codes.target);
+    doneAtCommit_.push_back(EditStep::Renaming);
+  } else {
+    ImportAt(bank, command.sound, newId, checked.codes.target, slot);
+  }
+}
+
+std::uint32_t FolderEdit::FreeSlot(const BankRef& bank, std::uint16_t code, std::int32_t id) {
+  const IndexImage& image = Index(bank);
+  std::optional<std::uint32_t> slot = FindSlot(image.Entries(), image.EntrySum(), code, id);
+  if (!slot) throw Refusal(NumberTaken(bank, code, id), refusal::Reason::NumberTaken);
+  return *slot;
+}
+
 IndexEntry FolderEdit::Import(const BankRef& bank, const std::string& soundName, std::uint16_t id,
                               std::uint16_t code) {
-  CheckSoundFiles(LocateBank(edition_.version, bank.kind, bank.language), soundName);
+  CheckSoundFiles(LocateBank(edition_, bank.kind, bank.language), soundName);
   return ImportInto(bank, soundName, id, code);
 }
 
 IndexEntry FolderEdit::InsertSound(const BankRef& bank, std::uint16_t id, std::uint16_t code,
+                                   std::uint32_t slot,
                                    const std::function<std::vector<unsigned char>&()>& headerOf,
                                    const std::function<std::uint64_t()>& dataSize, Bank*& audio,
                                    std::uint64_t& size) {
-  const BankFiles located = LocateBank(edition_.version, bank.kind, bank.language);
+  const BankFiles located = LocateBank(edition_, bank.kind, bank.language);
   IndexImage& image = Index(bank);
   const std::string shown = files_.DisplayForm(containerPath_);
-  std::optional<std::uint32_t> slot = FindSlot(image.Entries(), image.EntrySum(), code, id);
-  if (!slot) throw Refusal(NumberTaken(bank, code, id));
 
+  Report(EditStep::CheckingCompatibility, false);
   std::vector<unsigned char>& header = headerOf();
   if (header.size() < SoundHeader::kInterpretedSize) {
     throw Refusal(std::string(refusal::kHeaderTooShort));
@@ -211,33 +269,39 @@ IndexEntry FolderEdit::InsertSound(const BankRef& bank, std::uint16_t id, std::u
   if (static_cast<std::int64_t>(container_->Size() + more) + growth > 0xFFFFFFFFll) {
     throw DamagedFile(shown, "the sound index cannot grow beyond 4 GiB");
   }
-  if (!FormatMatches(image, *slot, code, header, shown)) {
+  if (!FormatMatches(image, slot, code, header, shown)) {
     throw Refusal(std::string(refusal::kIncompatible));
   }
+  Report(EditStep::CheckingCompatibility, true);
 
   audio = &AudioBank(located.BankPath);
   const std::uint32_t dataOffset = NewDataOffset(audio->size, files_.DisplayForm(located.BankPath));
   size = dataSize();
-  if (edition_.version > 2000) PutLE16(header.data() + SoundHeader::kHeaderIdOffset, id);
-  IndexEntry added = ImportIntoImage(image, *slot, id, code, header, dataOffset);
+  if (edition_.headerCarriesNumber) PutLE16(header.data() + SoundHeader::kHeaderIdOffset, id);
+  IndexEntry added = ImportIntoImage(image, slot, id, code, header, dataOffset);
   audio->size += size;
   return added;
 }
 
 IndexEntry FolderEdit::ImportInto(const BankRef& bank, const std::string& soundName,
                                   std::uint16_t id, std::uint16_t code) {
+  return ImportAt(bank, soundName, id, code, FreeSlot(bank, code, id));
+}
+
+IndexEntry FolderEdit::ImportAt(const BankRef& bank, const std::string& soundName, std::uint16_t id,
+                                std::uint16_t code, std::uint32_t slot) {
   const std::string dataPath = ReplaceExtension(soundName, ".dat");
   SoundInput* input = nullptr;
   Bank* audio = nullptr;
   std::uint64_t size = 0;
   IndexEntry added = InsertSound(
-      bank, id, code,
+      bank, id, code, slot,
       [&]() -> std::vector<unsigned char>& {
         input = &Input(soundName);
         return input->bytes;
       },
       [&] { return files_.Open(dataPath, Access::Read)->Size(); }, audio, size);
-  if (edition_.version > 2000) input->written = true;
+  if (edition_.headerCarriesNumber) input->written = true;
   appends_.push_back({audio, dataPath, nullptr, size});
   return added;
 }
@@ -245,12 +309,13 @@ IndexEntry FolderEdit::ImportInto(const BankRef& bank, const std::string& soundN
 IndexEntry FolderEdit::ImportBytes(const BankRef& bank, std::vector<unsigned char> header,
                                    std::vector<unsigned char> data, std::uint16_t id,
                                    std::uint16_t code) {
-  CheckBankWritable(LocateBank(edition_.version, bank.kind, bank.language));
+  CheckBankWritable(LocateBank(edition_, bank.kind, bank.language));
   auto bytes = std::make_shared<const std::vector<unsigned char>>(std::move(data));
   Bank* audio = nullptr;
   std::uint64_t size = 0;
   IndexEntry added = InsertSound(
-      bank, id, code, [&]() -> std::vector<unsigned char>& { return header; },
+      bank, id, code, FreeSlot(bank, code, id),
+      [&]() -> std::vector<unsigned char>& { return header; },
       [&] { return std::uint64_t{bytes->size()}; }, audio, size);
   appends_.push_back({audio, std::string(), bytes, size});
   return added;
@@ -258,10 +323,13 @@ IndexEntry FolderEdit::ImportBytes(const BankRef& bank, std::vector<unsigned cha
 
 void FolderEdit::Rename(const BankRef& bank, std::int32_t oldId, std::int32_t newId,
                         std::uint16_t sourceCode, std::uint16_t targetCode) {
+  RenameAt(bank, FreeSlot(bank, targetCode, newId), oldId, newId, sourceCode, targetCode);
+}
+
+void FolderEdit::RenameAt(const BankRef& bank, std::uint32_t slot, std::int32_t oldId,
+                          std::int32_t newId, std::uint16_t sourceCode, std::uint16_t targetCode) {
   IndexImage& image = Index(bank);
   const std::vector<IndexEntry> entries = image.Entries();
-  std::optional<std::uint32_t> slot = FindSlot(entries, image.EntrySum(), targetCode, newId);
-  if (!slot) throw Refusal(NumberTaken(bank, targetCode, newId));
   std::uint32_t found = 0;
   while (found < entries.size() &&
          !(entries[found].Code == sourceCode && std::int32_t{entries[found].Id} == oldId)) {
@@ -270,12 +338,12 @@ void FolderEdit::Rename(const BankRef& bank, std::int32_t oldId, std::int32_t ne
   if (found == entries.size()) throw Refusal(std::string(refusal::kNumberMissing));
   RenameMove move;
   move.found = found;
-  move.slot = *slot;
+  move.slot = slot;
   move.oldId = oldId;
   move.newId = newId;
   move.targetCode = targetCode;
   move.playByPlay = bank.kind == BankKind::PlayByPlay;
-  move.writeHeaderId = edition_.version == 2002;
+  move.writeHeaderId = edition_.renameNumbersHeader;
   RenameInImage(image, move, files_.DisplayForm(containerPath_));
 }
 
@@ -289,7 +357,7 @@ IndexEntry FolderEdit::Delete(const BankRef& bank, std::uint16_t id,
 
 IndexEntry FolderEdit::Replace(const BankRef& bank, std::uint16_t id,
                                std::optional<std::uint16_t> code, const std::string& soundName) {
-  CheckSoundFiles(LocateBank(edition_.version, bank.kind, bank.language), soundName);
+  CheckSoundFiles(LocateBank(edition_, bank.kind, bank.language), soundName);
   IndexEntry gone = Delete(bank, id, code);
   return ImportInto(bank, soundName, id, gone.Code);
 }
@@ -298,14 +366,14 @@ IndexEntry FolderEdit::ReplaceBytes(const BankRef& bank, std::uint16_t id,
                                     std::optional<std::uint16_t> code,
                                     std::vector<unsigned char> header,
                                     std::vector<unsigned char> data) {
-  CheckBankWritable(LocateBank(edition_.version, bank.kind, bank.language));
+  CheckBankWritable(LocateBank(edition_, bank.kind, bank.language));
   IndexEntry gone = Delete(bank, id, code);
   return ImportBytes(bank, std::move(header), std::move(data), id, gone.Code);
 }
 
 FolderEdit::DataHead FolderEdit::PeekData(const BankRef& bank, std::uint32_t slot,
                                           std::size_t count) {
-  const BankFiles located = LocateBank(edition_.version, bank.kind, bank.language);
+  const BankFiles located = LocateBank(edition_, bank.kind, bank.language);
   const IndexImage& image = Index(bank);
   Bank& audio = AudioBank(located.BankPath);
   const std::vector<SoundListing> sounds = ListSounds(image, audio.size);
@@ -345,15 +413,29 @@ void FolderEdit::Commit() {
   EditTransaction edit(files_, container_);
   std::vector<const IndexImage*> images;
   for (const auto& [name, image] : images_) images.push_back(&image);
-  if (!edit.WriteContainer(images, edition_.version == 2002 ? &directory_ : nullptr)) {
+  // A batch that imports reports the steps of an import's commit.
+  const bool imports = !appends_.empty();
+  auto step = [&](EditStep which, bool done) {
+    if (imports) Report(which, done);
+  };
+  step(EditStep::ExpandingStream, false);
+  if (!edit.WriteContainer(images, edition_.archive ? &directory_ : nullptr)) {
+    if (observer_ != nullptr) observer_->ContainerNotReplaced();
     throw Failure("FileCreateError",
                   "Unable to create a working copy of " + shown + " in its folder");
   }
+  step(EditStep::ExpandingStream, true);
+  step(EditStep::WritingHeader, false);
   for (const auto& input : inputs_) {
     if (!input->written) continue;
     edit.WriteHeaderId(*input->stream, input->original,
                        GetLE16(input->bytes.data() + SoundHeader::kHeaderIdOffset));
   }
+  step(EditStep::WritingHeader, true);
+  // The counts of each index are in the working copy already.
+  step(EditStep::UpdatingEntries, false);
+  step(EditStep::UpdatingEntries, true);
+  step(EditStep::WritingAudio, false);
   // Small sounds' data is gathered and appended in writes of up to a copy block, a large
   // sound's copied on its own.
   std::vector<unsigned char> gathered;
@@ -387,6 +469,7 @@ void FolderEdit::Commit() {
     }
   }
   appendGathered();
+  step(EditStep::WritingAudio, true);
   // The history keeps the container just before the commit's rename and records the state
   // once the new one is current.
   std::optional<HistoryKeeper> history;
@@ -394,9 +477,12 @@ void FolderEdit::Commit() {
     history.emplace(files_, *historyCommand_, historyBudget_).KeepOld(*container_, containerPath_);
   }
   if (!edit.Commit()) {
+    if (observer_ != nullptr) observer_->ContainerNotReplaced();
     throw Failure("FileReplaceError",
                   "Unable to replace " + shown + " with its edited copy; it is unchanged");
   }
+  for (EditStep begun : doneAtCommit_) Report(begun, true);
+  doneAtCommit_.clear();
   if (history) {
     std::vector<BankLength> lengths;
     for (const auto& bank : banks_) lengths.push_back({bank->path, bank->before, bank->size});

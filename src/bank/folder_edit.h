@@ -1,10 +1,12 @@
 /// A batch of edits of one game folder's banks — imports, renames, deletes and replaces —
 /// checked and applied to the index images in memory, one after the other exactly as
-/// separate runs would apply them, then committed at once by one edit transaction. A batch
-/// changes one container: any banks of the NHL 2002 archive, or one index file elsewhere.
-/// An edit that cannot be made raises a `Refusal` (or a `Failure` for a damaged or
-/// unreadable file); a batch that raised is not to be committed. Nothing reaches the folder
-/// before `Commit`.
+/// separate runs would apply them, then committed at once by one edit transaction. It is
+/// the only code that edits a folder: drevmark runs its one command as a batch of one,
+/// drevbank its edits and `apply` its scripts. A batch changes one container: any banks of
+/// the archive edition, or one index file elsewhere. An edit that cannot be made raises a
+/// `Refusal` (or a `Failure` for a damaged or unreadable file); a batch that raised is not to
+/// be committed. Nothing reaches the folder before `Commit`. An observer, when given, hears
+/// of each step of a drevmark command as it happens (edit_observer.h).
 #pragma once
 
 #include <cstdint>
@@ -15,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "bank/drevmark_command.h"
+#include "bank/edit_observer.h"
 #include "bank/game_folder.h"
 #include "bank/history.h"
 #include "bank/index_image.h"
@@ -22,29 +26,43 @@
 
 namespace drevmark {
 
-struct BankRef {
-  BankKind kind = BankKind::PlayByPlay;
-  char language = 'e';  // as typed; only NHL 2002 has a second play-by-play index
-};
-
 /// A sound found by its number.
 struct FoundSound {
   std::uint32_t slot = 0;
   IndexEntry entry;
 };
 
-/// The sound numbered `id` among the first `entrySum` entries: of category code `code` when
-/// given, else of whichever one category holds it. Refuses a number no category holds and
-/// one that several categories hold (naming them).
+/// The sound numbered `id` among `entries`: of category code `code` when given, else of whichever
+/// one category holds it. Refuses a number no category holds and one that several categories hold
+/// (naming them).
 FoundSound FindSound(const std::vector<IndexEntry>& entries, std::uint16_t id,
                      std::optional<std::uint16_t> code);
 
 class FolderEdit {
  public:
-  FolderEdit(FileSystem& files, const Edition& edition);
+  FolderEdit(FileSystem& files, const Edition& edition, EditObserver* observer = nullptr);
   ~FolderEdit();
   FolderEdit(const FolderEdit&) = delete;
   FolderEdit& operator=(const FolderEdit&) = delete;
+
+  /// A drevmark command whose files, category and codes are checked.
+  struct CheckedCommand {
+    DrevmarkCommand command;
+    CommandCodes codes;
+  };
+  /// drevmark's checks of a command before anything is opened, in its order: the container
+  /// writable, for an import the audio bank writable and the sound's `.hdr` and `.dat` there,
+  /// then the category and the codes (drevmark_command.h).
+  CheckedCommand Check(const DrevmarkCommand& command);
+  /// Carries out a checked command in drevmark's order, reporting its steps: the scan of the
+  /// index, the new number and its slot ("Parsing"), then the rename or the import with the
+  /// checks of each. A number that is not where the category decision needed it is
+  /// converted here: the new one for the slot, a rename's old one once renaming.
+  void Run(const CheckedCommand& checked);
+  /// Opens the audio bank of each bank edited for writing along with its container, before
+  /// the index is scanned: a bank that cannot be opened stops even a rename. A single run
+  /// of drevmark has always done so.
+  void HoldAudioBanks() { holdAudioBanks_ = true; }
 
   /// Imports the sound `soundName` (its `.hdr` and `.dat`) as number `id` into category
   /// `code`, with every check of a single import.
@@ -103,7 +121,10 @@ class FolderEdit {
 
   /// The index of `bank`, scanned on first use; the container is opened then.
   IndexImage& Index(const BankRef& bank);
-  void UseContainer(const BankFiles& files);
+  /// Refuses a second container and one that cannot be written; nothing is opened.
+  void CheckContainer(const BankFiles& located);
+  /// `CheckContainer`, then the container opened for writing.
+  void UseContainer(const BankFiles& located);
   Bank& AudioBank(const std::string& path);
   SoundInput& Input(const std::string& soundName);
   IndexEntry ImportInto(const BankRef& bank, const std::string& soundName, std::uint16_t id,
@@ -113,14 +134,28 @@ class FolderEdit {
   /// is known to be free, the data's length once the audio bank is open. Returns the new
   /// entry; `audio` is the bank the data goes to.
   IndexEntry InsertSound(const BankRef& bank, std::uint16_t id, std::uint16_t code,
+                         std::uint32_t slot,
                          const std::function<std::vector<unsigned char>&()>& header,
                          const std::function<std::uint64_t()>& dataSize, Bank*& audio,
                          std::uint64_t& size);
+  /// The slot for `id` in category `code` of `bank`'s index; refuses a number taken there.
+  std::uint32_t FreeSlot(const BankRef& bank, std::uint16_t code, std::int32_t id);
+  IndexEntry ImportAt(const BankRef& bank, const std::string& soundName, std::uint16_t id,
+                      std::uint16_t code, std::uint32_t slot);
+  void RenameAt(const BankRef& bank, std::uint32_t slot, std::int32_t oldId, std::int32_t newId,
+                std::uint16_t sourceCode, std::uint16_t targetCode);
+  /// The sound's `.hdr` and `.dat` there and its audio bank writable.
+  void CheckSoundPair(const BankFiles& located, const std::string& soundName);
   void CheckSoundFiles(const BankFiles& located, const std::string& soundName);
   void CheckBankWritable(const BankFiles& located);
+  void Report(EditStep step, bool done) const;
 
   FileSystem& files_;
   const Edition& edition_;
+  EditObserver* observer_;
+  bool holdAudioBanks_ = false;
+  std::vector<EditStep> doneAtCommit_;  // steps begun that the commit ends
+  bool directoryRead_ = false;
   std::string containerPath_;
   std::unique_ptr<FileStream> container_;
   VivDirectory directory_;

@@ -304,6 +304,132 @@ TEST(FolderEdit, AScriptAppliedAtOnceEqualsItsLinesRunOneByOne) {
   }
 }
 
+/// A file whose stream says it is `padding` bytes longer than its bytes, which read as
+/// zeros: a container near 4 GiB without 4 GiB of memory.
+class PaddedStream : public FileStream {
+ public:
+  PaddedStream(std::unique_ptr<FileStream> inner, std::uint64_t padding)
+      : inner_(std::move(inner)), padding_(padding) {}
+  const std::string& Name() const override { return inner_->Name(); }
+  std::uint64_t Size() override { return inner_->Size() + padding_; }
+  std::uint64_t Position() override { return position_; }
+  std::uint64_t Seek(std::int64_t offset, SeekOrigin origin) override {
+    return position_ = SeekTarget(position_, Size(), offset, origin);
+  }
+  std::size_t ReadSome(void* buffer, std::size_t count) override {
+    const std::uint64_t real = inner_->Size();
+    std::size_t read = 0;
+    if (position_ < real) {
+      inner_->Seek(static_cast<std::int64_t>(position_), SeekOrigin::Begin);
+      read = inner_->ReadSome(buffer, count);
+    } else {
+      read = static_cast<std::size_t>(std::min<std::uint64_t>(count, Size() - position_));
+      std::fill_n(static_cast<unsigned char*>(buffer), read, 0);
+    }
+    position_ += read;
+    return read;
+  }
+  void Write(const void*, std::size_t) override { ADD_FAILURE() << "wrote to the container"; }
+  void SetSize(std::uint64_t) override { ADD_FAILURE() << "resized the container"; }
+  void Flush() override {}
+
+ private:
+  std::unique_ptr<FileStream> inner_;
+  std::uint64_t padding_;
+  std::uint64_t position_ = 0;
+};
+
+/// An in-memory folder whose file `padded` is opened as `PaddedStream`.
+class PaddingFileSystem : public MemoryFileSystem {
+ public:
+  PaddingFileSystem(std::string padded, std::uint64_t padding)
+      : padded_(std::move(padded)), padding_(padding) {}
+  std::unique_ptr<FileStream> Open(std::string_view path, Access access) override {
+    std::unique_ptr<FileStream> stream = MemoryFileSystem::Open(path, access);
+    if (Normal(path) != padded_) return stream;
+    return std::make_unique<PaddedStream>(std::move(stream), padding_);
+  }
+
+ private:
+  std::string padded_;
+  std::uint64_t padding_;
+};
+
+TEST(FolderEdit, BothProgramsRefuseAContainerThatWouldGrowPast4GiB) {
+  // The archive holds a small index: only the archive's own length stops the import, a
+  // check drevmark once lacked. Its index and its entry take 24 + 16 bytes more.
+  const std::string archive = "required/audgame.viv";
+  struct Case {
+    std::vector<std::string> args;
+    bool drevmark;
+  };
+  const Case cases[] = {
+      {{"-pbp", "-add", "snd", "7"}, true},
+      {{"-rink", "-add", "snd", "35"}, true},
+      {{"add", "pbp", "7", "snd"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    Game game("", 2002);
+    MemoryFileSystem sizing;
+    game.Put(sizing, Header(kFormat, 0, 24), Pattern(700, 15));
+    PaddingFileSystem files(archive, 0xFFFFFFFFull - 30 - sizing.Get(archive)->size());
+    game.Put(files, Header(kFormat, 0, 24), Pattern(700, 15));
+    // Every file but the history, which drevbank may set up before it edits.
+    auto snapshot = [&files] {
+      Snapshot all;
+      for (const auto& [path, content] : files.Files()) {
+        if (path.rfind("drevbank.history/", 0) != 0) all[path] = *content;
+      }
+      return all;
+    };
+    const Snapshot before = snapshot();
+    RecordingConsole console;
+    Platform platform{console, files, EmptyRegistry()};
+    const int code = c.drevmark ? drevmark::Run(c.args, platform) : drevbank::Run(c.args, platform);
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(console.err.find(archive + " is damaged: the sound index cannot grow beyond 4 GiB"),
+              std::string::npos)
+        << console.err;
+    if (c.drevmark) {
+      EXPECT_EQ(console.out,
+                "Checking parameters...Done\r\nParsing...Done\r\nChecking version "
+                "compatibility...");
+    }
+    EXPECT_TRUE(snapshot() == before) << "a file was changed, added or removed";
+  }
+}
+
+TEST(FolderEdit, BothProgramsRefuseAnArchiveWhoseDirectoryIsDamagedPastTheIndex) {
+  // The third member's offset (entries of 21 and 20 bytes after the 16-byte head) points
+  // into the directory. The play-by-play index, the second member, is found all the same;
+  // drevmark's rename once wrote such an archive without reading the rest of its directory.
+  const std::string archive = "required/audgame.viv";
+  const std::vector<std::vector<std::string>> commands = {
+      {"-pbp", "-ren", "5", "850"}, {"-pbp", "-add", "snd", "7"}, {"delete", "pbp", "5"}};
+  for (const std::vector<std::string>& args : commands) {
+    SCOPED_TRACE(args[0] + " " + args[1]);
+    Folder folder(2002);
+    Bytes damaged = folder.Get(archive);
+    const std::size_t at = 16 + 21 + 20;
+    damaged[at] = damaged[at + 1] = damaged[at + 2] = 0;
+    damaged[at + 3] = 20;
+    folder.files.Put(archive, damaged);
+    const Snapshot before = folder.Files();
+    const bool drevmark = args[0][0] == '-';
+    EXPECT_EQ(drevmark ? folder.Drevmark(args) : folder.Drevbank(args), 1);
+    EXPECT_NE(
+        folder.console.err.find(archive + " is damaged: its directory runs into the data of its "
+                                          "members"),
+        std::string::npos)
+        << folder.console.err;
+    if (drevmark) {
+      EXPECT_EQ(folder.console.out, "Checking parameters...Done\r\nParsing...");
+    }
+    EXPECT_EQ(folder.Files(), before);
+  }
+}
+
 TEST(FolderEdit, AScriptStopsAtItsFirstRefusedLineAndChangesNothing) {
   Folder folder(2002);
   const std::string text =

@@ -1,5 +1,7 @@
 #include "bank/game_folder.h"
 
+#include <stdexcept>
+
 #include "bank/refusal.h"
 #include "platform/path_text.h"
 
@@ -9,11 +11,19 @@ namespace {
 
 // In the order they are tested: a folder holding two editions' executables is the newer.
 const Edition kEditions[] = {
-    {"nhl2003.exe", 2003, {1, 3, 11}},
-    {"nhl2002.exe", 2002, {1, 3, 11}},
-    {"nhl2001.exe", 2001, {1, 3, 7, 10, 11}},
-    {"ELITSERIEN & SM LIIGA 2001.EXE", 2001, {1, 3, 7, 10, 11}},
-    {"nhl2k.exe", 2000, {1, 3, 7, 10}},
+    {"nhl2003.exe", 2003, {1, 3, 11}, false, "required\\audmisc\\", "e", true, false, ""},
+    {"nhl2002.exe", 2002, {1, 3, 11}, true, "", "eg", true, true, kNhl2002Key},
+    {"nhl2001.exe", 2001, {1, 3, 7, 10, 11}, false, "required\\", "e", true, false, ""},
+    {"ELITSERIEN & SM LIIGA 2001.EXE",
+     2001,
+     {1, 3, 7, 10, 11},
+     false,
+     "required\\",
+     "e",
+     true,
+     false,
+     ""},
+    {"nhl2k.exe", 2000, {1, 3, 7, 10}, false, "required\\", "e", false, false, ""},
 };
 
 }  // namespace
@@ -24,6 +34,22 @@ std::bitset<256> Edition::CategorySet() const {
   return set;
 }
 
+std::vector<BankRef> Edition::Banks() const {
+  std::vector<BankRef> banks;
+  for (char language : languages) banks.push_back({BankKind::PlayByPlay, language});
+  banks.push_back({BankKind::RinkSpeech, 'e'});
+  return banks;
+}
+
+std::span<const Edition> Editions() { return kEditions; }
+
+const Edition& EditionOf(int version) {
+  for (const Edition& edition : kEditions) {
+    if (edition.version == version) return edition;
+  }
+  throw std::invalid_argument("no edition of the year " + std::to_string(version));
+}
+
 const Edition* DetectEdition(FileSystem& files) {
   for (const Edition& edition : kEditions) {
     if (files.FileExists(edition.executable)) return &edition;
@@ -31,7 +57,7 @@ const Edition* DetectEdition(FileSystem& files) {
   return nullptr;
 }
 
-BankFiles LocateBank(int version, BankKind bank, char language) {
+BankFiles LocateBank(const Edition& edition, BankKind bank, char language) {
   BankFiles found;
   if (bank == BankKind::PlayByPlay) {
     found.IndexName = std::string("audpbp") + language + ".idx";
@@ -40,26 +66,18 @@ BankFiles LocateBank(int version, BankKind bank, char language) {
     found.IndexName = "audrinke.idx";
     found.BankPath = "rinkspch\\" + ReplaceExtension(found.IndexName, ".big");
   }
-  switch (version) {
-    case 2002:
-      found.ContainerPath = std::string(kVivArchivePath);
-      break;
-    case 2003:
-      found.ContainerPath = "required\\audmisc\\" + found.IndexName;
-      break;
-    default:
-      found.ContainerPath = "required\\" + found.IndexName;
-  }
+  found.ContainerPath = edition.archive ? std::string(kVivArchivePath)
+                                        : std::string(edition.indexFolder) + found.IndexName;
   return found;
 }
 
-std::string IndexShown(FileSystem& files, int version, const BankFiles& located) {
+std::string IndexShown(FileSystem& files, const Edition& edition, const BankFiles& located) {
   std::string shown = files.DisplayForm(located.ContainerPath);
-  return version == 2002 ? shown + " (" + located.IndexName + ")" : shown;
+  return edition.archive ? shown + " (" + located.IndexName + ")" : shown;
 }
 
-std::string IndexNotFound(FileSystem& files, int version, const BankFiles& located) {
-  if (version != 2002) return std::string(refusal::kIndexNotFound);
+std::string IndexNotFound(FileSystem& files, const Edition& edition, const BankFiles& located) {
+  if (!edition.archive) return std::string(refusal::kIndexNotFound);
   return files.DisplayForm(located.ContainerPath) + " holds no member " + located.IndexName +
          ": this game has no such play-by-play index";
 }

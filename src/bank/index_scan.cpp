@@ -25,12 +25,12 @@ std::optional<std::uint32_t> FindSlot(const std::vector<IndexEntry>& entries,
   }
 }
 
-std::optional<IndexImage> ScanIndex(FileStream& container, int version,
+std::optional<IndexImage> ScanIndex(FileStream& container, const Edition& edition,
                                     const std::string& indexName, const std::string& shownPath) {
   const std::uint64_t containerSize = container.Size();
   std::uint32_t base = 0;
   std::uint64_t size = containerSize;
-  if (version == 2002) {
+  if (edition.archive) {
     std::optional<VivEntry> member = LocateIndex(container, indexName, shownPath);
     if (!member) return std::nullopt;
     if (std::uint64_t{member->MemberOffset} + member->MemberSize > containerSize) {

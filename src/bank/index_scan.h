@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bank/game_folder.h"
 #include "bank/index_format.h"
 #include "bank/index_image.h"
 
@@ -21,10 +22,10 @@ std::optional<std::uint32_t> FindSlot(const std::vector<IndexEntry>& entries,
                                       std::int32_t requestedId);
 
 /// The index `indexName` of `container` read into memory: the whole container on the
-/// editions whose index is a file of its own, the archive member of that name on NHL 2002
-/// (`version` 2002). Nothing when the archive has no such member; a damaged-file failure,
+/// editions whose index is a file of its own, the archive member of that name on the
+/// archive edition. Nothing when the archive has no such member; a damaged-file failure,
 /// naming `shownPath`, when the container does not hold what its numbers announce.
-std::optional<IndexImage> ScanIndex(FileStream& container, int version,
+std::optional<IndexImage> ScanIndex(FileStream& container, const Edition& edition,
                                     const std::string& indexName, const std::string& shownPath);
 
 }  // namespace drevmark

@@ -1,7 +1,8 @@
 /// A refusal of the engine: the request cannot be carried out as asked (a number that is
 /// taken or missing, an incompatible sound, a file that is not there), and nothing was
 /// changed. Front ends show its text; failures of the files themselves are `Failure`s. The
-/// texts are the sentences both programs show, each in its own frame.
+/// texts are the sentences both programs show, each in its own frame. A refusal that drevmark
+/// words its own way, or frames differently, says which one it is (`refusal::Reason`).
 #pragma once
 
 #include <stdexcept>
@@ -10,9 +11,28 @@
 
 namespace drevmark {
 
+namespace refusal {
+
+/// Which refusal it is, where a front end words or frames it its own way.
+enum class Reason {
+  Other,
+  Language,       // the language argument (kIncorrectLanguage)
+  Parameter,      // a switch that is not one (kUnrecognizableParameter)
+  NumberTaken,    // the category holds the new number already
+  IndexNotFound,  // the container holds no such index
+  SoundMissing,   // the .hdr or the .dat of the sound to import is not there
+};
+
+}  // namespace refusal
+
 class Refusal : public std::runtime_error {
  public:
-  explicit Refusal(const std::string& text) : std::runtime_error(text) {}
+  explicit Refusal(const std::string& text, refusal::Reason reason = refusal::Reason::Other)
+      : std::runtime_error(text), reason_(reason) {}
+  refusal::Reason Why() const { return reason_; }
+
+ private:
+  refusal::Reason reason_;
 };
 
 namespace refusal {

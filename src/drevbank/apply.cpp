@@ -2,8 +2,7 @@
 // memory line by line, then committed at once.
 #include <algorithm>
 
-#include "bank/category_codes.h"
-#include "bank/int_conversion.h"
+#include "bank/drevmark_command.h"
 #include "bank/refusal.h"
 #include "drevbank/bank_access.h"
 #include "drevbank/commands.h"
@@ -18,59 +17,34 @@ using namespace drevmark;
 
 namespace {
 
-/// A sound number of a drevmark line, refused as the command line refuses it.
-std::int32_t CheckedNumber(const std::string& text) {
-  const Conversion conversion = ConvertInteger(text);
-  if (!conversion.ok) throw Refusal("sound number '" + text + "' is not a number");
-  const std::int32_t number = conversion.value;
-  if (!IsSoundNumber(number)) throw Refusal(std::string(refusal::kNumberRange));
-  return number;
+/// A sound number of a drevmark line: one that is no number is refused as drevbank's
+/// command line refuses it.
+std::uint16_t LineNumber(const std::string& text) {
+  const std::optional<std::uint16_t> number = SoundNumberArgument(text);
+  if (!number) throw Refusal("sound number '" + text + "' is not a number");
+  return *number;
 }
 
-/// A drevmark command line in a script, checked by drevmark's rules; what it did (`would`:
-/// would do).
-std::string DrevmarkLine(FolderEdit& edit, const Edition& edition, std::vector<std::string> args,
-                         bool would) {
-  if (args.size() < 4 || args.size() > 6) {
-    throw Refusal("a drevmark command takes 4 to 6 arguments: (-pbp|-rink) (-add|-ren) ...");
-  }
-  char language = 'e';
-  if (edition.version == 2002 && args.size() == 6) {
-    const char first = args[5].empty() ? '\0' : args[5][0];
-    if (!IsLanguageLetter(first)) throw Refusal(std::string(refusal::kIncorrectLanguage));
-    language = first;
-  }
-  BankKind kind;
-  if (args[0] == "-pbp") {
-    kind = BankKind::PlayByPlay;
-  } else if (args[0] == "-rink") {
-    kind = BankKind::RinkSpeech;
-  } else {
-    throw Refusal(std::string(refusal::kUnrecognizableParameter) + args[0]);
-  }
-  if (args[1] != "-add" && args[1] != "-ren") {
-    throw Refusal(std::string(refusal::kUnrecognizableParameter) + args[1]);
-  }
-  const bool rename = args[1] == "-ren";
-  const CategoryChoice choice =
-      ChooseCategory(kind, edition.CategorySet(), rename ? EditKind::Rename : EditKind::Import,
-                     args.size() >= 5 ? args[4] : std::string());
-  if (!choice.valid) throw Refusal(std::string(refusal::kBadCategory));
-  const std::int32_t newId = CheckedNumber(args[3]);
-  const std::int32_t oldId = rename ? CheckedNumber(args[2]) : 0;
-  const std::uint16_t target = choice.byNumber ? CodeByNumber(newId) : choice.code;
-  const std::uint16_t source = choice.byNumber ? CodeByNumber(oldId) : choice.code;
-  const BankRef bank{kind, language};
-  if (rename) {
-    edit.Rename(bank, oldId, newId, source, target);
+/// A drevmark command line in a script, checked by drevmark's rules and carried out by the
+/// engine's one path for it; what it did (`would`: would do). A line's category and numbers
+/// are checked before its files.
+std::string DrevmarkLine(FolderEdit& edit, const Edition& edition,
+                         const std::vector<std::string>& words, bool would) {
+  const DrevmarkCommand command = ParseDrevmarkCommand(words, edition);
+  CommandCategory(command, edition);
+  const std::uint16_t newId = LineNumber(command.newNumber);
+  const std::uint16_t oldId = command.rename ? LineNumber(command.oldNumber) : 0;
+  const FolderEdit::CheckedCommand checked = edit.Check(command);
+  edit.Run(checked);
+  const CommandCodes& codes = checked.codes;
+  if (command.rename) {
     return std::string(would ? "would rename" : "renamed") + " sound " + std::to_string(oldId) +
-           " (" + CategoryText(source) + ") to " + std::to_string(newId) + " (" +
-           CategoryText(target) + ") in the " + BankName(kind) + " bank";
+           " (" + CategoryText(codes.source) + ") to " + std::to_string(newId) + " (" +
+           CategoryText(codes.target) + ") in the " + BankName(command.bank.kind) + " bank";
   }
-  IndexEntry added = edit.Import(bank, args[2], static_cast<std::uint16_t>(newId), target);
-  return std::string(would ? "would import " : "imported ") + args[2] + " as sound " +
-         std::to_string(added.Id) + " (" + CategoryText(added.Code) + ") into the " +
-         BankName(kind) + " bank";
+  return std::string(would ? "would import " : "imported ") + command.sound + " as sound " +
+         std::to_string(newId) + " (" + CategoryText(codes.target) + ") into the " +
+         BankName(command.bank.kind) + " bank";
 }
 
 std::string ScriptLineEdit(FolderEdit& edit, const Edition& edition, std::vector<std::string> words,

@@ -23,7 +23,7 @@ const Edition& RequireEdition(FileSystem& files) {
 }
 
 void CheckLanguage(const Edition& edition, char language) {
-  if (edition.version != 2002 && language != 'e' && language != 'E') {
+  if (!edition.HasLanguages() && language != 'e' && language != 'E') {
     throw BadRequest("--lang applies to NHL 2002 only");
   }
 }
@@ -31,14 +31,14 @@ void CheckLanguage(const Edition& edition, char language) {
 ReadBank Read(FileSystem& files, const Edition& edition, BankKind bank, char language) {
   CheckLanguage(edition, language);
   ReadBank read;
-  read.located = LocateBank(edition.version, bank, language);
+  read.located = LocateBank(edition, bank, language);
   std::unique_ptr<FileStream> container = files.Open(read.located.ContainerPath, Access::Read);
-  std::optional<IndexImage> image = ScanIndex(*container, edition.version, read.located.IndexName,
+  std::optional<IndexImage> image = ScanIndex(*container, edition, read.located.IndexName,
                                               files.DisplayForm(read.located.ContainerPath));
-  if (!image) throw Refusal(IndexNotFound(files, edition.version, read.located));
+  if (!image) throw Refusal(IndexNotFound(files, edition, read.located));
   read.image = std::move(*image);
   read.audio = files.Open(read.located.BankPath, Access::Read);
-  read.shownIndex = IndexShown(files, edition.version, read.located);
+  read.shownIndex = IndexShown(files, edition, read.located);
   return read;
 }
 

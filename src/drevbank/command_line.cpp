@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "bank/category_codes.h"
+#include "bank/drevmark_command.h"
 #include "bank/int_conversion.h"
 #include "bank/refusal.h"
 
@@ -59,11 +60,9 @@ std::int32_t Number(const std::string& text, const char* what) {
 }
 
 std::uint16_t SoundNumber(const std::string& text) {
-  std::int32_t number = Number(text, "sound number");
-  if (!drevmark::IsSoundNumber(number)) {
-    throw drevmark::Refusal(std::string(drevmark::refusal::kNumberRange));
-  }
-  return static_cast<std::uint16_t>(number);
+  const std::optional<std::uint16_t> number = drevmark::SoundNumberArgument(text);
+  if (!number) throw UsageError("sound number '" + text + "' is not a number");
+  return *number;
 }
 
 }  // namespace

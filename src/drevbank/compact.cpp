@@ -31,8 +31,7 @@ int Compact(const Request& request, Platform& platform, Output& out) {
     if (!done.found) {
       // Every bank of NHL 2002: an archive without a German index has no German bank.
       if (!only) continue;
-      throw Refusal(IndexShown(files, edition.version,
-                               LocateBank(edition.version, bank.kind, bank.language)) +
+      throw Refusal(IndexShown(files, edition, LocateBank(edition, bank.kind, bank.language)) +
                     " is not in the archive");
     }
     const std::string sizes = files.DisplayForm(done.bankPath) + ": " +

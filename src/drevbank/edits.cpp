@@ -63,8 +63,8 @@ std::string Edit(FolderEdit& edit, const Edition& edition, const Request& reques
   CheckLanguage(edition, request.language);
   const BankRef bank{*request.bank, request.language};
   CheckRequest(edition, request, request.command == Command::Add ? nullptr : &edit.Image(bank));
-  const BankFiles located = LocateBank(edition.version, bank.kind, bank.language);
-  const std::string index = IndexShown(files, edition.version, located);
+  const BankFiles located = LocateBank(edition, bank.kind, bank.language);
+  const std::string index = IndexShown(files, edition, located);
   // A dry run tells what the edit would do.
   const bool would = request.dryRun;
   auto did = [&](const char* verb, const char* past) {

@@ -223,7 +223,7 @@ HttpResponse Banks(Platform& platform, const std::string& folder) {
     const char* title;
   };
   std::vector<Tab> tabs;
-  if (edition.version == 2002) {
+  if (edition.HasLanguages()) {
     tabs = {{BankKind::PlayByPlay, 'e', "Play-by-play (English)"},
             {BankKind::PlayByPlay, 'g', "Play-by-play (German)"}};
   } else {

@@ -55,7 +55,7 @@ int Info(const Request& request, Platform& platform, Output& out) {
   const std::string& shownIndex = bank.shownIndex;
   const SoundView view = FindAndView(bank, *request.number, request.categoryCode, shownIndex);
   const SoundListing& s = view.listing;
-  const bool languages = edition.version == 2002 && *request.bank == BankKind::PlayByPlay;
+  const bool languages = edition.HasLanguages() && *request.bank == BankKind::PlayByPlay;
 
   if (request.json) {
     std::string json = "{\"edition\":" + std::to_string(edition.version) + ",\"bank\":\"" +

@@ -21,7 +21,7 @@ int List(const Request& request, Platform& platform, Output& out) {
   }
   const std::string& index = bank.shownIndex;
   const std::string audio = files.DisplayForm(bank.located.BankPath);
-  const bool languages = edition.version == 2002;
+  const bool languages = edition.HasLanguages();
   // The audio bank is read in the order of the data, one stream header per variation.
   std::vector<SoundLength> lengths(sounds.size());
   std::vector<std::size_t> byData(sounds.size());

@@ -1,7 +1,8 @@
-#include "drevmark/category.h"
-
+// drevmark's category step: the engine's decision for the command's words, and its
+// refusals as the console shows them.
 #include <gtest/gtest.h>
 
+#include "bank/drevmark_command.h"
 #include "drevmark/console_protocol.h"
 #include "platform/failure.h"
 #include "support/fake_platform.h"
@@ -20,13 +21,18 @@ struct Case {
   std::uint16_t source = 0;
 };
 
-const std::bitset<256> SetOf(int version) {
-  std::bitset<256> set;
-  std::vector<int> members = version == 2000   ? std::vector<int>{1, 3, 7, 10}
-                             : version == 2001 ? std::vector<int>{1, 3, 7, 10, 11}
-                                               : std::vector<int>{1, 3, 11};
-  for (int m : members) set.set(m);
-  return set;
+/// The codes of the command `args` on the edition of `version`; a refusal is shown on
+/// `console` and ends the run.
+CommandCodes Resolve(int version, const std::vector<std::string>& args, BankKind bank,
+                     Console& console) {
+  const Edition& edition = EditionOf(version);
+  try {
+    const DrevmarkCommand command = ParseDrevmarkCommand(args, edition);
+    EXPECT_EQ(command.bank.kind, bank);
+    return ResolveCodes(command, edition);
+  } catch (const Refusal& refused) {
+    StopWithRefusal(console, refused);
+  }
 }
 
 constexpr BankKind P = BankKind::PlayByPlay;
@@ -76,14 +82,10 @@ TEST(ResolveCategory, DecisionTable) {
     for (const auto& a : c.args) joined += a + " ";
     SCOPED_TRACE("NHL " + std::to_string(c.version) + ": " + joined);
     fixture::RecordingConsole console;
-    Platform platform{console, SystemFileSystem(), EmptyRegistry()};
-    RunState state(c.args, platform);
-    state.Bank = c.bank;
-    state.GameVersion = c.version;
-    state.CategorySet = SetOf(c.version);
+    CommandCodes codes;
     Outcome got = Outcome::Codes;
     try {
-      ResolveCategory(state);
+      codes = Resolve(c.version, c.args, c.bank, console);
     } catch (const RunEnd& end) {
       got = Outcome::Refused;
       EXPECT_EQ(end.exitCode, kExitRefused);
@@ -95,9 +97,9 @@ TEST(ResolveCategory, DecisionTable) {
     }
     ASSERT_EQ(got, c.outcome);
     if (got == Outcome::Codes) {
-      EXPECT_EQ(state.TargetCode, c.target);
+      EXPECT_EQ(codes.target, c.target);
       if (c.args[1] == "-ren" || c.source != 0) {
-        EXPECT_EQ(state.SourceCode, c.source);
+        EXPECT_EQ(codes.source, c.source);
       }
     }
   }
@@ -107,10 +109,8 @@ TEST(ResolveCategory, RefusesSoundNumbersOutsideTheIdRange) {
   for (const char* number : {"-5", "65536", "$FFFFFFFF"}) {
     SCOPED_TRACE(number);
     fixture::RecordingConsole console;
-    Platform platform{console, SystemFileSystem(), EmptyRegistry()};
-    RunState state({"-pbp", "-add", "s", number}, platform);
-    state.CategorySet = SetOf(2003);
-    EXPECT_THROW(ResolveCategory(state), RunEnd);
+    EXPECT_THROW(Resolve(2003, {"-pbp", "-add", "s", number}, BankKind::PlayByPlay, console),
+                 RunEnd);
     EXPECT_EQ(console.out,
               "\rError: PBP number must be between 0 and 65535.\r\n\r\nPress Enter to quit.");
   }

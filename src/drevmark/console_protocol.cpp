@@ -28,6 +28,25 @@ void StopWithMessage(Console& console, std::span<const std::string_view> lines) 
   throw RunEnd{kExitRefused};
 }
 
+void StopWithRefusal(Console& console, const Refusal& refused) {
+  const std::string said = refused.what();
+  switch (refused.Why()) {
+    case refusal::Reason::Language:
+      StopWithMessage(console, {"\r" + said});
+    case refusal::Reason::Parameter:
+      StopWithMessage(console, {said});
+    case refusal::Reason::NumberTaken:
+      StopWithMessage(console, {text::kNumberExists});
+    case refusal::Reason::IndexNotFound:
+      StopWithMessage(console, {text::kIndexNotFound});
+    case refusal::Reason::SoundMissing:
+      StopWithMessage(console, {text::kMissingDataFiles});
+    case refusal::Reason::Other:
+      break;
+  }
+  StopWithMessage(console, {text::kErrorFrame + said});
+}
+
 void ReportFailure(Console& console, const char* kind, std::string_view message,
                    const void* address) {
 #ifdef _WIN32

@@ -1,13 +1,15 @@
 /// How a run talks to the user: a progress step writes its text and, when it succeeds,
 /// "Done" and a line end; a refusal writes its lines, an empty line and "Press Enter to
 /// quit.", waits for Enter and ends the run; an unchecked failure is reported on standard
-/// error. Line ends are CR LF on every platform.
+/// error. Line ends are CR LF on every platform. The engine's refusals are shown in the
+/// tool's own words and frames.
 #pragma once
 
 #include <initializer_list>
 #include <span>
 #include <string_view>
 
+#include "bank/refusal.h"
 #include "platform/console.h"
 #include "platform/failure.h"
 
@@ -33,6 +35,9 @@ void Done(Console& console);
                                          std::initializer_list<std::string_view> lines) {
   StopWithMessage(console, std::span<const std::string_view>(lines.begin(), lines.size()));
 }
+
+/// The engine's refusal as the tool has always worded it, then the end of the run.
+[[noreturn]] void StopWithRefusal(Console& console, const Refusal& refused);
 
 /// The report of an unchecked failure on standard error.
 void ReportFailure(Console& console, const char* kind, std::string_view message,

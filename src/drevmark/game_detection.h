@@ -1,18 +1,16 @@
-/// The classic command line's game folder step: the installed edition, and from the
-/// edition and the bank switch where the sound index and the audio bank lie; checks that
-/// the files the command will write exist and makes them writable. On NHL 2002 it also
-/// copies the game folder from one registry value into another.
+/// The classic command line's registry step: on the edition that has one (NHL 2002) it
+/// copies the game folder from one registry value into another before anything else is
+/// looked at.
 #pragma once
 
-#include "drevmark/run_state.h"
+#include <string_view>
+
+#include "bank/game_folder.h"
+#include "platform/registry.h"
 
 namespace drevmark {
 
-/// The registry key of NHL 2002 under the local-machine hive.
-inline constexpr std::string_view kNhl2002Key = "Software\\EA Sports\\NHL 2002";
-
-void DetectGame(RunState& state);
-void UpdateInstalledFrom(Registry& registry);
-void ResolveFiles(RunState& state);
+/// Copies "Game Directory" of `key` into "Installed From", with a final backslash.
+void UpdateInstalledFrom(Registry& registry, std::string_view key = kNhl2002Key);
 
 }  // namespace drevmark

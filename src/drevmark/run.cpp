@@ -1,41 +1,63 @@
 #include "drevmark/run.h"
 
 #include <new>
+#include <optional>
 
+#include "bank/drevmark_command.h"
+#include "bank/folder_edit.h"
 #include "bank/pair_commit.h"
-#include "drevmark/category.h"
 #include "drevmark/console_protocol.h"
 #include "drevmark/game_detection.h"
-#include "drevmark/import_command.h"
 #include "drevmark/messages.h"
-#include "drevmark/parse_index.h"
-#include "drevmark/rename_command.h"
-#include "drevmark/run_state.h"
 
 namespace drevmark {
 
 namespace {
 
-void RunPhases(RunState& state) {
-  Console& console = state.platform.console;
-  // 4, 5 or 6 arguments; fewer wrap around to a large number.
-  if (static_cast<std::uint32_t>(state.args.size()) - 4u >= 3u) {
+/// The engine's steps on the console: each step's text when it begins, "Done" when it is
+/// done. An import whose edited container cannot be put in place refuses in two lines (and
+/// the edit rolls back once the refusal ends the run); a rename lets the failure be reported.
+class ConsoleSteps : public EditObserver {
+ public:
+  ConsoleSteps(Console& console, bool import) : console_(console), import_(import) {}
+  void Begin(EditStep step) override { Progress(console_, text::StepText(step)); }
+  void Done(EditStep) override { drevmark::Done(console_); }
+  void ContainerNotReplaced() override {
+    if (import_) StopWithMessage(console_, {text::kCannotExpand, text::kIndexCorrupted});
+  }
+
+ private:
+  Console& console_;
+  bool import_;
+};
+
+/// The command in drevmark's order: the argument count, "Checking parameters..." over the
+/// edition, the registry step, the command's words and the engine's checks, then the edit
+/// with its steps as the engine reports them.
+void RunCommand(const std::vector<std::string>& arguments, Platform& platform) {
+  Console& console = platform.console;
+  if (!IsDrevmarkWordCount(arguments.size())) {
     StopWithMessage(console, std::span<const std::string_view>(text::kUsage));
   }
   Progress(console, text::kCheckingParameters);
-  DetectGame(state);
-  ResolveFiles(state);
-  ResolveCategory(state);
-  Done(console);
-
-  FileSystem& files = state.platform.files;
-  state.ContainerStream = files.Open(state.ContainerPath, Access::ReadWrite);
-  state.BankStream = files.Open(state.BankPath, Access::ReadWrite);
-  ParseIndex(state);
-  if (state.Arg(2) == "-ren") {
-    RenameEntry(state);
-  } else {
-    ImportSound(state);
+  const Edition* edition = DetectEdition(platform.files);
+  if (edition == nullptr) StopWithMessage(console, {text::kUnknownGame});
+  if (!edition->registryKey.empty()) UpdateInstalledFrom(platform.registry, edition->registryKey);
+  // The edit outlives a refusal: its files stay open until the refusal has been shown and
+  // the run ends.
+  std::optional<ConsoleSteps> steps;
+  std::optional<FolderEdit> edit;
+  try {
+    const DrevmarkCommand command = ParseDrevmarkCommand(arguments, *edition);
+    steps.emplace(console, !command.rename);
+    edit.emplace(platform.files, *edition, &*steps);
+    edit->HoldAudioBanks();
+    const FolderEdit::CheckedCommand checked = edit->Check(command);
+    Done(console);
+    edit->Run(checked);
+    edit->Commit();
+  } catch (const Refusal& refusal) {
+    StopWithRefusal(console, refusal);
   }
 }
 
@@ -49,8 +71,7 @@ int Run(std::vector<std::string> arguments, Platform& platform) {
   try {
     // A change of two files that an interrupted run decided is finished before anything else.
     RecoverFolder(platform.files);
-    RunState state(std::move(arguments), platform);
-    RunPhases(state);
+    RunCommand(arguments, platform);
     return kExitSuccess;
   } catch (const RunEnd& end) {
     return end.exitCode;
@@ -65,7 +86,7 @@ int Run(std::vector<std::string> arguments, Platform& platform) {
     kind = "Error";
     message = error.what();
   }
-  // The run state, and with it every open stream, is gone by now.
+  // The edit, and with it every open stream, is gone by now.
   try {
     ReportFailure(console, kind, message, address);
   } catch (...) {

@@ -1,6 +1,7 @@
-/// One run of the tool: checks the argument count, the game folder and the arguments,
-/// opens the container and the audio bank, scans the index and imports or renames. Every
-/// way a run ends comes back here as an exit code, with the streams closed.
+/// One run of the tool: checks the argument count and finds the game folder's edition, then
+/// hands the command to the engine's one edit path (`FolderEdit`) and shows the steps it
+/// reports and the refusals it raises in the console protocol. Every way a run ends comes
+/// back here as an exit code, with the streams closed.
 #pragma once
 
 #include <string>

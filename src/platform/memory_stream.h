@@ -1,5 +1,6 @@
-/// A file stream held in memory. Tests use it to run the stream-editing routines on
-/// exact bytes, and the tool uses nothing of it.
+/// A file stream held in memory: the data of a batch's small sounds gathered into one
+/// append, a model sound's data and a WAV made in memory; tests run the stream-editing
+/// routines on exact bytes with it.
 #pragma once
 
 #include <memory>
