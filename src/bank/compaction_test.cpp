@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <random>
 
+#include "bank/history_store.h"
+#include "bank/history_undo.h"
 #include "bank/pair_commit.h"
 #include "bank/refusal.h"
 #include "drevbank/run.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "bank/game_folder.h"
-#include "bank/history.h"
+#include "bank/history_keeper.h"
 #include "bank/index_image.h"
 #include "bank/viv_archive.h"
 
