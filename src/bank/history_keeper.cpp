@@ -6,6 +6,7 @@
 #include "bank/sha256.h"
 #include "bank/working_copy.h"
 #include "platform/failure.h"
+#include "platform/working_file.h"
 
 namespace drevmark {
 
@@ -55,16 +56,16 @@ void HistoryKeeper::KeepOld(FileStream& container, const std::string& containerP
   }
   // No links on this file system: the container is copied, once, into the history.
   kept_.linked = false;
-  std::unique_ptr<FileStream> copy = files_.CreateBeside(old, kWorkingCopyPrefix);
+  WorkingFile copy = WorkingFile::Beside(files_, old, kWorkingCopyPrefix);
   if (!copy) throw unable("no file can be made there");
   try {
     container.Seek(0, SeekOrigin::Begin);
     copy->CopyFrom(container, container.Size());
-    if (!files_.Publish(copy, old)) throw StreamWriteError();
+    if (!copy.Publish(old)) throw StreamWriteError();
     kept_.copied = container.Size();
     haveOld_ = true;
   } catch (const Failure& failure) {
-    files_.Discard(std::move(copy));
+    copy.Discard();
     throw unable(failure.what());
   }
 }

@@ -5,6 +5,7 @@
 
 #include "bank/working_copy.h"
 #include "platform/failure.h"
+#include "platform/working_file.h"
 
 namespace drevmark {
 
@@ -157,11 +158,11 @@ std::unique_ptr<FileStream> LockHistory(FileSystem& files, bool create) {
   const std::string path = HistoryPath(kLockName);
   if (!files.FileExists(path)) {
     if (!create) return nullptr;
-    std::unique_ptr<FileStream> made;
+    WorkingFile made;
     const bool published = files.MakeFolder(kHistoryFolder) &&
-                           (made = files.CreateBeside(path, kWorkingCopyPrefix)) &&
-                           files.PublishNew(made, path);
-    if (made) files.Discard(std::move(made));  // not published: another run made the lock
+                           (made = WorkingFile::Beside(files, path, kWorkingCopyPrefix)) &&
+                           made.PublishNew(path);
+    made.Discard();  // not published: another run made the lock
     if (!published && !files.FileExists(path)) {
       throw Failure("HistoryError", "Unable to make the folder " +
                                         files.DisplayForm(kHistoryFolder) + " for the history");
@@ -193,15 +194,10 @@ std::vector<HistoryState> ReadLockedHistory(FileSystem& files) { return ReadStat
 void WriteRecord(FileSystem& files, const HistoryState& state) {
   const std::string path = StatePath(state.number, ".txt");
   const std::string text = RecordText(state);
-  std::unique_ptr<FileStream> record = files.CreateBeside(path, kWorkingCopyPrefix);
+  WorkingFile record = WorkingFile::Beside(files, path, kWorkingCopyPrefix);
   if (!record) throw Failure("HistoryError", "Unable to write " + files.DisplayForm(path));
-  try {
-    record->Write(text.data(), text.size());
-    if (!files.Publish(record, path)) throw StreamWriteError();
-  } catch (...) {
-    files.Discard(std::move(record));
-    throw;
-  }
+  record->Write(text.data(), text.size());
+  if (!record.Publish(path)) throw StreamWriteError();
 }
 
 bool RemoveState(FileSystem& files, unsigned number) {

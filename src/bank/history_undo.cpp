@@ -10,6 +10,7 @@
 #include "bank/working_copy.h"
 #include "platform/failure.h"
 #include "platform/path_text.h"
+#include "platform/working_file.h"
 
 namespace drevmark {
 
@@ -43,20 +44,20 @@ bool AlreadyRestored(FileSystem& files, FileStream& container,
 std::string Quoted(const std::string& command) { return "'" + command + "'"; }
 
 /// A second name, beside `beside`, for the kept file `kept`: a working file of a two-file
-/// commit; empty when none can be made.
-std::string LinkBeside(FileSystem& files, const std::string& kept, const std::string& beside) {
+/// commit, removed unless it is released; none when none can be made.
+WorkingFile LinkBeside(FileSystem& files, const std::string& kept, const std::string& beside) {
   for (int attempt = 0; attempt < 10; ++attempt) {
     const std::string name = std::string(FolderPart(beside)) + RandomName(kPairWorkingPrefix);
     switch (files.Link(kept, name)) {
       case LinkResult::Linked:
-        return name;
+        return WorkingFile::Closed(files, name);
       case LinkResult::Unsupported:
-        return std::string();
+        return WorkingFile();
       case LinkResult::Failed:
         break;
     }
   }
-  return std::string();
+  return WorkingFile();
 }
 
 /// Takes back a compaction: the kept container and bank become current again with one
@@ -76,18 +77,15 @@ Undone UndoCompaction(FileSystem& files, Undone undone, std::unique_ptr<FileStre
       throw Refusal(shown + " is missing; nothing was done");
     }
     container.reset();  // a file in use cannot be replaced on Windows
-    std::vector<PairFile> pair = {
-        {LinkBeside(files, StatePath(state.number, ".old"), state.container), state.container},
-        {LinkBeside(files, StatePath(state.number, ".big"), bank.path), bank.path}};
-    if (pair[0].working.empty() || pair[1].working.empty()) {
-      for (const PairFile& file : pair) {
-        if (!file.working.empty()) files.Remove(file.working);
-      }
+    WorkingFile keptContainer = LinkBeside(files, StatePath(state.number, ".old"), state.container);
+    WorkingFile keptBank = LinkBeside(files, StatePath(state.number, ".big"), bank.path);
+    if (!keptContainer || !keptBank) {
       throw Failure("FileCreateError", "Unable to put the kept files beside " +
                                            files.DisplayForm(state.container) + " and " + shown +
                                            "; nothing was done");
     }
-    CommitPair(files, pair);
+    CommitPair(files,
+               {{keptContainer.Release(), state.container}, {keptBank.Release(), bank.path}});
   }
   if (!RemoveState(files, state.number)) {
     throw Failure("FileWriteError", files.DisplayForm(state.container) + " and " + shown +
@@ -132,36 +130,27 @@ void RestoreContainer(FileSystem& files, const HistoryState& state,
                       std::unique_ptr<FileStream>& container) {
   const std::string shown = files.DisplayForm(state.container);
   const std::string kept = StatePath(state.number, ".old");
-  std::unique_ptr<FileStream> working;
+  WorkingFile working;
   for (int attempt = 0; attempt < 10 && !working; ++attempt) {
     const std::string name =
         std::string(FolderPart(state.container)) + RandomName(kWorkingCopyPrefix);
     const LinkResult linked = files.Link(kept, name);
     if (linked == LinkResult::Linked) {
-      try {
-        working = files.Open(name, Access::ReadWrite);
-      } catch (...) {
-        files.Remove(name);
-        throw;
-      }
+      WorkingFile link = WorkingFile::Closed(files, name);
+      working = WorkingFile(files, files.Open(name, Access::ReadWrite));
+      link.Release();
     } else if (linked == LinkResult::Unsupported) {
-      working = files.CreateTemporary(*container, kWorkingCopyPrefix);
+      working = WorkingFile::BesideOpen(files, *container, kWorkingCopyPrefix);
       if (!working) break;
-      try {
-        std::unique_ptr<FileStream> old = files.Open(kept, Access::Read);
-        working->CopyFrom(*old, old->Size());
-      } catch (...) {
-        files.Discard(std::move(working));
-        throw;
-      }
+      std::unique_ptr<FileStream> old = files.Open(kept, Access::Read);
+      working->CopyFrom(*old, old->Size());
     }
   }
   if (!working) {
     throw Failure("FileCreateError",
                   "Unable to put the kept container beside " + shown + "; nothing was done");
   }
-  if (!files.Replace(container, working)) {
-    files.Discard(std::move(working));
+  if (!working.Replace(container)) {
     throw Failure("FileReplaceError", "Unable to replace " + shown + "; nothing was done");
   }
 }
