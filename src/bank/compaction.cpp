@@ -133,8 +133,9 @@ Compaction CompactBank(FileSystem& files, const Edition& edition, const BankRef&
   for (const Finding& finding :
        CheckIndex(image->bytes, edition.version, indexShown, result.before, bankShown)) {
     if (finding.severity != Severity::Error) continue;
-    throw Failure("DamagedFileError", "error " + finding.kind + " " + finding.file + ": " +
-                                          finding.detail + "; nothing was compacted");
+    throw Failure(ErrorKind::Damaged, "DamagedFileError",
+                  "error " + finding.kind + " " + finding.file + ": " + finding.detail +
+                      "; nothing was compacted");
   }
   const CompactionPlan plan = PlanCompaction(*image, result.before);
   result.after = plan.after;

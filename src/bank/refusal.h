@@ -4,15 +4,20 @@
 /// texts are the sentences both programs show, each in its own frame.
 #pragma once
 
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "platform/tool_error.h"
+
 namespace drevmark {
 
-class Refusal : public std::runtime_error {
+class Refusal : public ToolError {
  public:
-  explicit Refusal(const std::string& text) : std::runtime_error(text) {}
+  explicit Refusal(const std::string& text) : ToolError(ErrorKind::Refused, text) {}
+
+ protected:
+  /// A refusal that is more precisely an error of `kind` (a request outside the grammar).
+  Refusal(ErrorKind kind, const std::string& text) : ToolError(kind, text) {}
 };
 
 namespace refusal {
