@@ -2,8 +2,8 @@
 /// and made the target with one rename) or discarded, as git's lockfile is: the target never
 /// shows a half-written file, and a working file that is not published is deleted on every
 /// path out of its owner's scope, an exception included. A file that a commit of several
-/// files is to rename (see pair_commit.h) is closed first (`Close`), and removed by its name
-/// unless it was handed over (`Release`).
+/// files is to rename is closed first (`Close`), and removed by its name unless it was handed
+/// over (`Release`).
 #pragma once
 
 #include <memory>
