@@ -11,6 +11,7 @@
 #include "platform/byte_order.h"
 #include "platform/failure.h"
 #include "platform/progress.h"
+#include "platform/working_file.h"
 
 namespace drevmark {
 
@@ -75,38 +76,6 @@ CompactionPlan PlanCompaction(const IndexImage& image, std::uint64_t bankSize) {
 
 namespace {
 
-/// A working file of this compaction, removed unless the commit took it.
-class WorkingFile {
- public:
-  WorkingFile(FileSystem& files, std::unique_ptr<FileStream> file)
-      : files_(files), file_(std::move(file)), name_(file_->Name()) {}
-  ~WorkingFile() {
-    if (file_) {
-      files_.Discard(std::move(file_));
-    } else if (!name_.empty()) {
-      files_.Remove(name_);
-    }
-  }
-  WorkingFile(const WorkingFile&) = delete;
-  WorkingFile& operator=(const WorkingFile&) = delete;
-
-  FileStream& operator*() { return *file_; }
-  FileStream* operator->() { return file_.get(); }
-  /// Flushes and closes the file; its name.
-  std::string Close() {
-    file_->Flush();
-    file_.reset();
-    return name_;
-  }
-  /// Leaves the closed file to the commit.
-  void Release() { name_.clear(); }
-
- private:
-  FileSystem& files_;
-  std::unique_ptr<FileStream> file_;
-  std::string name_;
-};
-
 /// Copies the kept ranges of `bank` to `out`, one after the other, each by the system in
 /// one call (in the kernel where it can): no byte passes through this program, and the dead
 /// data between the ranges is never read. (Gathering small ranges in a buffer and writing
@@ -123,9 +92,9 @@ void CopyRanges(FileStream& bank, FileStream& out, const std::vector<KeptRange>&
   }
 }
 
-std::unique_ptr<FileStream> NewWorkingFile(FileSystem& files, FileStream& besides,
-                                           const std::string& shown) {
-  std::unique_ptr<FileStream> file = files.CreateTemporary(besides, kPairWorkingPrefix);
+/// A working file of this compaction beside `besides`, removed unless the commit takes it.
+WorkingFile NewWorkingFile(FileSystem& files, FileStream& besides, const std::string& shown) {
+  WorkingFile file = WorkingFile::BesideOpen(files, besides, kPairWorkingPrefix);
   if (!file) {
     throw Failure("FileCreateError", "Unable to create a working copy of " + shown +
                                          " in its folder; nothing was changed");
@@ -164,8 +133,9 @@ Compaction CompactBank(FileSystem& files, const Edition& edition, const BankRef&
   for (const Finding& finding :
        CheckIndex(image->bytes, edition, indexShown, result.before, bankShown)) {
     if (finding.severity != Severity::Error) continue;
-    throw Failure("DamagedFileError", "error " + finding.kind + " " + finding.file + ": " +
-                                          finding.detail + "; nothing was compacted");
+    throw Failure(ErrorKind::Damaged, "DamagedFileError",
+                  "error " + finding.kind + " " + finding.file + ": " + finding.detail +
+                      "; nothing was compacted");
   }
   const CompactionPlan plan = PlanCompaction(*image, result.before);
   result.after = plan.after;
@@ -179,14 +149,14 @@ Compaction CompactBank(FileSystem& files, const Edition& edition, const BankRef&
                   " bytes beside the old ones, " + std::to_string(*free) + " bytes are free");
   }
 
-  WorkingFile newBank(files, NewWorkingFile(files, *bank, bankShown));
+  WorkingFile newBank = NewWorkingFile(files, *bank, bankShown);
   {
     ProgressScope progress(options.progress ? *options.progress : NoProgress(),
                            "compacting " + files.DisplayForm(located.BankPath) + " (bytes)",
                            plan.after);
     CopyRanges(*bank, *newBank, plan.ranges, progress);
   }
-  WorkingFile newContainer(files, NewWorkingFile(files, *container, containerShown));
+  WorkingFile newContainer = NewWorkingFile(files, *container, containerShown);
   container->Seek(0, SeekOrigin::Begin);
   newContainer->CopyFrom(*container, container->Size());
   // Only the entries' data offsets change: the entry table is written back with them.

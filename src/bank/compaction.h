@@ -16,7 +16,7 @@
 
 #include "bank/folder_edit.h"
 #include "bank/game_folder.h"
-#include "bank/history.h"
+#include "bank/history_keeper.h"
 #include "bank/index_image.h"
 #include "platform/progress.h"
 

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <random>
 
+#include "bank/history_store.h"
+#include "bank/history_undo.h"
 #include "bank/pair_commit.h"
 #include "bank/refusal.h"
 #include "drevbank/run.h"
@@ -335,7 +337,7 @@ TEST(Compaction, RefusesBeforeWritingAnything) {
     CompactBank(folder.files, edition, pbp, CompactionOptions{});
     ADD_FAILURE() << "no failure";
   } catch (const Failure& failure) {
-    EXPECT_STREQ(failure.Kind(), "DamagedFileError");
+    EXPECT_STREQ(failure.Name(), "DamagedFileError");
     EXPECT_EQ(std::string(failure.what())
                   .rfind("error data-outside-bank required/audmisc/audpbpe.idx: ", 0),
               0u)

@@ -9,7 +9,7 @@
 namespace drevmark {
 
 inline Failure DamagedFile(const std::string& shownPath, const std::string& reason) {
-  return Failure("DamagedFileError", shownPath + " is damaged: " + reason,
+  return Failure(ErrorKind::Damaged, "DamagedFileError", shownPath + " is damaged: " + reason,
                  __builtin_return_address(0));
 }
 

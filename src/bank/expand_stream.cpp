@@ -60,14 +60,9 @@ bool ExpandStream(WorkingCopy& copy, std::span<const Gap> gaps) {
     return true;
   }
 
-  std::unique_ptr<FileStream> file = copy.NewFile();
+  WorkingFile file = copy.NewFile();
   if (!file) return false;
-  try {
-    CopyWithGaps(current, *file, sorted);
-  } catch (...) {
-    copy.Drop(std::move(file));
-    throw;
-  }
+  CopyWithGaps(current, *file, sorted);
   copy.Adopt(std::move(file));
   return true;
 }

@@ -20,7 +20,7 @@
 #include "bank/drevmark_command.h"
 #include "bank/edit_observer.h"
 #include "bank/game_folder.h"
-#include "bank/history.h"
+#include "bank/history_keeper.h"
 #include "bank/index_image.h"
 #include "bank/viv_archive.h"
 

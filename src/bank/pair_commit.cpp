@@ -5,6 +5,7 @@
 #include "bank/working_copy.h"
 #include "platform/failure.h"
 #include "platform/path_text.h"
+#include "platform/working_file.h"
 
 namespace drevmark {
 
@@ -97,14 +98,14 @@ void CommitPair(FileSystem& files, const std::vector<PairFile>& pair) {
       throw undecided("flush the folder of " + files.DisplayForm(file.working));
     }
   }
-  std::unique_ptr<FileStream> intent = files.CreateBeside(record, kPairWorkingPrefix);
+  WorkingFile intent = WorkingFile::Beside(files, record, kPairWorkingPrefix);
   if (!intent) throw undecided("create " + files.DisplayForm(record));
   try {
     const std::string text = IntentText(pair);
     intent->Write(text.data(), text.size());
-    if (!files.Publish(intent, record)) throw StreamWriteError();
+    if (!intent.Publish(record)) throw StreamWriteError();
   } catch (const Failure& failure) {
-    files.Discard(std::move(intent));
+    intent.Discard();
     throw undecided("write " + files.DisplayForm(record) + " (" + failure.what() + ")");
   }
   // Decided: from here on, whatever stops this run, the next one finishes the change.

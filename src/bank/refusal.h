@@ -5,9 +5,10 @@
 /// words its own way, or frames differently, says which one it is (`refusal::Reason`).
 #pragma once
 
-#include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include "platform/tool_error.h"
 
 namespace drevmark {
 
@@ -25,14 +26,18 @@ enum class Reason {
 
 }  // namespace refusal
 
-class Refusal : public std::runtime_error {
+class Refusal : public ToolError {
  public:
   explicit Refusal(const std::string& text, refusal::Reason reason = refusal::Reason::Other)
-      : std::runtime_error(text), reason_(reason) {}
+      : ToolError(ErrorKind::Refused, text), reason_(reason) {}
   refusal::Reason Why() const { return reason_; }
 
+ protected:
+  /// A refusal that is more precisely an error of `kind` (a request outside the grammar).
+  Refusal(ErrorKind kind, const std::string& text) : ToolError(kind, text) {}
+
  private:
-  refusal::Reason reason_;
+  refusal::Reason reason_ = refusal::Reason::Other;
 };
 
 namespace refusal {

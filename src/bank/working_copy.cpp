@@ -2,18 +2,13 @@
 
 namespace drevmark {
 
-void WorkingCopy::Adopt(std::unique_ptr<FileStream> file) {
-  Discard();
-  working_ = std::move(file);
-}
+void WorkingCopy::Adopt(WorkingFile file) { working_ = std::move(file); }
 
 bool WorkingCopy::Commit() {
   if (!working_) return true;
-  return files_.Replace(container_, working_);
+  return working_.Replace(container_);
 }
 
-void WorkingCopy::Discard() noexcept {
-  if (working_) files_.Discard(std::move(working_));
-}
+void WorkingCopy::Discard() noexcept { working_.Discard(); }
 
 }  // namespace drevmark

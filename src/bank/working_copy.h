@@ -1,12 +1,14 @@
 /// The working copy through which every change to a container is made. Edits go to a new
 /// file beside the container whose name begins with "~pv"; `Commit` flushes it and makes it
 /// the container with one rename, so the container changes at one instant and is never
-/// seen half-edited. A working copy that is not committed is deleted.
+/// seen half-edited. A working copy that is not committed is deleted. Each working file is
+/// a `WorkingFile`.
 #pragma once
 
 #include <memory>
 
 #include "platform/file_system.h"
+#include "platform/working_file.h"
 
 namespace drevmark {
 
@@ -24,18 +26,15 @@ class WorkingCopy {
 
   /// The content as edited so far: the working file once one exists, else the container.
   FileStream& Current() { return working_ ? *working_ : *container_; }
-  bool HasFile() const { return working_ != nullptr; }
+  bool HasFile() const { return static_cast<bool>(working_); }
   /// The working file; only valid once it exists.
   FileStream& File() { return *working_; }
 
-  /// Starts a new working file beside the container; null when none can be made.
-  std::unique_ptr<FileStream> NewFile() {
-    return files_.CreateTemporary(*container_, kWorkingCopyPrefix);
-  }
+  /// Starts a new working file beside the container, deleted unless it is adopted; none
+  /// when none can be made.
+  WorkingFile NewFile() { return WorkingFile::BesideOpen(files_, *container_, kWorkingCopyPrefix); }
   /// Makes `file` the working file, deleting the one it replaces.
-  void Adopt(std::unique_ptr<FileStream> file);
-  /// Deletes a file that never became the working file.
-  void Drop(std::unique_ptr<FileStream> file) noexcept { files_.Discard(std::move(file)); }
+  void Adopt(WorkingFile file);
 
   /// Makes the working file the container; false, with the container unchanged, when it
   /// cannot. Without a working file there is nothing to do.
@@ -46,7 +45,7 @@ class WorkingCopy {
  private:
   FileSystem& files_;
   std::unique_ptr<FileStream>& container_;
-  std::unique_ptr<FileStream> working_;
+  WorkingFile working_;
 };
 
 }  // namespace drevmark

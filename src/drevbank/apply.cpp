@@ -103,7 +103,7 @@ int Apply(const Request& request, Platform& platform, Output& out) {
     } catch (const FileBusy& busy) {
       throw FileBusy(where + busy.what(), busy.Address());
     } catch (const Failure& failure) {
-      throw Failure(failure.Kind(), where + failure.what(), failure.Address());
+      throw Failure(failure.Kind(), failure.Name(), where + failure.what(), failure.Address());
     }
   }
   for (const std::string& line : done) out.Line(line);

@@ -8,6 +8,7 @@
 #include "bank/refusal.h"
 #include "drevbank/command_line.h"
 #include "platform/failure.h"
+#include "platform/working_file.h"
 
 namespace drevbank {
 
@@ -96,18 +97,13 @@ std::vector<unsigned char> StoredHeader(const ReadBank& bank, const SoundListing
 
 void WriteFile(FileSystem& files, const std::string& path,
                const std::function<void(FileStream&)>& fill, Flush flush) {
-  std::unique_ptr<FileStream> file = files.CreateBeside(path, "~pv");
+  WorkingFile file = WorkingFile::Beside(files, path, "~pv");
   if (!file) {
     throw Failure("FileCreateError", "Unable to create a file beside " + files.DisplayForm(path));
   }
-  try {
-    fill(*file);
-    if (!(flush == Flush::Now ? files.Publish(file, path) : files.PublishLater(file, path))) {
-      throw Failure("FileReplaceError", "Unable to write " + files.DisplayForm(path));
-    }
-  } catch (...) {
-    if (file) files.Discard(std::move(file));
-    throw;
+  fill(*file);
+  if (!(flush == Flush::Now ? file.Publish(path) : file.PublishLater(path))) {
+    throw Failure("FileReplaceError", "Unable to write " + files.DisplayForm(path));
   }
 }
 

@@ -70,17 +70,18 @@ struct Request {
 };
 
 /// A command line that is not drevbank's grammar; the run shows the usage text.
-class UsageError : public std::runtime_error {
+class UsageError : public drevmark::ToolError {
  public:
-  using std::runtime_error::runtime_error;
+  explicit UsageError(const std::string& message)
+      : ToolError(drevmark::ErrorKind::Usage, message) {}
 };
 
 /// A request that this game folder can never carry out as asked (an option its edition does
 /// not have): refused like any `drevmark::Refusal` (exit code 2), and answered by the page as
-/// a bad request (HTTP 400).
+/// a bad request (HTTP 400): an error of the usage kind.
 class BadRequest : public drevmark::Refusal {
  public:
-  using drevmark::Refusal::Refusal;
+  explicit BadRequest(const std::string& message) : Refusal(drevmark::ErrorKind::Usage, message) {}
 };
 
 /// Reads the arguments (without the program name). Raises `UsageError` for a command line

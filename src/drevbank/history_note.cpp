@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "bank/history_store.h"
 #include "bank/refusal.h"
 
 namespace drevbank {

@@ -2,7 +2,6 @@
 // command functions with a console that collects their output.
 #include "drevbank/http_api.h"
 
-#include <cstring>
 #include <mutex>
 #include <new>
 
@@ -150,30 +149,33 @@ class CapturingConsole : public Console {
   std::string err;
 };
 
-/// Runs `answer`, turning what it raises into the error responses: 400 for a request
-/// outside the grammar, 409 for a refusal or a file another program holds ("busy", after the
-/// run's wait), 422 for a damaged file, 500 for other failures.
+/// The error response to an error of `kind`: 400 for a request outside the grammar, 409 for
+/// a refusal, content this tool cannot read or a file another program holds ("busy", after
+/// the run's wait), 422 for a damaged file, 500 for other failures.
+HttpResponse ResponseToError(ErrorKind kind, const std::string& message) {
+  switch (kind) {
+    case ErrorKind::Usage:
+      return Error(400, "refused", message);
+    case ErrorKind::Refused:
+    case ErrorKind::Unsupported:
+      return Error(409, "refused", message);
+    case ErrorKind::Busy:
+      return Error(409, "busy", message);
+    case ErrorKind::Damaged:
+      return Error(422, "failure", message);
+    case ErrorKind::Io:
+      break;
+  }
+  return Error(500, "failure", message);
+}
+
+/// Runs `answer`, turning what it raises into the error responses.
 template <class Answer>
 HttpResponse Guarded(Answer&& answer) {
   try {
     return answer();
-  } catch (const UsageError& error) {
-    return Error(400, "refused", error.what());
-  } catch (const BadRequest& error) {
-    return Error(400, "refused", error.what());
-  } catch (const Refusal& refusal) {
-    return Error(409, "refused", refusal.what());
-  } catch (const sound::BadWav& error) {
-    return Error(409, "refused", error.what());
-  } catch (const sound::UnsupportedSound& error) {
-    return Error(409, "refused", error.what());
-  } catch (const sound::DamagedSound& error) {
-    return Error(422, "failure", error.what());
-  } catch (const FileBusy& busy) {
-    return Error(409, "busy", busy.what());
-  } catch (const Failure& failure) {
-    const bool damaged = std::strcmp(failure.Kind(), "DamagedFileError") == 0;
-    return Error(damaged ? 422 : 500, "failure", failure.what());
+  } catch (const ToolError& error) {
+    return ResponseToError(error.Kind(), error.what());
   } catch (const std::bad_alloc&) {
     return Error(500, "failure", "out of memory");
   } catch (const std::exception& failure) {

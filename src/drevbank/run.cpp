@@ -118,13 +118,13 @@ int Run(const std::vector<std::string>& arguments, Platform& platform) {
       console.WriteError(text);
     } catch (...) {
     }
-    return kExitRefused;
-  } catch (const Refusal& refusal) {
+    return ExitCode(error.Kind());
+  } catch (const ToolError& error) {
     try {
-      Error(console, refusal.what());
+      Error(console, error.what());
     } catch (...) {
     }
-    return kExitRefused;
+    return ExitCode(error.Kind());
   } catch (const std::bad_alloc&) {
     try {
       Error(console, "out of memory");

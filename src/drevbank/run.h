@@ -8,13 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/tool_error.h"
 #include "platform/platform.h"
 
 namespace drevbank {
 
-inline constexpr int kExitSuccess = 0;
-inline constexpr int kExitFailure = 1;
-inline constexpr int kExitRefused = 2;
+using drevmark::kExitFailure;  // the exit codes: platform/tool_error.h
+using drevmark::kExitRefused;
+using drevmark::kExitSuccess;
 
 int Run(const std::vector<std::string>& arguments, drevmark::Platform& platform);
 

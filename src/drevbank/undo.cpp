@@ -1,5 +1,5 @@
 // drevbank undo: takes back the newest change kept in the history.
-#include "bank/history.h"
+#include "bank/history_undo.h"
 #include "drevbank/commands.h"
 
 namespace drevbank {

@@ -15,11 +15,6 @@
 
 namespace drevmark {
 
-/// Exit codes: success, an unchecked failure, a refusal.
-inline constexpr int kExitSuccess = 0;
-inline constexpr int kExitFailure = 1;
-inline constexpr int kExitRefused = 2;
-
 /// Thrown to end the run; the driver closes the streams on the way out and returns the code.
 struct RunEnd {
   int exitCode;

@@ -76,7 +76,7 @@ int Run(std::vector<std::string> arguments, Platform& platform) {
   } catch (const RunEnd& end) {
     return end.exitCode;
   } catch (const Failure& failure) {
-    kind = failure.Kind();
+    kind = failure.Name();
     message = failure.what();
     address = failure.Address();
   } catch (const std::bad_alloc&) {

@@ -1,33 +1,42 @@
 /// The failures that end a run without being handled by the tool itself: a stream
 /// that cannot be opened, a read or write that moves fewer bytes than asked, a number
-/// that does not convert, a damaged game file. Each carries the name of its kind and the
-/// code address where it was raised, which the driver prints in its failure report.
+/// that does not convert, a damaged game file. Each is an `Error` of its kind (I/O unless
+/// said otherwise) and carries the name of the failure ("FileOpenError") and the code
+/// address where it was raised, which drevmark prints in its failure report.
 #pragma once
 
-#include <stdexcept>
 #include <string>
+
+#include "platform/tool_error.h"
 
 namespace drevmark {
 
-class Failure : public std::runtime_error {
+class Failure : public ToolError {
  public:
-  Failure(const char* kind, const std::string& message, const void* address = nullptr)
-      : std::runtime_error(message),
-        kind_(kind),
+  Failure(const char* name, const std::string& message, const void* address = nullptr)
+      : ToolError(ErrorKind::Io, message),
+        name_(name),
         address_(address ? address : __builtin_return_address(0)) {}
-  const char* Kind() const { return kind_; }
+  Failure(ErrorKind kind, const char* name, const std::string& message,
+          const void* address = nullptr)
+      : ToolError(kind, message),
+        name_(name),
+        address_(address ? address : __builtin_return_address(0)) {}
+  const char* Name() const { return name_; }
   const void* Address() const { return address_; }
 
  private:
-  const char* kind_;
+  const char* name_;
   const void* address_;
 };
 
-/// A file another program holds for its own use: a "FileOpenError" the run may wait out.
+/// A file another program holds for its own use: a busy "FileOpenError" the run may wait
+/// out.
 class FileBusy : public Failure {
  public:
   explicit FileBusy(const std::string& message, const void* address = nullptr)
-      : Failure("FileOpenError", message, address ? address : __builtin_return_address(0)) {}
+      : Failure(ErrorKind::Busy, "FileOpenError", message,
+                address ? address : __builtin_return_address(0)) {}
 };
 
 /// An exact read that moved fewer bytes than asked.

@@ -103,7 +103,7 @@ TEST(FileSystem, OpeningAFileHeldForWritingWaitsAsToldThenFailsAsBusy) {
         files->Open("bank.idx", Access::ReadWrite);
         ADD_FAILURE() << "opened a file another holder has";
       } catch (const FileBusy& busy) {
-        EXPECT_STREQ(busy.Kind(), "FileOpenError");
+        EXPECT_STREQ(busy.Name(), "FileOpenError");
         EXPECT_NE(std::string(busy.what()).find("in use by another program"), std::string::npos);
       }
       EXPECT_GE(steady_clock::now() - start, c.limit);

@@ -1,16 +1,20 @@
 /// The two ways sound content can be unusable: `DamagedSound` for bytes inside a bank or a
 /// `.dat` that do not form the stream their header promises, `BadWav` for an input
 /// recording we cannot read. Both carry a sentence that says what is wrong, for the user.
+/// Each is an error of its kind (see platform/tool_error.h): damaged; a recording or a stream
+/// this tool cannot read is unsupported.
 #pragma once
 
-#include <stdexcept>
 #include <string>
+
+#include "platform/tool_error.h"
 
 namespace sound {
 
-class DamagedSound : public std::runtime_error {
+class DamagedSound : public drevmark::ToolError {
  public:
-  using std::runtime_error::runtime_error;
+  explicit DamagedSound(const std::string& message)
+      : ToolError(drevmark::ErrorKind::Damaged, message) {}
 };
 
 /// Damage found inside a data block while decoding it, said as a clause that names the
@@ -20,16 +24,18 @@ class DamagedBlock : public DamagedSound {
   using DamagedSound::DamagedSound;
 };
 
-class BadWav : public std::runtime_error {
+class BadWav : public drevmark::ToolError {
  public:
-  using std::runtime_error::runtime_error;
+  explicit BadWav(const std::string& message)
+      : ToolError(drevmark::ErrorKind::Unsupported, message) {}
 };
 
 /// A stream that cannot be decoded for a reason other than damage (MicroTalk, an unknown
 /// codec); the message names the codec.
-class UnsupportedSound : public std::runtime_error {
+class UnsupportedSound : public drevmark::ToolError {
  public:
-  using std::runtime_error::runtime_error;
+  explicit UnsupportedSound(const std::string& message)
+      : ToolError(drevmark::ErrorKind::Unsupported, message) {}
 };
 
 }  // namespace sound

@@ -1,6 +1,5 @@
 // drevbank history: the states kept in drevbank.history, newest first, as lines or as JSON.
-#include "bank/history.h"
-
+#include "bank/history_store.h"
 #include "drevbank/commands.h"
 
 namespace drevbank {

@@ -1,0 +1,134 @@
+#include "bank/history_keeper.h"
+
+#include <chrono>
+
+#include "bank/history_store.h"
+#include "bank/sha256.h"
+#include "bank/working_copy.h"
+#include "platform/failure.h"
+#include "platform/working_file.h"
+
+namespace drevmark {
+
+HistoryKeeper::HistoryKeeper(FileSystem& files, std::string command,
+                             std::optional<std::uint64_t> budget)
+    : files_(files), command_(std::move(command)), budget_(budget) {}
+
+HistoryKeeper::~HistoryKeeper() { Abandon(); }
+
+void HistoryKeeper::Abandon() noexcept {
+  // Only what this keeper made: a number it did not get may belong to a state.
+  if (haveNew_) files_.Remove(StatePath(kept_.number, ".new"));
+  if (haveOld_) files_.Remove(StatePath(kept_.number, ".old"));
+  if (haveBank_) files_.Remove(StatePath(kept_.number, ".big"));
+  haveNew_ = haveOld_ = haveBank_ = false;
+}
+
+void HistoryKeeper::KeepOld(FileStream& container, const std::string& containerPath) {
+  containerPath_ = containerPath;
+  const std::string shown = files_.DisplayForm(containerPath);
+  auto unable = [&](const std::string& why) {
+    return Failure("HistoryError", "Unable to keep " + shown + " in " +
+                                       files_.DisplayForm(kHistoryFolder) + " (" + why +
+                                       "); nothing was changed");
+  };
+  try {
+    lock_ = LockHistory(files_, true);
+  } catch (const FileBusy& busy) {
+    throw FileBusy(unable(busy.what()).what());  // still a busy file: a run may wait it out
+  } catch (const Failure& failure) {
+    throw unable(failure.what());
+  }
+  const HistoryListing listing = TidyHistory(files_);
+  kept_.number = listing.states.empty() ? 1 : listing.states.rbegin()->first + 1;
+  std::optional<FileIdentity> replaced = files_.Identify(container);
+  if (!replaced) throw unable("its identity cannot be read");
+  replaced_ = *replaced;
+  const std::string old = StatePath(kept_.number, ".old");
+  switch (files_.Link(containerPath, old)) {
+    case LinkResult::Linked:
+      kept_.linked = haveOld_ = true;
+      return;
+    case LinkResult::Failed:
+      throw unable("it cannot be linked there");
+    case LinkResult::Unsupported:
+      break;
+  }
+  // No links on this file system: the container is copied, once, into the history.
+  kept_.linked = false;
+  WorkingFile copy = WorkingFile::Beside(files_, old, kWorkingCopyPrefix);
+  if (!copy) throw unable("no file can be made there");
+  try {
+    container.Seek(0, SeekOrigin::Begin);
+    copy->CopyFrom(container, container.Size());
+    if (!copy.Publish(old)) throw StreamWriteError();
+    kept_.copied = container.Size();
+    haveOld_ = true;
+  } catch (const Failure& failure) {
+    copy.Discard();
+    throw unable(failure.what());
+  }
+}
+
+void HistoryKeeper::KeepOldBank(const std::string& bankPath, std::uint64_t before,
+                                std::uint64_t after) {
+  // Copying a bank of hundreds of megabytes into the history is no option: without links
+  // the compaction keeps no state.
+  if (!haveOld_ || !kept_.linked ||
+      files_.Link(bankPath, StatePath(kept_.number, ".big")) != LinkResult::Linked) {
+    Abandon();
+    kept_.problem = "the file system cannot give " + files_.DisplayForm(bankPath) +
+                    " a second name in " + files_.DisplayForm(kHistoryFolder);
+    return;
+  }
+  haveBank_ = true;
+  compacted_ = BankLength{bankPath, before, after};
+}
+
+KeptState HistoryKeeper::Record(FileStream& container,
+                                const std::vector<BankLength>& banks) noexcept {
+  if (!haveOld_) return kept_;
+  try {
+    HistoryState state;
+    state.number = kept_.number;
+    state.time = IsoTime(std::chrono::duration_cast<std::chrono::seconds>(
+                             std::chrono::system_clock::now().time_since_epoch())
+                             .count());
+    state.command = command_;
+    state.container = containerPath_;
+    state.linked = kept_.linked;
+    state.banks = banks;
+    state.compacted = compacted_;
+    state.replaced = replaced_;
+    std::optional<FileIdentity> made = files_.Identify(container);
+    if (!made) throw Failure("HistoryError", "the new container's identity cannot be read");
+    state.made = *made;
+    // The new container was just written, so its bytes are read back from the cache.
+    state.madeContent = HistoryState::Content{made->size, Sha256Of(container, made->size)};
+    if (kept_.linked) {
+      if (files_.Link(containerPath_, StatePath(kept_.number, ".new")) != LinkResult::Linked) {
+        throw Failure("HistoryError", "the new container cannot be linked into the history");
+      }
+      haveNew_ = true;
+    }
+    WriteRecord(files_, state);
+    haveOld_ = haveNew_ = haveBank_ = false;
+    kept_.kept = true;
+  } catch (const std::exception& error) {
+    Abandon();
+    kept_.problem = error.what();
+    return kept_;
+  }
+  try {
+    // First a compaction's state that is no longer the newest goes, with every state older
+    // than it; then the oldest states, while the history keeps more states or bytes than it
+    // may under the budget for the container the change made.
+    PruneBeyondDepth(files_);
+    PruneToBudget(files_, HistoryBudget(container.Size(), budget_));
+  } catch (...) {
+    // Older states stay for now; the next change removes them.
+  }
+  return kept_;
+}
+
+}  // namespace drevmark

@@ -1,0 +1,235 @@
+#include "bank/history_store.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "bank/working_copy.h"
+#include "platform/failure.h"
+#include "platform/working_file.h"
+
+namespace drevmark {
+
+namespace {
+
+constexpr std::string_view kLockName = "lock";
+
+std::string HistoryPath(std::string_view name) {
+  return std::string(kHistoryFolder) + "\\" + std::string(name);
+}
+
+/// The state number and kind (".txt", ".old", ".new", ".big") of a history file name.
+bool StateName(std::string_view name, unsigned& number, std::string_view& kind) {
+  const std::size_t dot = name.find('.');
+  if (dot == std::string_view::npos || dot == 0) return false;
+  kind = name.substr(dot);
+  auto [stop, error] = std::from_chars(name.data(), name.data() + dot, number);
+  return error == std::errc() && stop == name.data() + dot &&
+         (kind == ".txt" || kind == ".old" || kind == ".new" || kind == ".big");
+}
+
+std::string WholeFile(FileSystem& files, const std::string& path) {
+  std::unique_ptr<FileStream> file = files.Open(path, Access::Read);
+  std::string text(static_cast<std::size_t>(file->Size()), '\0');
+  file->ReadExact(text.data(), text.size());
+  return text;
+}
+
+/// The history's files; none without a history, or a failure when `required` (the lock is
+/// held, so the folder is there).
+HistoryListing ListHistory(FileSystem& files, bool required) {
+  HistoryListing listing;
+  std::optional<std::vector<std::string>> names = files.ListFiles(kHistoryFolder);
+  if (!names && required) {
+    throw Failure("HistoryError", "Unable to read the folder " + files.DisplayForm(kHistoryFolder));
+  }
+  if (!names) return listing;
+  for (const std::string& name : *names) {
+    unsigned number = 0;
+    std::string_view kind;
+    if (StateName(name, number, kind)) {
+      listing.states[number].emplace_back(kind);
+    } else if (name.compare(0, kWorkingCopyPrefix.size(), kWorkingCopyPrefix) == 0) {
+      listing.strays.push_back(name);
+    }
+  }
+  return listing;
+}
+
+/// What each state and the whole history keep on disk. A kept container counts where all of
+/// its names are in the history (a state's own, or shared by two states: then only the
+/// whole history's total counts it, as removing either state alone frees nothing).
+HistoryUsage Usage(FileSystem& files, const HistoryListing& listing) {
+  // Counting is best effort and never waits: a kept file that cannot be opened at once (on
+  // Windows, the container this run holds open) is not counted.
+  struct NoWaiting {
+    FileSystem& files;
+    BusyWait before = files.BusyWaiting();
+    explicit NoWaiting(FileSystem& f) : files(f) { files.WaitWhenBusy({}); }
+    ~NoWaiting() { files.WaitWhenBusy(before); }
+  } noWaiting(files);
+  struct Kept {
+    FileIdentity identity;
+    unsigned state = 0;
+    std::uint64_t names = 0;  // in the history
+  };
+  std::vector<Kept> kept;
+  for (const auto& [number, kinds] : listing.states) {
+    for (std::string_view kind : {".old", ".new", ".big"}) {
+      if (!HasKind(kinds, kind)) continue;
+      std::optional<FileIdentity> identity;
+      try {
+        identity = files.Identify(*files.Open(StatePath(number, kind), Access::Read));
+      } catch (const Failure&) {
+      }
+      if (!identity) continue;
+      auto same = std::find_if(kept.begin(), kept.end(),
+                               [&](const Kept& k) { return k.identity == *identity; });
+      if (same == kept.end()) {
+        kept.push_back({*identity, number, 1});
+      } else {
+        same->state = same->state == number ? number : 0;
+        ++same->names;
+      }
+    }
+  }
+  HistoryUsage usage;
+  for (const Kept& k : kept) {
+    if (k.identity.links > k.names) continue;  // the game's container, or a name elsewhere
+    usage.total += k.identity.size;
+    if (k.state != 0) usage.states[k.state] += k.identity.size;
+  }
+  return usage;
+}
+
+std::vector<HistoryState> ReadStates(FileSystem& files, bool required,
+                                     HistoryUsage* usage = nullptr) {
+  const HistoryListing listing = ListHistory(files, required);
+  const HistoryUsage used = Usage(files, listing);
+  if (usage) *usage = used;
+  std::vector<HistoryState> states;
+  for (auto it = listing.states.rbegin(); it != listing.states.rend(); ++it) {
+    // A state without its kept container cannot be restored, so it is not one.
+    if (!HasKind(it->second, ".txt") || !HasKind(it->second, ".old")) continue;
+    std::optional<HistoryState> state = ParseRecord(WholeFile(files, StatePath(it->first, ".txt")));
+    if (!state || (state->compacted && !HasKind(it->second, ".big"))) continue;
+    state->number = it->first;
+    auto own = used.states.find(it->first);
+    state->bytes = own == used.states.end() ? 0 : own->second;
+    states.push_back(std::move(*state));
+  }
+  return states;
+}
+
+}  // namespace
+
+std::uint64_t HistoryBudget(std::uint64_t containerSize, std::optional<std::uint64_t> configured) {
+  if (configured) return *configured;
+  return std::max<std::uint64_t>(containerSize > UINT64_MAX / 4 ? UINT64_MAX : 4 * containerSize,
+                                 std::uint64_t{64} << 20);
+}
+
+bool PruneOldest(std::size_t count, std::uint64_t total, std::uint64_t budget) {
+  return count > 1 && (count > kHistoryDepth || total > budget);
+}
+
+std::vector<unsigned> StatesToPrune(const std::vector<HistoryState>& newestFirst,
+                                    std::size_t depth) {
+  std::size_t keep = std::min(newestFirst.size(), depth);
+  for (std::size_t i = 1; i < keep; ++i) {
+    if (newestFirst[i].compacted) keep = i;
+  }
+  std::vector<unsigned> pruned;
+  for (std::size_t i = newestFirst.size(); i > keep; --i)
+    pruned.push_back(newestFirst[i - 1].number);
+  return pruned;
+}
+
+std::vector<HistoryState> ReadHistory(FileSystem& files, HistoryUsage* usage) {
+  return ReadStates(files, false, usage);
+}
+
+std::string StatePath(unsigned number, std::string_view kind) {
+  return HistoryPath(std::to_string(number) + std::string(kind));
+}
+
+std::unique_ptr<FileStream> LockHistory(FileSystem& files, bool create) {
+  // The lock is made under its name only where none exists, so of two runs that make it at
+  // once, both open the same one.
+  const std::string path = HistoryPath(kLockName);
+  if (!files.FileExists(path)) {
+    if (!create) return nullptr;
+    WorkingFile made;
+    const bool published = files.MakeFolder(kHistoryFolder) &&
+                           (made = WorkingFile::Beside(files, path, kWorkingCopyPrefix)) &&
+                           made.PublishNew(path);
+    made.Discard();  // not published: another run made the lock
+    if (!published && !files.FileExists(path)) {
+      throw Failure("HistoryError", "Unable to make the folder " +
+                                        files.DisplayForm(kHistoryFolder) + " for the history");
+    }
+  }
+  return files.Open(path, Access::ReadWrite);
+}
+
+bool HasKind(const std::vector<std::string>& kinds, std::string_view kind) {
+  return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
+}
+
+HistoryListing TidyHistory(FileSystem& files) {
+  HistoryListing listing = ListHistory(files, true);
+  for (auto it = listing.states.begin(); it != listing.states.end();) {
+    if (!HasKind(it->second, ".txt")) {
+      for (std::string_view kind : it->second) files.Remove(StatePath(it->first, kind));
+      it = listing.states.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (const std::string& stray : listing.strays) files.Remove(HistoryPath(stray));
+  return listing;
+}
+
+std::vector<HistoryState> ReadLockedHistory(FileSystem& files) { return ReadStates(files, true); }
+
+void WriteRecord(FileSystem& files, const HistoryState& state) {
+  const std::string path = StatePath(state.number, ".txt");
+  const std::string text = RecordText(state);
+  WorkingFile record = WorkingFile::Beside(files, path, kWorkingCopyPrefix);
+  if (!record) throw Failure("HistoryError", "Unable to write " + files.DisplayForm(path));
+  record->Write(text.data(), text.size());
+  if (!record.Publish(path)) throw StreamWriteError();
+}
+
+bool RemoveState(FileSystem& files, unsigned number) {
+  if (files.FileExists(StatePath(number, ".txt")) && !files.Remove(StatePath(number, ".txt"))) {
+    return false;
+  }
+  files.Remove(StatePath(number, ".old"));
+  files.Remove(StatePath(number, ".new"));
+  files.Remove(StatePath(number, ".big"));
+  return true;
+}
+
+void PruneBeyondDepth(FileSystem& files) {
+  for (unsigned number : StatesToPrune(ReadStates(files, true), kHistoryDepth)) {
+    if (!RemoveState(files, number)) break;
+  }
+}
+
+void PruneToBudget(FileSystem& files, std::uint64_t budget) {
+  auto overBudget = [&](const HistoryListing& listing) {
+    const HistoryUsage usage = Usage(files, listing);
+    std::uint64_t counted = usage.total;
+    if (!listing.states.empty() && HasKind(listing.states.rbegin()->second, ".big")) {
+      auto own = usage.states.find(listing.states.rbegin()->first);
+      if (own != usage.states.end()) counted -= own->second;
+    }
+    return PruneOldest(listing.states.size(), counted, budget);
+  };
+  for (HistoryListing listing = ListHistory(files, true); overBudget(listing);
+       listing = ListHistory(files, true)) {
+    if (!RemoveState(files, listing.states.begin()->first)) break;
+  }
+}
+
+}  // namespace drevmark

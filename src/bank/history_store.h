@@ -1,0 +1,106 @@
+/// The history of drevbank's changes, kept so that each one can be taken back. It lives in
+/// the folder `drevbank.history` of the game folder: one numbered state per change, made of
+/// the container the change replaced (`N.old`: a hard link, so keeping it copies nothing,
+/// or a copy where the file system cannot link), a link to the container the change made
+/// (`N.new`, which keeps that file's identity from being reused; absent without links) and
+/// its record `N.txt` (see history_record.h). A compaction's state also keeps the audio
+/// bank it replaced (`N.big`, a hard link). A state counts only once its record is there.
+/// The newest 20 states are kept, and no more than the history's byte budget holds (oldest
+/// first; the newest state always stays, and a compaction's state stays, whatever it keeps,
+/// until the next change, which removes it first). A file `lock` in the folder, held open
+/// for exclusive use, keeps two runs from changing the history at once. Apart from a
+/// compaction's old bank the history holds no audio data: an undo cuts the banks back to
+/// their recorded lengths.
+///
+/// This is the store: the names of its files, the lock, the listing and tidying of the
+/// folder, reading and writing states, what they keep on disk, the budget and the pruning.
+/// Keeping a state is history_keeper.h; taking one back, history_undo.h.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bank/history_record.h"
+#include "platform/file_system.h"
+
+namespace drevmark {
+
+inline constexpr std::string_view kHistoryFolder = "drevbank.history";
+inline constexpr std::size_t kHistoryDepth = 20;
+
+/// What the history keeps on disk: each state's own bytes, and all that removing the whole
+/// history would free (a container two states share counts once).
+struct HistoryUsage {
+  std::map<unsigned, std::uint64_t> states;
+  std::uint64_t total = 0;
+};
+
+/// The history's byte budget for a container of `containerSize` bytes: `configured` when
+/// given, else 4 × the container and at least 64 MiB.
+std::uint64_t HistoryBudget(std::uint64_t containerSize, std::optional<std::uint64_t> configured);
+
+/// Whether the oldest of `count` states is to be removed from a history that keeps `total`
+/// bytes under a budget of `budget`: beyond the newest 20 states, or beyond the budget. The
+/// newest state always stays.
+bool PruneOldest(std::size_t count, std::uint64_t total, std::uint64_t budget);
+
+/// The states to remove once a new state is recorded (`newestFirst` holds it first): a
+/// compaction's state stays, whatever it holds, while it is the newest; after that it goes
+/// first, with every older state (none of them can be undone without it); then the oldest
+/// beyond the newest `depth`.
+std::vector<unsigned> StatesToPrune(const std::vector<HistoryState>& newestFirst,
+                                    std::size_t depth);
+
+/// The states of the history that can be restored, newest first; none when there is no
+/// history. With `usage`, also what the whole history keeps on disk.
+std::vector<HistoryState> ReadHistory(FileSystem& files, HistoryUsage* usage = nullptr);
+
+// What keeping and undoing a state build on; each is called with the lock held, except
+// `LockHistory` itself.
+
+/// The path of state `number`'s file of the kind `kind` (".txt", ".old", ".new", ".big").
+std::string StatePath(unsigned number, std::string_view kind);
+
+/// The lock of the history, held open for exclusive use; made with the folder when
+/// `create` is set, else none when there is no history.
+std::unique_ptr<FileStream> LockHistory(FileSystem& files, bool create);
+
+/// The history's files by state number (which of ".txt", ".old", ".new" and ".big" exist),
+/// and the working files left by interrupted runs.
+struct HistoryListing {
+  std::map<unsigned, std::vector<std::string>> states;
+  std::vector<std::string> strays;  // working files of an interrupted run
+};
+
+/// Whether `kinds` (a state's files in a listing) holds `kind`.
+bool HasKind(const std::vector<std::string>& kinds, std::string_view kind);
+
+/// Removes what interrupted runs left: containers of states whose record was never
+/// written, and working files. Returns the listing after.
+HistoryListing TidyHistory(FileSystem& files);
+
+/// The states that can be restored, newest first, read under the lock: a folder that cannot
+/// be read is a failure.
+std::vector<HistoryState> ReadLockedHistory(FileSystem& files);
+
+/// Writes a state's record: beside, then renamed into place (over the old one, if any).
+void WriteRecord(FileSystem& files, const HistoryState& state);
+
+/// Removes a state: its record first, so that it no longer counts, then its containers;
+/// false when the record cannot be removed.
+bool RemoveState(FileSystem& files, unsigned number);
+
+/// Once a new state is recorded: removes a compaction's state that is no longer the newest,
+/// with every state older than it, and the oldest states beyond the newest 20.
+void PruneBeyondDepth(FileSystem& files);
+/// Then removes the oldest states while the history keeps more states or bytes than it may
+/// under `budget`. The newest state stays whatever it keeps: a compaction's old bank may be
+/// far larger than the budget, and what the newest state alone keeps for it does not count.
+void PruneToBudget(FileSystem& files, std::uint64_t budget);
+
+}  // namespace drevmark

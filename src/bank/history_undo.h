@@ -1,0 +1,29 @@
+/// Taking back the newest state of the history (see history_store.h): its kept container
+/// becomes the container again with one rename, the audio banks are cut back to their
+/// recorded lengths and the state is removed; a compaction's kept container and bank come
+/// back together with one two-file commit. An undo that stops halfway is finished by the
+/// next one, which finds the container restored already.
+#pragma once
+
+#include "bank/history_record.h"
+#include "platform/file_system.h"
+
+namespace drevmark {
+
+/// What an undo took back.
+struct Undone {
+  HistoryState state;
+  /// The container had already been restored by an undo that was interrupted; this one
+  /// finished it.
+  bool finishing = false;
+};
+
+/// Takes back the newest state: restores its container with one rename, cuts the banks
+/// back (a compaction: restores the container and the bank with one two-file commit),
+/// removes the state. Refuses (a `Refusal`, nothing done) when there is no state or when
+/// the container's bytes are no longer those the state's change made (whichever file holds
+/// them: a copied game folder undoes as well); a state recorded without the bytes' hash asks
+/// for the very file the change made. With `dryRun` only checks that it can.
+Undone UndoNewest(FileSystem& files, bool dryRun);
+
+}  // namespace drevmark
