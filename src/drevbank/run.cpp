@@ -19,7 +19,7 @@ using namespace drevmark;
 
 const char* kVersion = "drevbank 3.1";
 
-int Dispatch(const Request& request, Platform& platform, Output& out) {
+int Dispatch(const Request& request, Platform& platform, Output& out, CommandFunction serve) {
   switch (request.command) {
     case Command::Help:
       for (const char* const* line = kUsage; *line != nullptr; ++line) out.Line(*line);
@@ -46,7 +46,8 @@ int Dispatch(const Request& request, Platform& platform, Output& out) {
     case Command::Undo:
       return Undo(request, platform, out);
     case Command::Serve:
-      return Serve(request, platform, out);
+      if (serve == nullptr) throw Refusal("this build of drevbank has no serve");
+      return serve(request, platform, out);
     case Command::Compact:
       return Compact(request, platform, out);
     case Command::Add:
@@ -90,7 +91,7 @@ class WaitForBusyFiles {
 
 }  // namespace
 
-int Run(const std::vector<std::string>& arguments, Platform& platform) {
+int Run(const std::vector<std::string>& arguments, Platform& platform, CommandFunction serve) {
   Console& console = platform.console;
   try {
     Request request = ParseCommandLine(arguments);
@@ -104,7 +105,7 @@ int Run(const std::vector<std::string>& arguments, Platform& platform) {
         Error(console, "finished a change of two files that an interrupted run had decided");
       }
     }
-    int code = Dispatch(request, platform, out);
+    int code = Dispatch(request, platform, out, serve);
     out.Flush();
     return code;
   } catch (const UsageError& error) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "drevbank/command_line.h"
+#include "drevbank/output.h"
 #include "platform/platform.h"
 
 namespace drevbank {
@@ -16,6 +18,12 @@ inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitRefused = 2;
 
-int Run(const std::vector<std::string>& arguments, drevmark::Platform& platform);
+/// A command: the request, the system's services and the output in, the exit code out.
+using CommandFunction = int (*)(const Request& request, drevmark::Platform& platform, Output& out);
+
+/// `serve` is the command of another library (it brings the HTTP server): the program passes
+/// it; a run without it refuses `serve` as a command this build does not have.
+int Run(const std::vector<std::string>& arguments, drevmark::Platform& platform,
+        CommandFunction serve = nullptr);
 
 }  // namespace drevbank

@@ -1,6 +1,6 @@
 // drevbank serve's routes: each endpoint as the command line it stands for, run through the
 // command functions with a console that collects their output.
-#include "drevbank/http_api.h"
+#include "serve/http_api.h"
 
 #include <cstring>
 #include <mutex>
@@ -10,21 +10,23 @@
 #include "bank/refusal.h"
 #include "drevbank/bank_access.h"
 #include "drevbank/commands.h"
-#include "drevbank/http_guard.h"
-#include "drevbank/serve_page.h"
 #include "drevbank/sound_view.h"
 #include "platform/failure.h"
 #include "platform/memory_stream.h"
+#include "serve/http_guard.h"
+#include "serve/page_files.h"
 #include "sound/sound_error.h"
 
-namespace drevbank {
+namespace serve {
 
 namespace {
 
 using namespace drevmark;
+using namespace drevbank;
 
 enum class Route {
   Page,
+  PageFile,  // the page's script and style sheet
   Banks,
   Bank,
   Sound,
@@ -44,7 +46,16 @@ struct Matched {
   Route route;
   std::vector<std::string> arguments;  // the command line it stands for, without options
   int variation = 0;                   // Wav
+  const page::File* file = nullptr;    // PageFile
 };
+
+/// The page's own file called `name`; null when it has none.
+const page::File* PageFile(std::string_view name) {
+  for (const page::File& file : page::kFiles) {
+    if (file.name == name) return &file;
+  }
+  return nullptr;
+}
 
 /// What an uploaded WAV is called when the request gives it no name.
 constexpr const char* kUploadName = "upload.wav";
@@ -61,8 +72,14 @@ bool TakesWav(Route route) { return route == Route::Replace || route == Route::A
 /// The route of a path; nothing for a path the server does not have.
 std::optional<Matched> Match(const std::vector<std::string>& s) {
   const std::size_t n = s.size();
-  if (n == 0) return Matched{Route::Page, {}};
-  if (s[0] != "api" || n < 2) return std::nullopt;
+  // The page at "/" and at its own name; its other files at theirs.
+  if (n == 0 || (n == 1 && s[0] == "index.html")) return Matched{Route::Page, {}};
+  if (n == 1) {
+    const page::File* file = PageFile(s[0]);
+    if (file == nullptr) return std::nullopt;
+    return Matched{Route::PageFile, {}, 0, file};
+  }
+  if (s[0] != "api") return std::nullopt;
   if (n == 2) {
     if (s[1] == "banks") return Matched{Route::Banks, {}};
     if (s[1] == "verify") return Matched{Route::Verify, {"verify", "--json"}};
@@ -287,7 +304,7 @@ HttpResponse Wav(const Request& request, Platform& platform, int k) {
 }
 
 HttpResponse Page(const std::string& token) {
-  std::string page(kServePage);
+  std::string page(PageFile("index.html")->bytes);
   constexpr std::string_view kMark = "@TOKEN@";
   std::size_t at = page.find(kMark);
   if (at != std::string::npos) page.replace(at, kMark.size(), token);
@@ -297,12 +314,21 @@ HttpResponse Page(const std::string& token) {
   response.headers = {
       {"Set-Cookie", "drevbank_token=" + token + "; Path=/; HttpOnly; SameSite=Strict"},
       {"Content-Security-Policy",
-       "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; "
+       "default-src 'none'; script-src 'self'; style-src 'self'; "
        "connect-src 'self'; media-src 'self' blob:; img-src 'self' data:; base-uri 'none'; "
        "form-action 'none'; frame-ancestors 'none'"},
       {"X-Frame-Options", "DENY"},
       {"Referrer-Policy", "no-referrer"},
   };
+  return response;
+}
+
+/// The page's script or style sheet, as its name says.
+HttpResponse PageFileResponse(const page::File& file) {
+  const bool script = file.name.ends_with(".js");
+  HttpResponse response;
+  response.contentType = script ? "text/javascript; charset=utf-8" : "text/css; charset=utf-8";
+  response.body = std::string(file.bytes);
   return response;
 }
 
@@ -360,6 +386,7 @@ HttpResponse BankApi::Handle(const HttpRequest& request) {
   if (!matched) return Error(404, "refused", "no such endpoint");
   const Route route = matched->route;
   if (route == Route::Page) return Page(token_);
+  if (route == Route::PageFile) return PageFileResponse(*matched->file);
   if (route == Route::Quit) {
     HttpResponse bye = Json(200, "{\"done\":\"drevbank serve stopped\"}");
     bye.quit = true;
@@ -413,4 +440,4 @@ HttpResponse BankApi::Handle(const HttpRequest& request) {
   });
 }
 
-}  // namespace drevbank
+}  // namespace serve
