@@ -1,5 +1,5 @@
 // drevbank serve's routes: each endpoint as the command line it stands for, run through the
-// command functions with a console that collects their output.
+// commands' functions, whose results are answered by their JSON renderers.
 #include "serve/http_api.h"
 
 #include <cstring>
@@ -10,6 +10,7 @@
 #include "bank/refusal.h"
 #include "drevbank/bank_access.h"
 #include "drevbank/commands.h"
+#include "drevbank/results.h"
 #include "drevbank/sound_view.h"
 #include "platform/failure.h"
 #include "platform/memory_stream.h"
@@ -151,22 +152,6 @@ HttpResponse Error(int status, const char* kind, const std::string& message) {
 
 HttpResponse Forbidden(const std::string& why) { return Error(403, "refused", why); }
 
-/// Collects what a command writes.
-class CapturingConsole : public Console {
- public:
-  void Write(std::string_view text) override { out += text; }
-  void WriteError(std::string_view text) override { err += text; }
-  void WaitForEnter() override {}
-  /// The output without its last line end.
-  std::string Text() const {
-    std::string text = out;
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    return text;
-  }
-  std::string out;
-  std::string err;
-};
-
 /// Runs `answer`, turning what it raises into the error responses: 400 for a request
 /// outside the grammar, 409 for a refusal or a file another program holds ("busy", after the
 /// run's wait), 422 for a damaged file, 500 for other failures.
@@ -213,18 +198,6 @@ Request RequestOf(const Matched& matched, const Target& target, const std::strin
   // The history names a change made from the page by the command line it stands for.
   request.commandLine = CommandLineText(arguments) + " (from the page)";
   return request;
-}
-
-/// What command `run` writes for `request`, without the last line end.
-std::string Captured(int (*run)(const Request&, Platform&, Output&), const Request& request,
-                     Platform& platform) {
-  CapturingConsole console;
-  Platform captured{console, platform.files, platform.registry};
-  {
-    Output out(console);
-    run(request, captured, out);
-  }
-  return console.Text();
 }
 
 /// The banks of the folder, one per tab: on NHL 2002 the play-by-play bank per language
@@ -412,23 +385,23 @@ HttpResponse BankApi::Handle(const HttpRequest& request) {
         command.wavData = request.body;
       }
       std::unique_lock change(folderLock_);
-      return Json(200, "{\"done\":" +
-                           JsonString(Captured(route == Route::Undo ? Undo : EditCommand, command,
-                                               platform_)) +
-                           "}");
+      // The page's message is what the change did; a warning that no state of it could be
+      // kept is not part of it.
+      return Json(200, RenderJson(route == Route::Undo ? UndoNewestChange(command, platform_.files)
+                                                       : EditFolder(command, platform_)));
     }
     std::shared_lock read(folderLock_);
     switch (route) {
       case Route::Banks:
         return Banks(platform_, folder_);
       case Route::Bank:
-        return Json(200, Captured(List, command, platform_));
+        return Json(200, RenderJson(ListBank(command, platform_)));
       case Route::Sound:
-        return Json(200, Captured(Info, command, platform_));
+        return Json(200, RenderJson(InfoOf(command, platform_)));
       case Route::Verify:
-        return Json(200, Captured(Verify, command, platform_));
+        return Json(200, RenderJson(VerifyFolder(command, platform_, NoProgress())));
       case Route::History:
-        return Json(200, Captured(History, command, platform_));
+        return Json(200, RenderJson(ListHistory(platform_.files)));
       case Route::Wav:
         return Wav(command, platform_, matched->variation);
       case Route::RawHeader:

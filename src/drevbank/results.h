@@ -1,0 +1,98 @@
+/// What drevbank's reading commands compute, as values: each command fills its result, and
+/// one text renderer and one JSON renderer per result kind turn it into what the command line
+/// prints (plain or with --json) and what the page's interface answers. Paths in a result are
+/// already in the form users see them.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bank/bank_check.h"
+#include "bank/history.h"
+#include "drevbank/command_line.h"
+#include "drevbank/output.h"
+#include "drevbank/sound_view.h"
+#include "platform/console.h"
+#include "platform/platform.h"
+#include "platform/progress.h"
+
+namespace drevbank {
+
+/// list: the sounds of one bank (of one category when asked), each with its length.
+struct BankList {
+  int edition = 0;
+  drevmark::BankKind bank = drevmark::BankKind::PlayByPlay;
+  std::optional<char> language;  // shown only where the edition has a bank per language
+  std::string index;             // the index, as users see it named
+  std::string audio;             // the audio bank
+  std::vector<drevmark::SoundListing> sounds;
+  std::vector<SoundLength> lengths;  // one per sound
+};
+BankList ListBank(const Request& request, drevmark::Platform& platform);
+void RenderText(const BankList& list, Output& out);
+std::string RenderJson(const BankList& list);
+
+/// info: one sound seen through its content.
+struct SoundInfo {
+  int edition = 0;
+  drevmark::BankKind bank = drevmark::BankKind::PlayByPlay;
+  std::optional<char> language;  // as in `BankList`
+  std::string index;
+  std::string audio;
+  SoundView view;
+};
+SoundInfo InfoOf(const Request& request, drevmark::Platform& platform);
+void RenderText(const SoundInfo& info, Output& out);
+std::string RenderJson(const SoundInfo& info);
+
+/// verify: the findings of every index checked and every recognised sound's streams walked.
+struct Verification {
+  int edition = 0;
+  std::vector<drevmark::Finding> findings;
+  std::size_t errors = 0;  // findings that are errors; the rest are warnings
+};
+Verification VerifyFolder(const Request& request, drevmark::Platform& platform,
+                          drevmark::Progress& progress);
+void RenderText(const Verification& verification, Output& out);
+std::string RenderJson(const Verification& verification);
+
+/// history: the states kept, newest first, and the bytes they keep on disk.
+struct HistoryList {
+  std::vector<drevmark::HistoryState> states;  // their paths as users see them
+  std::uint64_t total = 0;                     // bytes kept on disk by the history folder
+  std::string folder;                          // the history folder
+};
+HistoryList ListHistory(drevmark::FileSystem& files);
+void RenderText(const HistoryList& history, Output& out);
+std::string RenderJson(const HistoryList& history);
+
+/// delete, replace, add and undo: what a change did, a line each, and a warning for standard
+/// error when the change was made but no state of it could be kept. The page shows the
+/// lines as its message.
+struct ChangeReport {
+  std::vector<std::string> lines;
+  std::optional<std::string> warning;  // without "drevbank: "
+};
+/// The lines on standard output, then the warning on standard error.
+void RenderText(const ChangeReport& report, Output& out, drevmark::Console& console);
+/// {"done": the lines, one text}.
+std::string RenderJson(const ChangeReport& report);
+
+/// delete, replace, add: the one edit `request` asks for, committed.
+ChangeReport EditFolder(const Request& request, drevmark::Platform& platform);
+/// undo: the newest kept state taken back (or with --dry-run, what that would do).
+ChangeReport UndoNewestChange(const Request& request, drevmark::FileSystem& files);
+
+/// A result as the command line asks for it: JSON with --json, else text.
+template <class Result>
+void Render(const Result& result, const Request& request, Output& out) {
+  if (request.json) {
+    out.Line(RenderJson(result));
+  } else {
+    RenderText(result, out);
+  }
+}
+
+}  // namespace drevbank
