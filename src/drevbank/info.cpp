@@ -52,15 +52,10 @@ std::string VariationJson(const VariationView& v) {
 
 SoundInfo InfoOf(const Request& request, Platform& platform) {
   FileSystem& files = platform.files;
-  auto [edition, bank] = ReadRequested(files, request);
+  RequestedBank read = ReadRequested(files, request);
+  ReadBank& bank = read.bank;
   SoundInfo info;
-  info.edition = edition.version;
-  info.bank = *request.bank;
-  if (edition.version == 2002 && *request.bank == BankKind::PlayByPlay) {
-    info.language = request.language;
-  }
-  info.index = bank.shownIndex;
-  info.audio = files.DisplayForm(bank.located.BankPath);
+  info.bank = Shown(files, request, read);
   info.view = FindAndView(bank, *request.number, request.categoryCode, bank.shownIndex);
   return info;
 }
@@ -68,11 +63,9 @@ SoundInfo InfoOf(const Request& request, Platform& platform) {
 std::string RenderJson(const SoundInfo& info) {
   const SoundView& view = info.view;
   const SoundListing& s = view.listing;
-  std::string json =
-      "{\"edition\":" + std::to_string(info.edition) + ",\"bank\":\"" + BankWord(info.bank) +
-      "\",\"lang\":" + (info.language ? JsonString(std::string(1, *info.language)) : "null") +
-      ",\"category\":" + std::to_string(CategoryOf(s.code)) +
-      ",\"number\":" + std::to_string(s.number) + ",\"header\":";
+  std::string json = "{" + EditionBankLanguageJson(info.bank) +
+                     ",\"category\":" + std::to_string(CategoryOf(s.code)) +
+                     ",\"number\":" + std::to_string(s.number) + ",\"header\":";
   if (view.group) {
     const sound::GroupHeader& g = *view.group;
     json +=
@@ -96,9 +89,9 @@ void RenderText(const SoundInfo& info, Output& out) {
   const SoundView& view = info.view;
   const SoundListing& s = view.listing;
   out.Line("sound " + std::to_string(s.number) + " (" + CategoryText(s.code) + ") of " +
-           info.index + ": " + std::to_string(s.headerSize) + "-byte header, " +
+           info.bank.index + ": " + std::to_string(s.headerSize) + "-byte header, " +
            std::to_string(s.dataSize) + " bytes of data at " + std::to_string(s.dataOffset) +
-           " in " + info.audio);
+           " in " + info.bank.audio);
   if (!view.group) {
     out.Line("its stored header (format " + (s.format ? Hex16(*s.format) : std::string("-")) +
              ") is not a sound group header drevbank recognises");

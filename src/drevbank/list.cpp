@@ -27,15 +27,10 @@ std::string SecondsText(const SoundLength& length, const char* none) {
 
 BankList ListBank(const Request& request, Platform& platform) {
   FileSystem& files = platform.files;
-  auto [edition, bank] = ReadRequested(files, request);
+  RequestedBank read = ReadRequested(files, request);
+  ReadBank& bank = read.bank;
   BankList list;
-  list.edition = edition.version;
-  list.bank = *request.bank;
-  if (edition.version == 2002 && *request.bank == BankKind::PlayByPlay) {
-    list.language = request.language;
-  }
-  list.index = bank.shownIndex;
-  list.audio = files.DisplayForm(bank.located.BankPath);
+  list.bank = Shown(files, request, read);
   list.sounds = ListSounds(bank.image, bank.audio->Size());
   std::vector<SoundListing>& sounds = list.sounds;
   if (request.categoryCode) {
@@ -55,12 +50,9 @@ BankList ListBank(const Request& request, Platform& platform) {
 }
 
 std::string RenderJson(const BankList& list) {
-  std::string json =
-      "{\"edition\":" + std::to_string(list.edition) + ",\"bank\":\"" + BankWord(list.bank) +
-      "\",\"lang\":" +
-      (list.language ? JsonString(std::string(1, *list.language)) : std::string("null")) +
-      ",\"index\":" + JsonString(list.index) + ",\"audio\":" + JsonString(list.audio) +
-      ",\"sounds\":[";
+  std::string json = "{" + EditionBankLanguageJson(list.bank) +
+                     ",\"index\":" + JsonString(list.bank.index) +
+                     ",\"audio\":" + JsonString(list.bank.audio) + ",\"sounds\":[";
   for (std::size_t i = 0; i < list.sounds.size(); ++i) {
     const SoundListing& s = list.sounds[i];
     const SoundLength& length = list.lengths[i];
@@ -79,10 +71,11 @@ std::string RenderJson(const BankList& list) {
 }
 
 void RenderText(const BankList& list, Output& out) {
+  const ShownBank& bank = list.bank;
   std::string language = "";
-  if (list.language) language = std::string(", language ") + *list.language;
-  out.Line("NHL " + std::to_string(list.edition) + ", " + BankName(list.bank) + " bank" + language +
-           ", " + list.index + ", " + Counted(list.sounds.size(), "sound"));
+  if (bank.language) language = std::string(", language ") + *bank.language;
+  out.Line("NHL " + std::to_string(bank.edition) + ", " + BankName(bank.kind) + " bank" + language +
+           ", " + bank.index + ", " + Counted(list.sounds.size(), "sound"));
   out.Line("category  number  header  format  data offset   data size  variations  seconds");
   for (std::size_t i = 0; i < list.sounds.size(); ++i) {
     const SoundListing& s = list.sounds[i];

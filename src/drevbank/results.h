@@ -11,6 +11,7 @@
 
 #include "bank/bank_check.h"
 #include "bank/history.h"
+#include "drevbank/bank_access.h"
 #include "drevbank/command_line.h"
 #include "drevbank/output.h"
 #include "drevbank/sound_view.h"
@@ -20,13 +21,22 @@
 
 namespace drevbank {
 
-/// list: the sounds of one bank (of one category when asked), each with its length.
-struct BankList {
+/// The bank a reading command looked at, as its results name it.
+struct ShownBank {
   int edition = 0;
-  drevmark::BankKind bank = drevmark::BankKind::PlayByPlay;
+  drevmark::BankKind kind = drevmark::BankKind::PlayByPlay;
   std::optional<char> language;  // shown only where the edition has a bank per language
   std::string index;             // the index, as users see it named
   std::string audio;             // the audio bank
+};
+/// The bank `request` names, as read.
+ShownBank Shown(drevmark::FileSystem& files, const Request& request, const RequestedBank& read);
+/// Its JSON fields "edition", "bank" and "lang", without braces.
+std::string EditionBankLanguageJson(const ShownBank& bank);
+
+/// list: the sounds of one bank (of one category when asked), each with its length.
+struct BankList {
+  ShownBank bank;
   std::vector<drevmark::SoundListing> sounds;
   std::vector<SoundLength> lengths;  // one per sound
 };
@@ -36,11 +46,7 @@ std::string RenderJson(const BankList& list);
 
 /// info: one sound seen through its content.
 struct SoundInfo {
-  int edition = 0;
-  drevmark::BankKind bank = drevmark::BankKind::PlayByPlay;
-  std::optional<char> language;  // as in `BankList`
-  std::string index;
-  std::string audio;
+  ShownBank bank;
   SoundView view;
 };
 SoundInfo InfoOf(const Request& request, drevmark::Platform& platform);
