@@ -2,9 +2,12 @@
 // commands' functions, whose results are answered by their JSON renderers.
 #include "serve/http_api.h"
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <new>
+#include <span>
 
 #include "bank/folder_edit.h"
 #include "bank/refusal.h"
@@ -43,13 +46,6 @@ enum class Route {
   Quit,
 };
 
-struct Matched {
-  Route route;
-  std::vector<std::string> arguments;  // the command line it stands for, without options
-  int variation = 0;                   // Wav
-  const page::File* file = nullptr;    // PageFile
-};
-
 /// The page's own file called `name`; null when it has none.
 const page::File* PageFile(std::string_view name) {
   for (const page::File& file : page::kFiles) {
@@ -58,84 +54,156 @@ const page::File* PageFile(std::string_view name) {
   return nullptr;
 }
 
+/// One endpoint of the JSON interface, a row each: where it is, the command line it stands
+/// for and what it takes. A new endpoint is a row here and its answer in `BankApi::Handle`.
+struct Endpoint {
+  Route route;
+  /// The path's segments after "/api/": BANK and NUMBER stand for the request's own, K for
+  /// a variation number in "K.wav".
+  const char* path;
+  /// The command line it stands for, with the same stand-ins and SOUND for the WAV's name;
+  /// null for an endpoint that is no command.
+  const char* command;
+  /// The query keys it takes, each an option of that command line.
+  const char* query;
+  bool changes;   // changes the folder: POST with the token header, one at a time
+  bool takesWav;  // the body is a WAV of up to kWavBodyLimit bytes
+};
+
+constexpr Endpoint kEndpoints[] = {
+    // clang-format off
+    {Route::Banks, "banks", nullptr, "", false, false},
+    {Route::Verify, "verify", "verify --json", "", false, false},
+    {Route::History, "history", "history --json", "", false, false},
+    {Route::Undo, "undo", "undo", "", true, false},
+    {Route::Quit, "quit", nullptr, "", true, false},
+    {Route::Bank, "bank BANK", "list BANK --json", "lang category", false, false},
+    {Route::Sound, "sound BANK NUMBER", "info BANK NUMBER --json", "lang category", false, false},
+    {Route::Replace, "sound BANK NUMBER replace", "replace BANK NUMBER SOUND --wav",
+     "lang category", true, true},
+    {Route::Add, "sound BANK NUMBER add", "add BANK NUMBER SOUND --wav", "lang category like",
+     true, true},
+    {Route::Delete, "sound BANK NUMBER delete", "delete BANK NUMBER", "lang category", true,
+     false},
+    {Route::RawHeader, "sound BANK NUMBER raw.hdr", "export BANK NUMBER", "lang category", false,
+     false},
+    {Route::RawData, "sound BANK NUMBER raw.dat", "export BANK NUMBER", "lang category", false,
+     false},
+    {Route::Wav, "sound BANK NUMBER K.wav", "play BANK NUMBER --variation K", "lang category",
+     false, false},
+    // clang-format on
+};
+
 /// What an uploaded WAV is called when the request gives it no name.
 constexpr const char* kUploadName = "upload.wav";
-/// Where the WAV's name stands in the command line of a replace or add.
-constexpr std::size_t kSoundWord = 3;  // replace|add BANK NUMBER SOUND
 
-bool Changes(Route route) {
-  return route == Route::Replace || route == Route::Add || route == Route::Delete ||
-         route == Route::Undo || route == Route::Quit;
+/// The words of a row's text, separated by single spaces.
+std::vector<std::string> Words(std::string_view text) {
+  std::vector<std::string> words;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = std::min(text.find(' ', at), text.size());
+    if (end > at) words.emplace_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return words;
 }
 
-bool TakesWav(Route route) { return route == Route::Replace || route == Route::Add; }
+/// The variation of a "K.wav" segment: one to three digits; nothing for another segment.
+std::optional<int> VariationOf(const std::string& segment) {
+  constexpr std::string_view kWav = ".wav";
+  if (segment.size() <= kWav.size() || segment.size() > kWav.size() + 3 ||
+      segment.compare(segment.size() - kWav.size(), kWav.size(), kWav) != 0) {
+    return std::nullopt;
+  }
+  int variation = 0;
+  for (std::size_t i = 0; i + kWav.size() < segment.size(); ++i) {
+    if (segment[i] < '0' || segment[i] > '9') return std::nullopt;
+    variation = variation * 10 + (segment[i] - '0');
+  }
+  return variation;
+}
+
+struct Matched {
+  Route route = Route::Page;
+  const Endpoint* endpoint = nullptr;  // null for the page and its files
+  std::vector<std::string> arguments;  // the command line it stands for, without options
+  std::size_t soundWord = 0;           // where the WAV's name stands in it (replace, add)
+  int variation = 0;                   // Wav
+  const page::File* file = nullptr;    // PageFile
+};
+
+/// The endpoint `segments` (after "/api/") name, with the command line they stand for.
+std::optional<Matched> MatchEndpoint(std::span<const std::string> segments) {
+  for (const Endpoint& endpoint : kEndpoints) {
+    const std::vector<std::string> path = Words(endpoint.path);
+    if (path.size() != segments.size()) continue;
+    std::map<std::string, std::string> given;
+    bool matches = true;
+    for (std::size_t i = 0; i < path.size() && matches; ++i) {
+      if (path[i] == "BANK" || path[i] == "NUMBER") {
+        given[path[i]] = segments[i];
+      } else if (path[i] == "K.wav") {
+        std::optional<int> variation = VariationOf(segments[i]);
+        matches = variation.has_value();
+        if (matches) given["K"] = std::to_string(*variation);
+      } else {
+        matches = path[i] == segments[i];
+      }
+    }
+    if (!matches) continue;
+    Matched matched;
+    matched.route = endpoint.route;
+    matched.endpoint = &endpoint;
+    if (given.count("K")) matched.variation = std::stoi(given["K"]);
+    if (endpoint.command == nullptr) return matched;
+    for (std::string& word : Words(endpoint.command)) {
+      if (word == "SOUND") {
+        // The WAV body's name in messages (the upload's own name replaces it); it names no
+        // file.
+        matched.soundWord = matched.arguments.size();
+        word = kUploadName;
+      } else if (given.count(word)) {
+        word = given[word];
+      }
+      matched.arguments.push_back(std::move(word));
+    }
+    return matched;
+  }
+  return std::nullopt;
+}
 
 /// The route of a path; nothing for a path the server does not have.
 std::optional<Matched> Match(const std::vector<std::string>& s) {
   const std::size_t n = s.size();
   // The page at "/" and at its own name; its other files at theirs.
-  if (n == 0 || (n == 1 && s[0] == "index.html")) return Matched{Route::Page, {}};
+  if (n == 0 || (n == 1 && s[0] == "index.html")) return Matched{};
   if (n == 1) {
     const page::File* file = PageFile(s[0]);
     if (file == nullptr) return std::nullopt;
-    return Matched{Route::PageFile, {}, 0, file};
+    Matched matched;
+    matched.route = Route::PageFile;
+    matched.file = file;
+    return matched;
   }
   if (s[0] != "api") return std::nullopt;
-  if (n == 2) {
-    if (s[1] == "banks") return Matched{Route::Banks, {}};
-    if (s[1] == "verify") return Matched{Route::Verify, {"verify", "--json"}};
-    if (s[1] == "history") return Matched{Route::History, {"history", "--json"}};
-    if (s[1] == "undo") return Matched{Route::Undo, {"undo"}};
-    if (s[1] == "quit") return Matched{Route::Quit, {}};
-    return std::nullopt;
-  }
-  if (s[1] == "bank" && n == 3) return Matched{Route::Bank, {"list", s[2], "--json"}};
-  if (s[1] != "sound" || n < 4 || n > 5) return std::nullopt;
-  const std::string& bank = s[2];
-  const std::string& number = s[3];
-  if (n == 4) return Matched{Route::Sound, {"info", bank, number, "--json"}};
-  const std::string& last = s[4];
-  // The WAV body's name in messages (the upload's own name replaces it); it names no file.
-  if (last == "replace")
-    return Matched{Route::Replace, {"replace", bank, number, kUploadName, "--wav"}};
-  if (last == "add") return Matched{Route::Add, {"add", bank, number, kUploadName, "--wav"}};
-  if (last == "delete") return Matched{Route::Delete, {"delete", bank, number}};
-  if (last == "raw.hdr") return Matched{Route::RawHeader, {"export", bank, number}};
-  if (last == "raw.dat") return Matched{Route::RawData, {"export", bank, number}};
-  constexpr std::string_view kWav = ".wav";
-  if (last.size() > kWav.size() && last.size() <= kWav.size() + 3 &&
-      last.compare(last.size() - kWav.size(), kWav.size(), kWav) == 0) {
-    int variation = 0;
-    for (std::size_t i = 0; i + kWav.size() < last.size(); ++i) {
-      if (last[i] < '0' || last[i] > '9') return std::nullopt;
-      variation = variation * 10 + (last[i] - '0');
-    }
-    Matched wav{Route::Wav, {"play", bank, number, "--variation", std::to_string(variation)}};
-    wav.variation = variation;
-    return wav;
-  }
-  return std::nullopt;
+  return MatchEndpoint(std::span<const std::string>(s).subspan(1));
 }
 
-/// The query keys a route takes, each an option of its command line.
-bool QueryAllowed(Route route, const std::string& key) {
-  switch (route) {
-    case Route::Page:
-      return key == "token";
-    case Route::Add:
-      if (key == "like") return true;
-      [[fallthrough]];
-    case Route::Bank:
-    case Route::Sound:
-    case Route::Wav:
-    case Route::RawHeader:
-    case Route::RawData:
-    case Route::Replace:
-    case Route::Delete:
-      return key == "lang" || key == "category";
-    default:
-      return false;
+bool Changes(const Matched& matched) {
+  return matched.endpoint != nullptr && matched.endpoint->changes;
+}
+
+bool TakesWav(const Matched& matched) {
+  return matched.endpoint != nullptr && matched.endpoint->takesWav;
+}
+
+/// Whether `key` is one of the query keys the endpoint takes.
+bool QueryAllowed(const Matched& matched, const std::string& key) {
+  if (matched.endpoint == nullptr) return false;
+  for (const std::string& allowed : Words(matched.endpoint->query)) {
+    if (key == allowed) return true;
   }
+  return false;
 }
 
 HttpResponse Json(int status, std::string body) {
@@ -189,12 +257,12 @@ HttpResponse Guarded(Answer&& answer) {
 Request RequestOf(const Matched& matched, const Target& target, const std::string& uploadName) {
   std::vector<std::string> arguments = matched.arguments;
   for (const auto& [key, value] : target.query) {
-    if (!QueryAllowed(matched.route, key)) throw UsageError("unknown parameter '" + key + "'");
+    if (!QueryAllowed(matched, key)) throw UsageError("unknown parameter '" + key + "'");
     arguments.push_back("--" + key);
     arguments.push_back(value);
   }
   Request request = ParseCommandLine(arguments);
-  if (TakesWav(matched.route)) arguments[kSoundWord] = request.sound = uploadName;
+  if (TakesWav(matched)) arguments[matched.soundWord] = request.sound = uploadName;
   // The history names a change made from the page by the command line it stands for.
   request.commandLine = CommandLineText(arguments) + " (from the page)";
   return request;
@@ -331,7 +399,7 @@ std::optional<HttpResponse> BankApi::Admit(const HttpRequest& head, std::uint64_
   }
   if (!target) return Error(400, "refused", "the request's path is not one of drevbank's");
   if (!matched) return Error(404, "refused", "no such endpoint");
-  if (Changes(matched->route)) {
+  if (Changes(*matched)) {
     if (head.method != "POST") {
       HttpResponse wrong = Error(405, "refused", "this endpoint changes the folder: use POST");
       wrong.headers = {{"Allow", "POST"}};
@@ -345,7 +413,7 @@ std::optional<HttpResponse> BankApi::Admit(const HttpRequest& head, std::uint64_
     wrong.headers = {{"Allow", "GET"}};
     return wrong;
   }
-  bodyLimit = TakesWav(matched->route) ? kWavBodyLimit : 0;
+  bodyLimit = TakesWav(*matched) ? kWavBodyLimit : 0;
   return std::nullopt;
 }
 
@@ -367,7 +435,7 @@ HttpResponse BankApi::Handle(const HttpRequest& request) {
   }
   return Guarded([&]() -> HttpResponse {
     std::string uploadName = kUploadName;
-    if (TakesWav(route) && request.fileName) {
+    if (TakesWav(*matched) && request.fileName) {
       std::optional<std::string> name = UploadName(*request.fileName);
       if (!name) {
         throw UsageError(
@@ -377,8 +445,8 @@ HttpResponse BankApi::Handle(const HttpRequest& request) {
     }
     Request command;
     if (route != Route::Banks) command = RequestOf(*matched, *target, uploadName);
-    if (Changes(route)) {
-      if (TakesWav(route)) {
+    if (Changes(*matched)) {
+      if (TakesWav(*matched)) {
         if (request.body == nullptr || request.body->empty()) {
           throw UsageError("the request carries no WAV");
         }
