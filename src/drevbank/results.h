@@ -74,6 +74,21 @@ HistoryList ListHistory(drevmark::FileSystem& files);
 void RenderText(const HistoryList& history, Output& out);
 std::string RenderJson(const HistoryList& history);
 
+/// The banks of the game folder, one per tab of the page: on NHL 2002 the play-by-play
+/// bank per language whose index is in the archive, then rink speech.
+struct BankTabs {
+  struct Tab {
+    drevmark::BankKind kind;
+    char language;
+    const char* title;
+  };
+  int edition = 0;
+  std::string folder;  // the game folder, as the page shows it
+  std::vector<Tab> tabs;
+};
+BankTabs FolderBanks(drevmark::FileSystem& files, std::string folder);
+std::string RenderJson(const BankTabs& banks);
+
 /// delete, replace, add and undo: what a change did, a line each, and a warning for standard
 /// error when the change was made but no state of it could be kept. The page shows the
 /// lines as its message.

@@ -268,50 +268,9 @@ Request RequestOf(const Matched& matched, const Target& target, const std::strin
   return request;
 }
 
-/// The banks of the folder, one per tab: on NHL 2002 the play-by-play bank per language
-/// whose index is in the archive.
-HttpResponse Banks(Platform& platform, const std::string& folder) {
-  FileSystem& files = platform.files;
-  const Edition& edition = RequireEdition(files);
-  std::string json = "{\"edition\":" + std::to_string(edition.version) +
-                     ",\"folder\":" + JsonString(folder) + ",\"banks\":[";
-  struct Tab {
-    BankKind kind;
-    char language;
-    const char* title;
-  };
-  std::vector<Tab> tabs;
-  if (edition.version == 2002) {
-    tabs = {{BankKind::PlayByPlay, 'e', "Play-by-play (English)"},
-            {BankKind::PlayByPlay, 'g', "Play-by-play (German)"}};
-  } else {
-    tabs = {{BankKind::PlayByPlay, 'e', "Play-by-play"}};
-  }
-  tabs.push_back({BankKind::RinkSpeech, 'e', "Rink speech"});
-  bool first = true;
-  for (const Tab& tab : tabs) {
-    if (tab.language == 'g') {
-      // The German index is only there in a German installation.
-      try {
-        Read(files, edition, tab.kind, tab.language);
-      } catch (const std::exception&) {
-        continue;
-      }
-    }
-    json += first ? "" : ",";
-    first = false;
-    json += std::string("{\"bank\":\"") + BankWord(tab.kind) + "\",\"lang\":\"" + tab.language +
-            "\",\"title\":" + JsonString(tab.title) + "}";
-  }
-  return Json(200, json + "]}");
-}
-
 /// A sound's stored header or audio data, as the raw pair that `export` writes.
 HttpResponse Raw(const Request& request, Platform& platform, bool header) {
-  FileSystem& files = platform.files;
-  const Edition& edition = RequireEdition(files);
-  ReadBank bank = Read(files, edition, *request.bank, request.language);
-  CheckRequest(edition, request, &bank.image);
+  ReadBank bank = ReadRequested(platform.files, request).bank;
   const FoundSound found = FindSound(bank.image.Entries(), *request.number, request.categoryCode);
   const std::vector<SoundListing> sounds = ListSounds(bank.image, bank.audio->Size());
   const SoundListing& sound = sounds.at(found.slot);
@@ -330,10 +289,7 @@ HttpResponse Raw(const Request& request, Platform& platform, bool header) {
 
 /// Variation `k` of a sound decoded into a WAV, as `export --wav` writes it.
 HttpResponse Wav(const Request& request, Platform& platform, int k) {
-  FileSystem& files = platform.files;
-  const Edition& edition = RequireEdition(files);
-  ReadBank bank = Read(files, edition, *request.bank, request.language);
-  CheckRequest(edition, request, &bank.image);
+  ReadBank bank = ReadRequested(platform.files, request).bank;
   const SoundView view = FindAndView(bank, *request.number, request.categoryCode, bank.shownIndex,
                                      StreamWalk::HeaderOnly);
   MemoryStream wav;
@@ -461,7 +417,7 @@ HttpResponse BankApi::Handle(const HttpRequest& request) {
     std::shared_lock read(folderLock_);
     switch (route) {
       case Route::Banks:
-        return Banks(platform_, folder_);
+        return Json(200, RenderJson(FolderBanks(platform_.files, folder_)));
       case Route::Bank:
         return Json(200, RenderJson(ListBank(command, platform_)));
       case Route::Sound:
