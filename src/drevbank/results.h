@@ -1,7 +1,10 @@
-/// What drevbank's reading commands compute, as values: each command fills its result, and
-/// one text renderer and one JSON renderer per result kind turn it into what the command line
-/// prints (plain or with --json) and what the page's interface answers. Paths in a result are
-/// already in the form users see them.
+/// What drevbank's commands compute, as values: the reading commands (list, info, verify,
+/// history), the changes (delete, replace, add, undo) and the banks the page shows. Each
+/// command fills its result, and one text renderer and one JSON renderer per result kind turn
+/// it into what the command line prints (plain or with --json) and what the page's interface
+/// answers. Paths in a result are already in the form users see them. The commands that
+/// report as they go (play, export, encode, apply, compact) print their lines themselves, so
+/// that what was done before a failure is still shown.
 #pragma once
 
 #include <cstddef>
