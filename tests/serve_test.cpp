@@ -15,7 +15,7 @@
 #include <set>
 #include <thread>
 
-#include "drevbank/http_guard.h"
+#include "serve/http_guard.h"
 #include "support/game_setup.h"
 #include "support/run_tool.h"
 #include "support/sample_folder.h"
@@ -447,10 +447,10 @@ TEST(Serve, TakesAnUploadsNameAsTextOnly) {
     SCOPED_TRACE(c.header);
     const std::optional<std::string> shown =
         c.shown ? std::optional<std::string>(c.shown) : std::nullopt;
-    EXPECT_EQ(drevbank::UploadName(c.header), shown);
+    EXPECT_EQ(serve::UploadName(c.header), shown);
   }
-  EXPECT_EQ(drevbank::UploadName(std::string(255, 'a')), std::string(255, 'a'));
-  EXPECT_EQ(drevbank::UploadName(std::string(256, 'a')), std::nullopt);
+  EXPECT_EQ(serve::UploadName(std::string(255, 'a')), std::string(255, 'a'));
+  EXPECT_EQ(serve::UploadName(std::string(256, 'a')), std::nullopt);
 
   // The server: the name in the message and the history, no file of that name anywhere.
   TempFolder folder;
@@ -565,6 +565,12 @@ TEST(Serve, AnswersOnlyItsOwnPageWithTheTokenAndChangesOnlyByPost) {
       {"the token in the query of an endpoint",
        bare("GET", "/api/banks?token=" + server.token, "Host: " + host + "\r\n"), 403},
       {"the page without the token", bare("GET", "/", "Host: " + host + "\r\n"), 403},
+      {"the page's script without the token", bare("GET", "/app.js", "Host: " + host + "\r\n"),
+       403},
+      {"the page's script with the token in the query",
+       bare("GET", "/app.js?token=" + server.token, "Host: " + host + "\r\n"), 403},
+      {"the page's style sheet by POST", server.Text("POST", "/style.css"), 405},
+      {"a file the page does not have", server.Text("GET", "/drevbank.js"), 404},
       {"the cookie", bare("GET", "/api/banks", "Host: " + host + "\r\n" + cookie), 200},
       {"another host",
        bare("GET", "/api/banks",
@@ -668,9 +674,37 @@ TEST(Serve, AnswersOnlyItsOwnPageWithTheTokenAndChangesOnlyByPost) {
   EXPECT_EQ(HeaderOf(page, "Content-Type"), "text/html; charset=utf-8");
   EXPECT_EQ(HeaderOf(page, "Set-Cookie"),
             "drevbank_token=" + server.token + "; Path=/; HttpOnly; SameSite=Strict");
-  EXPECT_NE(HeaderOf(page, "Content-Security-Policy").find("connect-src 'self'"),
-            std::string::npos);
+  const std::string policy = HeaderOf(page, "Content-Security-Policy");
+  EXPECT_NE(policy.find("connect-src 'self'"), std::string::npos) << policy;
   EXPECT_TRUE(page.Has("<!doctype html>"));
+  // Script and style only from the page's own files: the policy allows nothing inline, and
+  // the page holds no script, style or handler of its own that it would block.
+  EXPECT_NE(policy.find("script-src 'self'; style-src 'self';"), std::string::npos) << policy;
+  EXPECT_EQ(policy.find("unsafe-inline"), std::string::npos) << policy;
+  for (const char* inlined : {"<script>", "<style", " style=", " onclick="}) {
+    EXPECT_FALSE(page.Has(inlined)) << inlined;
+  }
+  struct PageFile {
+    std::string target;
+    std::string type;
+    std::string begins;
+  };
+  const PageFile files[] = {
+      {"/index.html", "text/html; charset=utf-8", "<!doctype html>"},
+      {"/app.js", "text/javascript; charset=utf-8", "\"use strict\";"},
+      {"/style.css", "text/css; charset=utf-8", ":root {"},
+  };
+  for (const PageFile& file : files) {
+    SCOPED_TRACE(file.target);
+    EXPECT_TRUE(page.Has("\"" + file.target + "\"") || file.target == "/index.html");
+    // The page's own requests: the cookie it was given, from the page itself.
+    Reply reply = server.Raw(bare(
+        "GET", file.target, "Host: " + host + "\r\n" + cookie + "Sec-Fetch-Site: same-origin\r\n"));
+    EXPECT_EQ(reply.status, 200) << reply.body;
+    EXPECT_EQ(HeaderOf(reply, "Content-Type"), file.type);
+    EXPECT_EQ(HeaderOf(reply, "X-Content-Type-Options"), "nosniff");
+    EXPECT_EQ(reply.body.compare(0, file.begins.size(), file.begins), 0) << reply.body;
+  }
   EXPECT_EQ(server.Quit(), 0);
 }
 

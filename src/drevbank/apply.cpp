@@ -5,6 +5,7 @@
 #include "bank/drevmark_command.h"
 #include "bank/refusal.h"
 #include "drevbank/bank_access.h"
+#include "drevbank/command_table.h"
 #include "drevbank/commands.h"
 #include "drevbank/edits.h"
 #include "drevbank/history_note.h"
@@ -55,7 +56,8 @@ std::string ScriptLineEdit(FolderEdit& edit, const Edition& edition, std::vector
   if (first == "drevmark" || first == "drevmark.exe") words.erase(words.begin());
   if (words.empty()) throw Refusal("a drevmark command without arguments");
   if (!words[0].empty() && words[0][0] == '-') return DrevmarkLine(edit, edition, words, dryRun);
-  if (words[0] != "delete" && words[0] != "replace" && words[0] != "add") {
+  const CommandSpec* spec = FindCommand(words[0]);
+  if (spec == nullptr || !spec->inScript) {
     throw Refusal("'" + words[0] + "' is neither a drevmark command nor add, delete or replace");
   }
   Request request;

@@ -8,36 +8,11 @@
 #include "bank/drevmark_command.h"
 #include "bank/int_conversion.h"
 #include "bank/refusal.h"
+#include "drevbank/command_table.h"
 
 namespace drevbank {
 
 using drevmark::BankKind;
-
-const char* const kUsage[] = {
-    "usage: drevbank list    BANK [--category N] [--lang e|g] [--json]",
-    "       drevbank info    BANK NUMBER [--category N] [--lang e|g] [--json]",
-    "       drevbank play    BANK NUMBER [--variation K] [--category N] [--lang e|g]",
-    "       drevbank export  BANK NUMBER|--all [--wav] [--category N] [--lang e|g] [--out DIR] "
-    "[--force]",
-    "       drevbank verify  [BANK] [--lang e|g] [--json]",
-    "       drevbank encode  INPUT.wav OUTPUT --like BANK NUMBER [--category N] [--lang e|g] "
-    "[--rate HZ] [--force]",
-    "       drevbank add     BANK NUMBER SOUND [--wav] [--like NUMBER] [--category N] "
-    "[--lang e|g] [--no-history]",
-    "       drevbank delete  BANK NUMBER [--category N] [--lang e|g] [--no-history]",
-    "       drevbank replace BANK NUMBER SOUND [--wav] [--category N] [--lang e|g] "
-    "[--no-history]",
-    "       drevbank apply   SCRIPT [--dry-run] [--no-history]",
-    "       drevbank history [--json]",
-    "       drevbank undo    [--dry-run]",
-    "       drevbank compact [BANK] [--lang e|g] [--dry-run] [--no-history]",
-    "       drevbank serve   [--port N] [--no-browser]",
-    "       drevbank --help | --version",
-    "BANK is pbp or rink; run drevbank in the game's main folder.",
-    "Every command takes --wait SECONDS (how long to wait for a file another program holds;",
-    "default 10, 0 fails at once) and --quiet (no progress line on a terminal).",
-    nullptr,
-};
 
 namespace {
 
@@ -67,10 +42,7 @@ std::uint16_t SoundNumber(const std::string& text) {
 
 }  // namespace
 
-bool Commits(Command command) {
-  return command == Command::Add || command == Command::Delete || command == Command::Replace ||
-         command == Command::Apply || command == Command::Compact;
-}
+bool Commits(Command command) { return SpecOf(command).commits; }
 
 std::string CommandLineText(const std::vector<std::string>& arguments) {
   std::string text = "drevbank";
@@ -83,20 +55,11 @@ std::string CommandLineText(const std::vector<std::string>& arguments) {
 
 Request ParseCommandLine(const std::vector<std::string>& arguments) {
   if (arguments.empty()) throw UsageError("no command given");
-  static const std::pair<const char*, Command> kCommands[] = {
-      {"--help", Command::Help},   {"-h", Command::Help},         {"--version", Command::Version},
-      {"list", Command::List},     {"info", Command::Info},       {"play", Command::Play},
-      {"export", Command::Export}, {"verify", Command::Verify},   {"encode", Command::Encode},
-      {"add", Command::Add},       {"delete", Command::Delete},   {"replace", Command::Replace},
-      {"apply", Command::Apply},   {"history", Command::History}, {"undo", Command::Undo},
-      {"serve", Command::Serve},   {"compact", Command::Compact},
-  };
   Request request;
   const std::string& word = arguments[0];
-  auto known = std::find_if(std::begin(kCommands), std::end(kCommands),
-                            [&](const auto& entry) { return word == entry.first; });
-  if (known == std::end(kCommands)) throw UsageError("unknown command '" + word + "'");
-  request.command = known->second;
+  const CommandSpec* spec = FindCommand(word);
+  if (spec == nullptr) throw UsageError("unknown command '" + word + "'");
+  request.command = spec->command;
   const Command command = request.command;
   if (command == Command::Help || command == Command::Version) {
     if (arguments.size() != 1) throw UsageError("'" + word + "' takes no arguments");
@@ -110,22 +73,19 @@ Request ParseCommandLine(const std::vector<std::string>& arguments) {
       if (i + 1 >= arguments.size()) throw UsageError(arg + " needs a value");
       return arguments[++i];
     };
-    auto allowed = [&](std::initializer_list<Command> commands) {
-      for (Command c : commands) {
-        if (c == command) return;
+    auto allowed = [&](Option option) {
+      if ((spec->options & option) == 0) {
+        throw UsageError(arg + " does not go with '" + word + "'");
       }
-      throw UsageError(arg + " does not go with '" + word + "'");
     };
     if (arg == "--category") {
-      allowed({Command::List, Command::Info, Command::Play, Command::Export, Command::Encode,
-               Command::Add, Command::Delete, Command::Replace});
+      allowed(kCategoryOption);
       std::int32_t category = Number(value(), "category");
       if (category < 1 || category > 255) throw UsageError("category must be 1 … 255");
       request.category = category;
       request.categoryCode = drevmark::CodeOf(static_cast<std::uint16_t>(category));
     } else if (arg == "--lang") {
-      allowed({Command::List, Command::Info, Command::Play, Command::Export, Command::Verify,
-               Command::Encode, Command::Add, Command::Delete, Command::Replace, Command::Compact});
+      allowed(kLangOption);
       const std::string& language = value();
       const char first = language.empty() ? '\0' : language[0];
       if (!drevmark::IsLanguageLetter(first)) {
@@ -133,47 +93,47 @@ Request ParseCommandLine(const std::vector<std::string>& arguments) {
       }
       request.language = first;
     } else if (arg == "--json") {
-      allowed({Command::List, Command::Info, Command::Verify, Command::History});
+      allowed(kJsonOption);
       request.json = true;
     } else if (arg == "--out") {
-      allowed({Command::Export});
+      allowed(kOutOption);
       request.outFolder = value();
     } else if (arg == "--force") {
-      allowed({Command::Export, Command::Encode});
+      allowed(kForceOption);
       request.force = true;
     } else if (arg == "--all") {
-      allowed({Command::Export});
+      allowed(kAllOption);
       request.all = true;
     } else if (arg == "--wav") {
-      allowed({Command::Export, Command::Add, Command::Replace});
+      allowed(kWavOption);
       request.wav = true;
     } else if (arg == "--like") {
-      allowed({Command::Encode, Command::Add});
+      allowed(kLikeOption);
       if (command == Command::Encode) request.likeBank = RequireBank(value());
       request.likeNumber = SoundNumber(value());
     } else if (arg == "--variation") {
-      allowed({Command::Play});
+      allowed(kVariationOption);
       std::int32_t variation = Number(value(), "variation");
       if (variation < 1 || variation > 255) throw UsageError("variation must be 1 … 255");
       request.variation = variation;
     } else if (arg == "--rate") {
-      allowed({Command::Encode});
+      allowed(kRateOption);
       std::int32_t rate = Number(value(), "rate");
       if (rate < 8000 || rate > 48000) throw UsageError("--rate must be 8000 … 48000 Hz");
       request.rate = static_cast<std::uint32_t>(rate);
     } else if (arg == "--dry-run") {
-      allowed({Command::Apply, Command::Undo, Command::Compact});
+      allowed(kDryRunOption);
       request.dryRun = true;
     } else if (arg == "--no-history") {
-      allowed({Command::Add, Command::Delete, Command::Replace, Command::Apply, Command::Compact});
+      allowed(kNoHistoryOption);
       request.noHistory = true;
     } else if (arg == "--port") {
-      allowed({Command::Serve});
+      allowed(kPortOption);
       std::int32_t port = Number(value(), "port");
       if (port < 0 || port > 65535) throw UsageError("--port must be 0 (a free port) … 65535");
       request.port = static_cast<std::uint16_t>(port);
     } else if (arg == "--no-browser") {
-      allowed({Command::Serve});
+      allowed(kNoBrowserOption);
       request.noBrowser = true;
     } else if (arg == "--wait") {
       std::int32_t seconds = Number(value(), "--wait");
@@ -189,30 +149,26 @@ Request ParseCommandLine(const std::vector<std::string>& arguments) {
   }
 
   std::size_t want = 0;
-  switch (command) {
-    case Command::List:
+  switch (spec->words) {
+    case Words::Bank:
       want = 1;
       break;
-    case Command::Export:
+    case Words::BankNumberOrAll:
       want = request.all ? 1 : 2;
       if (request.all && request.category) throw UsageError("--all exports every category");
       break;
-    case Command::Verify:
-    case Command::Compact:
+    case Words::OptionalBank:
       if (positional.size() > 1) throw UsageError(word + " takes at most one bank");
       want = positional.size();
       break;
-    case Command::Info:
-    case Command::Play:
-    case Command::Delete:
+    case Words::BankNumber:
       want = 2;
       break;
-    case Command::Add:
-    case Command::Replace:
+    case Words::BankNumberSound:
       want = 3;
       if (request.likeNumber && !request.wav) throw UsageError("--like goes with --wav");
       break;
-    case Command::Encode:
+    case Words::InputOutput:
       if (positional.size() != 2) throw UsageError("encode takes INPUT.wav and OUTPUT");
       if (!request.likeNumber) throw UsageError("encode needs --like BANK NUMBER");
       request.input = positional[0];
@@ -220,11 +176,11 @@ Request ParseCommandLine(const std::vector<std::string>& arguments) {
       request.bank = request.likeBank;
       request.number = request.likeNumber;
       return request;
-    case Command::Apply:
+    case Words::Script:
       if (positional.size() != 1) throw UsageError("apply takes one script");
       request.script = positional[0];
       return request;
-    default:  // history, undo, serve
+    case Words::None:  // history, undo, serve
       if (!positional.empty()) throw UsageError("'" + word + "' takes no such arguments");
       return request;
   }

@@ -88,14 +88,12 @@ class BadRequest : public drevmark::Refusal {
 /// outside the grammar and `drevmark::Refusal` for a sound number outside 0 … 65535.
 Request ParseCommandLine(const std::vector<std::string>& arguments);
 
-/// Whether the command changes the game folder (and so keeps a state in the history).
+/// Whether the command changes the game folder (and so keeps a state in the history), as
+/// the command table says.
 bool Commits(Command command);
 
 /// The command line `drevbank` + `arguments` as one line of text: a word that is empty or
 /// holds blanks or quotes is put in double quotes, as a script line would have it.
 std::string CommandLineText(const std::vector<std::string>& arguments);
-
-/// The usage text, one line per element.
-extern const char* const kUsage[];
 
 }  // namespace drevbank

@@ -1,6 +1,7 @@
 /// drevbank's commands, one file each: every command takes the request read from the
 /// command line, the system's services and the output, and returns the exit code. Shared
 /// by the run (which dispatches to them) and by `serve` and `apply` (which reuse them).
+/// `serve` itself is a front end of its own (src/serve/), handed to the run by the program.
 #pragma once
 
 #include "drevbank/command_line.h"
@@ -22,6 +23,5 @@ int Apply(const Request& request, drevmark::Platform& platform, Output& out);
 int History(const Request& request, drevmark::Platform& platform, Output& out);
 int Undo(const Request& request, drevmark::Platform& platform, Output& out);
 int Compact(const Request& request, drevmark::Platform& platform, Output& out);
-int Serve(const Request& request, drevmark::Platform& platform, Output& out);
 
 }  // namespace drevbank

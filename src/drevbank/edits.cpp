@@ -8,6 +8,7 @@
 #include "drevbank/commands.h"
 #include "drevbank/history_note.h"
 #include "drevbank/model_sound.h"
+#include "drevbank/results.h"
 
 namespace drevbank {
 
@@ -126,15 +127,19 @@ std::string Edit(FolderEdit& edit, const Edition& edition, const Request& reques
                   note);
 }
 
-int EditCommand(const Request& request, Platform& platform, Output& out) {
+ChangeReport EditFolder(const Request& request, Platform& platform) {
   FileSystem& files = platform.files;
   const Edition& edition = RequireEdition(files);
   FolderEdit edit(files, edition);
-  std::string did = Edit(edit, edition, request, files);
+  ChangeReport report{{Edit(edit, edition, request, files)}, std::nullopt};
   AskForHistory(edit, request);
   edit.Commit();
-  out.Line(did);
-  ReportHistory(edit, files, platform.console, out);
+  NoteKept(edit.History(), files, report);
+  return report;
+}
+
+int EditCommand(const Request& request, Platform& platform, Output& out) {
+  RenderText(EditFolder(request, platform), out, platform.console);
   return kExitSuccess;
 }
 

@@ -45,20 +45,43 @@ void ReportHistory(const FolderEdit& edit, FileSystem& files, Console& console, 
   ReportKept(edit.History(), files, console, out);
 }
 
-void ReportKept(const std::optional<KeptState>& kept, FileSystem& files, Console& console,
-                Output& out) {
+void NoteKept(const std::optional<KeptState>& kept, FileSystem& files, ChangeReport& report) {
   if (!kept) return;
   const std::string folder = files.DisplayForm(kHistoryFolder);
   if (!kept->kept) {
+    report.warning = "the change was made, but no state of it could be kept in " + folder + " (" +
+                     kept->problem + "); undo cannot take it back";
+  } else if (!kept->linked) {
+    report.lines.push_back(
+        "this file system cannot link files: the replaced container was copied into " + folder +
+        " (" + std::to_string(kept->copied) + " bytes)");
+  }
+}
+
+void ReportKept(const std::optional<KeptState>& kept, FileSystem& files, Console& console,
+                Output& out) {
+  ChangeReport report;
+  NoteKept(kept, files, report);
+  RenderText(report, out, console);
+}
+
+void RenderText(const ChangeReport& report, Output& out, Console& console) {
+  for (const std::string& line : report.lines) out.Line(line);
+  if (report.warning) {
     out.Flush();
-    std::string line = "drevbank: the change was made, but no state of it could be kept in " +
-                       folder + " (" + kept->problem + "); undo cannot take it back";
+    std::string line = "drevbank: " + *report.warning;
     line += kNativeLineEnd;
     console.WriteError(line);
-  } else if (!kept->linked) {
-    out.Line("this file system cannot link files: the replaced container was copied into " +
-             folder + " (" + std::to_string(kept->copied) + " bytes)");
   }
+}
+
+std::string RenderJson(const ChangeReport& report) {
+  std::string done;
+  for (const std::string& line : report.lines) {
+    if (!done.empty()) done += kNativeLineEnd;
+    done += line;
+  }
+  return "{\"done\":" + JsonString(done) + "}";
 }
 
 }  // namespace drevbank

@@ -7,6 +7,7 @@
 #include "bank/folder_edit.h"
 #include "drevbank/command_line.h"
 #include "drevbank/output.h"
+#include "drevbank/results.h"
 #include "platform/console.h"
 
 namespace drevbank {
@@ -19,6 +20,12 @@ std::optional<std::uint64_t> HistoryBytesSetting(const char* text);
 /// Asks `edit` to keep a state for `request`, unless it says --no-history, in a history of
 /// the budget DREVBANK_HISTORY_BYTES sets.
 void AskForHistory(drevmark::FolderEdit& edit, const Request& request);
+
+/// Adds to `report` what keeping the state `kept` came to, after the commit: a line where
+/// the file system cannot link (the replaced container was copied), a warning where no state
+/// could be kept.
+void NoteKept(const std::optional<drevmark::KeptState>& kept, drevmark::FileSystem& files,
+              ChangeReport& report);
 
 /// Reports, after the commit, what keeping the state came to.
 void ReportHistory(const drevmark::FolderEdit& edit, drevmark::FileSystem& files,

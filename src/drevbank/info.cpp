@@ -5,6 +5,7 @@
 #include "bank/category_codes.h"
 #include "drevbank/bank_access.h"
 #include "drevbank/commands.h"
+#include "drevbank/results.h"
 #include "drevbank/sound_view.h"
 
 namespace drevbank {
@@ -49,49 +50,52 @@ std::string VariationJson(const VariationView& v) {
 
 }  // namespace
 
-int Info(const Request& request, Platform& platform, Output& out) {
+SoundInfo InfoOf(const Request& request, Platform& platform) {
   FileSystem& files = platform.files;
-  auto [edition, bank] = ReadRequested(files, request);
-  const std::string& shownIndex = bank.shownIndex;
-  const SoundView view = FindAndView(bank, *request.number, request.categoryCode, shownIndex);
+  RequestedBank read = ReadRequested(files, request);
+  ReadBank& bank = read.bank;
+  SoundInfo info;
+  info.bank = Shown(files, request, read);
+  info.view = FindAndView(bank, *request.number, request.categoryCode, bank.shownIndex);
+  return info;
+}
+
+std::string RenderJson(const SoundInfo& info) {
+  const SoundView& view = info.view;
   const SoundListing& s = view.listing;
-  const bool languages = edition.HasLanguages() && *request.bank == BankKind::PlayByPlay;
-
-  if (request.json) {
-    std::string json = "{\"edition\":" + std::to_string(edition.version) + ",\"bank\":\"" +
-                       BankWord(*request.bank) + "\",\"lang\":" +
-                       (languages ? JsonString(std::string(1, request.language)) : "null") +
-                       ",\"category\":" + std::to_string(CategoryOf(s.code)) +
-                       ",\"number\":" + std::to_string(s.number) + ",\"header\":";
-    if (view.group) {
-      const sound::GroupHeader& g = *view.group;
-      json += "{\"group_tag\":" + std::to_string(g.groupTag) +
-              ",\"number\":" + std::to_string(g.number) +
-              ",\"parameter_bytes\":" + std::to_string(g.ParameterCount()) +
-              ",\"variations\":" + std::to_string(g.variations.size()) +
-              ",\"pick_count\":" + std::to_string(g.pickCount) +
-              ",\"unit\":" + std::to_string(g.Unit()) +
-              ",\"data_units\":" + std::to_string(g.dataUnits) + "}";
-    } else {
-      json += "null";
-    }
-    json += ",\"variations\":[";
-    for (std::size_t i = 0; i < view.variations.size(); ++i) {
-      json += i ? "," : "";
-      json += VariationJson(view.variations[i]);
-    }
-    out.Line(json + "]}");
-    return kExitSuccess;
+  std::string json = "{" + EditionBankLanguageJson(info.bank) +
+                     ",\"category\":" + std::to_string(CategoryOf(s.code)) +
+                     ",\"number\":" + std::to_string(s.number) + ",\"header\":";
+  if (view.group) {
+    const sound::GroupHeader& g = *view.group;
+    json +=
+        "{\"group_tag\":" + std::to_string(g.groupTag) + ",\"number\":" + std::to_string(g.number) +
+        ",\"parameter_bytes\":" + std::to_string(g.ParameterCount()) +
+        ",\"variations\":" + std::to_string(g.variations.size()) +
+        ",\"pick_count\":" + std::to_string(g.pickCount) + ",\"unit\":" + std::to_string(g.Unit()) +
+        ",\"data_units\":" + std::to_string(g.dataUnits) + "}";
+  } else {
+    json += "null";
   }
+  json += ",\"variations\":[";
+  for (std::size_t i = 0; i < view.variations.size(); ++i) {
+    json += i ? "," : "";
+    json += VariationJson(view.variations[i]);
+  }
+  return json + "]}";
+}
 
+void RenderText(const SoundInfo& info, Output& out) {
+  const SoundView& view = info.view;
+  const SoundListing& s = view.listing;
   out.Line("sound " + std::to_string(s.number) + " (" + CategoryText(s.code) + ") of " +
-           shownIndex + ": " + std::to_string(s.headerSize) + "-byte header, " +
+           info.bank.index + ": " + std::to_string(s.headerSize) + "-byte header, " +
            std::to_string(s.dataSize) + " bytes of data at " + std::to_string(s.dataOffset) +
-           " in " + files.DisplayForm(bank.located.BankPath));
+           " in " + info.bank.audio);
   if (!view.group) {
     out.Line("its stored header (format " + (s.format ? Hex16(*s.format) : std::string("-")) +
              ") is not a sound group header drevbank recognises");
-    return kExitSuccess;
+    return;
   }
   const sound::GroupHeader& g = *view.group;
   out.Line("group tag " + Hex16(g.groupTag) + ", number " + std::to_string(g.number) +
@@ -120,6 +124,10 @@ int Info(const Request& request, Platform& platform, Output& out) {
     if (v.summary.damage)
       out.Line("  variation " + std::to_string(v.index) + ": " + *v.summary.damage);
   }
+}
+
+int Info(const Request& request, Platform& platform, Output& out) {
+  Render(InfoOf(request, platform), request, out);
   return kExitSuccess;
 }
 

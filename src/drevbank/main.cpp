@@ -1,7 +1,8 @@
-// The entry point of drevbank: hands the command line and the system's console and files to
-// the run and ends with its exit code. On Windows the arguments arrive in UTF-16 and are
-// carried as UTF-8 inside, so names outside ASCII work.
+// The entry point of drevbank: hands the command line, the system's console and files and the
+// serve command (a front end of its own) to the run and ends with its exit code. On Windows the
+// arguments arrive in UTF-16 and are carried as UTF-8 inside, so names outside ASCII work.
 #include "drevbank/run.h"
+#include "serve/serve.h"
 
 #ifdef _WIN32
 #include "platform/win32_text.h"
@@ -15,5 +16,5 @@ int main(int argc, char** argv) {
 #endif
   drevmark::Platform platform{drevmark::SystemConsole(), drevmark::SystemFileSystem(),
                               drevmark::SystemRegistry()};
-  return drevbank::Run(arguments, platform);
+  return drevbank::Run(arguments, platform, serve::Serve);
 }

@@ -6,6 +6,7 @@
 #include "bank/pair_commit.h"
 #include "bank/refusal.h"
 #include "drevbank/command_line.h"
+#include "drevbank/command_table.h"
 #include "drevbank/commands.h"
 #include "drevbank/output.h"
 #include "drevbank/progress_line.h"
@@ -17,44 +18,14 @@ namespace {
 
 using namespace drevmark;
 
-const char* kVersion = "drevbank 3.1";
-
-int Dispatch(const Request& request, Platform& platform, Output& out) {
-  switch (request.command) {
-    case Command::Help:
-      for (const char* const* line = kUsage; *line != nullptr; ++line) out.Line(*line);
-      return kExitSuccess;
-    case Command::Version:
-      out.Line(kVersion);
-      return kExitSuccess;
-    case Command::List:
-      return List(request, platform, out);
-    case Command::Info:
-      return Info(request, platform, out);
-    case Command::Play:
-      return Play(request, platform, out);
-    case Command::Export:
-      return Export(request, platform, out);
-    case Command::Verify:
-      return Verify(request, platform, out);
-    case Command::Encode:
-      return Encode(request, platform, out);
-    case Command::Apply:
-      return Apply(request, platform, out);
-    case Command::History:
-      return History(request, platform, out);
-    case Command::Undo:
-      return Undo(request, platform, out);
-    case Command::Serve:
-      return Serve(request, platform, out);
-    case Command::Compact:
-      return Compact(request, platform, out);
-    case Command::Add:
-    case Command::Delete:
-    case Command::Replace:
-      break;
+/// The command's function from the table; serve's is the one the program handed in.
+int Dispatch(const Request& request, Platform& platform, Output& out, CommandFunction serve) {
+  CommandFunction run = SpecOf(request.command).run;
+  if (request.command == Command::Serve) {
+    if (serve == nullptr) throw Refusal("this build of drevbank has no serve");
+    run = serve;
   }
-  return EditCommand(request, platform, out);
+  return run(request, platform, out);
 }
 
 void Error(Console& console, const std::string& message) {
@@ -90,7 +61,7 @@ class WaitForBusyFiles {
 
 }  // namespace
 
-int Run(const std::vector<std::string>& arguments, Platform& platform) {
+int Run(const std::vector<std::string>& arguments, Platform& platform, CommandFunction serve) {
   Console& console = platform.console;
   try {
     Request request = ParseCommandLine(arguments);
@@ -104,14 +75,14 @@ int Run(const std::vector<std::string>& arguments, Platform& platform) {
         Error(console, "finished a change of two files that an interrupted run had decided");
       }
     }
-    int code = Dispatch(request, platform, out);
+    int code = Dispatch(request, platform, out, serve);
     out.Flush();
     return code;
   } catch (const UsageError& error) {
     std::string text = "drevbank: " + std::string(error.what());
     text += kNativeLineEnd;
-    for (const char* const* line = kUsage; *line != nullptr; ++line) {
-      text += *line;
+    for (const std::string& line : UsageLines()) {
+      text += line;
       text += kNativeLineEnd;
     }
     try {

@@ -1,47 +1,55 @@
 // drevbank undo: takes back the newest change kept in the history.
 #include "bank/history_undo.h"
 #include "drevbank/commands.h"
+#include "drevbank/results.h"
 
 namespace drevbank {
 
 using namespace drevmark;
 
-int Undo(const Request& request, Platform& platform, Output& out) {
-  FileSystem& files = platform.files;
+ChangeReport UndoNewestChange(const Request& request, FileSystem& files) {
   const Undone undone = UndoNewest(files, request.dryRun);
   const HistoryState& state = undone.state;
   const std::string container = files.DisplayForm(state.container);
   const std::string when = " (state " + std::to_string(state.number) + ", " + state.time + ")";
+  ChangeReport report;
+  std::vector<std::string>& lines = report.lines;
   if (request.dryRun) {
-    out.Line("would take back: " + state.command + when);
+    lines.push_back("would take back: " + state.command + when);
     if (undone.finishing) {
-      out.Line(container + " is restored already; an earlier undo was interrupted");
+      lines.push_back(container + " is restored already; an earlier undo was interrupted");
     } else {
-      out.Line("would restore " + container + " as it was before that change");
+      lines.push_back("would restore " + container + " as it was before that change");
     }
     for (const BankLength& bank : state.banks) {
-      out.Line("would cut " + files.DisplayForm(bank.path) + " back to " +
-               std::to_string(bank.before) + " bytes");
+      lines.push_back("would cut " + files.DisplayForm(bank.path) + " back to " +
+                      std::to_string(bank.before) + " bytes");
     }
     if (state.compacted) {
-      out.Line("would restore " + files.DisplayForm(state.compacted->path) + " as it was (" +
-               std::to_string(state.compacted->before) + " bytes)");
+      lines.push_back("would restore " + files.DisplayForm(state.compacted->path) + " as it was (" +
+                      std::to_string(state.compacted->before) + " bytes)");
     }
-    out.Line("dry run: nothing was changed");
-    return kExitSuccess;
+    lines.push_back("dry run: nothing was changed");
+    return report;
   }
-  out.Line("took back: " + state.command + when);
-  out.Line(undone.finishing
-               ? container + " had been restored by an interrupted undo, which this one finished"
-               : "restored " + container + " as it was before that change");
+  lines.push_back("took back: " + state.command + when);
+  lines.push_back(undone.finishing
+                      ? container +
+                            " had been restored by an interrupted undo, which this one finished"
+                      : "restored " + container + " as it was before that change");
   for (const BankLength& bank : state.banks) {
-    out.Line("cut " + files.DisplayForm(bank.path) + " back to " + std::to_string(bank.before) +
-             " bytes");
+    lines.push_back("cut " + files.DisplayForm(bank.path) + " back to " +
+                    std::to_string(bank.before) + " bytes");
   }
   if (state.compacted) {
-    out.Line("restored " + files.DisplayForm(state.compacted->path) + " as it was (" +
-             std::to_string(state.compacted->before) + " bytes)");
+    lines.push_back("restored " + files.DisplayForm(state.compacted->path) + " as it was (" +
+                    std::to_string(state.compacted->before) + " bytes)");
   }
+  return report;
+}
+
+int Undo(const Request& request, Platform& platform, Output& out) {
+  RenderText(UndoNewestChange(request, platform.files), out, platform.console);
   return kExitSuccess;
 }
 

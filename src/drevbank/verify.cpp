@@ -6,6 +6,7 @@
 #include "bank/category_codes.h"
 #include "drevbank/bank_access.h"
 #include "drevbank/commands.h"
+#include "drevbank/results.h"
 #include "drevbank/sound_view.h"
 #include "platform/read_ahead_stream.h"
 #include "sound/stream.h"
@@ -64,36 +65,48 @@ void CheckStreams(FileSystem& files, const Edition& edition, const BankRef& ref,
 
 }  // namespace
 
-int Verify(const Request& request, Platform& platform, Output& out) {
+Verification VerifyFolder(const Request& request, Platform& platform, Progress& progress) {
   FileSystem& files = platform.files;
   const Edition& edition = RequireEdition(files);
   std::optional<BankRef> only;
   if (request.bank) only = BankRef{*request.bank, request.language};
-  std::vector<Finding> findings = CheckFolder(files, edition, only);
+  Verification verification;
+  verification.edition = edition.version;
+  std::vector<Finding>& findings = verification.findings;
+  findings = CheckFolder(files, edition, only);
   for (const BankRef& bank : BanksToCheck(edition, only)) {
-    CheckStreams(files, edition, bank, findings, out.progress());
+    CheckStreams(files, edition, bank, findings, progress);
   }
-  std::size_t errors = 0;
-  for (const Finding& f : findings) errors += f.severity == Severity::Error;
-  if (request.json) {
-    std::string json = "[";
-    for (std::size_t i = 0; i < findings.size(); ++i) {
-      const Finding& f = findings[i];
-      json += (i ? "," : "") + std::string("{\"severity\":") +
-              (f.severity == Severity::Error ? "\"error\"" : "\"warning\"") +
-              ",\"kind\":" + JsonString(f.kind) + ",\"file\":" + JsonString(f.file) +
-              ",\"detail\":" + JsonString(f.detail) + "}";
-    }
-    out.Line(json + "]");
-  } else {
-    for (const Finding& f : findings) {
-      out.Line(std::string(f.severity == Severity::Error ? "error" : "warning") + " " + f.kind +
-               " " + f.file + ": " + f.detail);
-    }
-    out.Line("NHL " + std::to_string(edition.version) + ": " + Counted(errors, "error") + ", " +
-             Counted(findings.size() - errors, "warning"));
+  for (const Finding& f : findings) verification.errors += f.severity == Severity::Error;
+  return verification;
+}
+
+std::string RenderJson(const Verification& verification) {
+  std::string json = "[";
+  for (std::size_t i = 0; i < verification.findings.size(); ++i) {
+    const Finding& f = verification.findings[i];
+    json += (i ? "," : "") + std::string("{\"severity\":") +
+            (f.severity == Severity::Error ? "\"error\"" : "\"warning\"") +
+            ",\"kind\":" + JsonString(f.kind) + ",\"file\":" + JsonString(f.file) +
+            ",\"detail\":" + JsonString(f.detail) + "}";
   }
-  return errors > 0 ? kExitFailure : kExitSuccess;
+  return json + "]";
+}
+
+void RenderText(const Verification& verification, Output& out) {
+  for (const Finding& f : verification.findings) {
+    out.Line(std::string(f.severity == Severity::Error ? "error" : "warning") + " " + f.kind + " " +
+             f.file + ": " + f.detail);
+  }
+  out.Line("NHL " + std::to_string(verification.edition) + ": " +
+           Counted(verification.errors, "error") + ", " +
+           Counted(verification.findings.size() - verification.errors, "warning"));
+}
+
+int Verify(const Request& request, Platform& platform, Output& out) {
+  const Verification verification = VerifyFolder(request, platform, out.progress());
+  Render(verification, request, out);
+  return verification.errors > 0 ? kExitFailure : kExitSuccess;
 }
 
 }  // namespace drevbank

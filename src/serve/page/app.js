@@ -1,107 +1,6 @@
-<!doctype html>
-<html lang="en">
-<head>
-<meta charset="utf-8">
-<meta name="viewport" content="width=device-width, initial-scale=1">
-<title>drevbank</title>
-<link rel="icon" href="data:image/svg+xml,%3Csvg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 16 16'%3E%3Crect width='16' height='16' rx='3' fill='%2322303f'/%3E%3Cpath d='M3 9v-2M5.5 11v-6M8 13v-10M10.5 11v-6M13 9v-2' stroke='%235fb3ff' stroke-width='1.6' stroke-linecap='round'/%3E%3C/svg%3E">
-<style>
-  :root { --row: 26px; --line: #d5d9e0; --accent: #1f5fbf; --bad: #b3261e; font-family: system-ui, sans-serif; font-size: 14px; }
-  * { box-sizing: border-box; }
-  body { margin: 0; display: flex; flex-direction: column; height: 100vh; color: #1c1f24; background: #f6f7f9; }
-  header { display: flex; align-items: center; gap: 12px; padding: 8px 14px; background: #22303f; color: #fff; }
-  header h1 { font-size: 17px; margin: 0; }
-  header .where { opacity: .8; flex: 1; overflow: hidden; text-overflow: ellipsis; white-space: nowrap; }
-  button, .button { font: inherit; padding: 4px 10px; border: 1px solid #9aa4b2; border-radius: 4px; background: #fff; color: #1c1f24; cursor: pointer; text-decoration: none; display: inline-block; }
-  button:hover, .button:hover { border-color: var(--accent); }
-  button.danger { color: var(--bad); }
-  nav { display: flex; gap: 2px; padding: 6px 14px 0; background: #e9ecf1; border-bottom: 1px solid var(--line); }
-  nav button { border-radius: 6px 6px 0 0; border-bottom: none; background: #e9ecf1; }
-  nav button.active { background: #fff; font-weight: 600; }
-  #message { display: none; padding: 6px 14px; background: #fdecea; color: var(--bad); border-bottom: 1px solid #f2b8b5; }
-  #message.ok { background: #e7f4ea; color: #1e6b34; border-color: #a9d8b4; }
-  main { flex: 1; display: flex; min-height: 0; }
-  #left { flex: 1; display: flex; flex-direction: column; min-width: 0; }
-  .tools { display: flex; gap: 8px; align-items: center; padding: 8px 14px; flex-wrap: wrap; }
-  .tools input, .tools select { font: inherit; padding: 3px 6px; width: 8em; }
-  .grid { display: grid; grid-template-columns: 96px 92px 116px 100px 92px 88px 1fr; }
-  #head { padding: 0 14px; font-weight: 600; border-bottom: 1px solid var(--line); background: #fff; }
-  #head div { padding: 5px 4px; cursor: pointer; user-select: none; white-space: nowrap; overflow: hidden; }
-  /* The sort arrow has its own room in every title (before a number column's, which is
-     right-aligned, after the others), so it neither moves the title nor runs into the next. */
-  #head div::after, #head div.num::before { content: ""; display: inline-block; width: 1.2em; text-align: center; }
-  #head div.num::after { display: none; }
-  #head div.sorted::after, #head div.sorted.num::before { content: "▲"; }
-  #head div.sorted.down::after, #head div.sorted.down.num::before { content: "▼"; }
-  #scroller { flex: 1; overflow-y: auto; position: relative; background: #fff; margin: 0 14px 8px; border: 1px solid var(--line); border-top: none; }
-  #spacer { position: relative; }
-  .row { position: absolute; left: 0; right: 0; height: var(--row); line-height: var(--row); cursor: pointer; border-bottom: 1px solid #f0f1f4; }
-  .row div { padding: 0 4px; white-space: nowrap; overflow: hidden; text-overflow: ellipsis; }
-  .row:hover { background: #f1f5fc; }
-  .row.selected { background: #dce8fb; }
-  .row.drop { outline: 2px dashed var(--accent); background: #eef4ff; }
-  .num { text-align: right; }
-  aside { width: 420px; border-left: 1px solid var(--line); background: #fff; overflow-y: auto; padding: 10px 14px; }
-  aside h2 { font-size: 15px; margin: 6px 0 8px; }
-  aside table { border-collapse: collapse; width: 100%; margin-bottom: 8px; }
-  aside td { padding: 2px 4px; border-bottom: 1px solid #f0f1f4; vertical-align: top; }
-  aside td:first-child { color: #5b6572; width: 42%; }
-  .variation { border: 1px solid var(--line); border-radius: 6px; padding: 6px 8px; margin-bottom: 6px; }
-  .variation.chosen { border-color: var(--accent); }
-  .variation .line { display: flex; gap: 6px; align-items: center; flex-wrap: wrap; }
-  canvas { width: 100%; height: 110px; background: #10161d; border-radius: 6px; display: block; margin: 6px 0; }
-  audio { width: 100%; }
-  .hint { color: #5b6572; font-size: 12px; }
-  dialog { border: 1px solid var(--line); border-radius: 8px; min-width: 480px; max-width: 80vw; }
-  dialog ul { max-height: 50vh; overflow: auto; padding-left: 18px; }
-  .error { color: var(--bad); }
-  .warning { color: #8a5a00; }
-</style>
-</head>
-<body>
-<header>
-  <h1>drevbank</h1>
-  <span class="where" id="where">…</span>
-  <button id="addButton">Add…</button>
-  <button id="verifyButton">Verify</button>
-  <button id="historyButton">History</button>
-  <button id="quitButton">Quit</button>
-</header>
-<nav id="tabs"></nav>
-<div id="message"></div>
-<main>
-  <section id="left">
-    <div class="tools">
-      <label>Number <input id="filterNumber" inputmode="numeric" placeholder="any"></label>
-      <label>Category <select id="filterCategory"><option value="">all</option></select></label>
-      <span id="count" class="hint"></span>
-      <span class="hint">Drop a WAV on a row to replace that sound.</span>
-    </div>
-    <div id="head" class="grid">
-      <div data-key="category">Category</div><div data-key="number" class="num">Number</div>
-      <div data-key="variations" class="num">Variations</div><div data-key="seconds" class="num">Seconds</div>
-      <div data-key="header_size" class="num">Header</div><div data-key="format">Format</div>
-      <div data-key="data_size" class="num">Data size</div>
-    </div>
-    <div id="scroller"><div id="spacer"></div></div>
-  </section>
-  <aside id="details"><p class="hint">Choose a sound to see its details, play it and see its waveform.</p></aside>
-</main>
-
-<dialog id="addDialog">
-  <h2>Add a sound</h2>
-  <p><label>Number <input id="addNumber" inputmode="numeric" required></label></p>
-  <p><label>Category <input id="addCategory" inputmode="numeric" size="30"></label><br>
-     <span class="hint" id="addCategoryHint"></span></p>
-  <p><label>Model sound (optional) <input id="addLike" inputmode="numeric" placeholder="first of the category"></label></p>
-  <p><label>Recording <input id="addFile" type="file" accept=".wav,audio/wav"></label></p>
-  <p><button id="addGo">Add</button> <button id="addCancel">Cancel</button></p>
-</dialog>
-<dialog id="panel"><h2 id="panelTitle"></h2><div id="panelBody"></div><p><button id="panelClose">Close</button></p></dialog>
-
-<script>
 "use strict";
-const TOKEN = "@TOKEN@";
+// The token the server put in the page: every request of the page carries it.
+const TOKEN = document.querySelector('meta[name="drevbank-token"]').content;
 const state = { edition: 0, banks: [], bank: null, sounds: [], shown: [], sort: { key: "number", down: false },
                 selected: null, info: null, variation: 1, audioUrl: null };
 const $ = (id) => document.getElementById(id);
@@ -485,7 +384,7 @@ $("historyButton").onclick = showHistory;
 $("quitButton").onclick = async () => {
   if (!confirm("Stop drevbank serve?")) return;
   try { await api("POST", "/api/quit"); } catch (_) {}
-  document.body.innerHTML = "<p style='padding:20px'>drevbank serve has stopped; close this tab.</p>";
+  document.body.innerHTML = '<p class="stopped">drevbank serve has stopped; close this tab.</p>';
 };
 
 $("filterNumber").oninput = applyView;
@@ -499,6 +398,3 @@ window.onresize = () => render(true);
 // The token stays out of the address bar (and of the history) once the page is loaded.
 if (location.search) history.replaceState(null, "", "/");
 start();
-</script>
-</body>
-</html>

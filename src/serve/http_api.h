@@ -8,10 +8,10 @@
 #include <shared_mutex>
 #include <string>
 
-#include "drevbank/http_server.h"
 #include "platform/platform.h"
+#include "serve/http_server.h"
 
-namespace drevbank {
+namespace serve {
 
 /// The largest WAV a replace or add takes.
 inline constexpr std::uint64_t kWavBodyLimit = 64ull << 20;
@@ -37,4 +37,4 @@ class BankApi : public HttpHandler {
   std::shared_mutex folderLock_;
 };
 
-}  // namespace drevbank
+}  // namespace serve

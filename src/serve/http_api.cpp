@@ -1,29 +1,36 @@
 // drevbank serve's routes: each endpoint as the command line it stands for, run through the
-// command functions with a console that collects their output.
-#include "drevbank/http_api.h"
+// commands' functions, whose results are answered by their JSON renderers.
+#include "serve/http_api.h"
 
+#include <algorithm>
+#include <cstring>
+#include <map>
 #include <mutex>
 #include <new>
+#include <span>
 
 #include "bank/folder_edit.h"
 #include "bank/refusal.h"
 #include "drevbank/bank_access.h"
 #include "drevbank/commands.h"
-#include "drevbank/http_guard.h"
-#include "drevbank/serve_page.h"
+#include "drevbank/results.h"
 #include "drevbank/sound_view.h"
 #include "platform/failure.h"
 #include "platform/memory_stream.h"
+#include "serve/http_guard.h"
+#include "serve/page_files.h"
 #include "sound/sound_error.h"
 
-namespace drevbank {
+namespace serve {
 
 namespace {
 
 using namespace drevmark;
+using namespace drevbank;
 
 enum class Route {
   Page,
+  PageFile,  // the page's script and style sheet
   Banks,
   Bank,
   Sound,
@@ -39,84 +46,164 @@ enum class Route {
   Quit,
 };
 
-struct Matched {
+/// The page's own file called `name`; null when it has none.
+const page::File* PageFile(std::string_view name) {
+  for (const page::File& file : page::kFiles) {
+    if (file.name == name) return &file;
+  }
+  return nullptr;
+}
+
+/// One endpoint of the JSON interface, a row each: where it is, the command line it stands
+/// for and what it takes. A new endpoint is a row here and its answer in `BankApi::Handle`.
+struct Endpoint {
   Route route;
-  std::vector<std::string> arguments;  // the command line it stands for, without options
-  int variation = 0;                   // Wav
+  /// The path's segments after "/api/": BANK and NUMBER stand for the request's own, K for
+  /// a variation number in "K.wav".
+  const char* path;
+  /// The command line it stands for, with the same stand-ins and SOUND for the WAV's name;
+  /// null for an endpoint that is no command.
+  const char* command;
+  /// The query keys it takes, each an option of that command line.
+  const char* query;
+  bool changes;   // changes the folder: POST with the token header, one at a time
+  bool takesWav;  // the body is a WAV of up to kWavBodyLimit bytes
+};
+
+constexpr Endpoint kEndpoints[] = {
+    // clang-format off
+    {Route::Banks, "banks", nullptr, "", false, false},
+    {Route::Verify, "verify", "verify --json", "", false, false},
+    {Route::History, "history", "history --json", "", false, false},
+    {Route::Undo, "undo", "undo", "", true, false},
+    {Route::Quit, "quit", nullptr, "", true, false},
+    {Route::Bank, "bank BANK", "list BANK --json", "lang category", false, false},
+    {Route::Sound, "sound BANK NUMBER", "info BANK NUMBER --json", "lang category", false, false},
+    {Route::Replace, "sound BANK NUMBER replace", "replace BANK NUMBER SOUND --wav",
+     "lang category", true, true},
+    {Route::Add, "sound BANK NUMBER add", "add BANK NUMBER SOUND --wav", "lang category like",
+     true, true},
+    {Route::Delete, "sound BANK NUMBER delete", "delete BANK NUMBER", "lang category", true,
+     false},
+    {Route::RawHeader, "sound BANK NUMBER raw.hdr", "export BANK NUMBER", "lang category", false,
+     false},
+    {Route::RawData, "sound BANK NUMBER raw.dat", "export BANK NUMBER", "lang category", false,
+     false},
+    {Route::Wav, "sound BANK NUMBER K.wav", "play BANK NUMBER --variation K", "lang category",
+     false, false},
+    // clang-format on
 };
 
 /// What an uploaded WAV is called when the request gives it no name.
 constexpr const char* kUploadName = "upload.wav";
-/// Where the WAV's name stands in the command line of a replace or add.
-constexpr std::size_t kSoundWord = 3;  // replace|add BANK NUMBER SOUND
 
-bool Changes(Route route) {
-  return route == Route::Replace || route == Route::Add || route == Route::Delete ||
-         route == Route::Undo || route == Route::Quit;
+/// The words of a row's text, separated by single spaces.
+std::vector<std::string> Words(std::string_view text) {
+  std::vector<std::string> words;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = std::min(text.find(' ', at), text.size());
+    if (end > at) words.emplace_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return words;
 }
 
-bool TakesWav(Route route) { return route == Route::Replace || route == Route::Add; }
-
-/// The route of a path; nothing for a path the server does not have.
-std::optional<Matched> Match(const std::vector<std::string>& s) {
-  const std::size_t n = s.size();
-  if (n == 0) return Matched{Route::Page, {}};
-  if (s[0] != "api" || n < 2) return std::nullopt;
-  if (n == 2) {
-    if (s[1] == "banks") return Matched{Route::Banks, {}};
-    if (s[1] == "verify") return Matched{Route::Verify, {"verify", "--json"}};
-    if (s[1] == "history") return Matched{Route::History, {"history", "--json"}};
-    if (s[1] == "undo") return Matched{Route::Undo, {"undo"}};
-    if (s[1] == "quit") return Matched{Route::Quit, {}};
+/// The variation of a "K.wav" segment: one to three digits; nothing for another segment.
+std::optional<int> VariationOf(const std::string& segment) {
+  constexpr std::string_view kWav = ".wav";
+  if (segment.size() <= kWav.size() || segment.size() > kWav.size() + 3 ||
+      segment.compare(segment.size() - kWav.size(), kWav.size(), kWav) != 0) {
     return std::nullopt;
   }
-  if (s[1] == "bank" && n == 3) return Matched{Route::Bank, {"list", s[2], "--json"}};
-  if (s[1] != "sound" || n < 4 || n > 5) return std::nullopt;
-  const std::string& bank = s[2];
-  const std::string& number = s[3];
-  if (n == 4) return Matched{Route::Sound, {"info", bank, number, "--json"}};
-  const std::string& last = s[4];
-  // The WAV body's name in messages (the upload's own name replaces it); it names no file.
-  if (last == "replace")
-    return Matched{Route::Replace, {"replace", bank, number, kUploadName, "--wav"}};
-  if (last == "add") return Matched{Route::Add, {"add", bank, number, kUploadName, "--wav"}};
-  if (last == "delete") return Matched{Route::Delete, {"delete", bank, number}};
-  if (last == "raw.hdr") return Matched{Route::RawHeader, {"export", bank, number}};
-  if (last == "raw.dat") return Matched{Route::RawData, {"export", bank, number}};
-  constexpr std::string_view kWav = ".wav";
-  if (last.size() > kWav.size() && last.size() <= kWav.size() + 3 &&
-      last.compare(last.size() - kWav.size(), kWav.size(), kWav) == 0) {
-    int variation = 0;
-    for (std::size_t i = 0; i + kWav.size() < last.size(); ++i) {
-      if (last[i] < '0' || last[i] > '9') return std::nullopt;
-      variation = variation * 10 + (last[i] - '0');
+  int variation = 0;
+  for (std::size_t i = 0; i + kWav.size() < segment.size(); ++i) {
+    if (segment[i] < '0' || segment[i] > '9') return std::nullopt;
+    variation = variation * 10 + (segment[i] - '0');
+  }
+  return variation;
+}
+
+struct Matched {
+  Route route = Route::Page;
+  const Endpoint* endpoint = nullptr;  // null for the page and its files
+  std::vector<std::string> arguments;  // the command line it stands for, without options
+  std::size_t soundWord = 0;           // where the WAV's name stands in it (replace, add)
+  int variation = 0;                   // Wav
+  const page::File* file = nullptr;    // PageFile
+};
+
+/// The endpoint `segments` (after "/api/") name, with the command line they stand for.
+std::optional<Matched> MatchEndpoint(std::span<const std::string> segments) {
+  for (const Endpoint& endpoint : kEndpoints) {
+    const std::vector<std::string> path = Words(endpoint.path);
+    if (path.size() != segments.size()) continue;
+    std::map<std::string, std::string> given;
+    bool matches = true;
+    for (std::size_t i = 0; i < path.size() && matches; ++i) {
+      if (path[i] == "BANK" || path[i] == "NUMBER") {
+        given[path[i]] = segments[i];
+      } else if (path[i] == "K.wav") {
+        std::optional<int> variation = VariationOf(segments[i]);
+        matches = variation.has_value();
+        if (matches) given["K"] = std::to_string(*variation);
+      } else {
+        matches = path[i] == segments[i];
+      }
     }
-    Matched wav{Route::Wav, {"play", bank, number, "--variation", std::to_string(variation)}};
-    wav.variation = variation;
-    return wav;
+    if (!matches) continue;
+    Matched matched;
+    matched.route = endpoint.route;
+    matched.endpoint = &endpoint;
+    if (given.count("K")) matched.variation = std::stoi(given["K"]);
+    if (endpoint.command == nullptr) return matched;
+    for (std::string& word : Words(endpoint.command)) {
+      if (word == "SOUND") {
+        // The WAV body's name in messages (the upload's own name replaces it); it names no
+        // file.
+        matched.soundWord = matched.arguments.size();
+        word = kUploadName;
+      } else if (given.count(word)) {
+        word = given[word];
+      }
+      matched.arguments.push_back(std::move(word));
+    }
+    return matched;
   }
   return std::nullopt;
 }
 
-/// The query keys a route takes, each an option of its command line.
-bool QueryAllowed(Route route, const std::string& key) {
-  switch (route) {
-    case Route::Page:
-      return key == "token";
-    case Route::Add:
-      if (key == "like") return true;
-      [[fallthrough]];
-    case Route::Bank:
-    case Route::Sound:
-    case Route::Wav:
-    case Route::RawHeader:
-    case Route::RawData:
-    case Route::Replace:
-    case Route::Delete:
-      return key == "lang" || key == "category";
-    default:
-      return false;
+/// The route of a path; nothing for a path the server does not have.
+std::optional<Matched> Match(const std::vector<std::string>& s) {
+  const std::size_t n = s.size();
+  // The page at "/" and at its own name; its other files at theirs.
+  if (n == 0 || (n == 1 && s[0] == "index.html")) return Matched{};
+  if (n == 1) {
+    const page::File* file = PageFile(s[0]);
+    if (file == nullptr) return std::nullopt;
+    Matched matched;
+    matched.route = Route::PageFile;
+    matched.file = file;
+    return matched;
   }
+  if (s[0] != "api") return std::nullopt;
+  return MatchEndpoint(std::span<const std::string>(s).subspan(1));
+}
+
+bool Changes(const Matched& matched) {
+  return matched.endpoint != nullptr && matched.endpoint->changes;
+}
+
+bool TakesWav(const Matched& matched) {
+  return matched.endpoint != nullptr && matched.endpoint->takesWav;
+}
+
+/// Whether `key` is one of the query keys the endpoint takes.
+bool QueryAllowed(const Matched& matched, const std::string& key) {
+  if (matched.endpoint == nullptr) return false;
+  for (const std::string& allowed : Words(matched.endpoint->query)) {
+    if (key == allowed) return true;
+  }
+  return false;
 }
 
 HttpResponse Json(int status, std::string body) {
@@ -132,22 +219,6 @@ HttpResponse Error(int status, const char* kind, const std::string& message) {
 }
 
 HttpResponse Forbidden(const std::string& why) { return Error(403, "refused", why); }
-
-/// Collects what a command writes.
-class CapturingConsole : public Console {
- public:
-  void Write(std::string_view text) override { out += text; }
-  void WriteError(std::string_view text) override { err += text; }
-  void WaitForEnter() override {}
-  /// The output without its last line end.
-  std::string Text() const {
-    std::string text = out;
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    return text;
-  }
-  std::string out;
-  std::string err;
-};
 
 /// The error response to an error of `kind`: 400 for a request outside the grammar, 409 for
 /// a refusal, content this tool cannot read or a file another program holds ("busy", after
@@ -189,73 +260,20 @@ HttpResponse Guarded(Answer&& answer) {
 Request RequestOf(const Matched& matched, const Target& target, const std::string& uploadName) {
   std::vector<std::string> arguments = matched.arguments;
   for (const auto& [key, value] : target.query) {
-    if (!QueryAllowed(matched.route, key)) throw UsageError("unknown parameter '" + key + "'");
+    if (!QueryAllowed(matched, key)) throw UsageError("unknown parameter '" + key + "'");
     arguments.push_back("--" + key);
     arguments.push_back(value);
   }
   Request request = ParseCommandLine(arguments);
-  if (TakesWav(matched.route)) arguments[kSoundWord] = request.sound = uploadName;
+  if (TakesWav(matched)) arguments[matched.soundWord] = request.sound = uploadName;
   // The history names a change made from the page by the command line it stands for.
   request.commandLine = CommandLineText(arguments) + " (from the page)";
   return request;
 }
 
-/// What command `run` writes for `request`, without the last line end.
-std::string Captured(int (*run)(const Request&, Platform&, Output&), const Request& request,
-                     Platform& platform) {
-  CapturingConsole console;
-  Platform captured{console, platform.files, platform.registry};
-  {
-    Output out(console);
-    run(request, captured, out);
-  }
-  return console.Text();
-}
-
-/// The banks of the folder, one per tab: on NHL 2002 the play-by-play bank per language
-/// whose index is in the archive.
-HttpResponse Banks(Platform& platform, const std::string& folder) {
-  FileSystem& files = platform.files;
-  const Edition& edition = RequireEdition(files);
-  std::string json = "{\"edition\":" + std::to_string(edition.version) +
-                     ",\"folder\":" + JsonString(folder) + ",\"banks\":[";
-  struct Tab {
-    BankKind kind;
-    char language;
-    const char* title;
-  };
-  std::vector<Tab> tabs;
-  if (edition.HasLanguages()) {
-    tabs = {{BankKind::PlayByPlay, 'e', "Play-by-play (English)"},
-            {BankKind::PlayByPlay, 'g', "Play-by-play (German)"}};
-  } else {
-    tabs = {{BankKind::PlayByPlay, 'e', "Play-by-play"}};
-  }
-  tabs.push_back({BankKind::RinkSpeech, 'e', "Rink speech"});
-  bool first = true;
-  for (const Tab& tab : tabs) {
-    if (tab.language == 'g') {
-      // The German index is only there in a German installation.
-      try {
-        Read(files, edition, tab.kind, tab.language);
-      } catch (const std::exception&) {
-        continue;
-      }
-    }
-    json += first ? "" : ",";
-    first = false;
-    json += std::string("{\"bank\":\"") + BankWord(tab.kind) + "\",\"lang\":\"" + tab.language +
-            "\",\"title\":" + JsonString(tab.title) + "}";
-  }
-  return Json(200, json + "]}");
-}
-
 /// A sound's stored header or audio data, as the raw pair that `export` writes.
 HttpResponse Raw(const Request& request, Platform& platform, bool header) {
-  FileSystem& files = platform.files;
-  const Edition& edition = RequireEdition(files);
-  ReadBank bank = Read(files, edition, *request.bank, request.language);
-  CheckRequest(edition, request, &bank.image);
+  ReadBank bank = ReadRequested(platform.files, request).bank;
   const FoundSound found = FindSound(bank.image.Entries(), *request.number, request.categoryCode);
   const std::vector<SoundListing> sounds = ListSounds(bank.image, bank.audio->Size());
   const SoundListing& sound = sounds.at(found.slot);
@@ -274,10 +292,7 @@ HttpResponse Raw(const Request& request, Platform& platform, bool header) {
 
 /// Variation `k` of a sound decoded into a WAV, as `export --wav` writes it.
 HttpResponse Wav(const Request& request, Platform& platform, int k) {
-  FileSystem& files = platform.files;
-  const Edition& edition = RequireEdition(files);
-  ReadBank bank = Read(files, edition, *request.bank, request.language);
-  CheckRequest(edition, request, &bank.image);
+  ReadBank bank = ReadRequested(platform.files, request).bank;
   const SoundView view = FindAndView(bank, *request.number, request.categoryCode, bank.shownIndex,
                                      StreamWalk::HeaderOnly);
   MemoryStream wav;
@@ -289,7 +304,7 @@ HttpResponse Wav(const Request& request, Platform& platform, int k) {
 }
 
 HttpResponse Page(const std::string& token) {
-  std::string page(kServePage);
+  std::string page(PageFile("index.html")->bytes);
   constexpr std::string_view kMark = "@TOKEN@";
   std::size_t at = page.find(kMark);
   if (at != std::string::npos) page.replace(at, kMark.size(), token);
@@ -299,12 +314,21 @@ HttpResponse Page(const std::string& token) {
   response.headers = {
       {"Set-Cookie", "drevbank_token=" + token + "; Path=/; HttpOnly; SameSite=Strict"},
       {"Content-Security-Policy",
-       "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; "
+       "default-src 'none'; script-src 'self'; style-src 'self'; "
        "connect-src 'self'; media-src 'self' blob:; img-src 'self' data:; base-uri 'none'; "
        "form-action 'none'; frame-ancestors 'none'"},
       {"X-Frame-Options", "DENY"},
       {"Referrer-Policy", "no-referrer"},
   };
+  return response;
+}
+
+/// The page's script or style sheet, as its name says.
+HttpResponse PageFileResponse(const page::File& file) {
+  const bool script = file.name.ends_with(".js");
+  HttpResponse response;
+  response.contentType = script ? "text/javascript; charset=utf-8" : "text/css; charset=utf-8";
+  response.body = std::string(file.bytes);
   return response;
 }
 
@@ -334,7 +358,7 @@ std::optional<HttpResponse> BankApi::Admit(const HttpRequest& head, std::uint64_
   }
   if (!target) return Error(400, "refused", "the request's path is not one of drevbank's");
   if (!matched) return Error(404, "refused", "no such endpoint");
-  if (Changes(matched->route)) {
+  if (Changes(*matched)) {
     if (head.method != "POST") {
       HttpResponse wrong = Error(405, "refused", "this endpoint changes the folder: use POST");
       wrong.headers = {{"Allow", "POST"}};
@@ -348,7 +372,7 @@ std::optional<HttpResponse> BankApi::Admit(const HttpRequest& head, std::uint64_
     wrong.headers = {{"Allow", "GET"}};
     return wrong;
   }
-  bodyLimit = TakesWav(matched->route) ? kWavBodyLimit : 0;
+  bodyLimit = TakesWav(*matched) ? kWavBodyLimit : 0;
   return std::nullopt;
 }
 
@@ -362,6 +386,7 @@ HttpResponse BankApi::Handle(const HttpRequest& request) {
   if (!matched) return Error(404, "refused", "no such endpoint");
   const Route route = matched->route;
   if (route == Route::Page) return Page(token_);
+  if (route == Route::PageFile) return PageFileResponse(*matched->file);
   if (route == Route::Quit) {
     HttpResponse bye = Json(200, "{\"done\":\"drevbank serve stopped\"}");
     bye.quit = true;
@@ -369,7 +394,7 @@ HttpResponse BankApi::Handle(const HttpRequest& request) {
   }
   return Guarded([&]() -> HttpResponse {
     std::string uploadName = kUploadName;
-    if (TakesWav(route) && request.fileName) {
+    if (TakesWav(*matched) && request.fileName) {
       std::optional<std::string> name = UploadName(*request.fileName);
       if (!name) {
         throw UsageError(
@@ -379,31 +404,31 @@ HttpResponse BankApi::Handle(const HttpRequest& request) {
     }
     Request command;
     if (route != Route::Banks) command = RequestOf(*matched, *target, uploadName);
-    if (Changes(route)) {
-      if (TakesWav(route)) {
+    if (Changes(*matched)) {
+      if (TakesWav(*matched)) {
         if (request.body == nullptr || request.body->empty()) {
           throw UsageError("the request carries no WAV");
         }
         command.wavData = request.body;
       }
       std::unique_lock change(folderLock_);
-      return Json(200, "{\"done\":" +
-                           JsonString(Captured(route == Route::Undo ? Undo : EditCommand, command,
-                                               platform_)) +
-                           "}");
+      // The page's message is what the change did; a warning that no state of it could be
+      // kept is not part of it.
+      return Json(200, RenderJson(route == Route::Undo ? UndoNewestChange(command, platform_.files)
+                                                       : EditFolder(command, platform_)));
     }
     std::shared_lock read(folderLock_);
     switch (route) {
       case Route::Banks:
-        return Banks(platform_, folder_);
+        return Json(200, RenderJson(FolderBanks(platform_.files, folder_)));
       case Route::Bank:
-        return Json(200, Captured(List, command, platform_));
+        return Json(200, RenderJson(ListBank(command, platform_)));
       case Route::Sound:
-        return Json(200, Captured(Info, command, platform_));
+        return Json(200, RenderJson(InfoOf(command, platform_)));
       case Route::Verify:
-        return Json(200, Captured(Verify, command, platform_));
+        return Json(200, RenderJson(VerifyFolder(command, platform_, NoProgress())));
       case Route::History:
-        return Json(200, Captured(History, command, platform_));
+        return Json(200, RenderJson(ListHistory(platform_.files)));
       case Route::Wav:
         return Wav(command, platform_, matched->variation);
       case Route::RawHeader:
@@ -415,4 +440,4 @@ HttpResponse BankApi::Handle(const HttpRequest& request) {
   });
 }
 
-}  // namespace drevbank
+}  // namespace serve

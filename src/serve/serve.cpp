@@ -1,21 +1,25 @@
 // drevbank serve: the banks in the user's browser. Serves the page and its JSON interface
 // on 127.0.0.1 with a fresh token, prints the tokened address, opens it, and runs until
 // Ctrl+C or the page's Quit.
+#include "serve/serve.h"
+
 #include <filesystem>
 
 #include "drevbank/bank_access.h"
-#include "drevbank/commands.h"
-#include "drevbank/http_api.h"
-#include "drevbank/http_guard.h"
+#include "drevbank/run.h"
 #include "platform/local_server.h"
+#include "serve/http_api.h"
+#include "serve/http_guard.h"
 
-namespace drevbank {
+namespace serve {
 
-using namespace drevmark;
+using drevbank::Output;
+using drevbank::Request;
+using drevmark::Platform;
 
 int Serve(const Request& request, Platform& platform, Output& out) {
   // Outside a game folder there is nothing to serve: refused before a port is taken.
-  RequireEdition(platform.files);
+  drevbank::RequireEdition(platform.files);
   const std::u8string here = std::filesystem::current_path().u8string();
   BankApi api(platform, NewToken(), std::string(here.begin(), here.end()));
   const std::string token = api.Token();
@@ -25,13 +29,13 @@ int Serve(const Request& request, Platform& platform, Output& out) {
     out.Line(address);
     out.Line("Ctrl+C (or Quit on the page) stops the server.");
     out.Flush();
-    if (!request.noBrowser && !OpenInBrowser(address)) {
+    if (!request.noBrowser && !drevmark::OpenInBrowser(address)) {
       out.Line("No browser could be opened: open the address above in one.");
       out.Flush();
     }
   });
   out.Line("drevbank serve stopped.");
-  return kExitSuccess;
+  return drevbank::kExitSuccess;
 }
 
-}  // namespace drevbank
+}  // namespace serve

@@ -1,8 +1,7 @@
 // The HTTP server on Boost.Beast over Boost.Asio: one acceptor on the loopback interface,
 // one session per connection, a pool of threads running the handlers.
-#include "drevbank/http_server.h"
+#include "serve/http_server.h"
 
-#include <array>
 #include <atomic>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/signal_set.hpp>
@@ -16,7 +15,7 @@
 #include "platform/failure.h"
 #include "platform/local_server.h"
 
-namespace drevbank {
+namespace serve {
 
 namespace {
 
@@ -155,24 +154,9 @@ class Session : public std::enable_shared_from_this<Session> {
         });
   }
 
-  /// Ends the connection after an answer: no more is sent, and what the client still sends
-  /// (a body the server turned away) is read and dropped for a moment, so closing does not
-  /// reset the connection before the client has read the answer.
-  void Linger() {
-    beast::error_code ignored;
-    stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
-    stream_.expires_after(std::chrono::seconds(2));
-    Drain();
-  }
-
-  void Drain() {
-    stream_.async_read_some(asio::buffer(drain_),
-                            [self = shared_from_this()](beast::error_code error, std::size_t) {
-                              if (error) return self->Close();
-                              self->Drain();
-                            });
-  }
-
+  /// Ends the connection. What the client has not sent yet is not read: a request turned
+  /// away before its body (by the handler, or for a body over the cap) is answered and closed
+  /// without the body being drained, so a client still sending may see the connection reset.
   void Close() {
     beast::error_code ignored;
     stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
@@ -185,7 +169,6 @@ class Session : public std::enable_shared_from_this<Session> {
   std::optional<http::request_parser<http::vector_body<unsigned char>>> parser_;
   HttpRequest head_;
   std::uint64_t bodyLimit_ = 0;
-  std::array<char, 4096> drain_;
 };
 
 class Listener : public std::enable_shared_from_this<Listener> {
@@ -244,4 +227,4 @@ void ServeHttp(std::uint16_t port, HttpHandler& handler, const HttpLimits& limit
   for (std::thread& thread : pool) thread.join();
 }
 
-}  // namespace drevbank
+}  // namespace serve

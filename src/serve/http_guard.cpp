@@ -1,10 +1,10 @@
-#include "drevbank/http_guard.h"
+#include "serve/http_guard.h"
 
 #include <algorithm>
 
 #include "platform/local_server.h"
 
-namespace drevbank {
+namespace serve {
 
 namespace {
 
@@ -190,4 +190,4 @@ std::optional<std::string> UploadName(std::string_view header) {
   return name;
 }
 
-}  // namespace drevbank
+}  // namespace serve

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace drevbank {
+namespace serve {
 
 /// A fresh token of 256 bits from the system's random source, URL-safe (base64url).
 std::string NewToken();
@@ -51,4 +51,4 @@ std::optional<Target> SplitTarget(std::string_view target);
 /// is not the percent-encoding of a UTF-8 name of 1 … 255 bytes.
 std::optional<std::string> UploadName(std::string_view header);
 
-}  // namespace drevbank
+}  // namespace serve

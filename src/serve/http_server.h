@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-namespace drevbank {
+namespace serve {
 
 struct HttpRequest {
   std::string method;  // "GET", "POST", …
@@ -70,4 +70,4 @@ struct HttpLimits {
 void ServeHttp(std::uint16_t port, HttpHandler& handler, const HttpLimits& limits,
                const std::function<void(std::uint16_t)>& listening);
 
-}  // namespace drevbank
+}  // namespace serve

@@ -1,0 +1,105 @@
+#include "drevbank/command_table.h"
+
+#include <algorithm>
+
+#include "drevbank/commands.h"
+
+namespace drevbank {
+
+namespace {
+
+using drevmark::Platform;
+
+int Help(const Request&, Platform&, Output& out) {
+  for (const std::string& line : UsageLines()) out.Line(line);
+  return kExitSuccess;
+}
+
+int Version(const Request&, Platform&, Output& out) {
+  out.Line("drevbank 3.1");
+  return kExitSuccess;
+}
+
+constexpr unsigned kBankOptions = kCategoryOption | kLangOption;
+constexpr unsigned kEditOptions = kBankOptions | kNoHistoryOption;
+
+constexpr CommandSpec kCommands[] = {
+    // clang-format off
+    {"list", Command::List, "BANK [--category N] [--lang e|g] [--json]",
+     Words::Bank, kBankOptions | kJsonOption, false, false, List},
+    {"info", Command::Info, "BANK NUMBER [--category N] [--lang e|g] [--json]",
+     Words::BankNumber, kBankOptions | kJsonOption, false, false, Info},
+    {"play", Command::Play, "BANK NUMBER [--variation K] [--category N] [--lang e|g]",
+     Words::BankNumber, kBankOptions | kVariationOption, false, false, Play},
+    {"export", Command::Export,
+     "BANK NUMBER|--all [--wav] [--category N] [--lang e|g] [--out DIR] [--force]",
+     Words::BankNumberOrAll, kBankOptions | kWavOption | kOutOption | kForceOption | kAllOption,
+     false, false, Export},
+    {"verify", Command::Verify, "[BANK] [--lang e|g] [--json]",
+     Words::OptionalBank, kLangOption | kJsonOption, false, false, Verify},
+    {"encode", Command::Encode,
+     "INPUT.wav OUTPUT --like BANK NUMBER [--category N] [--lang e|g] [--rate HZ] [--force]",
+     Words::InputOutput, kBankOptions | kLikeOption | kRateOption | kForceOption, false, false,
+     Encode},
+    {"add", Command::Add,
+     "BANK NUMBER SOUND [--wav] [--like NUMBER] [--category N] [--lang e|g] [--no-history]",
+     Words::BankNumberSound, kEditOptions | kWavOption | kLikeOption, true, true, EditCommand},
+    {"delete", Command::Delete, "BANK NUMBER [--category N] [--lang e|g] [--no-history]",
+     Words::BankNumber, kEditOptions, true, true, EditCommand},
+    {"replace", Command::Replace,
+     "BANK NUMBER SOUND [--wav] [--category N] [--lang e|g] [--no-history]",
+     Words::BankNumberSound, kEditOptions | kWavOption, true, true, EditCommand},
+    {"apply", Command::Apply, "SCRIPT [--dry-run] [--no-history]",
+     Words::Script, kDryRunOption | kNoHistoryOption, true, false, Apply},
+    {"history", Command::History, "[--json]",
+     Words::None, kJsonOption, false, false, History},
+    {"undo", Command::Undo, "[--dry-run]",
+     Words::None, kDryRunOption, false, false, Undo},
+    {"compact", Command::Compact, "[BANK] [--lang e|g] [--dry-run] [--no-history]",
+     Words::OptionalBank, kLangOption | kDryRunOption | kNoHistoryOption, true, false, Compact},
+    {"serve", Command::Serve, "[--port N] [--no-browser]",
+     Words::None, kPortOption | kNoBrowserOption, false, false, nullptr},
+    {"--help", Command::Help, nullptr, Words::None, 0, false, false, Help},
+    {"-h", Command::Help, nullptr, Words::None, 0, false, false, Help},
+    {"--version", Command::Version, nullptr, Words::None, 0, false, false, Version},
+    // clang-format on
+};
+
+/// What the usage text says after the commands' lines.
+constexpr const char* kUsageEnd[] = {
+    "       drevbank --help | --version",
+    "BANK is pbp or rink; run drevbank in the game's main folder.",
+    "Every command takes --wait SECONDS (how long to wait for a file another program holds;",
+    "default 10, 0 fails at once) and --quiet (no progress line on a terminal).",
+};
+
+}  // namespace
+
+std::span<const CommandSpec> Commands() { return kCommands; }
+
+const CommandSpec* FindCommand(std::string_view name) {
+  for (const CommandSpec& spec : kCommands) {
+    if (name == spec.name) return &spec;
+  }
+  return nullptr;
+}
+
+const CommandSpec& SpecOf(Command command) {
+  return *std::find_if(std::begin(kCommands), std::end(kCommands),
+                       [&](const CommandSpec& spec) { return spec.command == command; });
+}
+
+std::vector<std::string> UsageLines() {
+  std::vector<std::string> lines;
+  for (const CommandSpec& spec : kCommands) {
+    if (spec.usage == nullptr) continue;
+    std::string name = spec.name;
+    name.resize(std::max<std::size_t>(name.size(), 7), ' ');  // the words line up
+    lines.push_back(std::string(lines.empty() ? "usage: " : "       ") + "drevbank " + name + " " +
+                    spec.usage);
+  }
+  lines.insert(lines.end(), std::begin(kUsageEnd), std::end(kUsageEnd));
+  return lines;
+}
+
+}  // namespace drevbank

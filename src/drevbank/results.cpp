@@ -1,0 +1,71 @@
+// What the results of the reading commands share (the bank they looked at), and the banks of
+// the folder as the page shows them.
+#include "drevbank/results.h"
+
+namespace drevbank {
+
+using namespace drevmark;
+
+ShownBank Shown(FileSystem& files, const Request& request, const RequestedBank& read) {
+  ShownBank shown;
+  shown.edition = read.edition.version;
+  shown.kind = *request.bank;
+  // Only an edition with several play-by-play languages names the language.
+  if (read.edition.HasLanguages() && shown.kind == BankKind::PlayByPlay) {
+    shown.language = request.language;
+  }
+  shown.index = read.bank.shownIndex;
+  shown.audio = files.DisplayForm(read.bank.located.BankPath);
+  return shown;
+}
+
+std::string EditionBankLanguageJson(const ShownBank& bank) {
+  return "\"edition\":" + std::to_string(bank.edition) + ",\"bank\":\"" + BankWord(bank.kind) +
+         "\",\"lang\":" +
+         (bank.language ? JsonString(std::string(1, *bank.language)) : std::string("null"));
+}
+
+namespace {
+
+/// The title of a bank's tab on the page.
+const char* TabTitle(const Edition& edition, const BankRef& ref) {
+  if (ref.kind == BankKind::RinkSpeech) return "Rink speech";
+  if (!edition.HasLanguages()) return "Play-by-play";
+  return ref.language == 'g' ? "Play-by-play (German)" : "Play-by-play (English)";
+}
+
+}  // namespace
+
+BankTabs FolderBanks(FileSystem& files, std::string folder) {
+  const Edition& edition = RequireEdition(files);
+  BankTabs banks;
+  banks.edition = edition.version;
+  banks.folder = std::move(folder);
+  for (const BankRef& ref : edition.Banks()) {
+    const BankTabs::Tab tab{ref.kind, ref.language, TabTitle(edition, ref)};
+    if (ref.language == 'g') {
+      // The German index is only there in a German installation.
+      try {
+        Read(files, edition, tab.kind, tab.language);
+      } catch (const std::exception&) {
+        continue;
+      }
+    }
+    banks.tabs.push_back(tab);
+  }
+  return banks;
+}
+
+std::string RenderJson(const BankTabs& banks) {
+  std::string json = "{\"edition\":" + std::to_string(banks.edition) +
+                     ",\"folder\":" + JsonString(banks.folder) + ",\"banks\":[";
+  for (std::size_t i = 0; i < banks.tabs.size(); ++i) {
+    const BankTabs::Tab& tab = banks.tabs[i];
+    json += i ? "," : "";
+    json += std::string("{\"bank\":\"") + BankWord(tab.kind) + "\",\"lang\":\"" + tab.language +
+            "\",\"title\":" + JsonString(tab.title) + "}";
+  }
+  return json + "]}";
+}
+
+}  // namespace drevbank
