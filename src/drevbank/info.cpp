@@ -68,12 +68,13 @@ std::string RenderJson(const SoundInfo& info) {
                      ",\"number\":" + std::to_string(s.number) + ",\"header\":";
   if (view.group) {
     const sound::GroupHeader& g = *view.group;
-    json +=
-        "{\"group_tag\":" + std::to_string(g.groupTag) + ",\"number\":" + std::to_string(g.number) +
-        ",\"parameter_bytes\":" + std::to_string(g.ParameterCount()) +
-        ",\"variations\":" + std::to_string(g.variations.size()) +
-        ",\"pick_count\":" + std::to_string(g.pickCount) + ",\"unit\":" + std::to_string(g.Unit()) +
-        ",\"data_units\":" + std::to_string(g.dataUnits) + "}";
+    json += "{\"group_tag\":" + std::to_string(g.formatTag) +
+            ",\"number\":" + std::to_string(g.headerId) +
+            ",\"parameter_bytes\":" + std::to_string(g.ParameterCount()) +
+            ",\"variations\":" + std::to_string(g.variations.size()) +
+            ",\"pick_count\":" + std::to_string(g.pickCount) +
+            ",\"unit\":" + std::to_string(g.Unit()) +
+            ",\"data_units\":" + std::to_string(g.dataUnits) + "}";
   } else {
     json += "null";
   }
@@ -98,7 +99,7 @@ void RenderText(const SoundInfo& info, Output& out) {
     return;
   }
   const sound::GroupHeader& g = *view.group;
-  out.Line("group tag " + Hex16(g.groupTag) + ", number " + std::to_string(g.number) +
+  out.Line("group tag " + Hex16(g.formatTag) + ", number " + std::to_string(g.headerId) +
            ", parameter bytes " + std::to_string(g.ParameterCount()) + ", variations " +
            std::to_string(g.variations.size()) + ", pick count " + std::to_string(g.pickCount) +
            ", unit " + std::to_string(g.Unit()) + " bytes, data " + std::to_string(g.dataUnits) +

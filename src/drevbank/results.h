@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bank/bank_check.h"
-#include "bank/history.h"
+#include "bank/history_store.h"
 #include "drevbank/bank_access.h"
 #include "drevbank/command_line.h"
 #include "drevbank/output.h"

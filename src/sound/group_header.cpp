@@ -18,8 +18,8 @@ std::optional<GroupHeader> ReadGroupHeader(std::span<const unsigned char> bytes,
   if (bytes.size() < GroupHeader::kFixedSize + count * (2 + parameters)) return std::nullopt;
 
   GroupHeader header;
-  header.groupTag = GetLE16(b);
-  header.number = GetLE16(b + 2);
+  header.formatTag = GetLE16(b);
+  header.headerId = GetLE16(b + 2);
   header.parameterByte = b[4];
   header.pickCount = b[6];
   header.unitCode = b[7];
@@ -53,8 +53,8 @@ std::vector<unsigned char> WriteGroupHeader(const GroupHeader& header) {
   const std::size_t parameters = header.ParameterCount();
   std::vector<unsigned char> bytes(header.Size(), 0);
   unsigned char* b = bytes.data();
-  drevmark::PutLE16(b, header.groupTag);
-  drevmark::PutLE16(b + 2, header.number);
+  drevmark::PutLE16(b, header.formatTag);
+  drevmark::PutLE16(b + 2, header.headerId);
   b[4] = header.parameterByte;
   b[5] = static_cast<unsigned char>(header.variations.size());
   b[6] = header.pickCount;
@@ -72,8 +72,8 @@ std::vector<unsigned char> WriteGroupHeader(const GroupHeader& header) {
 
 GroupHeader NewGroupHeader(const GroupHeader& model, std::uint64_t dataLength) {
   GroupHeader header;
-  header.groupTag = model.groupTag;
-  header.number = 0;
+  header.formatTag = model.formatTag;
+  header.headerId = 0;
   header.parameterByte = model.parameterByte;
   header.pickCount = model.pickCount > 1 ? 1 : model.pickCount;
   header.unitCode = model.unitCode;

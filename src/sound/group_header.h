@@ -19,8 +19,10 @@ struct Variation {
 struct GroupHeader {
   static constexpr std::size_t kFixedSize = 12;
 
-  std::uint16_t groupTag = 0;         // bytes 0–1, little-endian
-  std::uint16_t number = 0;           // bytes 2–3, little-endian
+  // Bytes 0–3 are the two words the bank engine reads of every stored header, by the same
+  // names: the format (group) tag, the same for every sound of a category, and the number.
+  std::uint16_t formatTag = 0;        // bytes 0–1, little-endian
+  std::uint16_t headerId = 0;         // bytes 2–3, little-endian: the sound's number
   std::uint8_t parameterByte = 0;     // byte 4: low 7 bits P, high bit kept as found
   std::uint8_t pickCount = 0;         // byte 6
   std::uint8_t unitCode = 0;          // byte 7: B

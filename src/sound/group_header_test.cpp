@@ -18,8 +18,8 @@ const Bytes kTwoTakes{0x07, 0x01, 0x03, 0x02, 0x82, 2,    1, 3, 5,    0,
 TEST(GroupHeader, ReadsARecognisedHeader) {
   const std::optional<GroupHeader> h = ReadGroupHeader(kTwoTakes);
   ASSERT_TRUE(h);
-  EXPECT_EQ(h->groupTag, 0x0107);
-  EXPECT_EQ(h->number, 0x0203);
+  EXPECT_EQ(h->formatTag, 0x0107);
+  EXPECT_EQ(h->headerId, 0x0203);
   EXPECT_EQ(h->ParameterCount(), 2u);
   EXPECT_EQ(h->pickCount, 1);
   EXPECT_EQ(h->Unit(), 1024u);
