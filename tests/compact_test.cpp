@@ -188,7 +188,9 @@ TEST_P(CompactFaults, OldPairOrNewAfterTheNextRun) {
 #ifdef DREVMARK_SANITIZED
   GTEST_SKIP() << "the sanitizer runtime makes system calls of its own";
 #endif
-  if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
+  // Under Wine strace sees Wine's own calls, not the program's; drevbank.exe's faults are the
+  // in-process ones of the unit tests.
+  if (UnderWine() || !HaveStrace()) GTEST_SKIP() << "needs the native build and strace";
   const auto [version, undo] = GetParam();
   const std::vector<std::string> calls = {
       "openat",   "write",     "pwrite64", "fsync",  "fdatasync",       "ftruncate", "rename",
