@@ -56,8 +56,8 @@ std::string ScriptLineEdit(FolderEdit& edit, const Edition& edition, std::vector
   if (first == "drevmark" || first == "drevmark.exe") words.erase(words.begin());
   if (words.empty()) throw Refusal("a drevmark command without arguments");
   if (!words[0].empty() && words[0][0] == '-') return DrevmarkLine(edit, edition, words, dryRun);
-  const CommandSpec* spec = FindCommand(words[0]);
-  if (spec == nullptr || !spec->inScript) {
+  const CommandRow* row = FindCommand(words[0]);
+  if (row == nullptr || !row->inScript) {
     throw Refusal("'" + words[0] + "' is neither a drevmark command nor add, delete or replace");
   }
   Request request;

@@ -42,7 +42,7 @@ std::uint16_t SoundNumber(const std::string& text) {
 
 }  // namespace
 
-bool Commits(Command command) { return SpecOf(command).commits; }
+bool Commits(Command command) { return RowOf(command).commits; }
 
 std::string CommandLineText(const std::vector<std::string>& arguments) {
   std::string text = "drevbank";
@@ -57,9 +57,9 @@ Request ParseCommandLine(const std::vector<std::string>& arguments) {
   if (arguments.empty()) throw UsageError("no command given");
   Request request;
   const std::string& word = arguments[0];
-  const CommandSpec* spec = FindCommand(word);
-  if (spec == nullptr) throw UsageError("unknown command '" + word + "'");
-  request.command = spec->command;
+  const CommandRow* row = FindCommand(word);
+  if (row == nullptr) throw UsageError("unknown command '" + word + "'");
+  request.command = row->command;
   const Command command = request.command;
   if (command == Command::Help || command == Command::Version) {
     if (arguments.size() != 1) throw UsageError("'" + word + "' takes no arguments");
@@ -74,7 +74,7 @@ Request ParseCommandLine(const std::vector<std::string>& arguments) {
       return arguments[++i];
     };
     auto allowed = [&](Option option) {
-      if ((spec->options & option) == 0) {
+      if ((row->options & option) == 0) {
         throw UsageError(arg + " does not go with '" + word + "'");
       }
     };
@@ -149,7 +149,7 @@ Request ParseCommandLine(const std::vector<std::string>& arguments) {
   }
 
   std::size_t want = 0;
-  switch (spec->words) {
+  switch (row->words) {
     case Words::Bank:
       want = 1;
       break;

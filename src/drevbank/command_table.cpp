@@ -23,7 +23,7 @@ int Version(const Request&, Platform&, Output& out) {
 constexpr unsigned kBankOptions = kCategoryOption | kLangOption;
 constexpr unsigned kEditOptions = kBankOptions | kNoHistoryOption;
 
-constexpr CommandSpec kCommands[] = {
+constexpr CommandRow kCommands[] = {
     // clang-format off
     {"list", Command::List, "BANK [--category N] [--lang e|g] [--json]",
      Words::Bank, kBankOptions | kJsonOption, false, false, List},
@@ -75,28 +75,28 @@ constexpr const char* kUsageEnd[] = {
 
 }  // namespace
 
-std::span<const CommandSpec> Commands() { return kCommands; }
+std::span<const CommandRow> Commands() { return kCommands; }
 
-const CommandSpec* FindCommand(std::string_view name) {
-  for (const CommandSpec& spec : kCommands) {
-    if (name == spec.name) return &spec;
+const CommandRow* FindCommand(std::string_view name) {
+  for (const CommandRow& row : kCommands) {
+    if (name == row.name) return &row;
   }
   return nullptr;
 }
 
-const CommandSpec& SpecOf(Command command) {
+const CommandRow& RowOf(Command command) {
   return *std::find_if(std::begin(kCommands), std::end(kCommands),
-                       [&](const CommandSpec& spec) { return spec.command == command; });
+                       [&](const CommandRow& row) { return row.command == command; });
 }
 
 std::vector<std::string> UsageLines() {
   std::vector<std::string> lines;
-  for (const CommandSpec& spec : kCommands) {
-    if (spec.usage == nullptr) continue;
-    std::string name = spec.name;
+  for (const CommandRow& row : kCommands) {
+    if (row.usage == nullptr) continue;
+    std::string name = row.name;
     name.resize(std::max<std::size_t>(name.size(), 7), ' ');  // the words line up
     lines.push_back(std::string(lines.empty() ? "usage: " : "       ") + "drevbank " + name + " " +
-                    spec.usage);
+                    row.usage);
   }
   lines.insert(lines.end(), std::begin(kUsageEnd), std::end(kUsageEnd));
   return lines;

@@ -45,7 +45,7 @@ enum class Words {
   Script,           // apply
 };
 
-struct CommandSpec {
+struct CommandRow {
   const char* name;
   Command command;
   /// The usage line after "drevbank NAME"; null for a name the usage shows otherwise.
@@ -59,11 +59,11 @@ struct CommandSpec {
 };
 
 /// Every command, in the order the usage text lists them.
-std::span<const CommandSpec> Commands();
+std::span<const CommandRow> Commands();
 /// The command called `name`; null when there is none.
-const CommandSpec* FindCommand(std::string_view name);
+const CommandRow* FindCommand(std::string_view name);
 /// The row of `command`.
-const CommandSpec& SpecOf(Command command);
+const CommandRow& RowOf(Command command);
 
 /// The usage text, a line each.
 std::vector<std::string> UsageLines();

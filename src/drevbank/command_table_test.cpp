@@ -55,19 +55,19 @@ TEST(CommandTable, EachUsageLineNamesTheOptionsItsCommandTakes) {
       {"--port", {"--port", "0"}},
       {"--no-browser", {"--no-browser"}},
   };
-  for (const CommandSpec& spec : Commands()) {
-    if (spec.usage == nullptr) continue;
-    const std::string usage = spec.usage;
+  for (const CommandRow& row : Commands()) {
+    if (row.usage == nullptr) continue;
+    const std::string usage = row.usage;
     for (const auto& [name, words] : options) {
-      SCOPED_TRACE(std::string(spec.name) + " " + name);
-      std::vector<std::string> line = {spec.name};
+      SCOPED_TRACE(std::string(row.name) + " " + name);
+      std::vector<std::string> line = {row.name};
       line.insert(line.end(), words.begin(), words.end());
       bool refused = false;
       try {
         ParseCommandLine(line);
       } catch (const UsageError& error) {
-        refused = std::string(error.what()) ==
-                  std::string(name) + " does not go with '" + spec.name + "'";
+        refused =
+            std::string(error.what()) == std::string(name) + " does not go with '" + row.name + "'";
       }
       EXPECT_EQ(!refused, usage.find(std::string(name) + " ") != std::string::npos ||
                               usage.find(std::string(name) + "]") != std::string::npos ||

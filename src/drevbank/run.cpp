@@ -20,7 +20,7 @@ using namespace drevmark;
 
 /// The command's function from the table; serve's is the one the program handed in.
 int Dispatch(const Request& request, Platform& platform, Output& out, CommandFunction serve) {
-  CommandFunction run = SpecOf(request.command).run;
+  CommandFunction run = RowOf(request.command).run;
   if (request.command == Command::Serve) {
     if (serve == nullptr) throw Refusal("this build of drevbank has no serve");
     run = serve;
