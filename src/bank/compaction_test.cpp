@@ -135,13 +135,7 @@ struct Folder {
     Platform platform{console, files, EmptyRegistry()};
     return drevbank::Run(args, platform);
   }
-  Snapshot Files() const {
-    Snapshot all;
-    for (const auto& [path, content] : files.Files()) {
-      if (path.rfind("drevbank.history/", 0) != 0) all[path] = *content;
-    }
-    return all;
-  }
+  Snapshot Files() const { return files.Contents("drevbank.history/"); }
 
   Game game;
   MemoryFileSystem files;

@@ -42,13 +42,7 @@ struct Folder {
   }
   /// Every file but the history, whose records differ between a batch and its lines run
   /// one by one (history_test.cpp covers it).
-  Snapshot Files() const {
-    Snapshot all;
-    for (const auto& [path, content] : files.Files()) {
-      if (path.rfind("drevbank.history/", 0) != 0) all[path] = *content;
-    }
-    return all;
-  }
+  Snapshot Files() const { return files.Contents("drevbank.history/"); }
   Bytes Get(const std::string& path) const { return *files.Get(path); }
 
   Game game;

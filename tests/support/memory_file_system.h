@@ -11,6 +11,8 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -30,6 +32,15 @@ class MemoryFileSystem : public drevmark::FileSystem {
   MemoryFileSystem Clone() const;
   /// Every file, by normalised path.
   const std::map<std::string, Content>& Files() const { return files_; }
+  /// Every file's bytes, but those whose path starts with `skipped` (a folder such as
+  /// "drevbank.history/", whose records differ between runs that leave the same banks).
+  std::map<std::string, std::vector<unsigned char>> Contents(std::string_view skipped = {}) const {
+    std::map<std::string, std::vector<unsigned char>> all;
+    for (const auto& [path, content] : files_) {
+      if (skipped.empty() || path.rfind(skipped, 0) != 0) all[path] = *content;
+    }
+    return all;
+  }
 
   bool FileExists(std::string_view path) override { return Get(std::string(path)) != nullptr; }
   bool IsReadOnly(std::string_view) override { return false; }
