@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (command == "decode" && argc == 4) {
-    drevmark::MemoryStream file(Slurp(argv[2]));
+    platform::MemoryStream file(Slurp(argv[2]));
     sound::StreamDecoder decoder(file, 0, file.Size());
     std::FILE* out = std::fopen(argv[3], "wb");
     if (out == nullptr) return 1;

@@ -6,7 +6,8 @@
 #include "fuzz_input.h"
 #include "platform/failure.h"
 
-using namespace drevmark;
+using namespace bank;
+using namespace platform;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzInput in{data, size};

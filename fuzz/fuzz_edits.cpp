@@ -9,7 +9,8 @@
 #include "support/fake_platform.h"
 #include "support/game_setup.h"
 
-using namespace drevmark;
+using namespace bank;
+using namespace platform;
 
 namespace {
 

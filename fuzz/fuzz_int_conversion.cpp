@@ -6,9 +6,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);
-  drevmark::Conversion c = drevmark::ConvertInteger(text);
+  bank::Conversion c = bank::ConvertInteger(text);
   if (c.ok) {
-    FUZZ_REQUIRE(drevmark::ConvertInteger(std::to_string(c.value)).value == c.value);
+    FUZZ_REQUIRE(bank::ConvertInteger(std::to_string(c.value)).value == c.value);
     FUZZ_REQUIRE(c.errorPosition == 0);
   } else {
     FUZZ_REQUIRE(c.errorPosition >= 1 && c.errorPosition <= text.size() + 1);

@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   stream.insert(stream.end(), {'S', 'C', 'E', 'l', 8, 0, 0, 0});
   if (direct.size() < total) damaged = true;
 
-  drevmark::MemoryStream file(stream);
+  platform::MemoryStream file(stream);
   try {
     StreamDecoder decoder(file, 0, stream.size());
     std::vector<std::int16_t> all, samples;

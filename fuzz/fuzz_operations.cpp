@@ -8,7 +8,8 @@
 #include "support/fake_platform.h"
 #include "support/memory_file_system.h"
 
-using namespace drevmark;
+using namespace bank;
+using namespace platform;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzInput in{data, size};

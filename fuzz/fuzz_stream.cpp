@@ -11,7 +11,7 @@ using namespace sound;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzInput in{data, size};
   const std::uint16_t cut = in.Word();  // bytes taken off the end as the limit
-  drevmark::MemoryStream file(in.Rest());
+  platform::MemoryStream file(in.Rest());
   const std::uint64_t limit = file.Size() - std::min<std::uint64_t>(cut % 64, file.Size());
   const StreamSummary summary = SummarizeStream(file, 0, limit);
   FUZZ_REQUIRE(summary.streamBytes <= limit);

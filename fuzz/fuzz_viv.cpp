@@ -5,7 +5,8 @@
 #include "platform/failure.h"
 #include "platform/memory_stream.h"
 
-using namespace drevmark;
+using namespace bank;
+using namespace platform;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzInput in{data, size};

@@ -224,7 +224,7 @@ TEST(DrevbankSound, TheBanksDataSizeRuleReadsTheLengthAsTheSoundReaderDoes) {
         expected = own;
       }
     }
-    ASSERT_EQ(drevmark::SoundDataSize(header, dataOffset, distance, bankSize), expected) << round;
+    ASSERT_EQ(bank::SoundDataSize(header, dataOffset, distance, bankSize), expected) << round;
   }
 }
 

@@ -23,10 +23,10 @@ struct Outcome {
 
 Outcome RunWithFailureAt(const std::filesystem::path& folder, const std::vector<std::string>& args,
                          long failAt) {
-  std::unique_ptr<drevmark::FileSystem> disk = drevmark::NewFileSystem(folder.string());
+  std::unique_ptr<platform::FileSystem> disk = platform::NewFileSystem(folder.string());
   FaultyFileSystem files(*disk, failAt);
   RecordingConsole console;
-  drevmark::Platform platform{console, files, drevmark::EmptyRegistry()};
+  platform::Platform platform{console, files, platform::EmptyRegistry()};
   int code = drevmark::Run(args, platform);
   return {code, files.operations(), console.out};
 }

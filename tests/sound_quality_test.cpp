@@ -40,7 +40,7 @@ void RequireTools() {
 }
 
 Samples DecodeOurs(const Bytes& stream) {
-  drevmark::MemoryStream file(stream);
+  platform::MemoryStream file(stream);
   sound::StreamDecoder decoder(file, 0, stream.size());
   Samples all, block;
   while (decoder.Next(block)) all.insert(all.end(), block.begin(), block.end());

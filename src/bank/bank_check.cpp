@@ -7,7 +7,7 @@
 #include "platform/byte_order.h"
 #include "platform/failure.h"
 
-namespace drevmark {
+namespace bank {
 
 namespace {
 
@@ -23,16 +23,17 @@ std::string EntryName(std::size_t i, const IndexEntry& entry) {
          ", sound " + std::to_string(entry.Id) + ")";
 }
 
-std::vector<unsigned char> ReadAll(FileStream& stream, std::uint64_t at, std::uint64_t count) {
+std::vector<unsigned char> ReadAll(platform::FileStream& stream, std::uint64_t at,
+                                   std::uint64_t count) {
   std::vector<unsigned char> bytes(static_cast<std::size_t>(count));
-  stream.Seek(static_cast<std::int64_t>(at), SeekOrigin::Begin);
+  stream.Seek(static_cast<std::int64_t>(at), platform::SeekOrigin::Begin);
   stream.ReadExact(bytes.data(), bytes.size());
   return bytes;
 }
 
-std::optional<std::uint64_t> BankSize(FileSystem& files, const std::string& path) {
+std::optional<std::uint64_t> BankSize(platform::FileSystem& files, const std::string& path) {
   if (!files.FileExists(path)) return std::nullopt;
-  return files.Open(path, Access::Read)->Size();
+  return files.Open(path, platform::Access::Read)->Size();
 }
 
 }  // namespace
@@ -58,7 +59,7 @@ std::vector<Finding> CheckIndex(const std::vector<unsigned char>& index, const E
                               "-byte index holds"));
     return found;
   }
-  const std::uint32_t total = GetLE32(index.data() + kEntryTotalOffset);
+  const std::uint32_t total = platform::GetLE32(index.data() + kEntryTotalOffset);
   if (total != sum) {
     found.push_back(Warning("total-mismatch", file,
                             "the head's total is " + std::to_string(total) +
@@ -113,7 +114,7 @@ std::vector<Finding> CheckIndex(const std::vector<unsigned char>& index, const E
                                 std::to_string(entry.HeaderOffset) + ") is not inside the index"));
     } else {
       const std::uint16_t headerId =
-          GetLE16(index.data() + entry.HeaderOffset + SoundHeader::kHeaderIdOffset);
+          platform::GetLE16(index.data() + entry.HeaderOffset + SoundHeader::kHeaderIdOffset);
       if (edition.headerCarriesNumber && headerId != entry.Id) {
         found.push_back(Warning("header-id-mismatch", file,
                                 EntryName(i, entry) + ": its sound header carries the number " +
@@ -155,7 +156,7 @@ std::vector<BankRef> BanksToCheck(const Edition& edition, const std::optional<Ba
   return edition.Banks();
 }
 
-std::vector<Finding> CheckFolder(FileSystem& files, const Edition& edition,
+std::vector<Finding> CheckFolder(platform::FileSystem& files, const Edition& edition,
                                  const std::optional<BankRef>& only) {
   std::vector<Finding> found;
   const std::vector<BankRef> banks = BanksToCheck(edition, only);
@@ -170,12 +171,12 @@ std::vector<Finding> CheckFolder(FileSystem& files, const Edition& edition,
       found.push_back(Error("index-missing", shown, "the archive is missing"));
       return found;
     }
-    std::unique_ptr<FileStream> archive = files.Open(path, Access::Read);
+    std::unique_ptr<platform::FileStream> archive = files.Open(path, platform::Access::Read);
     const std::uint64_t archiveSize = archive->Size();
     VivDirectory directory;
     try {
       directory = ReadVivDirectory(*archive, shown);
-    } catch (const Failure& damaged) {
+    } catch (const platform::Failure& damaged) {
       found.push_back(Error("archive-damaged", shown, damaged.what()));
       return found;
     }
@@ -218,11 +219,12 @@ std::vector<Finding> CheckFolder(FileSystem& files, const Edition& edition,
       found.push_back(Error("index-missing", shown, "the index file is missing"));
       continue;
     }
-    std::unique_ptr<FileStream> index = files.Open(located.ContainerPath, Access::Read);
+    std::unique_ptr<platform::FileStream> index =
+        files.Open(located.ContainerPath, platform::Access::Read);
     add(CheckIndex(ReadAll(*index, 0, index->Size()), edition, shown,
                    BankSize(files, located.BankPath), files.DisplayForm(located.BankPath)));
   }
   return found;
 }
 
-}  // namespace drevmark
+}  // namespace bank

@@ -12,7 +12,7 @@
 #include "bank/folder_edit.h"
 #include "bank/game_folder.h"
 
-namespace drevmark {
+namespace bank {
 
 enum class Severity { Error, Warning };
 
@@ -28,7 +28,7 @@ struct Finding {
 std::vector<BankRef> BanksToCheck(const Edition& edition, const std::optional<BankRef>& only);
 
 /// The findings for the banks `BanksToCheck` gives.
-std::vector<Finding> CheckFolder(FileSystem& files, const Edition& edition,
+std::vector<Finding> CheckFolder(platform::FileSystem& files, const Edition& edition,
                                  const std::optional<BankRef>& only);
 
 /// The findings for one index given as bytes, with its audio bank's length (nothing when
@@ -37,4 +37,4 @@ std::vector<Finding> CheckIndex(const std::vector<unsigned char>& index, const E
                                 const std::string& file, std::optional<std::uint64_t> bankSize,
                                 const std::string& bankShown);
 
-}  // namespace drevmark
+}  // namespace bank

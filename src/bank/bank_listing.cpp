@@ -5,7 +5,7 @@
 #include "bank/data_extent.h"
 #include "platform/byte_order.h"
 
-namespace drevmark {
+namespace bank {
 
 std::vector<SoundListing> ListSounds(const IndexImage& image, std::uint64_t bankSize) {
   const std::vector<IndexEntry> entries = image.Entries();
@@ -23,7 +23,7 @@ std::vector<SoundListing> ListSounds(const IndexImage& image, std::uint64_t bank
     sound.headerOffset = entry.HeaderOffset;
     sound.headerSize = entry.HeaderSize;
     if (std::uint64_t{entry.HeaderOffset} + 2 <= image.bytes.size()) {
-      sound.format = GetLE16(image.bytes.data() + entry.HeaderOffset);
+      sound.format = platform::GetLE16(image.bytes.data() + entry.HeaderOffset);
     }
     sound.headerInside = std::uint64_t{entry.HeaderOffset} + entry.HeaderSize <= image.bytes.size();
     sound.dataOffset = entry.DataOffset;
@@ -42,4 +42,4 @@ std::vector<SoundListing> ListSounds(const IndexImage& image, std::uint64_t bank
   return sounds;
 }
 
-}  // namespace drevmark
+}  // namespace bank

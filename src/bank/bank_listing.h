@@ -9,7 +9,7 @@
 
 #include "bank/index_image.h"
 
-namespace drevmark {
+namespace bank {
 
 struct SoundListing {
   std::uint16_t code = 0;
@@ -31,4 +31,4 @@ struct SoundListing {
 /// bytes.
 std::vector<SoundListing> ListSounds(const IndexImage& image, std::uint64_t bankSize);
 
-}  // namespace drevmark
+}  // namespace bank

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-namespace drevmark {
+namespace bank {
 
-void WritePatches(FileStream& stream, std::vector<BytePatch> patches) {
+void WritePatches(platform::FileStream& stream, std::vector<BytePatch> patches) {
   // Sorting by position keeps the order of equal positions, so a later patch still wins.
   std::stable_sort(patches.begin(), patches.end(),
                    [](const BytePatch& a, const BytePatch& b) { return a.position < b.position; });
@@ -19,9 +19,9 @@ void WritePatches(FileStream& stream, std::vector<BytePatch> patches) {
       if (!next.bytes.empty())
         std::memcpy(run.bytes.data() + at, next.bytes.data(), next.bytes.size());
     }
-    stream.Seek(static_cast<std::int64_t>(run.position), SeekOrigin::Begin);
+    stream.Seek(static_cast<std::int64_t>(run.position), platform::SeekOrigin::Begin);
     stream.WriteExact(run.bytes.data(), run.bytes.size());
   }
 }
 
-}  // namespace drevmark
+}  // namespace bank

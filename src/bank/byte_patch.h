@@ -8,7 +8,7 @@
 
 #include "platform/file_stream.h"
 
-namespace drevmark {
+namespace bank {
 
 struct BytePatch {
   std::uint64_t position = 0;
@@ -16,6 +16,6 @@ struct BytePatch {
 };
 
 /// Writes every patch, later patches over earlier ones where they overlap.
-void WritePatches(FileStream& stream, std::vector<BytePatch> patches);
+void WritePatches(platform::FileStream& stream, std::vector<BytePatch> patches);
 
-}  // namespace drevmark
+}  // namespace bank

@@ -2,7 +2,7 @@
 
 #include "bank/int_conversion.h"
 
-namespace drevmark {
+namespace bank {
 
 CategoryChoice ChooseCategory(BankKind bank, const std::bitset<256>& categories, EditKind kind,
                               std::string_view argument) {
@@ -25,4 +25,4 @@ CategoryChoice ChooseCategory(BankKind bank, const std::bitset<256>& categories,
   return choice;
 }
 
-}  // namespace drevmark
+}  // namespace bank

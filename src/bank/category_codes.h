@@ -10,7 +10,7 @@
 
 #include "bank/game_folder.h"
 
-namespace drevmark {
+namespace bank {
 
 inline constexpr std::uint16_t kCategory1Code = 0x0100;
 inline constexpr std::uint16_t kCategory3Code = 0x0300;
@@ -42,4 +42,4 @@ struct CategoryChoice {
 CategoryChoice ChooseCategory(BankKind bank, const std::bitset<256>& categories, EditKind kind,
                               std::string_view argument);
 
-}  // namespace drevmark
+}  // namespace bank

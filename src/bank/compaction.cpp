@@ -13,7 +13,7 @@
 #include "platform/progress.h"
 #include "platform/working_file.h"
 
-namespace drevmark {
+namespace bank {
 
 CompactionPlan PlanCompaction(const IndexImage& image, std::uint64_t bankSize) {
   const std::vector<IndexEntry> entries = image.Entries();
@@ -81,11 +81,11 @@ namespace {
 /// data between the ranges is never read. (Gathering small ranges in a buffer and writing
 /// it in large writes was measured slower: every byte is then copied twice.)
 /// The bytes copied so far are counted on `progress`.
-void CopyRanges(FileStream& bank, FileStream& out, const std::vector<KeptRange>& ranges,
-                ProgressScope& progress) {
+void CopyRanges(platform::FileStream& bank, platform::FileStream& out,
+                const std::vector<KeptRange>& ranges, platform::ProgressScope& progress) {
   std::uint64_t copied = 0;
   for (const KeptRange& range : ranges) {
-    bank.Seek(static_cast<std::int64_t>(range.begin), SeekOrigin::Begin);
+    bank.Seek(static_cast<std::int64_t>(range.begin), platform::SeekOrigin::Begin);
     out.CopyFrom(bank, range.end - range.begin);
     copied += range.end - range.begin;
     progress.Step(copied);
@@ -93,18 +93,20 @@ void CopyRanges(FileStream& bank, FileStream& out, const std::vector<KeptRange>&
 }
 
 /// A working file of this compaction beside `besides`, removed unless the commit takes it.
-WorkingFile NewWorkingFile(FileSystem& files, FileStream& besides, const std::string& shown) {
-  WorkingFile file = WorkingFile::BesideOpen(files, besides, kPairWorkingPrefix);
+platform::WorkingFile NewWorkingFile(platform::FileSystem& files, platform::FileStream& besides,
+                                     const std::string& shown) {
+  platform::WorkingFile file =
+      platform::WorkingFile::BesideOpen(files, besides, kPairWorkingPrefix);
   if (!file) {
-    throw Failure("FileCreateError", "Unable to create a working copy of " + shown +
-                                         " in its folder; nothing was changed");
+    throw platform::Failure("FileCreateError", "Unable to create a working copy of " + shown +
+                                                   " in its folder; nothing was changed");
   }
   return file;
 }
 
 }  // namespace
 
-Compaction CompactBank(FileSystem& files, const Edition& edition, const BankRef& ref,
+Compaction CompactBank(platform::FileSystem& files, const Edition& edition, const BankRef& ref,
                        const CompactionOptions& options) {
   const BankFiles located = LocateBank(edition, ref.kind, ref.language);
   const std::string containerShown = files.DisplayForm(located.ContainerPath);
@@ -113,7 +115,8 @@ Compaction CompactBank(FileSystem& files, const Edition& edition, const BankRef&
   Compaction result;
   result.bankPath = located.BankPath;
 
-  const Access access = options.dryRun ? Access::Read : Access::ReadWrite;
+  const platform::Access access =
+      options.dryRun ? platform::Access::Read : platform::Access::ReadWrite;
   if (!options.dryRun) {
     for (const std::string& path : {located.ContainerPath, located.BankPath}) {
       if (MakeWritable(files, path) == WritableFile::ReadOnly) {
@@ -121,21 +124,21 @@ Compaction CompactBank(FileSystem& files, const Edition& edition, const BankRef&
       }
     }
   }
-  std::unique_ptr<FileStream> container = files.Open(located.ContainerPath, access);
+  std::unique_ptr<platform::FileStream> container = files.Open(located.ContainerPath, access);
   std::optional<IndexImage> image =
       ScanIndex(*container, edition, located.IndexName, containerShown);
   if (!image) {
     result.found = false;
     return result;
   }
-  std::unique_ptr<FileStream> bank = files.Open(located.BankPath, access);
+  std::unique_ptr<platform::FileStream> bank = files.Open(located.BankPath, access);
   result.before = result.after = bank->Size();
   for (const Finding& finding :
        CheckIndex(image->bytes, edition, indexShown, result.before, bankShown)) {
     if (finding.severity != Severity::Error) continue;
-    throw Failure(ErrorKind::Damaged, "DamagedFileError",
-                  "error " + finding.kind + " " + finding.file + ": " + finding.detail +
-                      "; nothing was compacted");
+    throw platform::Failure(platform::ErrorKind::Damaged, "DamagedFileError",
+                            "error " + finding.kind + " " + finding.file + ": " + finding.detail +
+                                "; nothing was compacted");
   }
   const CompactionPlan plan = PlanCompaction(*image, result.before);
   result.after = plan.after;
@@ -149,24 +152,25 @@ Compaction CompactBank(FileSystem& files, const Edition& edition, const BankRef&
                   " bytes beside the old ones, " + std::to_string(*free) + " bytes are free");
   }
 
-  WorkingFile newBank = NewWorkingFile(files, *bank, bankShown);
+  platform::WorkingFile newBank = NewWorkingFile(files, *bank, bankShown);
   {
-    ProgressScope progress(options.progress ? *options.progress : NoProgress(),
-                           "compacting " + files.DisplayForm(located.BankPath) + " (bytes)",
-                           plan.after);
+    platform::ProgressScope progress(
+        options.progress ? *options.progress : platform::NoProgress(),
+        "compacting " + files.DisplayForm(located.BankPath) + " (bytes)", plan.after);
     CopyRanges(*bank, *newBank, plan.ranges, progress);
   }
-  WorkingFile newContainer = NewWorkingFile(files, *container, containerShown);
-  container->Seek(0, SeekOrigin::Begin);
+  platform::WorkingFile newContainer = NewWorkingFile(files, *container, containerShown);
+  container->Seek(0, platform::SeekOrigin::Begin);
   newContainer->CopyFrom(*container, container->Size());
   // Only the entries' data offsets change: the entry table is written back with them.
   std::vector<unsigned char> table(
       image->bytes.begin() + kIndexHeadSize,
       image->bytes.begin() + static_cast<std::ptrdiff_t>(SlotOffset(image->EntrySum())));
   for (std::size_t i = 0; i < plan.newOffsets.size(); ++i) {
-    PutLE32(table.data() + i * kIndexEntrySize + IndexEntry::kDataOffsetOffset, plan.newOffsets[i]);
+    platform::PutLE32(table.data() + i * kIndexEntrySize + IndexEntry::kDataOffsetOffset,
+                      plan.newOffsets[i]);
   }
-  newContainer->Seek(image->base + std::int64_t{kIndexHeadSize}, SeekOrigin::Begin);
+  newContainer->Seek(image->base + std::int64_t{kIndexHeadSize}, platform::SeekOrigin::Begin);
   newContainer->WriteExact(table.data(), table.size());
 
   std::optional<HistoryKeeper> history;
@@ -184,10 +188,11 @@ Compaction CompactBank(FileSystem& files, const Edition& edition, const BankRef&
   newBank.Release();
   CommitPair(files, pair);
   if (history) {
-    std::unique_ptr<FileStream> made = files.Open(located.ContainerPath, Access::Read);
+    std::unique_ptr<platform::FileStream> made =
+        files.Open(located.ContainerPath, platform::Access::Read);
     result.history = history->Record(*made, {});
   }
   return result;
 }
 
-}  // namespace drevmark
+}  // namespace bank

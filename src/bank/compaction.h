@@ -20,7 +20,7 @@
 #include "bank/index_image.h"
 #include "platform/progress.h"
 
-namespace drevmark {
+namespace bank {
 
 /// A run of bytes of the old bank that stays: [begin, end) moves to `to`.
 struct KeptRange {
@@ -48,7 +48,7 @@ struct CompactionOptions {
   /// The history's byte budget (none: the default, see `HistoryBudget`).
   std::optional<std::uint64_t> historyBudget;
   /// Counts the bytes copied into the new bank (none: nobody watches).
-  Progress* progress = nullptr;
+  platform::Progress* progress = nullptr;
 };
 
 struct Compaction {
@@ -62,7 +62,7 @@ struct Compaction {
 /// Compacts one bank, all or nothing. Raises a `Refusal` (too little free space, a
 /// read-only file) or a `Failure` (a damaged index, a file that cannot be read or written),
 /// with the folder as it was.
-Compaction CompactBank(FileSystem& files, const Edition& edition, const BankRef& bank,
+Compaction CompactBank(platform::FileSystem& files, const Edition& edition, const BankRef& bank,
                        const CompactionOptions& options);
 
-}  // namespace drevmark
+}  // namespace bank

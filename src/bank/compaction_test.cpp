@@ -24,7 +24,7 @@
 #include "support/game_setup.h"
 #include "support/sample_folder.h"
 
-namespace drevmark {
+namespace bank {
 namespace {
 
 using namespace fixture;
@@ -132,7 +132,7 @@ struct Folder {
     }
   }
   int Drevbank(const std::vector<std::string>& args) {
-    Platform platform{console, files, EmptyRegistry()};
+    platform::Platform platform{console, files, platform::EmptyRegistry()};
     return drevbank::Run(args, platform);
   }
   Snapshot Files() const { return files.Contents("drevbank.history/"); }
@@ -232,7 +232,7 @@ void RandomChanges(Folder& folder, const Edition& edition, const BankRef& ref, s
 }
 
 /// What a compaction reported of its progress.
-struct SeenProgress : Progress {
+struct SeenProgress : platform::Progress {
   std::uint64_t total = 0, last = 0;
   int begun = 0, ended = 0;
   void Begin(std::string_view, std::uint64_t steps) override {
@@ -330,7 +330,7 @@ TEST(Compaction, RefusesBeforeWritingAnything) {
   try {
     CompactBank(folder.files, edition, pbp, CompactionOptions{});
     ADD_FAILURE() << "no failure";
-  } catch (const Failure& failure) {
+  } catch (const platform::Failure& failure) {
     EXPECT_STREQ(failure.Name(), "DamagedFileError");
     EXPECT_EQ(std::string(failure.what())
                   .rfind("error data-outside-bank required/audmisc/audpbpe.idx: ", 0),
@@ -391,7 +391,7 @@ TEST(Compaction, EveryFailingOperationLeavesTheOldPairOrTheNew) {
       if (undo) CompactBank(model.files, edition, pbp, options);
       const MemoryFileSystem start = model.files.Clone();
       const auto oldPair = Pair(model.files, version);
-      auto change = [&](FileSystem& files) {
+      auto change = [&](platform::FileSystem& files) {
         if (undo) {
           UndoNewest(files, false);
         } else {
@@ -419,7 +419,7 @@ TEST(Compaction, EveryFailingOperationLeavesTheOldPairOrTheNew) {
           FaultyFileSystem failing(copy, recoveryFault);
           try {
             RecoverFolder(failing);
-          } catch (const Failure&) {
+          } catch (const platform::Failure&) {
           }
           RecoverFolder(copy);
           const auto now = Pair(copy, version);
@@ -428,7 +428,7 @@ TEST(Compaction, EveryFailingOperationLeavesTheOldPairOrTheNew) {
           if (!failing.failed()) break;
         }
         RecordingConsole console;
-        Platform platform{console, files, EmptyRegistry()};
+        platform::Platform platform{console, files, platform::EmptyRegistry()};
         EXPECT_EQ(drevbank::Run({"list", "pbp"}, platform), 0) << console.err;
         EXPECT_TRUE(Pair(files, version) == oldPair || Pair(files, version) == newPair);
         EXPECT_FALSE(HasWorkingFile(files));
@@ -438,4 +438,4 @@ TEST(Compaction, EveryFailingOperationLeavesTheOldPairOrTheNew) {
 }
 
 }  // namespace
-}  // namespace drevmark
+}  // namespace bank

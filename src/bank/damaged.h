@@ -6,11 +6,11 @@
 
 #include "platform/failure.h"
 
-namespace drevmark {
+namespace bank {
 
-inline Failure DamagedFile(const std::string& shownPath, const std::string& reason) {
-  return Failure(ErrorKind::Damaged, "DamagedFileError", shownPath + " is damaged: " + reason,
-                 __builtin_return_address(0));
+inline platform::Failure DamagedFile(const std::string& shownPath, const std::string& reason) {
+  return platform::Failure(platform::ErrorKind::Damaged, "DamagedFileError",
+                           shownPath + " is damaged: " + reason, __builtin_return_address(0));
 }
 
-}  // namespace drevmark
+}  // namespace bank

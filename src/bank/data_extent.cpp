@@ -2,7 +2,7 @@
 
 #include "platform/byte_order.h"
 
-namespace drevmark {
+namespace bank {
 
 namespace {
 
@@ -23,12 +23,13 @@ std::uint64_t SoundDataSize(std::span<const unsigned char> header, std::uint64_t
   const unsigned char* b = header.data();
   const std::size_t count = b[kVariationCount];
   const std::size_t stride = 2 + (b[kParameterByte] & 0x7Fu);
-  if (count == 0 || GetLE16(b + kSubBanks) != 0 || header.size() < kFixedSize + count * stride) {
+  if (count == 0 || platform::GetLE16(b + kSubBanks) != 0 ||
+      header.size() < kFixedSize + count * stride) {
     return distance;
   }
   std::uint32_t previous = 0;
   for (std::size_t k = 0; k < count; ++k) {
-    const std::uint16_t offset = GetBE16(b + kFixedSize + k * stride);
+    const std::uint16_t offset = platform::GetBE16(b + kFixedSize + k * stride);
     if ((k == 0 && offset != 0) || offset < previous) return distance;
     previous = offset;
   }
@@ -36,7 +37,8 @@ std::uint64_t SoundDataSize(std::span<const unsigned char> header, std::uint64_t
   // reader takes it.
   const std::uint64_t unit = (std::uint64_t{b[kUnitCode]} + 1) * 256;
   const std::uint64_t units = (distance + unit - 1) / unit;
-  const std::uint16_t little = GetLE16(b + kDataUnits), big = GetBE16(b + kDataUnits);
+  const std::uint16_t little = platform::GetLE16(b + kDataUnits),
+                      big = platform::GetBE16(b + kDataUnits);
   const std::uint64_t own =
       ((big == units && little != units) || (little > units && big <= units) ? big : little) * unit;
   if (own == 0 || previous * unit >= own || dataOffset > bankSize || own > bankSize - dataOffset) {
@@ -45,4 +47,4 @@ std::uint64_t SoundDataSize(std::span<const unsigned char> header, std::uint64_t
   return own;
 }
 
-}  // namespace drevmark
+}  // namespace bank

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <span>
 
-namespace drevmark {
+namespace bank {
 
 /// The length of a sound's data beginning at `dataOffset` in a bank of `bankSize` bytes,
 /// whose stored header is `header` and whose next larger data offset lies `distance`
@@ -19,4 +19,4 @@ namespace drevmark {
 std::uint64_t SoundDataSize(std::span<const unsigned char> header, std::uint64_t dataOffset,
                             std::uint64_t distance, std::uint64_t bankSize);
 
-}  // namespace drevmark
+}  // namespace bank

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace drevmark {
+namespace bank {
 namespace {
 
 using Bytes = std::vector<unsigned char>;
@@ -61,4 +61,4 @@ TEST(SoundDataSize, TheUnitFollowsByteSevenAndParametersWidenEachVariation) {
 }
 
 }  // namespace
-}  // namespace drevmark
+}  // namespace bank

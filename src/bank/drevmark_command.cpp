@@ -4,7 +4,7 @@
 #include "bank/int_conversion.h"
 #include "bank/refusal.h"
 
-namespace drevmark {
+namespace bank {
 
 DrevmarkCommand ParseDrevmarkCommand(std::span<const std::string> words, const Edition& edition) {
   if (!IsDrevmarkWordCount(words.size())) {
@@ -66,4 +66,4 @@ std::uint16_t CommandNumber(const std::string& text) {
   return number ? *number : static_cast<std::uint16_t>(ConvertIntegerOrFail(text));
 }
 
-}  // namespace drevmark
+}  // namespace bank

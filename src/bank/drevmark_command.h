@@ -20,7 +20,7 @@
 #include "bank/category_codes.h"
 #include "bank/game_folder.h"
 
-namespace drevmark {
+namespace bank {
 
 /// Whether a command of `count` words can be a drevmark command: 4, 5 or 6.
 inline constexpr bool IsDrevmarkWordCount(std::size_t count) { return count >= 4 && count <= 6; }
@@ -63,4 +63,4 @@ std::optional<std::uint16_t> SoundNumberArgument(std::string_view text);
 /// raises the "ConversionError" failure of `ConvertIntegerOrFail`.
 std::uint16_t CommandNumber(const std::string& text);
 
-}  // namespace drevmark
+}  // namespace bank

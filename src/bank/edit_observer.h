@@ -4,7 +4,7 @@
 /// refusal or a failure. Without an observer a batch reports nothing.
 #pragma once
 
-namespace drevmark {
+namespace bank {
 
 enum class EditStep {
   Parsing,                // the scan of the index and the slot for the new number
@@ -26,4 +26,4 @@ class EditObserver {
   virtual void ContainerNotReplaced() {}
 };
 
-}  // namespace drevmark
+}  // namespace bank

@@ -5,7 +5,7 @@
 #include "bank/expand_stream.h"
 #include "platform/byte_order.h"
 
-namespace drevmark {
+namespace bank {
 
 bool EditTransaction::WriteContainer(std::span<const IndexImage* const> images,
                                      const VivDirectory* directory) {
@@ -20,23 +20,24 @@ bool EditTransaction::WriteContainer(std::span<const IndexImage* const> images,
   return true;
 }
 
-void EditTransaction::AppendAudio(FileStream& bank, FileStream& data, std::uint64_t count) {
+void EditTransaction::AppendAudio(platform::FileStream& bank, platform::FileStream& data,
+                                  std::uint64_t count) {
   auto known = std::find_if(appends_.begin(), appends_.end(),
                             [&](const Append& a) { return a.bank == &bank; });
   if (known == appends_.end()) appends_.push_back({&bank, bank.Size()});
-  data.Seek(0, SeekOrigin::Begin);
-  bank.Seek(0, SeekOrigin::End);
+  data.Seek(0, platform::SeekOrigin::Begin);
+  bank.Seek(0, platform::SeekOrigin::End);
   bank.CopyFrom(data, count);
 }
 
-void EditTransaction::WriteHeaderId(FileStream& header, const unsigned char* original,
+void EditTransaction::WriteHeaderId(platform::FileStream& header, const unsigned char* original,
                                     std::uint16_t id) {
   auto known = std::find_if(headerIds_.begin(), headerIds_.end(),
                             [&](const HeaderIdWrite& w) { return w.header == &header; });
   if (known == headerIds_.end()) headerIds_.push_back({&header, {original[0], original[1]}});
   unsigned char bytes[2];
-  PutLE16(bytes, id);
-  header.Seek(SoundHeader::kHeaderIdOffset, SeekOrigin::Begin);
+  platform::PutLE16(bytes, id);
+  header.Seek(SoundHeader::kHeaderIdOffset, platform::SeekOrigin::Begin);
   header.WriteExact(bytes, 2);
 }
 
@@ -63,7 +64,7 @@ void EditTransaction::Rollback() noexcept {
   appends_.clear();
   for (auto it = headerIds_.rbegin(); it != headerIds_.rend(); ++it) {
     try {
-      it->header->Seek(SoundHeader::kHeaderIdOffset, SeekOrigin::Begin);
+      it->header->Seek(SoundHeader::kHeaderIdOffset, platform::SeekOrigin::Begin);
       it->header->WriteExact(it->original, 2);
     } catch (...) {
     }
@@ -72,4 +73,4 @@ void EditTransaction::Rollback() noexcept {
   copy_.Discard();
 }
 
-}  // namespace drevmark
+}  // namespace bank

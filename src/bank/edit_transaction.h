@@ -17,13 +17,13 @@
 #include "bank/viv_archive.h"
 #include "bank/working_copy.h"
 
-namespace drevmark {
+namespace bank {
 
 class EditTransaction {
  public:
   /// `container` is the caller's open stream on the container; after a commit it holds a
   /// stream on the new content.
-  EditTransaction(FileSystem& files, std::unique_ptr<FileStream>& container)
+  EditTransaction(platform::FileSystem& files, std::unique_ptr<platform::FileStream>& container)
       : copy_(files, container) {}
   ~EditTransaction() { Rollback(); }
   EditTransaction(const EditTransaction&) = delete;
@@ -37,10 +37,10 @@ class EditTransaction {
 
   /// Appends the `count` bytes of `data` from its start to the end of `bank`; `Commit`
   /// flushes the bank.
-  void AppendAudio(FileStream& bank, FileStream& data, std::uint64_t count);
+  void AppendAudio(platform::FileStream& bank, platform::FileStream& data, std::uint64_t count);
   /// Writes `id` as the `HeaderId` (bytes 2 … 3) of the sound header file `header`, whose
   /// bytes there were `original` before this edit.
-  void WriteHeaderId(FileStream& header, const unsigned char* original, std::uint16_t id);
+  void WriteHeaderId(platform::FileStream& header, const unsigned char* original, std::uint16_t id);
 
   /// Flushes every bank appended to (a failure to is raised, and everything is rolled back),
   /// then makes the working copy the container. False when it cannot; everything is rolled
@@ -51,11 +51,11 @@ class EditTransaction {
 
  private:
   struct Append {
-    FileStream* bank;
+    platform::FileStream* bank;
     std::uint64_t oldSize;
   };
   struct HeaderIdWrite {
-    FileStream* header;
+    platform::FileStream* header;
     unsigned char original[2];
   };
 
@@ -64,4 +64,4 @@ class EditTransaction {
   std::vector<HeaderIdWrite> headerIds_;
 };
 
-}  // namespace drevmark
+}  // namespace bank

@@ -4,13 +4,13 @@
 #include <array>
 #include <vector>
 
-namespace drevmark {
+namespace bank {
 
 namespace {
 
 const std::array<unsigned char, kZeroBlockSize> kZeros{};
 
-void WriteGap(FileStream& to, const Gap& gap) {
+void WriteGap(platform::FileStream& to, const Gap& gap) {
   if (gap.fill != nullptr) {
     to.WriteExact(gap.fill, static_cast<std::size_t>(gap.count));
   } else {
@@ -20,7 +20,7 @@ void WriteGap(FileStream& to, const Gap& gap) {
 
 }  // namespace
 
-void WriteZeros(FileStream& stream, const unsigned char* zeros, std::int32_t highIndex,
+void WriteZeros(platform::FileStream& stream, const unsigned char* zeros, std::int32_t highIndex,
                 std::int64_t count) {
   const std::int32_t block = highIndex + 1;
   std::int32_t remaining = static_cast<std::int32_t>(static_cast<std::uint32_t>(count));
@@ -31,13 +31,14 @@ void WriteZeros(FileStream& stream, const unsigned char* zeros, std::int32_t hig
   if (remaining > 0) stream.WriteExact(zeros, static_cast<std::size_t>(remaining));
 }
 
-void CopyWithGaps(FileStream& from, FileStream& to, std::span<const Gap> gaps) {
-  from.Seek(0, SeekOrigin::Begin);
+void CopyWithGaps(platform::FileStream& from, platform::FileStream& to, std::span<const Gap> gaps) {
+  from.Seek(0, platform::SeekOrigin::Begin);
   std::uint64_t copied = 0;
   for (const Gap& gap : gaps) {
     to.CopyFrom(from, gap.position - copied);
     WriteGap(to, gap);
-    if (gap.removed > 0) from.Seek(static_cast<std::int64_t>(gap.removed), SeekOrigin::Current);
+    if (gap.removed > 0)
+      from.Seek(static_cast<std::int64_t>(gap.removed), platform::SeekOrigin::Current);
     copied = gap.position + gap.removed;
   }
   to.CopyFrom(from, from.Size() - copied);
@@ -47,7 +48,7 @@ bool ExpandStream(WorkingCopy& copy, std::span<const Gap> gaps) {
   std::vector<Gap> sorted(gaps.begin(), gaps.end());
   std::stable_sort(sorted.begin(), sorted.end(),
                    [](const Gap& a, const Gap& b) { return a.position < b.position; });
-  FileStream& current = copy.Current();
+  platform::FileStream& current = copy.Current();
   const std::uint64_t size = current.Size();
   for (const Gap& gap : sorted) {
     if (gap.position > size || gap.removed > size - gap.position) return false;
@@ -55,12 +56,12 @@ bool ExpandStream(WorkingCopy& copy, std::span<const Gap> gaps) {
 
   bool atEnd = !sorted.empty() && sorted.front().position == size;
   if (copy.HasFile() && atEnd) {
-    current.Seek(0, SeekOrigin::End);
+    current.Seek(0, platform::SeekOrigin::End);
     for (const Gap& gap : sorted) WriteGap(current, gap);
     return true;
   }
 
-  WorkingFile file = copy.NewFile();
+  platform::WorkingFile file = copy.NewFile();
   if (!file) return false;
   CopyWithGaps(current, *file, sorted);
   copy.Adopt(std::move(file));
@@ -72,4 +73,4 @@ bool ExpandStream(WorkingCopy& copy, std::int64_t position, std::int64_t count) 
   return ExpandStream(copy, std::span<const Gap>(&gap, 1));
 }
 
-}  // namespace drevmark
+}  // namespace bank

@@ -11,7 +11,7 @@
 
 #include "bank/working_copy.h"
 
-namespace drevmark {
+namespace bank {
 
 /// The zero buffer's size: zeros are written in blocks of this many bytes.
 inline constexpr std::int32_t kZeroBlockSize = 65536;
@@ -27,12 +27,12 @@ struct Gap {
 
 /// Writes `count` zero bytes at the stream's position, a block of `highIndex` + 1 bytes
 /// from `zeros` at a time, then the remainder.
-void WriteZeros(FileStream& stream, const unsigned char* zeros, std::int32_t highIndex,
+void WriteZeros(platform::FileStream& stream, const unsigned char* zeros, std::int32_t highIndex,
                 std::int64_t count);
 
 /// Copies all of `from` to `to`'s position, opening the gaps (sorted by position) on the
 /// way: one pass over `from`.
-void CopyWithGaps(FileStream& from, FileStream& to, std::span<const Gap> gaps);
+void CopyWithGaps(platform::FileStream& from, platform::FileStream& to, std::span<const Gap> gaps);
 
 /// Opens the gaps in the working copy's content. False when a gap (with the bytes it
 /// removes) lies beyond the end of the content or no working file can be made; nothing changes
@@ -40,4 +40,4 @@ void CopyWithGaps(FileStream& from, FileStream& to, std::span<const Gap> gaps);
 bool ExpandStream(WorkingCopy& copy, std::span<const Gap> gaps);
 bool ExpandStream(WorkingCopy& copy, std::int64_t position, std::int64_t count);
 
-}  // namespace drevmark
+}  // namespace bank

@@ -10,7 +10,7 @@
 #include "support/bytes.h"
 #include "support/temp_folder.h"
 
-namespace drevmark {
+namespace bank {
 namespace {
 
 using fixture::Bytes;
@@ -22,8 +22,8 @@ TEST(WriteZeros, WritesWholeBlocksThenTheRest) {
     int writes;
   } cases[] = {{16, 1}, {65536, 1}, {65537, 2}, {3 * 65536 + 5, 4}, {0, 0}};
   for (const Case& c : cases) {
-    MemoryStream stream({9});
-    stream.Seek(0, SeekOrigin::End);
+    platform::MemoryStream stream({9});
+    stream.Seek(0, platform::SeekOrigin::End);
     WriteZeros(stream, zeros, 65535, c.count);
     EXPECT_EQ(stream.writes, c.writes) << c.count;
     EXPECT_EQ(stream.Size(), 1 + static_cast<std::uint64_t>(c.count));
@@ -33,8 +33,8 @@ TEST(WriteZeros, WritesWholeBlocksThenTheRest) {
 
 TEST(CopyWithGaps, OpensEveryGapInOnePass) {
   Bytes source = fixture::Pattern(3 * (1 << 20) + 17, 1);  // several copy blocks
-  MemoryStream from(source);
-  MemoryStream to;
+  platform::MemoryStream from(source);
+  platform::MemoryStream to;
   const Gap gaps[] = {{0, 3}, {100, 16}, {100, 5}, {source.size(), 7}};
   CopyWithGaps(from, to, gaps);
   Bytes expected(3, 0);
@@ -50,21 +50,21 @@ class ExpandStreamTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fixture::WriteFile(folder.path() / "data" / "bank.idx", original);
-    container = files.Open("data\\bank.idx", Access::ReadWrite);
+    container = files.Open("data\\bank.idx", platform::Access::ReadWrite);
   }
   /// The container's file, read through the open stream: it is held for exclusive use.
   Bytes OnDisk() {
     Bytes bytes(container->Size());
-    container->Seek(0, SeekOrigin::Begin);
+    container->Seek(0, platform::SeekOrigin::Begin);
     container->ReadExact(bytes.data(), bytes.size());
     return bytes;
   }
 
   fixture::TempFolder folder;
-  std::unique_ptr<FileSystem> owned = NewFileSystem(folder.path().string());
-  FileSystem& files = *owned;
+  std::unique_ptr<platform::FileSystem> owned = platform::NewFileSystem(folder.path().string());
+  platform::FileSystem& files = *owned;
   Bytes original = fixture::Pattern(1000, 2);
-  std::unique_ptr<FileStream> container;
+  std::unique_ptr<platform::FileStream> container;
 };
 
 TEST_F(ExpandStreamTest, GapInsideTheFileLeavesTheContainerUntilCommit) {
@@ -99,7 +99,7 @@ TEST_F(ExpandStreamTest, CasesOfPositionAndCount) {
     expected.insert(expected.end(), static_cast<std::size_t>(c.count), 0);
     expected.insert(expected.end(), original.begin() + c.position, original.end());
     Bytes working(copy.File().Size());
-    copy.File().Seek(0, SeekOrigin::Begin);
+    copy.File().Seek(0, platform::SeekOrigin::Begin);
     copy.File().ReadExact(working.data(), working.size());
     EXPECT_EQ(working, expected);
     // Not committed: the working file goes away with the copy.
@@ -111,7 +111,7 @@ TEST_F(ExpandStreamTest, CasesOfPositionAndCount) {
 TEST_F(ExpandStreamTest, AGapAtTheEndOfTheWorkingFileIsAppended) {
   WorkingCopy copy(files, container);
   ASSERT_TRUE(ExpandStream(copy, 0, 4));
-  FileStream* first = &copy.File();
+  platform::FileStream* first = &copy.File();
   ASSERT_TRUE(ExpandStream(copy, 1004, 6));
   EXPECT_EQ(&copy.File(), first);  // same working file, zeros appended
   ASSERT_TRUE(ExpandStream(copy, 2, 1));
@@ -143,4 +143,4 @@ TEST_F(ExpandStreamTest, ABackupNameLeftByAnEarlierRunBlocksNothing) {
 }
 
 }  // namespace
-}  // namespace drevmark
+}  // namespace bank

@@ -13,7 +13,7 @@
 #include "platform/memory_stream.h"
 #include "platform/path_text.h"
 
-namespace drevmark {
+namespace bank {
 
 namespace {
 
@@ -28,14 +28,14 @@ std::string NumberTaken(const BankRef& bank, std::uint16_t code, std::int32_t id
 
 struct FolderEdit::Bank {
   std::string path;
-  std::unique_ptr<FileStream> stream;
+  std::unique_ptr<platform::FileStream> stream;
   std::uint64_t before = 0;
   std::uint64_t size = 0;  // with the data the batch appends so far
 };
 
 struct FolderEdit::SoundInput {
   std::string key;  // the `.hdr` path as shown
-  std::unique_ptr<FileStream> stream;
+  std::unique_ptr<platform::FileStream> stream;
   unsigned char original[2] = {0, 0};
   std::vector<unsigned char> bytes;  // as the batch has left it so far
   bool written = false;
@@ -82,7 +82,7 @@ FoundSound FindSound(const std::vector<IndexEntry>& entries, std::uint16_t id,
 namespace {
 
 /// Refuses a file an edit writes that is missing or cannot be made writable.
-void RequireWritable(FileSystem& files, const std::string& path) {
+void RequireWritable(platform::FileSystem& files, const std::string& path) {
   switch (MakeWritable(files, path)) {
     case WritableFile::Ready:
       return;
@@ -96,7 +96,7 @@ void RequireWritable(FileSystem& files, const std::string& path) {
 
 }  // namespace
 
-FolderEdit::FolderEdit(FileSystem& files, const Edition& edition, EditObserver* observer)
+FolderEdit::FolderEdit(platform::FileSystem& files, const Edition& edition, EditObserver* observer)
     : files_(files), edition_(edition), observer_(observer) {}
 
 FolderEdit::~FolderEdit() = default;
@@ -127,7 +127,7 @@ void FolderEdit::CheckContainer(const BankFiles& located) {
 
 void FolderEdit::UseContainer(const BankFiles& located) {
   CheckContainer(located);
-  if (!container_) container_ = files_.Open(containerPath_, Access::ReadWrite);
+  if (!container_) container_ = files_.Open(containerPath_, platform::Access::ReadWrite);
 }
 
 IndexImage& FolderEdit::Index(const BankRef& bank) {
@@ -154,23 +154,23 @@ FolderEdit::Bank& FolderEdit::AudioBank(const std::string& path) {
   }
   auto bank = std::make_unique<Bank>();
   bank->path = path;
-  bank->stream = files_.Open(path, Access::ReadWrite);
+  bank->stream = files_.Open(path, platform::Access::ReadWrite);
   bank->before = bank->size = bank->stream->Size();
   banks_.push_back(std::move(bank));
   return *banks_.back();
 }
 
 FolderEdit::SoundInput& FolderEdit::Input(const std::string& soundName) {
-  const std::string path = ReplaceExtension(soundName, ".hdr");
+  const std::string path = platform::ReplaceExtension(soundName, ".hdr");
   const std::string key = files_.DisplayForm(path);
   for (auto& input : inputs_) {
     if (input->key == key) return *input;
   }
   auto input = std::make_unique<SoundInput>();
   input->key = key;
-  input->stream = files_.Open(path, Access::ReadWrite);
+  input->stream = files_.Open(path, platform::Access::ReadWrite);
   input->bytes.resize(static_cast<std::size_t>(input->stream->Size()));
-  input->stream->Seek(0, SeekOrigin::Begin);
+  input->stream->Seek(0, platform::SeekOrigin::Begin);
   input->stream->ReadExact(input->bytes.data(), input->bytes.size());
   if (input->bytes.size() >= SoundHeader::kInterpretedSize) {
     input->original[0] = input->bytes[SoundHeader::kHeaderIdOffset];
@@ -188,7 +188,7 @@ void FolderEdit::CheckBankWritable(const BankFiles& located) {
 void FolderEdit::CheckSoundPair(const BankFiles& located, const std::string& soundName) {
   RequireWritable(files_, located.BankPath);
   for (const char* extension : {".hdr", ".dat"}) {
-    const std::string path = ReplaceExtension(soundName, extension);
+    const std::string path = platform::ReplaceExtension(soundName, extension);
     if (!files_.FileExists(path)) {
       throw Refusal(files_.DisplayForm(path) +
                         " does not exist: a sound is a .hdr and a .dat file of the same name",
@@ -277,7 +277,8 @@ IndexEntry FolderEdit::InsertSound(const BankRef& bank, std::uint16_t id, std::u
   audio = &AudioBank(located.BankPath);
   const std::uint32_t dataOffset = NewDataOffset(audio->size, files_.DisplayForm(located.BankPath));
   size = dataSize();
-  if (edition_.headerCarriesNumber) PutLE16(header.data() + SoundHeader::kHeaderIdOffset, id);
+  if (edition_.headerCarriesNumber)
+    platform::PutLE16(header.data() + SoundHeader::kHeaderIdOffset, id);
   IndexEntry added = ImportIntoImage(image, slot, id, code, header, dataOffset);
   audio->size += size;
   return added;
@@ -290,7 +291,7 @@ IndexEntry FolderEdit::ImportInto(const BankRef& bank, const std::string& soundN
 
 IndexEntry FolderEdit::ImportAt(const BankRef& bank, const std::string& soundName, std::uint16_t id,
                                 std::uint16_t code, std::uint32_t slot) {
-  const std::string dataPath = ReplaceExtension(soundName, ".dat");
+  const std::string dataPath = platform::ReplaceExtension(soundName, ".dat");
   SoundInput* input = nullptr;
   Bank* audio = nullptr;
   std::uint64_t size = 0;
@@ -300,7 +301,7 @@ IndexEntry FolderEdit::ImportAt(const BankRef& bank, const std::string& soundNam
         input = &Input(soundName);
         return input->bytes;
       },
-      [&] { return files_.Open(dataPath, Access::Read)->Size(); }, audio, size);
+      [&] { return files_.Open(dataPath, platform::Access::Read)->Size(); }, audio, size);
   if (edition_.headerCarriesNumber) input->written = true;
   appends_.push_back({audio, dataPath, nullptr, size});
   return added;
@@ -386,7 +387,7 @@ FolderEdit::DataHead FolderEdit::PeekData(const BankRef& bank, std::uint32_t slo
   // The bank's own bytes, then each append of the batch in the order it lands.
   std::uint64_t at = audio.stream->Size();
   if (begin < at) {
-    audio.stream->Seek(static_cast<std::int64_t>(begin), SeekOrigin::Begin);
+    audio.stream->Seek(static_cast<std::int64_t>(begin), platform::SeekOrigin::Begin);
     audio.stream->ReadExact(head.bytes.data(), static_cast<std::size_t>(std::min(end, at) - begin));
   }
   for (const Append& append : appends_) {
@@ -397,8 +398,9 @@ FolderEdit::DataHead FolderEdit::PeekData(const BankRef& bank, std::uint32_t slo
       if (append.bytes) {
         std::copy_n(append.bytes->data() + (from - at), to - from, into);
       } else {
-        std::unique_ptr<FileStream> data = files_.Open(append.dataPath, Access::Read);
-        data->Seek(static_cast<std::int64_t>(from - at), SeekOrigin::Begin);
+        std::unique_ptr<platform::FileStream> data =
+            files_.Open(append.dataPath, platform::Access::Read);
+        data->Seek(static_cast<std::int64_t>(from - at), platform::SeekOrigin::Begin);
         data->ReadExact(into, static_cast<std::size_t>(to - from));
       }
     }
@@ -421,15 +423,15 @@ void FolderEdit::Commit() {
   step(EditStep::ExpandingStream, false);
   if (!edit.WriteContainer(images, edition_.archive ? &directory_ : nullptr)) {
     if (observer_ != nullptr) observer_->ContainerNotReplaced();
-    throw Failure("FileCreateError",
-                  "Unable to create a working copy of " + shown + " in its folder");
+    throw platform::Failure("FileCreateError",
+                            "Unable to create a working copy of " + shown + " in its folder");
   }
   step(EditStep::ExpandingStream, true);
   step(EditStep::WritingHeader, false);
   for (const auto& input : inputs_) {
     if (!input->written) continue;
     edit.WriteHeaderId(*input->stream, input->original,
-                       GetLE16(input->bytes.data() + SoundHeader::kHeaderIdOffset));
+                       platform::GetLE16(input->bytes.data() + SoundHeader::kHeaderIdOffset));
   }
   step(EditStep::WritingHeader, true);
   // The counts of each index are in the working copy already.
@@ -442,20 +444,21 @@ void FolderEdit::Commit() {
   Bank* gatheredFor = nullptr;
   auto appendGathered = [&] {
     if (gathered.empty()) return;
-    MemoryStream data(std::move(gathered));
+    platform::MemoryStream data(std::move(gathered));
     edit.AppendAudio(*gatheredFor->stream, data, data.Size());
     gathered.clear();
   };
   for (const Append& append : appends_) {
-    if (append.bank != gatheredFor || gathered.size() + append.size > kCopyBlockSize) {
+    if (append.bank != gatheredFor || gathered.size() + append.size > platform::kCopyBlockSize) {
       appendGathered();
       gatheredFor = append.bank;
     }
-    if (append.size >= kCopyBlockSize) {
-      std::unique_ptr<FileStream> file;
-      std::optional<MemoryStream> memory;
-      FileStream& data = append.bytes ? memory.emplace(*append.bytes)
-                                      : *(file = files_.Open(append.dataPath, Access::Read));
+    if (append.size >= platform::kCopyBlockSize) {
+      std::unique_ptr<platform::FileStream> file;
+      std::optional<platform::MemoryStream> memory;
+      platform::FileStream& data =
+          append.bytes ? memory.emplace(*append.bytes)
+                       : *(file = files_.Open(append.dataPath, platform::Access::Read));
       edit.AppendAudio(*append.bank->stream, data, append.size);
       continue;
     }
@@ -464,7 +467,7 @@ void FolderEdit::Commit() {
     if (append.bytes) {
       std::copy_n(append.bytes->data(), append.size, gathered.data() + at);
     } else {
-      files_.Open(append.dataPath, Access::Read)
+      files_.Open(append.dataPath, platform::Access::Read)
           ->ReadExact(gathered.data() + at, static_cast<std::size_t>(append.size));
     }
   }
@@ -478,8 +481,8 @@ void FolderEdit::Commit() {
   }
   if (!edit.Commit()) {
     if (observer_ != nullptr) observer_->ContainerNotReplaced();
-    throw Failure("FileReplaceError",
-                  "Unable to replace " + shown + " with its edited copy; it is unchanged");
+    throw platform::Failure("FileReplaceError", "Unable to replace " + shown +
+                                                    " with its edited copy; it is unchanged");
   }
   for (EditStep begun : doneAtCommit_) Report(begun, true);
   doneAtCommit_.clear();
@@ -490,4 +493,4 @@ void FolderEdit::Commit() {
   }
 }
 
-}  // namespace drevmark
+}  // namespace bank

@@ -24,7 +24,7 @@
 #include "bank/index_image.h"
 #include "bank/viv_archive.h"
 
-namespace drevmark {
+namespace bank {
 
 /// A sound found by its number.
 struct FoundSound {
@@ -40,7 +40,7 @@ FoundSound FindSound(const std::vector<IndexEntry>& entries, std::uint16_t id,
 
 class FolderEdit {
  public:
-  FolderEdit(FileSystem& files, const Edition& edition, EditObserver* observer = nullptr);
+  FolderEdit(platform::FileSystem& files, const Edition& edition, EditObserver* observer = nullptr);
   ~FolderEdit();
   FolderEdit(const FolderEdit&) = delete;
   FolderEdit& operator=(const FolderEdit&) = delete;
@@ -150,14 +150,14 @@ class FolderEdit {
   void CheckBankWritable(const BankFiles& located);
   void Report(EditStep step, bool done) const;
 
-  FileSystem& files_;
+  platform::FileSystem& files_;
   const Edition& edition_;
   EditObserver* observer_;
   bool holdAudioBanks_ = false;
   std::vector<EditStep> doneAtCommit_;  // steps begun that the commit ends
   bool directoryRead_ = false;
   std::string containerPath_;
-  std::unique_ptr<FileStream> container_;
+  std::unique_ptr<platform::FileStream> container_;
   VivDirectory directory_;
   std::map<std::string, IndexImage> images_;  // by index name
   std::vector<std::unique_ptr<Bank>> banks_;
@@ -168,4 +168,4 @@ class FolderEdit {
   std::optional<KeptState> history_;
 };
 
-}  // namespace drevmark
+}  // namespace bank

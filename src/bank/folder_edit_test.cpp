@@ -15,7 +15,7 @@
 #include "support/fake_platform.h"
 #include "support/game_setup.h"
 
-namespace drevmark {
+namespace bank {
 namespace {
 
 using namespace fixture;
@@ -33,11 +33,11 @@ struct Folder {
     files.Put("alien.dat", Pattern(100, 17));
   }
   int Drevmark(const std::vector<std::string>& args) {
-    Platform platform{console, files, EmptyRegistry()};
-    return Run(args, platform);
+    platform::Platform platform{console, files, platform::EmptyRegistry()};
+    return drevmark::Run(args, platform);
   }
   int Drevbank(const std::vector<std::string>& args) {
-    Platform platform{console, files, EmptyRegistry()};
+    platform::Platform platform{console, files, platform::EmptyRegistry()};
     return drevbank::Run(args, platform);
   }
   /// Every file but the history, whose records differ between a batch and its lines run
@@ -300,21 +300,21 @@ TEST(FolderEdit, AScriptAppliedAtOnceEqualsItsLinesRunOneByOne) {
 
 /// A file whose stream says it is `padding` bytes longer than its bytes, which read as
 /// zeros: a container near 4 GiB without 4 GiB of memory.
-class PaddedStream : public FileStream {
+class PaddedStream : public platform::FileStream {
  public:
-  PaddedStream(std::unique_ptr<FileStream> inner, std::uint64_t padding)
+  PaddedStream(std::unique_ptr<platform::FileStream> inner, std::uint64_t padding)
       : inner_(std::move(inner)), padding_(padding) {}
   const std::string& Name() const override { return inner_->Name(); }
   std::uint64_t Size() override { return inner_->Size() + padding_; }
   std::uint64_t Position() override { return position_; }
-  std::uint64_t Seek(std::int64_t offset, SeekOrigin origin) override {
-    return position_ = SeekTarget(position_, Size(), offset, origin);
+  std::uint64_t Seek(std::int64_t offset, platform::SeekOrigin origin) override {
+    return position_ = platform::SeekTarget(position_, Size(), offset, origin);
   }
   std::size_t ReadSome(void* buffer, std::size_t count) override {
     const std::uint64_t real = inner_->Size();
     std::size_t read = 0;
     if (position_ < real) {
-      inner_->Seek(static_cast<std::int64_t>(position_), SeekOrigin::Begin);
+      inner_->Seek(static_cast<std::int64_t>(position_), platform::SeekOrigin::Begin);
       read = inner_->ReadSome(buffer, count);
     } else {
       read = static_cast<std::size_t>(std::min<std::uint64_t>(count, Size() - position_));
@@ -328,7 +328,7 @@ class PaddedStream : public FileStream {
   void Flush() override {}
 
  private:
-  std::unique_ptr<FileStream> inner_;
+  std::unique_ptr<platform::FileStream> inner_;
   std::uint64_t padding_;
   std::uint64_t position_ = 0;
 };
@@ -338,8 +338,9 @@ class PaddingFileSystem : public MemoryFileSystem {
  public:
   PaddingFileSystem(std::string padded, std::uint64_t padding)
       : padded_(std::move(padded)), padding_(padding) {}
-  std::unique_ptr<FileStream> Open(std::string_view path, Access access) override {
-    std::unique_ptr<FileStream> stream = MemoryFileSystem::Open(path, access);
+  std::unique_ptr<platform::FileStream> Open(std::string_view path,
+                                             platform::Access access) override {
+    std::unique_ptr<platform::FileStream> stream = MemoryFileSystem::Open(path, access);
     if (Normal(path) != padded_) return stream;
     return std::make_unique<PaddedStream>(std::move(stream), padding_);
   }
@@ -379,7 +380,7 @@ TEST(FolderEdit, BothProgramsRefuseAContainerThatWouldGrowPast4GiB) {
     };
     const Snapshot before = snapshot();
     RecordingConsole console;
-    Platform platform{console, files, EmptyRegistry()};
+    platform::Platform platform{console, files, platform::EmptyRegistry()};
     const int code = c.drevmark ? drevmark::Run(c.args, platform) : drevbank::Run(c.args, platform);
     EXPECT_EQ(code, 1);
     EXPECT_NE(console.err.find(archive + " is damaged: the sound index cannot grow beyond 4 GiB"),
@@ -437,11 +438,11 @@ TEST(FolderEdit, AScriptStopsAtItsFirstRefusedLineAndChangesNothing) {
   EXPECT_EQ(folder.console.err,
             "drevbank: line 3: The file you are trying to import is not compatible with the "
             "specified category." +
-                std::string(kNativeLineEnd));
+                std::string(platform::kNativeLineEnd));
   EXPECT_EQ(folder.Files(), before);
   EXPECT_EQ(folder.Drevbank({"apply", "roster.txt", "--dry-run"}), 2);
   EXPECT_EQ(folder.Files(), before);
 }
 
 }  // namespace
-}  // namespace drevmark
+}  // namespace bank

@@ -5,7 +5,7 @@
 #include "bank/refusal.h"
 #include "platform/path_text.h"
 
-namespace drevmark {
+namespace bank {
 
 namespace {
 
@@ -50,7 +50,7 @@ const Edition& EditionOf(int version) {
   throw std::invalid_argument("no edition of the year " + std::to_string(version));
 }
 
-const Edition* DetectEdition(FileSystem& files) {
+const Edition* DetectEdition(platform::FileSystem& files) {
   for (const Edition& edition : kEditions) {
     if (files.FileExists(edition.executable)) return &edition;
   }
@@ -61,31 +61,33 @@ BankFiles LocateBank(const Edition& edition, BankKind bank, char language) {
   BankFiles found;
   if (bank == BankKind::PlayByPlay) {
     found.IndexName = std::string("audpbp") + language + ".idx";
-    found.BankPath = "pbp\\" + ReplaceExtension(found.IndexName, ".big");
+    found.BankPath = "pbp\\" + platform::ReplaceExtension(found.IndexName, ".big");
   } else {
     found.IndexName = "audrinke.idx";
-    found.BankPath = "rinkspch\\" + ReplaceExtension(found.IndexName, ".big");
+    found.BankPath = "rinkspch\\" + platform::ReplaceExtension(found.IndexName, ".big");
   }
   found.ContainerPath = edition.archive ? std::string(kVivArchivePath)
                                         : std::string(edition.indexFolder) + found.IndexName;
   return found;
 }
 
-std::string IndexShown(FileSystem& files, const Edition& edition, const BankFiles& located) {
+std::string IndexShown(platform::FileSystem& files, const Edition& edition,
+                       const BankFiles& located) {
   std::string shown = files.DisplayForm(located.ContainerPath);
   return edition.archive ? shown + " (" + located.IndexName + ")" : shown;
 }
 
-std::string IndexNotFound(FileSystem& files, const Edition& edition, const BankFiles& located) {
+std::string IndexNotFound(platform::FileSystem& files, const Edition& edition,
+                          const BankFiles& located) {
   if (!edition.archive) return std::string(refusal::kIndexNotFound);
   return files.DisplayForm(located.ContainerPath) + " holds no member " + located.IndexName +
          ": this game has no such play-by-play index";
 }
 
-WritableFile MakeWritable(FileSystem& files, const std::string& path) {
+WritableFile MakeWritable(platform::FileSystem& files, const std::string& path) {
   if (!files.FileExists(path)) return WritableFile::Missing;
   if (files.IsReadOnly(path) && !files.ClearReadOnly(path)) return WritableFile::ReadOnly;
   return WritableFile::Ready;
 }
 
-}  // namespace drevmark
+}  // namespace bank

@@ -15,7 +15,7 @@
 
 #include "platform/file_system.h"
 
-namespace drevmark {
+namespace bank {
 
 enum class BankKind { PlayByPlay, RinkSpeech };
 
@@ -65,7 +65,7 @@ const Edition& EditionOf(int version);
 
 /// The installed edition, or null when no game executable is in the folder. A folder that
 /// holds the executables of two editions is taken as the newer one.
-const Edition* DetectEdition(FileSystem& files);
+const Edition* DetectEdition(platform::FileSystem& files);
 
 /// Where one bank's files lie.
 struct BankFiles {
@@ -90,11 +90,13 @@ inline bool IsLanguageLetter(char first) {
 }
 
 /// How an index is named to users: its file, and on NHL 2002 the archive with the member.
-std::string IndexShown(FileSystem& files, const Edition& edition, const BankFiles& located);
+std::string IndexShown(platform::FileSystem& files, const Edition& edition,
+                       const BankFiles& located);
 
 /// drevbank's refusal of a container that does not hold the index: on NHL 2002 it names the
 /// archive and the member it lacks; otherwise the games' own sentence.
-std::string IndexNotFound(FileSystem& files, const Edition& edition, const BankFiles& located);
+std::string IndexNotFound(platform::FileSystem& files, const Edition& edition,
+                          const BankFiles& located);
 
 /// The archive that holds every index of NHL 2002.
 inline constexpr std::string_view kVivArchivePath = "required\\audgame.viv";
@@ -102,6 +104,6 @@ inline constexpr std::string_view kVivArchivePath = "required\\audgame.viv";
 enum class WritableFile { Ready, Missing, ReadOnly };
 
 /// Checks that `path` names a file and clears its read-only attribute when it has one.
-WritableFile MakeWritable(FileSystem& files, const std::string& path);
+WritableFile MakeWritable(platform::FileSystem& files, const std::string& path);
 
-}  // namespace drevmark
+}  // namespace bank

@@ -8,9 +8,9 @@
 #include "platform/failure.h"
 #include "platform/working_file.h"
 
-namespace drevmark {
+namespace bank {
 
-HistoryKeeper::HistoryKeeper(FileSystem& files, std::string command,
+HistoryKeeper::HistoryKeeper(platform::FileSystem& files, std::string command,
                              std::optional<std::uint64_t> budget)
     : files_(files), command_(std::move(command)), budget_(budget) {}
 
@@ -24,47 +24,48 @@ void HistoryKeeper::Abandon() noexcept {
   haveNew_ = haveOld_ = haveBank_ = false;
 }
 
-void HistoryKeeper::KeepOld(FileStream& container, const std::string& containerPath) {
+void HistoryKeeper::KeepOld(platform::FileStream& container, const std::string& containerPath) {
   containerPath_ = containerPath;
   const std::string shown = files_.DisplayForm(containerPath);
   auto unable = [&](const std::string& why) {
-    return Failure("HistoryError", "Unable to keep " + shown + " in " +
-                                       files_.DisplayForm(kHistoryFolder) + " (" + why +
-                                       "); nothing was changed");
+    return platform::Failure("HistoryError", "Unable to keep " + shown + " in " +
+                                                 files_.DisplayForm(kHistoryFolder) + " (" + why +
+                                                 "); nothing was changed");
   };
   try {
     lock_ = LockHistory(files_, true);
-  } catch (const FileBusy& busy) {
-    throw FileBusy(unable(busy.what()).what());  // still a busy file: a run may wait it out
-  } catch (const Failure& failure) {
+  } catch (const platform::FileBusy& busy) {
+    throw platform::FileBusy(
+        unable(busy.what()).what());  // still a busy file: a run may wait it out
+  } catch (const platform::Failure& failure) {
     throw unable(failure.what());
   }
   const HistoryListing listing = TidyHistory(files_);
   kept_.number = listing.states.empty() ? 1 : listing.states.rbegin()->first + 1;
-  std::optional<FileIdentity> replaced = files_.Identify(container);
+  std::optional<platform::FileIdentity> replaced = files_.Identify(container);
   if (!replaced) throw unable("its identity cannot be read");
   replaced_ = *replaced;
   const std::string old = StatePath(kept_.number, ".old");
   switch (files_.Link(containerPath, old)) {
-    case LinkResult::Linked:
+    case platform::LinkResult::Linked:
       kept_.linked = haveOld_ = true;
       return;
-    case LinkResult::Failed:
+    case platform::LinkResult::Failed:
       throw unable("it cannot be linked there");
-    case LinkResult::Unsupported:
+    case platform::LinkResult::Unsupported:
       break;
   }
   // No links on this file system: the container is copied, once, into the history.
   kept_.linked = false;
-  WorkingFile copy = WorkingFile::Beside(files_, old, kWorkingCopyPrefix);
+  platform::WorkingFile copy = platform::WorkingFile::Beside(files_, old, kWorkingCopyPrefix);
   if (!copy) throw unable("no file can be made there");
   try {
-    container.Seek(0, SeekOrigin::Begin);
+    container.Seek(0, platform::SeekOrigin::Begin);
     copy->CopyFrom(container, container.Size());
-    if (!copy.Publish(old)) throw StreamWriteError();
+    if (!copy.Publish(old)) throw platform::StreamWriteError();
     kept_.copied = container.Size();
     haveOld_ = true;
-  } catch (const Failure& failure) {
+  } catch (const platform::Failure& failure) {
     copy.Discard();
     throw unable(failure.what());
   }
@@ -75,7 +76,7 @@ void HistoryKeeper::KeepOldBank(const std::string& bankPath, std::uint64_t befor
   // Copying a bank of hundreds of megabytes into the history is no option: without links
   // the compaction keeps no state.
   if (!haveOld_ || !kept_.linked ||
-      files_.Link(bankPath, StatePath(kept_.number, ".big")) != LinkResult::Linked) {
+      files_.Link(bankPath, StatePath(kept_.number, ".big")) != platform::LinkResult::Linked) {
     Abandon();
     kept_.problem = "the file system cannot give " + files_.DisplayForm(bankPath) +
                     " a second name in " + files_.DisplayForm(kHistoryFolder);
@@ -85,7 +86,7 @@ void HistoryKeeper::KeepOldBank(const std::string& bankPath, std::uint64_t befor
   compacted_ = BankLength{bankPath, before, after};
 }
 
-KeptState HistoryKeeper::Record(FileStream& container,
+KeptState HistoryKeeper::Record(platform::FileStream& container,
                                 const std::vector<BankLength>& banks) noexcept {
   if (!haveOld_) return kept_;
   try {
@@ -100,14 +101,17 @@ KeptState HistoryKeeper::Record(FileStream& container,
     state.banks = banks;
     state.compacted = compacted_;
     state.replaced = replaced_;
-    std::optional<FileIdentity> made = files_.Identify(container);
-    if (!made) throw Failure("HistoryError", "the new container's identity cannot be read");
+    std::optional<platform::FileIdentity> made = files_.Identify(container);
+    if (!made)
+      throw platform::Failure("HistoryError", "the new container's identity cannot be read");
     state.made = *made;
     // The new container was just written, so its bytes are read back from the cache.
     state.madeContent = HistoryState::Content{made->size, Sha256Of(container, made->size)};
     if (kept_.linked) {
-      if (files_.Link(containerPath_, StatePath(kept_.number, ".new")) != LinkResult::Linked) {
-        throw Failure("HistoryError", "the new container cannot be linked into the history");
+      if (files_.Link(containerPath_, StatePath(kept_.number, ".new")) !=
+          platform::LinkResult::Linked) {
+        throw platform::Failure("HistoryError",
+                                "the new container cannot be linked into the history");
       }
       haveNew_ = true;
     }
@@ -131,4 +135,4 @@ KeptState HistoryKeeper::Record(FileStream& container,
   return kept_;
 }
 
-}  // namespace drevmark
+}  // namespace bank

@@ -14,7 +14,7 @@
 #include "bank/history_record.h"
 #include "platform/file_system.h"
 
-namespace drevmark {
+namespace bank {
 
 /// What keeping a state came to.
 struct KeptState {
@@ -30,7 +30,7 @@ struct KeptState {
 class HistoryKeeper {
  public:
   /// `budget`: the history's byte budget (see `HistoryBudget`), none for the default.
-  HistoryKeeper(FileSystem& files, std::string command,
+  HistoryKeeper(platform::FileSystem& files, std::string command,
                 std::optional<std::uint64_t> budget = std::nullopt);
   ~HistoryKeeper();
   HistoryKeeper(const HistoryKeeper&) = delete;
@@ -38,28 +38,28 @@ class HistoryKeeper {
 
   /// Keeps `container` (open on `containerPath`) as it is now. Raises a failure when it
   /// cannot; then the commit is not to be made.
-  void KeepOld(FileStream& container, const std::string& containerPath);
+  void KeepOld(platform::FileStream& container, const std::string& containerPath);
   /// For a compaction, after `KeepOld`: keeps the audio bank `bankPath` (a hard link; a file
   /// system without links keeps no state) and records its length before and after.
   void KeepOldBank(const std::string& bankPath, std::uint64_t before, std::uint64_t after);
   /// Records the state after the commit: `container` is now the new one. Never raises: the
   /// change is made, so a state that cannot be recorded is reported, and removed.
-  KeptState Record(FileStream& container, const std::vector<BankLength>& banks) noexcept;
+  KeptState Record(platform::FileStream& container, const std::vector<BankLength>& banks) noexcept;
 
  private:
   void Abandon() noexcept;
 
-  FileSystem& files_;
+  platform::FileSystem& files_;
   std::string command_;
   std::optional<std::uint64_t> budget_;
   std::string containerPath_;
-  std::unique_ptr<FileStream> lock_;
+  std::unique_ptr<platform::FileStream> lock_;
   KeptState kept_;
-  FileIdentity replaced_;
+  platform::FileIdentity replaced_;
   bool haveOld_ = false;  // N.old made by this keeper, and not yet recorded
   bool haveNew_ = false;
   bool haveBank_ = false;  // N.big likewise
   std::optional<BankLength> compacted_;
 };
 
-}  // namespace drevmark
+}  // namespace bank

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <cstdio>
 
-namespace drevmark {
+namespace bank {
 
 namespace {
 
@@ -54,7 +54,7 @@ std::string RecordText(const HistoryState& state) {
   text += "command " + oneLine(state.command) + "\n";
   text += "container " + oneLine(state.container) + "\n";
   text += std::string("linked ") + (state.linked ? "yes" : "no") + "\n";
-  auto identity = [](const char* key, const FileIdentity& id) {
+  auto identity = [](const char* key, const platform::FileIdentity& id) {
     return std::string(key) + " " + std::to_string(id.volume) + " " + std::to_string(id.file) +
            " " + std::to_string(id.size) + " " + std::to_string(id.modified) + "\n";
   };
@@ -78,7 +78,7 @@ std::optional<HistoryState> ParseRecord(std::string_view text) {
   HistoryState state;
   bool head = false, end = false, time = false, command = false, container = false,
        replaced = false, made = false;
-  auto identity = [](std::string_view line, FileIdentity& id) {
+  auto identity = [](std::string_view line, platform::FileIdentity& id) {
     return ParseNumber(Word(line), id.volume) && ParseNumber(Word(line), id.file) &&
            ParseNumber(Word(line), id.size) && ParseNumber(line, id.modified);
   };
@@ -136,4 +136,4 @@ std::optional<HistoryState> ParseRecord(std::string_view text) {
   return state;
 }
 
-}  // namespace drevmark
+}  // namespace bank

@@ -15,7 +15,7 @@
 
 #include "platform/file_system.h"
 
-namespace drevmark {
+namespace bank {
 
 struct BankLength {
   std::string path;  // in the games' form
@@ -26,12 +26,12 @@ struct BankLength {
 
 struct HistoryState {
   unsigned number = 0;
-  std::string time;       // UTC, ISO 8601: "2024-05-01T12:00:00Z"
-  std::string command;    // the command line of the change
-  std::string container;  // in the games' form
-  bool linked = true;     // N.old is a link (not a copy)
-  FileIdentity replaced;  // the container the change replaced
-  FileIdentity made;      // the container the change made
+  std::string time;                 // UTC, ISO 8601: "2024-05-01T12:00:00Z"
+  std::string command;              // the command line of the change
+  std::string container;            // in the games' form
+  bool linked = true;               // N.old is a link (not a copy)
+  platform::FileIdentity replaced;  // the container the change replaced
+  platform::FileIdentity made;      // the container the change made
   /// The bytes of the container the change made: its size and SHA-256 (hex); none in the
   /// records of earlier versions, whose states are checked by identity alone.
   struct Content {
@@ -57,4 +57,4 @@ std::optional<HistoryState> ParseRecord(std::string_view text);
 /// `seconds` since 1970-01-01 as UTC in ISO 8601 ("1970-01-01T00:00:00Z").
 std::string IsoTime(std::int64_t seconds);
 
-}  // namespace drevmark
+}  // namespace bank

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace drevmark {
+namespace bank {
 namespace {
 
 TEST(History, TheRecordIsTextWithOneValueALine) {
@@ -103,4 +103,4 @@ TEST(History, TimesAreUtcInIso8601) {
 }
 
 }  // namespace
-}  // namespace drevmark
+}  // namespace bank

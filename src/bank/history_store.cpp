@@ -7,7 +7,7 @@
 #include "platform/failure.h"
 #include "platform/working_file.h"
 
-namespace drevmark {
+namespace bank {
 
 namespace {
 
@@ -27,8 +27,8 @@ bool StateName(std::string_view name, unsigned& number, std::string_view& kind) 
          (kind == ".txt" || kind == ".old" || kind == ".new" || kind == ".big");
 }
 
-std::string WholeFile(FileSystem& files, const std::string& path) {
-  std::unique_ptr<FileStream> file = files.Open(path, Access::Read);
+std::string WholeFile(platform::FileSystem& files, const std::string& path) {
+  std::unique_ptr<platform::FileStream> file = files.Open(path, platform::Access::Read);
   std::string text(static_cast<std::size_t>(file->Size()), '\0');
   file->ReadExact(text.data(), text.size());
   return text;
@@ -36,11 +36,12 @@ std::string WholeFile(FileSystem& files, const std::string& path) {
 
 /// The history's files; none without a history, or a failure when `required` (the lock is
 /// held, so the folder is there).
-HistoryListing ListHistory(FileSystem& files, bool required) {
+HistoryListing ListHistory(platform::FileSystem& files, bool required) {
   HistoryListing listing;
   std::optional<std::vector<std::string>> names = files.ListFiles(kHistoryFolder);
   if (!names && required) {
-    throw Failure("HistoryError", "Unable to read the folder " + files.DisplayForm(kHistoryFolder));
+    throw platform::Failure("HistoryError",
+                            "Unable to read the folder " + files.DisplayForm(kHistoryFolder));
   }
   if (!names) return listing;
   for (const std::string& name : *names) {
@@ -58,17 +59,17 @@ HistoryListing ListHistory(FileSystem& files, bool required) {
 /// What each state and the whole history keep on disk. A kept container counts where all of
 /// its names are in the history (a state's own, or shared by two states: then only the
 /// whole history's total counts it, as removing either state alone frees nothing).
-HistoryUsage Usage(FileSystem& files, const HistoryListing& listing) {
+HistoryUsage Usage(platform::FileSystem& files, const HistoryListing& listing) {
   // Counting is best effort and never waits: a kept file that cannot be opened at once (on
   // Windows, the container this run holds open) is not counted.
   struct NoWaiting {
-    FileSystem& files;
-    BusyWait before = files.BusyWaiting();
-    explicit NoWaiting(FileSystem& f) : files(f) { files.WaitWhenBusy({}); }
+    platform::FileSystem& files;
+    platform::BusyWait before = files.BusyWaiting();
+    explicit NoWaiting(platform::FileSystem& f) : files(f) { files.WaitWhenBusy({}); }
     ~NoWaiting() { files.WaitWhenBusy(before); }
   } noWaiting(files);
   struct Kept {
-    FileIdentity identity;
+    platform::FileIdentity identity;
     unsigned state = 0;
     std::uint64_t names = 0;  // in the history
   };
@@ -76,10 +77,10 @@ HistoryUsage Usage(FileSystem& files, const HistoryListing& listing) {
   for (const auto& [number, kinds] : listing.states) {
     for (std::string_view kind : {".old", ".new", ".big"}) {
       if (!HasKind(kinds, kind)) continue;
-      std::optional<FileIdentity> identity;
+      std::optional<platform::FileIdentity> identity;
       try {
-        identity = files.Identify(*files.Open(StatePath(number, kind), Access::Read));
-      } catch (const Failure&) {
+        identity = files.Identify(*files.Open(StatePath(number, kind), platform::Access::Read));
+      } catch (const platform::Failure&) {
       }
       if (!identity) continue;
       auto same = std::find_if(kept.begin(), kept.end(),
@@ -101,7 +102,7 @@ HistoryUsage Usage(FileSystem& files, const HistoryListing& listing) {
   return usage;
 }
 
-std::vector<HistoryState> ReadStates(FileSystem& files, bool required,
+std::vector<HistoryState> ReadStates(platform::FileSystem& files, bool required,
                                      HistoryUsage* usage = nullptr) {
   const HistoryListing listing = ListHistory(files, required);
   const HistoryUsage used = Usage(files, listing);
@@ -144,7 +145,7 @@ std::vector<unsigned> StatesToPrune(const std::vector<HistoryState>& newestFirst
   return pruned;
 }
 
-std::vector<HistoryState> ReadHistory(FileSystem& files, HistoryUsage* usage) {
+std::vector<HistoryState> ReadHistory(platform::FileSystem& files, HistoryUsage* usage) {
   return ReadStates(files, false, usage);
 }
 
@@ -152,30 +153,32 @@ std::string StatePath(unsigned number, std::string_view kind) {
   return HistoryPath(std::to_string(number) + std::string(kind));
 }
 
-std::unique_ptr<FileStream> LockHistory(FileSystem& files, bool create) {
+std::unique_ptr<platform::FileStream> LockHistory(platform::FileSystem& files, bool create) {
   // The lock is made under its name only where none exists, so of two runs that make it at
   // once, both open the same one.
   const std::string path = HistoryPath(kLockName);
   if (!files.FileExists(path)) {
     if (!create) return nullptr;
-    WorkingFile made;
-    const bool published = files.MakeFolder(kHistoryFolder) &&
-                           (made = WorkingFile::Beside(files, path, kWorkingCopyPrefix)) &&
-                           made.PublishNew(path);
+    platform::WorkingFile made;
+    const bool published =
+        files.MakeFolder(kHistoryFolder) &&
+        (made = platform::WorkingFile::Beside(files, path, kWorkingCopyPrefix)) &&
+        made.PublishNew(path);
     made.Discard();  // not published: another run made the lock
     if (!published && !files.FileExists(path)) {
-      throw Failure("HistoryError", "Unable to make the folder " +
-                                        files.DisplayForm(kHistoryFolder) + " for the history");
+      throw platform::Failure(
+          "HistoryError",
+          "Unable to make the folder " + files.DisplayForm(kHistoryFolder) + " for the history");
     }
   }
-  return files.Open(path, Access::ReadWrite);
+  return files.Open(path, platform::Access::ReadWrite);
 }
 
 bool HasKind(const std::vector<std::string>& kinds, std::string_view kind) {
   return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
 }
 
-HistoryListing TidyHistory(FileSystem& files) {
+HistoryListing TidyHistory(platform::FileSystem& files) {
   HistoryListing listing = ListHistory(files, true);
   for (auto it = listing.states.begin(); it != listing.states.end();) {
     if (!HasKind(it->second, ".txt")) {
@@ -189,18 +192,21 @@ HistoryListing TidyHistory(FileSystem& files) {
   return listing;
 }
 
-std::vector<HistoryState> ReadLockedHistory(FileSystem& files) { return ReadStates(files, true); }
-
-void WriteRecord(FileSystem& files, const HistoryState& state) {
-  const std::string path = StatePath(state.number, ".txt");
-  const std::string text = RecordText(state);
-  WorkingFile record = WorkingFile::Beside(files, path, kWorkingCopyPrefix);
-  if (!record) throw Failure("HistoryError", "Unable to write " + files.DisplayForm(path));
-  record->Write(text.data(), text.size());
-  if (!record.Publish(path)) throw StreamWriteError();
+std::vector<HistoryState> ReadLockedHistory(platform::FileSystem& files) {
+  return ReadStates(files, true);
 }
 
-bool RemoveState(FileSystem& files, unsigned number) {
+void WriteRecord(platform::FileSystem& files, const HistoryState& state) {
+  const std::string path = StatePath(state.number, ".txt");
+  const std::string text = RecordText(state);
+  platform::WorkingFile record = platform::WorkingFile::Beside(files, path, kWorkingCopyPrefix);
+  if (!record)
+    throw platform::Failure("HistoryError", "Unable to write " + files.DisplayForm(path));
+  record->Write(text.data(), text.size());
+  if (!record.Publish(path)) throw platform::StreamWriteError();
+}
+
+bool RemoveState(platform::FileSystem& files, unsigned number) {
   if (files.FileExists(StatePath(number, ".txt")) && !files.Remove(StatePath(number, ".txt"))) {
     return false;
   }
@@ -210,13 +216,13 @@ bool RemoveState(FileSystem& files, unsigned number) {
   return true;
 }
 
-void PruneBeyondDepth(FileSystem& files) {
+void PruneBeyondDepth(platform::FileSystem& files) {
   for (unsigned number : StatesToPrune(ReadStates(files, true), kHistoryDepth)) {
     if (!RemoveState(files, number)) break;
   }
 }
 
-void PruneToBudget(FileSystem& files, std::uint64_t budget) {
+void PruneToBudget(platform::FileSystem& files, std::uint64_t budget) {
   auto overBudget = [&](const HistoryListing& listing) {
     const HistoryUsage usage = Usage(files, listing);
     std::uint64_t counted = usage.total;
@@ -232,4 +238,4 @@ void PruneToBudget(FileSystem& files, std::uint64_t budget) {
   }
 }
 
-}  // namespace drevmark
+}  // namespace bank

@@ -28,7 +28,7 @@
 #include "bank/history_record.h"
 #include "platform/file_system.h"
 
-namespace drevmark {
+namespace bank {
 
 inline constexpr std::string_view kHistoryFolder = "drevbank.history";
 inline constexpr std::size_t kHistoryDepth = 20;
@@ -58,7 +58,7 @@ std::vector<unsigned> StatesToPrune(const std::vector<HistoryState>& newestFirst
 
 /// The states of the history that can be restored, newest first; none when there is no
 /// history. With `usage`, also what the whole history keeps on disk.
-std::vector<HistoryState> ReadHistory(FileSystem& files, HistoryUsage* usage = nullptr);
+std::vector<HistoryState> ReadHistory(platform::FileSystem& files, HistoryUsage* usage = nullptr);
 
 // What keeping and undoing a state build on; each is called with the lock held, except
 // `LockHistory` itself.
@@ -68,7 +68,7 @@ std::string StatePath(unsigned number, std::string_view kind);
 
 /// The lock of the history, held open for exclusive use; made with the folder when
 /// `create` is set, else none when there is no history.
-std::unique_ptr<FileStream> LockHistory(FileSystem& files, bool create);
+std::unique_ptr<platform::FileStream> LockHistory(platform::FileSystem& files, bool create);
 
 /// The history's files by state number (which of ".txt", ".old", ".new" and ".big" exist),
 /// and the working files left by interrupted runs.
@@ -82,25 +82,25 @@ bool HasKind(const std::vector<std::string>& kinds, std::string_view kind);
 
 /// Removes what interrupted runs left: containers of states whose record was never
 /// written, and working files. Returns the listing after.
-HistoryListing TidyHistory(FileSystem& files);
+HistoryListing TidyHistory(platform::FileSystem& files);
 
 /// The states that can be restored, newest first, read under the lock: a folder that cannot
 /// be read is a failure.
-std::vector<HistoryState> ReadLockedHistory(FileSystem& files);
+std::vector<HistoryState> ReadLockedHistory(platform::FileSystem& files);
 
 /// Writes a state's record: beside, then renamed into place (over the old one, if any).
-void WriteRecord(FileSystem& files, const HistoryState& state);
+void WriteRecord(platform::FileSystem& files, const HistoryState& state);
 
 /// Removes a state: its record first, so that it no longer counts, then its containers;
 /// false when the record cannot be removed.
-bool RemoveState(FileSystem& files, unsigned number);
+bool RemoveState(platform::FileSystem& files, unsigned number);
 
 /// Once a new state is recorded: removes a compaction's state that is no longer the newest,
 /// with every state older than it, and the oldest states beyond the newest 20.
-void PruneBeyondDepth(FileSystem& files);
+void PruneBeyondDepth(platform::FileSystem& files);
 /// Then removes the oldest states while the history keeps more states or bytes than it may
 /// under `budget`. The newest state stays whatever it keeps: a compaction's old bank may be
 /// far larger than the budget, and what the newest state alone keeps for it does not count.
-void PruneToBudget(FileSystem& files, std::uint64_t budget);
+void PruneToBudget(platform::FileSystem& files, std::uint64_t budget);
 
-}  // namespace drevmark
+}  // namespace bank

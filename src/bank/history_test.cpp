@@ -16,7 +16,7 @@
 #include "support/faulty_file_system.h"
 #include "support/game_setup.h"
 
-namespace drevmark {
+namespace bank {
 namespace {
 
 using namespace fixture;
@@ -34,12 +34,12 @@ struct Folder {
     files.Put("other.dat", Pattern(333, 16));
   }
   int Drevmark(const std::vector<std::string>& args) {
-    Platform platform{console, files, EmptyRegistry()};
-    return Run(args, platform);
+    platform::Platform platform{console, files, platform::EmptyRegistry()};
+    return drevmark::Run(args, platform);
   }
-  int Drevbank(const std::vector<std::string>& args, FileSystem* through = nullptr) {
+  int Drevbank(const std::vector<std::string>& args, platform::FileSystem* through = nullptr) {
     console = RecordingConsole();
-    Platform platform{console, through ? *through : files, EmptyRegistry()};
+    platform::Platform platform{console, through ? *through : files, platform::EmptyRegistry()};
     return drevbank::Run(args, platform);
   }
   /// The containers and banks: every file in a folder of the game, outside the history (the
@@ -140,7 +140,7 @@ void ChangesAndUndosGiveTheFolderBack(bool links) {
       }
       EXPECT_EQ(folder.Drevbank({"undo"}), 2);
       EXPECT_EQ(folder.console.err, "drevbank: there is no change to undo: the history is empty" +
-                                        std::string(kNativeLineEnd));
+                                        std::string(platform::kNativeLineEnd));
       // Nothing is left in the history but its lock.
       Snapshot history = folder.All();
       std::erase_if(history, [](const auto& file) {
@@ -195,7 +195,7 @@ TEST(History, AChangeByDrevmarkAfterwardsMakesUndoRefuseAndChangeNothing) {
                       " no longer holds the bytes that 'drevbank replace pbp 10 other' left in "
                       "it: it was changed after that (by drevmark or another program), and undo "
                       "would lose that change; nothing was done" +
-                      std::string(kNativeLineEnd));
+                      std::string(platform::kNativeLineEnd));
         EXPECT_EQ(folder.All(), before);
       }
     }
@@ -232,7 +232,7 @@ TEST(History, NoHistoryKeepsNoStateAndDryRunsChangeNothing) {
   ASSERT_EQ(folder.Drevbank({"delete", "pbp", "20"}), 0);
   const Snapshot before = folder.All();
   ASSERT_EQ(folder.Drevbank({"undo", "--dry-run"}), 0);
-  const std::string nl(kNativeLineEnd);
+  const std::string nl(platform::kNativeLineEnd);
   EXPECT_EQ(folder.console.out, "would take back: drevbank delete pbp 20 (state 1, " +
                                     ReadHistory(folder.files)[0].time + ")" + nl +
                                     "would restore required/audgame.viv as it was before that "
@@ -385,4 +385,4 @@ TEST(History, ACompactionsStateGoesFirstOnceItIsNotTheNewest) {
 }
 
 }  // namespace
-}  // namespace drevmark
+}  // namespace bank

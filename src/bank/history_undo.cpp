@@ -12,7 +12,7 @@
 #include "platform/path_text.h"
 #include "platform/working_file.h"
 
-namespace drevmark {
+namespace bank {
 
 namespace {
 
@@ -22,13 +22,15 @@ constexpr std::string_view kFinishAgain = "; run drevbank undo again to finish";
 /// interrupted before it removed the state. A linked state's container keeps its identity
 /// through the link and the rename; otherwise (a copied state, or a copied game folder) the
 /// two are compared byte for byte.
-bool AlreadyRestored(FileSystem& files, FileStream& container,
-                     const std::optional<FileIdentity>& identity, const HistoryState& state) {
+bool AlreadyRestored(platform::FileSystem& files, platform::FileStream& container,
+                     const std::optional<platform::FileIdentity>& identity,
+                     const HistoryState& state) {
   if (state.linked && identity && *identity == state.replaced) return true;
-  std::unique_ptr<FileStream> old = files.Open(StatePath(state.number, ".old"), Access::Read);
+  std::unique_ptr<platform::FileStream> old =
+      files.Open(StatePath(state.number, ".old"), platform::Access::Read);
   if (container.Size() != old->Size()) return false;
-  container.Seek(0, SeekOrigin::Begin);
-  std::vector<unsigned char> one(kCopyBlockSize), two(kCopyBlockSize);
+  container.Seek(0, platform::SeekOrigin::Begin);
+  std::vector<unsigned char> one(platform::kCopyBlockSize), two(platform::kCopyBlockSize);
   for (std::uint64_t left = old->Size(); left > 0;) {
     const std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(left, one.size()));
     container.ReadExact(one.data(), step);
@@ -45,29 +47,31 @@ std::string Quoted(const std::string& command) { return "'" + command + "'"; }
 
 /// A second name, beside `beside`, for the kept file `kept`: a working file of a two-file
 /// commit, removed unless it is released; none when none can be made.
-WorkingFile LinkBeside(FileSystem& files, const std::string& kept, const std::string& beside) {
+platform::WorkingFile LinkBeside(platform::FileSystem& files, const std::string& kept,
+                                 const std::string& beside) {
   for (int attempt = 0; attempt < 10; ++attempt) {
-    const std::string name = std::string(FolderPart(beside)) + RandomName(kPairWorkingPrefix);
+    const std::string name =
+        std::string(platform::FolderPart(beside)) + platform::RandomName(kPairWorkingPrefix);
     switch (files.Link(kept, name)) {
-      case LinkResult::Linked:
-        return WorkingFile::Closed(files, name);
-      case LinkResult::Unsupported:
-        return WorkingFile();
-      case LinkResult::Failed:
+      case platform::LinkResult::Linked:
+        return platform::WorkingFile::Closed(files, name);
+      case platform::LinkResult::Unsupported:
+        return platform::WorkingFile();
+      case platform::LinkResult::Failed:
         break;
     }
   }
-  return WorkingFile();
+  return platform::WorkingFile();
 }
 
 /// Takes back a compaction: the kept container and bank become current again with one
 /// two-file commit (an interrupted one was finished before this run began).
-Undone UndoCompaction(FileSystem& files, Undone undone, std::unique_ptr<FileStream>& container,
-                      bool dryRun) {
+Undone UndoCompaction(platform::FileSystem& files, Undone undone,
+                      std::unique_ptr<platform::FileStream>& container, bool dryRun) {
   const HistoryState& state = undone.state;
   const BankLength& bank = *state.compacted;
   const std::string shown = files.DisplayForm(bank.path);
-  if (!undone.finishing && files.Open(bank.path, Access::Read)->Size() != bank.after) {
+  if (!undone.finishing && files.Open(bank.path, platform::Access::Read)->Size() != bank.after) {
     throw Refusal(shown + " is no longer the bank that " + Quoted(state.command) +
                   " made, and undo would lose that change; nothing was done");
   }
@@ -77,22 +81,23 @@ Undone UndoCompaction(FileSystem& files, Undone undone, std::unique_ptr<FileStre
       throw Refusal(shown + " is missing; nothing was done");
     }
     container.reset();  // a file in use cannot be replaced on Windows
-    WorkingFile keptContainer = LinkBeside(files, StatePath(state.number, ".old"), state.container);
-    WorkingFile keptBank = LinkBeside(files, StatePath(state.number, ".big"), bank.path);
+    platform::WorkingFile keptContainer =
+        LinkBeside(files, StatePath(state.number, ".old"), state.container);
+    platform::WorkingFile keptBank = LinkBeside(files, StatePath(state.number, ".big"), bank.path);
     if (!keptContainer || !keptBank) {
-      throw Failure("FileCreateError", "Unable to put the kept files beside " +
-                                           files.DisplayForm(state.container) + " and " + shown +
-                                           "; nothing was done");
+      throw platform::Failure("FileCreateError", "Unable to put the kept files beside " +
+                                                     files.DisplayForm(state.container) + " and " +
+                                                     shown + "; nothing was done");
     }
     CommitPair(files,
                {{keptContainer.Release(), state.container}, {keptBank.Release(), bank.path}});
   }
   if (!RemoveState(files, state.number)) {
-    throw Failure("FileWriteError", files.DisplayForm(state.container) + " and " + shown +
-                                        " were restored, but state " +
-                                        std::to_string(state.number) +
-                                        " could not be removed from the history; run drevbank "
-                                        "undo again to finish");
+    throw platform::Failure("FileWriteError",
+                            files.DisplayForm(state.container) + " and " + shown +
+                                " were restored, but state " + std::to_string(state.number) +
+                                " could not be removed from the history; run drevbank "
+                                "undo again to finish");
   }
   return undone;
 }
@@ -100,12 +105,12 @@ Undone UndoCompaction(FileSystem& files, Undone undone, std::unique_ptr<FileStre
 /// Refuses, with nothing done, unless `container` holds the bytes the state's change made
 /// (the very file, or a copied game folder's file with the same bytes), or the state's kept
 /// container already (then `undone.finishing` is set).
-void CheckUndoable(FileSystem& files, FileStream& container, Undone& undone) {
+void CheckUndoable(platform::FileSystem& files, platform::FileStream& container, Undone& undone) {
   const HistoryState& state = undone.state;
   const std::string shown = files.DisplayForm(state.container);
   const std::string change = Quoted(state.command);
   // The very file the change made, or (a copied game folder) the same bytes in another file.
-  std::optional<FileIdentity> identity = files.Identify(container);
+  std::optional<platform::FileIdentity> identity = files.Identify(container);
   const bool made = (identity && *identity == state.made) ||
                     (state.madeContent && container.Size() == state.madeContent->size &&
                      Sha256Of(container, state.madeContent->size) == state.madeContent->sha256);
@@ -126,43 +131,44 @@ void CheckUndoable(FileSystem& files, FileStream& container, Undone& undone) {
 /// Makes the state's kept container the container: a second name for it beside the
 /// container (a copy where the file system cannot link), then one rename, so the state stays
 /// whole until the rename.
-void RestoreContainer(FileSystem& files, const HistoryState& state,
-                      std::unique_ptr<FileStream>& container) {
+void RestoreContainer(platform::FileSystem& files, const HistoryState& state,
+                      std::unique_ptr<platform::FileStream>& container) {
   const std::string shown = files.DisplayForm(state.container);
   const std::string kept = StatePath(state.number, ".old");
-  WorkingFile working;
+  platform::WorkingFile working;
   for (int attempt = 0; attempt < 10 && !working; ++attempt) {
-    const std::string name =
-        std::string(FolderPart(state.container)) + RandomName(kWorkingCopyPrefix);
-    const LinkResult linked = files.Link(kept, name);
-    if (linked == LinkResult::Linked) {
-      WorkingFile link = WorkingFile::Closed(files, name);
-      working = WorkingFile(files, files.Open(name, Access::ReadWrite));
+    const std::string name = std::string(platform::FolderPart(state.container)) +
+                             platform::RandomName(kWorkingCopyPrefix);
+    const platform::LinkResult linked = files.Link(kept, name);
+    if (linked == platform::LinkResult::Linked) {
+      platform::WorkingFile link = platform::WorkingFile::Closed(files, name);
+      working = platform::WorkingFile(files, files.Open(name, platform::Access::ReadWrite));
       link.Release();
-    } else if (linked == LinkResult::Unsupported) {
-      working = WorkingFile::BesideOpen(files, *container, kWorkingCopyPrefix);
+    } else if (linked == platform::LinkResult::Unsupported) {
+      working = platform::WorkingFile::BesideOpen(files, *container, kWorkingCopyPrefix);
       if (!working) break;
-      std::unique_ptr<FileStream> old = files.Open(kept, Access::Read);
+      std::unique_ptr<platform::FileStream> old = files.Open(kept, platform::Access::Read);
       working->CopyFrom(*old, old->Size());
     }
   }
   if (!working) {
-    throw Failure("FileCreateError",
-                  "Unable to put the kept container beside " + shown + "; nothing was done");
+    throw platform::Failure("FileCreateError", "Unable to put the kept container beside " + shown +
+                                                   "; nothing was done");
   }
   if (!working.Replace(container)) {
-    throw Failure("FileReplaceError", "Unable to replace " + shown + "; nothing was done");
+    throw platform::Failure("FileReplaceError",
+                            "Unable to replace " + shown + "; nothing was done");
   }
 }
 
 /// A restored copy is a file of its own: the earlier states (`states` after the newest) that
 /// made the container it replaced now know the container by the copy.
-void FollowRestoredCopy(FileSystem& files, FileStream& container,
+void FollowRestoredCopy(platform::FileSystem& files, platform::FileStream& container,
                         std::vector<HistoryState>& states) {
   const HistoryState& state = states.front();
   try {
-    std::optional<FileIdentity> restored = files.Identify(container);
-    if (!restored) throw Failure("HistoryError", "its identity cannot be read");
+    std::optional<platform::FileIdentity> restored = files.Identify(container);
+    if (!restored) throw platform::Failure("HistoryError", "its identity cannot be read");
     if (*restored != state.replaced) {
       for (std::size_t i = 1; i < states.size(); ++i) {
         if (states[i].container != state.container || states[i].made != state.replaced) continue;
@@ -170,18 +176,19 @@ void FollowRestoredCopy(FileSystem& files, FileStream& container,
         WriteRecord(files, states[i]);
       }
     }
-  } catch (const Failure& failure) {
-    throw Failure("HistoryError", files.DisplayForm(state.container) +
-                                      " was restored, but the history could not follow (" +
-                                      failure.what() + ")" + std::string(kFinishAgain));
+  } catch (const platform::Failure& failure) {
+    throw platform::Failure(
+        "HistoryError", files.DisplayForm(state.container) +
+                            " was restored, but the history could not follow (" + failure.what() +
+                            ")" + std::string(kFinishAgain));
   }
 }
 
 }  // namespace
 
-Undone UndoNewest(FileSystem& files, bool dryRun) {
+Undone UndoNewest(platform::FileSystem& files, bool dryRun) {
   const char* nothing = "there is no change to undo: the history is empty";
-  std::unique_ptr<FileStream> lock = LockHistory(files, false);
+  std::unique_ptr<platform::FileStream> lock = LockHistory(files, false);
   if (!lock) throw Refusal(nothing);
   if (!dryRun) TidyHistory(files);
   std::vector<HistoryState> states = ReadLockedHistory(files);
@@ -194,16 +201,17 @@ Undone UndoNewest(FileSystem& files, bool dryRun) {
   if (!dryRun && MakeWritable(files, state.container) == WritableFile::Missing) {
     throw Refusal(shown + " is missing; nothing was done");
   }
-  std::unique_ptr<FileStream> container =
-      files.Open(state.container, dryRun ? Access::Read : Access::ReadWrite);
+  std::unique_ptr<platform::FileStream> container =
+      files.Open(state.container, dryRun ? platform::Access::Read : platform::Access::ReadWrite);
   CheckUndoable(files, *container, undone);
   if (state.compacted) {
     return UndoCompaction(files, std::move(undone), container, dryRun);
   }
   // The kept container may refer to any data the banks held before the change.
-  std::vector<std::unique_ptr<FileStream>> banks;
+  std::vector<std::unique_ptr<platform::FileStream>> banks;
   for (const BankLength& bank : state.banks) {
-    banks.push_back(files.Open(bank.path, dryRun ? Access::Read : Access::ReadWrite));
+    banks.push_back(
+        files.Open(bank.path, dryRun ? platform::Access::Read : platform::Access::ReadWrite));
     if (banks.back()->Size() < bank.before) {
       throw Refusal(files.DisplayForm(bank.path) + " is shorter than before " +
                     Quoted(state.command) +
@@ -221,18 +229,19 @@ Undone UndoNewest(FileSystem& files, bool dryRun) {
         banks[i]->SetSize(bank.before);
         banks[i]->Flush();
       }
-    } catch (const Failure& failure) {
-      throw Failure("FileWriteError", shown + " was restored, but " + files.DisplayForm(bank.path) +
-                                          " could not be cut back (" + failure.what() + ")" +
-                                          std::string(kFinishAgain));
+    } catch (const platform::Failure& failure) {
+      throw platform::Failure("FileWriteError", shown + " was restored, but " +
+                                                    files.DisplayForm(bank.path) +
+                                                    " could not be cut back (" + failure.what() +
+                                                    ")" + std::string(kFinishAgain));
     }
   }
   if (!RemoveState(files, state.number)) {
-    throw Failure("FileWriteError",
-                  shown + " was restored, but state " + std::to_string(state.number) +
-                      " could not be removed from the history" + std::string(kFinishAgain));
+    throw platform::Failure(
+        "FileWriteError", shown + " was restored, but state " + std::to_string(state.number) +
+                              " could not be removed from the history" + std::string(kFinishAgain));
   }
   return undone;
 }
 
-}  // namespace drevmark
+}  // namespace bank

@@ -8,7 +8,7 @@
 #include "bank/history_record.h"
 #include "platform/file_system.h"
 
-namespace drevmark {
+namespace bank {
 
 /// What an undo took back.
 struct Undone {
@@ -24,6 +24,6 @@ struct Undone {
 /// the container's bytes are no longer those the state's change made (whichever file holds
 /// them: a copied game folder undoes as well); a state recorded without the bytes' hash asks
 /// for the very file the change made. With `dryRun` only checks that it can.
-Undone UndoNewest(FileSystem& files, bool dryRun);
+Undone UndoNewest(platform::FileSystem& files, bool dryRun);
 
-}  // namespace drevmark
+}  // namespace bank

@@ -2,18 +2,18 @@
 
 #include "platform/byte_order.h"
 
-namespace drevmark {
+namespace bank {
 
 std::uint32_t IndexHead::CategoryCount(int k) const {
-  return GetLE32(bytes.data() + CategoryCountOffset(k));
+  return platform::GetLE32(bytes.data() + CategoryCountOffset(k));
 }
 
 void IndexHead::SetCategoryCount(int k, std::uint32_t value) {
-  PutLE32(bytes.data() + CategoryCountOffset(k), value);
+  platform::PutLE32(bytes.data() + CategoryCountOffset(k), value);
 }
 
 void IndexHead::SetEntryTotal(std::uint32_t value) {
-  PutLE32(bytes.data() + kEntryTotalOffset, value);
+  platform::PutLE32(bytes.data() + kEntryTotalOffset, value);
 }
 
 std::uint32_t IndexHead::CountSum() const {
@@ -24,20 +24,20 @@ std::uint32_t IndexHead::CountSum() const {
 
 IndexEntry IndexEntry::Decode(const unsigned char* record) {
   IndexEntry e;
-  e.Id = GetLE16(record + kIdOffset);
-  e.Code = GetLE16(record + kCodeOffset);
-  e.HeaderSize = GetLE32(record + kHeaderSizeOffset);
-  e.HeaderOffset = GetLE32(record + kHeaderOffsetOffset);
-  e.DataOffset = GetLE32(record + kDataOffsetOffset);
+  e.Id = platform::GetLE16(record + kIdOffset);
+  e.Code = platform::GetLE16(record + kCodeOffset);
+  e.HeaderSize = platform::GetLE32(record + kHeaderSizeOffset);
+  e.HeaderOffset = platform::GetLE32(record + kHeaderOffsetOffset);
+  e.DataOffset = platform::GetLE32(record + kDataOffsetOffset);
   return e;
 }
 
 void IndexEntry::Encode(unsigned char* record) const {
-  PutLE16(record + kIdOffset, Id);
-  PutLE16(record + kCodeOffset, Code);
-  PutLE32(record + kHeaderSizeOffset, HeaderSize);
-  PutLE32(record + kHeaderOffsetOffset, HeaderOffset);
-  PutLE32(record + kDataOffsetOffset, DataOffset);
+  platform::PutLE16(record + kIdOffset, Id);
+  platform::PutLE16(record + kCodeOffset, Code);
+  platform::PutLE32(record + kHeaderSizeOffset, HeaderSize);
+  platform::PutLE32(record + kHeaderOffsetOffset, HeaderOffset);
+  platform::PutLE32(record + kDataOffsetOffset, DataOffset);
 }
 
 std::vector<IndexEntry> DecodeEntries(const unsigned char* records, std::size_t count) {
@@ -53,4 +53,4 @@ std::vector<unsigned char> EncodeEntries(const std::vector<IndexEntry>& entries)
   return records;
 }
 
-}  // namespace drevmark
+}  // namespace bank

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace drevmark {
+namespace bank {
 
 inline constexpr std::uint32_t kIndexHeadSize = 88;
 inline constexpr std::uint32_t kIndexEntrySize = 16;
@@ -75,4 +75,4 @@ struct SoundHeader {
   static constexpr std::uint32_t kInterpretedSize = 4;
 };
 
-}  // namespace drevmark
+}  // namespace bank

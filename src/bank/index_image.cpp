@@ -4,7 +4,7 @@
 
 #include "bank/damaged.h"
 
-namespace drevmark {
+namespace bank {
 
 IndexHead IndexImage::Head() const {
   IndexHead head;
@@ -32,7 +32,7 @@ std::optional<std::uint32_t> IndexImage::StoredHeader(const IndexEntry& entry) c
   return entry.HeaderOffset;
 }
 
-IndexImage ReadIndexImage(FileStream& container, std::uint32_t base, std::uint64_t size,
+IndexImage ReadIndexImage(platform::FileStream& container, std::uint32_t base, std::uint64_t size,
                           const std::string& shownPath) {
   if (size < kIndexHeadSize) {
     throw DamagedFile(shownPath, "the sound index is shorter than its 88-byte head");
@@ -41,7 +41,7 @@ IndexImage ReadIndexImage(FileStream& container, std::uint32_t base, std::uint64
   image.base = base;
   image.originalSize = static_cast<std::uint32_t>(size);
   image.bytes.resize(static_cast<std::size_t>(size));
-  container.Seek(base, SeekOrigin::Begin);
+  container.Seek(base, platform::SeekOrigin::Begin);
   container.ReadExact(image.bytes.data(), image.bytes.size());
   const std::uint32_t entrySum = image.EntrySum();
   if (SlotOffset(entrySum) > size) {
@@ -56,4 +56,4 @@ void ThrowHeaderOutside(const std::string& shownPath, const IndexEntry& entry) {
                                    " lies outside the sound index");
 }
 
-}  // namespace drevmark
+}  // namespace bank

@@ -13,7 +13,7 @@
 #include "bank/index_format.h"
 #include "platform/file_stream.h"
 
-namespace drevmark {
+namespace bank {
 
 struct IndexImage {
   /// Where the index begins in its container, and its length there when it was read.
@@ -37,10 +37,10 @@ struct IndexImage {
 /// Reads `size` bytes at `base` of `container` as an index, raising a damaged-file failure
 /// (naming `shownPath`) when it is shorter than its head or its counts announce more
 /// entries than it holds.
-IndexImage ReadIndexImage(FileStream& container, std::uint32_t base, std::uint64_t size,
+IndexImage ReadIndexImage(platform::FileStream& container, std::uint32_t base, std::uint64_t size,
                           const std::string& shownPath);
 
 /// The damaged-file failure for an entry whose stored header lies outside the index.
 [[noreturn]] void ThrowHeaderOutside(const std::string& shownPath, const IndexEntry& entry);
 
-}  // namespace drevmark
+}  // namespace bank

@@ -3,7 +3,7 @@
 #include "bank/damaged.h"
 #include "bank/viv_archive.h"
 
-namespace drevmark {
+namespace bank {
 
 std::optional<std::uint32_t> FindSlot(const std::vector<IndexEntry>& entries,
                                       std::uint32_t entrySum, std::uint16_t targetCode,
@@ -25,7 +25,7 @@ std::optional<std::uint32_t> FindSlot(const std::vector<IndexEntry>& entries,
   }
 }
 
-std::optional<IndexImage> ScanIndex(FileStream& container, const Edition& edition,
+std::optional<IndexImage> ScanIndex(platform::FileStream& container, const Edition& edition,
                                     const std::string& indexName, const std::string& shownPath) {
   const std::uint64_t containerSize = container.Size();
   std::uint32_t base = 0;
@@ -44,4 +44,4 @@ std::optional<IndexImage> ScanIndex(FileStream& container, const Edition& editio
   return ReadIndexImage(container, base, size, shownPath);
 }
 
-}  // namespace drevmark
+}  // namespace bank

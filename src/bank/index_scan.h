@@ -13,7 +13,7 @@
 #include "bank/index_format.h"
 #include "bank/index_image.h"
 
-namespace drevmark {
+namespace bank {
 
 /// The slot before which an entry with `targetCode` and `requestedId` belongs, judging
 /// the first `entrySum` entries; nothing when the category already holds the number.
@@ -25,7 +25,7 @@ std::optional<std::uint32_t> FindSlot(const std::vector<IndexEntry>& entries,
 /// editions whose index is a file of its own, the archive member of that name on the
 /// archive edition. Nothing when the archive has no such member; a damaged-file failure,
 /// naming `shownPath`, when the container does not hold what its numbers announce.
-std::optional<IndexImage> ScanIndex(FileStream& container, const Edition& edition,
+std::optional<IndexImage> ScanIndex(platform::FileStream& container, const Edition& edition,
                                     const std::string& indexName, const std::string& shownPath);
 
-}  // namespace drevmark
+}  // namespace bank

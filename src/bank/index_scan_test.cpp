@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace drevmark {
+namespace bank {
 namespace {
 
 std::vector<IndexEntry> Table(std::initializer_list<std::pair<std::uint16_t, std::uint16_t>> rows) {
@@ -55,4 +55,4 @@ TEST(FindSlot, JudgesOnlyTheEntriesTheCountsAnnounce) {
 }
 
 }  // namespace
-}  // namespace drevmark
+}  // namespace bank

@@ -4,7 +4,7 @@
 
 #include "platform/failure.h"
 
-namespace drevmark {
+namespace bank {
 
 namespace {
 
@@ -58,10 +58,11 @@ Conversion ConvertInteger(std::string_view text) {
 std::int32_t ConvertIntegerOrFail(std::string_view text) {
   Conversion c = ConvertInteger(text);
   if (!c.ok) {
-    throw Failure("ConversionError", "'" + std::string(text) + "' is not a valid integer value",
-                  __builtin_return_address(0));
+    throw platform::Failure("ConversionError",
+                            "'" + std::string(text) + "' is not a valid integer value",
+                            __builtin_return_address(0));
   }
   return c.value;
 }
 
-}  // namespace drevmark
+}  // namespace bank

@@ -4,7 +4,7 @@
 
 #include "platform/failure.h"
 
-namespace drevmark {
+namespace bank {
 namespace {
 
 struct Case {
@@ -68,10 +68,10 @@ TEST(IntegerConversion, FailingFormRaisesTheConversionError) {
   try {
     ConvertIntegerOrFail("12x");
     FAIL() << "no failure raised";
-  } catch (const Failure& failure) {
+  } catch (const platform::Failure& failure) {
     EXPECT_STREQ(failure.what(), "'12x' is not a valid integer value");
   }
 }
 
 }  // namespace
-}  // namespace drevmark
+}  // namespace bank

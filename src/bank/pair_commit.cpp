@@ -7,7 +7,7 @@
 #include "platform/path_text.h"
 #include "platform/working_file.h"
 
-namespace drevmark {
+namespace bank {
 
 namespace {
 
@@ -34,8 +34,8 @@ std::string Join(std::string_view folder, const std::string& name) {
   return folder.empty() ? name : std::string(folder) + "\\" + name;
 }
 
-std::string ReadText(FileSystem& files, std::string_view path) {
-  std::unique_ptr<FileStream> file = files.Open(path, Access::Read);
+std::string ReadText(platform::FileSystem& files, std::string_view path) {
+  std::unique_ptr<platform::FileStream> file = files.Open(path, platform::Access::Read);
   std::string text(static_cast<std::size_t>(std::min<std::uint64_t>(file->Size(), 1 << 16)), '\0');
   file->ReadExact(text.data(), text.size());
   return text;
@@ -70,8 +70,8 @@ std::optional<std::vector<PairFile>> ParseIntent(std::string_view text) {
       // Only a working file beside its target is ever named.
       PairFile& file = files.back();
       file.target = line.substr(3);
-      const std::string_view folder = FolderPart(file.working);
-      if (!SameFolder(folder, FolderPart(file.target)) ||
+      const std::string_view folder = platform::FolderPart(file.working);
+      if (!SameFolder(folder, platform::FolderPart(file.target)) ||
           !StartsWith(std::string_view(file.working).substr(folder.size()), kPairWorkingPrefix)) {
         return std::nullopt;
       }
@@ -86,11 +86,11 @@ std::optional<std::vector<PairFile>> ParseIntent(std::string_view text) {
   return files;
 }
 
-void CommitPair(FileSystem& files, const std::vector<PairFile>& pair) {
+void CommitPair(platform::FileSystem& files, const std::vector<PairFile>& pair) {
   const std::string record(kIntentRecordPath);
   auto undecided = [&](const std::string& why) {
     for (const PairFile& file : pair) files.Remove(file.working);
-    return Failure("FileWriteError", "Unable to " + why + "; nothing was changed");
+    return platform::Failure("FileWriteError", "Unable to " + why + "; nothing was changed");
   };
   // The working files' names must outlast a power cut once the record names them.
   for (const PairFile& file : pair) {
@@ -98,52 +98,54 @@ void CommitPair(FileSystem& files, const std::vector<PairFile>& pair) {
       throw undecided("flush the folder of " + files.DisplayForm(file.working));
     }
   }
-  WorkingFile intent = WorkingFile::Beside(files, record, kPairWorkingPrefix);
+  platform::WorkingFile intent = platform::WorkingFile::Beside(files, record, kPairWorkingPrefix);
   if (!intent) throw undecided("create " + files.DisplayForm(record));
   try {
     const std::string text = IntentText(pair);
     intent->Write(text.data(), text.size());
-    if (!intent.Publish(record)) throw StreamWriteError();
-  } catch (const Failure& failure) {
+    if (!intent.Publish(record)) throw platform::StreamWriteError();
+  } catch (const platform::Failure& failure) {
     intent.Discard();
     throw undecided("write " + files.DisplayForm(record) + " (" + failure.what() + ")");
   }
   // Decided: from here on, whatever stops this run, the next one finishes the change.
   for (const PairFile& file : pair) {
     if (!files.Rename(file.working, file.target)) {
-      throw Failure("FileReplaceError",
-                    "Unable to replace " + files.DisplayForm(file.target) +
-                        "; the change is decided and the next run of drevbank or drevmark in "
-                        "this folder finishes it");
+      throw platform::Failure(
+          "FileReplaceError",
+          "Unable to replace " + files.DisplayForm(file.target) +
+              "; the change is decided and the next run of drevbank or drevmark in "
+              "this folder finishes it");
     }
   }
   // A record left behind names no working file any more; the next run removes it.
   files.Remove(record);
 }
 
-Recovery RecoverFolder(FileSystem& files) {
+Recovery RecoverFolder(platform::FileSystem& files) {
   Recovery recovery;
   const std::string record(kIntentRecordPath);
   if (files.FileExists(record)) {
     std::optional<std::vector<PairFile>> pair;
     try {
       pair = ParseIntent(ReadText(files, record));
-    } catch (const Failure& failure) {
-      throw Failure("FileOpenError", "Unable to read " + files.DisplayForm(record) +
-                                         ", which an interrupted change left (" + failure.what() +
-                                         "); nothing was done");
+    } catch (const platform::Failure& failure) {
+      throw platform::Failure("FileOpenError", "Unable to read " + files.DisplayForm(record) +
+                                                   ", which an interrupted change left (" +
+                                                   failure.what() + "); nothing was done");
     }
     // A record that is not whole was never published, so nothing was decided.
     for (const PairFile& file : pair ? *pair : std::vector<PairFile>()) {
       if (files.FileExists(file.working) && !files.Rename(file.working, file.target)) {
-        throw Failure("FileReplaceError",
-                      "Unable to finish an interrupted change: " + files.DisplayForm(file.target) +
-                          " cannot be replaced; nothing else was done");
+        throw platform::Failure(
+            "FileReplaceError",
+            "Unable to finish an interrupted change: " + files.DisplayForm(file.target) +
+                " cannot be replaced; nothing else was done");
       }
     }
     if (!files.Remove(record)) {
-      throw Failure("FileWriteError", "Unable to remove " + files.DisplayForm(record) +
-                                          " after finishing the change it names");
+      throw platform::Failure("FileWriteError", "Unable to remove " + files.DisplayForm(record) +
+                                                    " after finishing the change it names");
     }
     recovery.finished = pair.has_value();
   }
@@ -156,8 +158,8 @@ Recovery RecoverFolder(FileSystem& files) {
       const std::string path = Join(folder, name);
       try {
         // A working file that a running program holds is not a stray.
-        files.Open(path, Access::ReadWrite);
-      } catch (const Failure&) {
+        files.Open(path, platform::Access::ReadWrite);
+      } catch (const platform::Failure&) {
         continue;
       }
       if (files.Remove(path)) recovery.removed.push_back(path);
@@ -166,4 +168,4 @@ Recovery RecoverFolder(FileSystem& files) {
   return recovery;
 }
 
-}  // namespace drevmark
+}  // namespace bank

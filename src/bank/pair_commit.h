@@ -15,7 +15,7 @@
 
 #include "platform/file_system.h"
 
-namespace drevmark {
+namespace bank {
 
 inline constexpr std::string_view kPairWorkingPrefix = "~pc";
 inline constexpr std::string_view kIntentRecordPath = "drevbank.intent";
@@ -35,7 +35,7 @@ std::optional<std::vector<PairFile>> ParseIntent(std::string_view text);
 /// Makes every working file of `pair` its target's content at once. Raises a failure when
 /// the change cannot be decided (nothing changed; the working files are removed), or when
 /// it was decided but could not be finished (the next run finishes it).
-void CommitPair(FileSystem& files, const std::vector<PairFile>& pair);
+void CommitPair(platform::FileSystem& files, const std::vector<PairFile>& pair);
 
 /// What a run found and did before its own work.
 struct Recovery {
@@ -48,6 +48,6 @@ struct Recovery {
 /// files in the folders the game's banks and indexes lie in that no record names and no
 /// run is using. Raises a failure when a decided change cannot be finished: no change may
 /// be made to the folder before it is.
-Recovery RecoverFolder(FileSystem& files);
+Recovery RecoverFolder(platform::FileSystem& files);
 
-}  // namespace drevmark
+}  // namespace bank

@@ -8,7 +8,7 @@
 
 #include "support/memory_file_system.h"
 
-namespace drevmark {
+namespace bank {
 namespace {
 
 using fixture::MemoryFileSystem;
@@ -84,4 +84,4 @@ TEST(PairCommit, RecoveryFinishesADecidedChangeAndRemovesStrays) {
 }
 
 }  // namespace
-}  // namespace drevmark
+}  // namespace bank

@@ -17,23 +17,23 @@
 #include "support/game_setup.h"
 #include "support/sample_folder.h"
 
-namespace drevmark {
+namespace bank {
 namespace {
 
 using namespace fixture;
 
 constexpr int kSamplesPerPoint = 300;
 
-int RunBank(FileSystem& files, const std::vector<std::string>& args) {
+int RunBank(platform::FileSystem& files, const std::vector<std::string>& args) {
   RecordingConsole console;
-  Platform platform{console, files, EmptyRegistry()};
+  platform::Platform platform{console, files, platform::EmptyRegistry()};
   return drevbank::Run(args, platform);
 }
 
-int RunMark(FileSystem& files, const std::vector<std::string>& args) {
+int RunMark(platform::FileSystem& files, const std::vector<std::string>& args) {
   RecordingConsole console;
-  Platform platform{console, files, EmptyRegistry()};
-  return Run(args, platform);
+  platform::Platform platform{console, files, platform::EmptyRegistry()};
+  return drevmark::Run(args, platform);
 }
 
 /// A small folder of real sounds with a sound pair to import and a roster to apply; the
@@ -92,36 +92,37 @@ bool HasWorkingFile(const MemoryFileSystem& files) {
 using Sounds = std::vector<std::pair<std::string, std::string>>;
 struct Change {
   const char* name;
-  std::function<void(FileSystem&, const Sounds&)> before;  // made before the change, not cut
-  std::function<void(FileSystem&, const Sounds&)> change;
+  std::function<void(platform::FileSystem&, const Sounds&)>
+      before;  // made before the change, not cut
+  std::function<void(platform::FileSystem&, const Sounds&)> change;
 };
 
-void Nothing(FileSystem&, const Sounds&) {}
-void Delete(FileSystem& files, const Sounds& s) {
+void Nothing(platform::FileSystem&, const Sounds&) {}
+void Delete(platform::FileSystem& files, const Sounds& s) {
   RunBank(files, {"delete", "pbp", s[1].first, "--category", s[1].second});
 }
-void Replace(FileSystem& files, const Sounds& s) {
+void Replace(platform::FileSystem& files, const Sounds& s) {
   RunBank(files, {"replace", "pbp", s[0].first, "snd", "--category", s[0].second});
 }
-void Compact(FileSystem& files, const Sounds&) { RunBank(files, {"compact", "pbp"}); }
-void Undo(FileSystem& files, const Sounds&) { RunBank(files, {"undo"}); }
+void Compact(platform::FileSystem& files, const Sounds&) { RunBank(files, {"compact", "pbp"}); }
+void Undo(platform::FileSystem& files, const Sounds&) { RunBank(files, {"undo"}); }
 
 TEST(PowerCut, EveryPointLeavesTheOldPairOrTheNew) {
   const Change changes[] = {
       {"compact", Delete, Compact},
       {"undo of a compaction",
-       [](FileSystem& files, const Sounds& s) {
+       [](platform::FileSystem& files, const Sounds& s) {
          Delete(files, s);
          Compact(files, s);
        },
        Undo},
       {"import", Nothing,
-       [](FileSystem& files, const Sounds& s) {
+       [](platform::FileSystem& files, const Sounds& s) {
          RunMark(files, {"-pbp", "-add", "snd", "7777", s[0].second});
        }},
       {"replace", Nothing, Replace},
       {"roster", Nothing,
-       [](FileSystem& files, const Sounds&) {
+       [](platform::FileSystem& files, const Sounds&) {
          RunBank(files, {"apply", "roster.txt"});
        }},
       {"undo of a replace", Replace, Undo},
@@ -167,4 +168,4 @@ TEST(PowerCut, EveryPointLeavesTheOldPairOrTheNew) {
 }
 
 }  // namespace
-}  // namespace drevmark
+}  // namespace bank

@@ -10,7 +10,7 @@
 
 #include "platform/tool_error.h"
 
-namespace drevmark {
+namespace bank {
 
 namespace refusal {
 
@@ -26,15 +26,15 @@ enum class Reason {
 
 }  // namespace refusal
 
-class Refusal : public ToolError {
+class Refusal : public platform::ToolError {
  public:
   explicit Refusal(const std::string& text, refusal::Reason reason = refusal::Reason::Other)
-      : ToolError(ErrorKind::Refused, text), reason_(reason) {}
+      : platform::ToolError(platform::ErrorKind::Refused, text), reason_(reason) {}
   refusal::Reason Why() const { return reason_; }
 
  protected:
   /// A refusal that is more precisely an error of `kind` (a request outside the grammar).
-  Refusal(ErrorKind kind, const std::string& text) : ToolError(kind, text) {}
+  Refusal(platform::ErrorKind kind, const std::string& text) : platform::ToolError(kind, text) {}
 
  private:
   refusal::Reason reason_ = refusal::Reason::Other;
@@ -61,4 +61,4 @@ inline constexpr std::string_view kUnrecognizableParameter = "Unrecognizable par
 
 }  // namespace refusal
 
-}  // namespace drevmark
+}  // namespace bank

@@ -10,7 +10,7 @@
 #define DREVMARK_SHA_NI 1
 #endif
 
-namespace drevmark {
+namespace bank {
 
 namespace {
 
@@ -151,10 +151,10 @@ std::string Sha256::HexDigest() {
   return hex;
 }
 
-std::string Sha256Of(FileStream& stream, std::uint64_t count) {
+std::string Sha256Of(platform::FileStream& stream, std::uint64_t count) {
   Sha256 hash;
-  std::vector<unsigned char> block(kCopyBlockSize);
-  stream.Seek(0, SeekOrigin::Begin);
+  std::vector<unsigned char> block(platform::kCopyBlockSize);
+  stream.Seek(0, platform::SeekOrigin::Begin);
   for (std::uint64_t left = count; left > 0;) {
     const std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size()));
     stream.ReadExact(block.data(), step);
@@ -164,4 +164,4 @@ std::string Sha256Of(FileStream& stream, std::uint64_t count) {
   return hash.HexDigest();
 }
 
-}  // namespace drevmark
+}  // namespace bank

@@ -10,7 +10,7 @@
 
 #include "platform/file_stream.h"
 
-namespace drevmark {
+namespace bank {
 
 class Sha256 {
  public:
@@ -34,6 +34,6 @@ class Sha256 {
 };
 
 /// The digest of `count` bytes of `stream` from its start, read in large blocks.
-std::string Sha256Of(FileStream& stream, std::uint64_t count);
+std::string Sha256Of(platform::FileStream& stream, std::uint64_t count);
 
-}  // namespace drevmark
+}  // namespace bank

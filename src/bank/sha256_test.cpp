@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-namespace drevmark {
+namespace bank {
 namespace {
 
 TEST(Sha256, PublishedDigests) {
@@ -58,4 +58,4 @@ TEST(Sha256, TheProcessorsInstructionsAgreeWithThePortableRounds) {
 }
 
 }  // namespace
-}  // namespace drevmark
+}  // namespace bank

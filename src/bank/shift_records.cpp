@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <vector>
 
-namespace drevmark {
+namespace bank {
 
-void ShiftRecords(FileStream& stream, std::int32_t recordSize, std::int32_t recordCount,
+void ShiftRecords(platform::FileStream& stream, std::int32_t recordSize, std::int32_t recordCount,
                   std::int32_t startPosition, bool towardStart) {
   const std::int64_t n = recordSize;
   const std::int64_t s = startPosition;
   const std::int64_t c = std::max<std::int32_t>(recordCount, 0);
   const std::int64_t total = n * c;  // bytes that move
   std::vector<unsigned char> block(static_cast<std::size_t>(
-      std::clamp<std::int64_t>(total, 1, static_cast<std::int64_t>(kCopyBlockSize))));
+      std::clamp<std::int64_t>(total, 1, static_cast<std::int64_t>(platform::kCopyBlockSize))));
 
   std::int64_t zeroSlot = s;
   if (towardStart) {
@@ -20,9 +20,9 @@ void ShiftRecords(FileStream& stream, std::int32_t recordSize, std::int32_t reco
     for (std::int64_t done = 0; done < total;) {
       std::int64_t step =
           std::min<std::int64_t>(total - done, static_cast<std::int64_t>(block.size()));
-      stream.Seek(s + n + done, SeekOrigin::Begin);
+      stream.Seek(s + n + done, platform::SeekOrigin::Begin);
       stream.ReadExact(block.data(), static_cast<std::size_t>(step));
-      stream.Seek(s + done, SeekOrigin::Begin);
+      stream.Seek(s + done, platform::SeekOrigin::Begin);
       stream.WriteExact(block.data(), static_cast<std::size_t>(step));
       done += step;
     }
@@ -32,15 +32,15 @@ void ShiftRecords(FileStream& stream, std::int32_t recordSize, std::int32_t reco
     for (std::int64_t left = total; left > 0;) {
       std::int64_t step = std::min<std::int64_t>(left, static_cast<std::int64_t>(block.size()));
       left -= step;
-      stream.Seek(s + left, SeekOrigin::Begin);
+      stream.Seek(s + left, platform::SeekOrigin::Begin);
       stream.ReadExact(block.data(), static_cast<std::size_t>(step));
-      stream.Seek(s + left + n, SeekOrigin::Begin);
+      stream.Seek(s + left + n, platform::SeekOrigin::Begin);
       stream.WriteExact(block.data(), static_cast<std::size_t>(step));
     }
   }
   std::vector<unsigned char> zeros(static_cast<std::size_t>(n), 0);
-  stream.Seek(zeroSlot, SeekOrigin::Begin);
+  stream.Seek(zeroSlot, platform::SeekOrigin::Begin);
   stream.WriteExact(zeros.data(), zeros.size());
 }
 
-}  // namespace drevmark
+}  // namespace bank

@@ -7,14 +7,14 @@
 
 #include "platform/file_stream.h"
 
-namespace drevmark {
+namespace bank {
 
 /// Slot k is the `recordSize` bytes at `startPosition` + k × `recordSize`.
 /// Toward the start, the records of slots 1 … c move to slots 0 … c−1 and slot c becomes
 /// zeros; toward the end, slots 0 … c−1 move to 1 … c and slot 0 becomes zeros. With
 /// c ≤ 0 only slot 0 becomes zeros. On return the stream stands just past the zeroed slot.
 /// The bytes move in large blocks, in an order that never overwrites bytes not yet read.
-void ShiftRecords(FileStream& stream, std::int32_t recordSize, std::int32_t recordCount,
+void ShiftRecords(platform::FileStream& stream, std::int32_t recordSize, std::int32_t recordCount,
                   std::int32_t startPosition, bool towardStart);
 
-}  // namespace drevmark
+}  // namespace bank

@@ -5,7 +5,7 @@
 #include "platform/failure.h"
 #include "platform/memory_stream.h"
 
-namespace drevmark {
+namespace bank {
 namespace {
 
 // Two bytes of lead-in, then slots of four bytes holding records 'A', 'B', 'C', 'D', 'E',
@@ -48,7 +48,7 @@ TEST(ShiftRecords, MovesOneSlotAndZeroesTheSlotLeftBehind) {
   for (const Case& c : cases) {
     SCOPED_TRACE("count " + std::to_string(c.count) +
                  (c.towardStart ? " toward start" : " toward end"));
-    MemoryStream stream(Slots());
+    platform::MemoryStream stream(Slots());
     ShiftRecords(stream, 4, c.count, 2, c.towardStart);
     EXPECT_EQ(Show(stream.Bytes()), c.slots);
     EXPECT_EQ(stream.Position(), c.position);
@@ -61,7 +61,7 @@ TEST(ShiftRecords, MovesLongRunsInBlocksNotBytes) {
   std::vector<unsigned char> bytes((count + 1) * 16);
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(i / 16 * 7);
   for (bool towardStart : {true, false}) {
-    MemoryStream stream(bytes);
+    platform::MemoryStream stream(bytes);
     ShiftRecords(stream, 16, count, 0, towardStart);
     EXPECT_LE(stream.reads + stream.writes, 8);
     const auto& after = stream.Bytes();
@@ -76,9 +76,9 @@ TEST(ShiftRecords, MovesLongRunsInBlocksNotBytes) {
 }
 
 TEST(ShiftRecords, ASlotPastTheEndIsAReadError) {
-  MemoryStream stream(Slots());
-  EXPECT_THROW(ShiftRecords(stream, 4, 5, 2, true), Failure);
+  platform::MemoryStream stream(Slots());
+  EXPECT_THROW(ShiftRecords(stream, 4, 5, 2, true), platform::Failure);
 }
 
 }  // namespace
-}  // namespace drevmark
+}  // namespace bank

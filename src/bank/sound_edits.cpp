@@ -2,13 +2,13 @@
 
 #include <memory>
 
-#include "platform/byte_order.h"
 #include "bank/category_codes.h"
 #include "bank/damaged.h"
 #include "bank/shift_records.h"
+#include "platform/byte_order.h"
 #include "platform/memory_stream.h"
 
-namespace drevmark {
+namespace bank {
 
 std::uint16_t CategoryCountOf(const IndexHead& head, std::uint16_t code) {
   const int category = CategoryOf(code);
@@ -36,7 +36,7 @@ bool FormatMatches(const IndexImage& image, std::uint32_t slot, std::uint16_t co
   if (!deciding) return true;
   std::optional<std::uint32_t> stored = image.StoredHeader(*deciding);
   if (!stored) ThrowHeaderOutside(shownPath, *deciding);
-  return GetLE16(image.bytes.data() + *stored) == GetLE16(header.data());
+  return platform::GetLE16(image.bytes.data() + *stored) == platform::GetLE16(header.data());
 }
 
 void CheckIndexGrowth(const IndexImage& image, std::uint64_t growth, const std::string& shownPath) {
@@ -96,7 +96,7 @@ void RenameInImage(IndexImage& image, const RenameMove& move, const std::string&
   const std::int32_t position = static_cast<std::int32_t>(SlotOffset(move.found));
   const std::int32_t insertPosition = static_cast<std::int32_t>(SlotOffset(move.slot));
   auto content = std::make_shared<std::vector<unsigned char>>(std::move(image.bytes));
-  MemoryStream table(content, "index");
+  platform::MemoryStream table(content, "index");
   if (insertPosition > position) {
     ShiftRecords(table, kIndexEntrySize, (insertPosition - position - 16) / 16, position, true);
   } else {
@@ -124,7 +124,8 @@ void RenameInImage(IndexImage& image, const RenameMove& move, const std::string&
       image.SetHead(head);
     }
   }
-  if (stored) PutLE16(image.bytes.data() + *stored + SoundHeader::kHeaderIdOffset, entry.Id);
+  if (stored)
+    platform::PutLE16(image.bytes.data() + *stored + SoundHeader::kHeaderIdOffset, entry.Id);
 }
 
 void DeleteFromImage(IndexImage& image, std::uint32_t slot, const std::string& shownPath) {
@@ -170,4 +171,4 @@ void DeleteFromImage(IndexImage& image, std::uint32_t slot, const std::string& s
   image.SetHead(head);
 }
 
-}  // namespace drevmark
+}  // namespace bank

@@ -11,7 +11,7 @@
 
 #include "bank/index_image.h"
 
-namespace drevmark {
+namespace bank {
 
 /// The low 16 bits of the count of `code`'s category; 0 for a category outside 1 … 15.
 std::uint16_t CategoryCountOf(const IndexHead& head, std::uint16_t code);
@@ -66,4 +66,4 @@ void RenameInImage(IndexImage& image, const RenameMove& move, const std::string&
 /// the header area or its category's count does not include it.
 void DeleteFromImage(IndexImage& image, std::uint32_t slot, const std::string& shownPath);
 
-}  // namespace drevmark
+}  // namespace bank

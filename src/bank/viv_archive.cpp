@@ -4,25 +4,27 @@
 #include <cstring>
 #include <limits>
 
-#include "platform/byte_order.h"
 #include "bank/damaged.h"
+#include "platform/byte_order.h"
 
-namespace drevmark {
+namespace bank {
 
-std::uint32_t VivHeader::ArchiveSize() const { return GetBE32(bytes.data() + kArchiveSizeOffset); }
+std::uint32_t VivHeader::ArchiveSize() const {
+  return platform::GetBE32(bytes.data() + kArchiveSizeOffset);
+}
 
 void VivHeader::SetArchiveSize(std::uint32_t value) {
-  PutBE32(bytes.data() + kArchiveSizeOffset, value);
+  platform::PutBE32(bytes.data() + kArchiveSizeOffset, value);
 }
 
 std::int32_t VivHeader::DirectoryCount() const {
-  return static_cast<std::int32_t>(GetBE32(bytes.data() + kDirectoryCountOffset));
+  return static_cast<std::int32_t>(platform::GetBE32(bytes.data() + kDirectoryCountOffset));
 }
 
 std::vector<unsigned char> VivEntry::Encode() const {
   std::vector<unsigned char> record(Length(), 0);
-  PutBE32(record.data() + kMemberOffsetOffset, MemberOffset);
-  PutBE32(record.data() + kMemberSizeOffset, MemberSize);
+  platform::PutBE32(record.data() + kMemberOffsetOffset, MemberOffset);
+  platform::PutBE32(record.data() + kMemberSizeOffset, MemberSize);
   std::memcpy(record.data() + kMemberNameOffset, MemberName.data(), MemberName.size());
   return record;
 }
@@ -32,13 +34,13 @@ namespace {
 /// Reads the directory in large blocks rather than one read per entry.
 class BlockReader {
  public:
-  explicit BlockReader(FileStream& stream) : stream_(stream) {}
+  explicit BlockReader(platform::FileStream& stream) : stream_(stream) {}
 
   /// The `count` bytes at `position`, or null when the stream ends before them.
   const unsigned char* Bytes(std::uint64_t position, std::size_t count) {
     if (position < start_ || position + count > start_ + block_.size()) {
       block_.resize(std::max<std::size_t>(count, kBlock));
-      stream_.Seek(static_cast<std::int64_t>(position), SeekOrigin::Begin);
+      stream_.Seek(static_cast<std::int64_t>(position), platform::SeekOrigin::Begin);
       std::size_t got = 0;
       while (got < block_.size()) {
         std::size_t n = stream_.ReadSome(block_.data() + got, block_.size() - got);
@@ -54,14 +56,14 @@ class BlockReader {
 
  private:
   static constexpr std::size_t kBlock = 64 * 1024;
-  FileStream& stream_;
+  platform::FileStream& stream_;
   std::vector<unsigned char> block_;
   std::uint64_t start_ = 0;
 };
 
 }  // namespace
 
-VivDirectory ReadVivDirectory(FileStream& archive, const std::string& shownPath,
+VivDirectory ReadVivDirectory(platform::FileStream& archive, const std::string& shownPath,
                               const std::string* stopAtName) {
   BlockReader reader(archive);
   VivDirectory directory;
@@ -80,8 +82,8 @@ VivDirectory ReadVivDirectory(FileStream& archive, const std::string& shownPath,
     }
     VivEntry entry;
     entry.position = position;
-    entry.MemberOffset = GetBE32(window + VivEntry::kMemberOffsetOffset);
-    entry.MemberSize = GetBE32(window + VivEntry::kMemberSizeOffset);
+    entry.MemberOffset = platform::GetBE32(window + VivEntry::kMemberOffsetOffset);
+    entry.MemberSize = platform::GetBE32(window + VivEntry::kMemberSizeOffset);
     const char* name = reinterpret_cast<const char*>(window + VivEntry::kMemberNameOffset);
     entry.MemberName.assign(name, strnlen(name, kVivNameMax));
     if (entry.MemberSize > 0) firstData = std::min<std::uint64_t>(firstData, entry.MemberOffset);
@@ -96,7 +98,7 @@ VivDirectory ReadVivDirectory(FileStream& archive, const std::string& shownPath,
   return directory;
 }
 
-std::optional<VivEntry> LocateIndex(FileStream& archive, const std::string& name,
+std::optional<VivEntry> LocateIndex(platform::FileStream& archive, const std::string& name,
                                     const std::string& shownPath) {
   VivDirectory directory = ReadVivDirectory(archive, shownPath, &name);
   if (directory.entries.empty() || directory.entries.back().MemberName != name) return {};
@@ -135,4 +137,4 @@ std::vector<BytePatch> UpdateVivDirectory(const VivDirectory& directory,
   return patches;
 }
 
-}  // namespace drevmark
+}  // namespace bank

@@ -13,7 +13,7 @@
 #include "bank/byte_patch.h"
 #include "platform/file_stream.h"
 
-namespace drevmark {
+namespace bank {
 
 inline constexpr std::uint32_t kVivHeaderSize = 16;
 /// Each directory entry is read through a window of this many bytes: two numbers and up
@@ -55,11 +55,11 @@ struct VivDirectory {
 /// Reads the head and walks the directory, stopping after the entry named `name` when
 /// `name` is given; raises a damaged-file failure when the directory runs past the end
 /// of the archive or into its members' data. `shownPath` names the archive in messages.
-VivDirectory ReadVivDirectory(FileStream& archive, const std::string& shownPath,
+VivDirectory ReadVivDirectory(platform::FileStream& archive, const std::string& shownPath,
                               const std::string* stopAtName = nullptr);
 
 /// The member named exactly `name` (case-sensitive), or nothing.
-std::optional<VivEntry> LocateIndex(FileStream& archive, const std::string& name,
+std::optional<VivEntry> LocateIndex(platform::FileStream& archive, const std::string& name,
                                     const std::string& shownPath);
 
 /// The changes to the head and directory after the member at `indexBase` grew by `growth`
@@ -81,4 +81,4 @@ struct MemberResize {
 std::vector<BytePatch> UpdateVivDirectory(const VivDirectory& directory,
                                           std::vector<MemberResize> resizes);
 
-}  // namespace drevmark
+}  // namespace bank

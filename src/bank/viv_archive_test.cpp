@@ -7,7 +7,7 @@
 #include "platform/memory_stream.h"
 #include "support/game_folder.h"
 
-namespace drevmark {
+namespace bank {
 namespace {
 
 using fixture::Bytes;
@@ -23,13 +23,13 @@ VivModel Archive() {
 }
 
 TEST(SwapBytes32, ReversesTheBytes) {
-  EXPECT_EQ(SwapBytes32(0x11223344u), 0x44332211u);
-  EXPECT_EQ(SwapBytes32(SwapBytes32(0xDEADBEEFu)), 0xDEADBEEFu);
+  EXPECT_EQ(platform::SwapBytes32(0x11223344u), 0x44332211u);
+  EXPECT_EQ(platform::SwapBytes32(platform::SwapBytes32(0xDEADBEEFu)), 0xDEADBEEFu);
 }
 
 TEST(LocateIndex, FindsTheMemberByItsExactName) {
   VivModel model = Archive();
-  MemoryStream archive(model.Build());
+  platform::MemoryStream archive(model.Build());
   struct Case {
     std::string name;
     std::optional<std::size_t> member;
@@ -51,7 +51,7 @@ TEST(LocateIndex, NoMemberWhenTheCountIsBelowOne) {
   for (std::int32_t count : {0, -1}) {
     VivModel model = Archive();
     model.countOverride = count;
-    MemoryStream archive(model.Build());
+    platform::MemoryStream archive(model.Build());
     EXPECT_FALSE(LocateIndex(archive, "audcrowd.idx", "a").has_value());
   }
 }
@@ -65,8 +65,8 @@ TEST(ReadVivDirectory, DamagedArchivesAreFailuresNotCrashes) {
   Bytes cutDirectory = Archive().Build();
   cutDirectory.resize(40);
   for (const Bytes* bytes : {&hugeBytes, &shortHead, &cutDirectory}) {
-    MemoryStream archive(*bytes);
-    EXPECT_THROW(ReadVivDirectory(archive, "required/audgame.viv"), Failure);
+    platform::MemoryStream archive(*bytes);
+    EXPECT_THROW(ReadVivDirectory(archive, "required/audgame.viv"), platform::Failure);
   }
 }
 
@@ -74,7 +74,7 @@ TEST(UpdateVivDirectory, GrowsTheIndexMovesLaterMembersLeavesEarlierOnes) {
   for (std::size_t index = 0; index < 4; ++index) {
     SCOPED_TRACE("index member " + std::to_string(index));
     VivModel model = Archive();
-    MemoryStream archive(model.Build());
+    platform::MemoryStream archive(model.Build());
     VivDirectory directory = ReadVivDirectory(archive, "a");
     ASSERT_EQ(directory.entries.size(), 4u);
     const std::uint32_t growth = 16 + 24;
@@ -96,11 +96,11 @@ TEST(UpdateVivDirectory, GrowsTheIndexMovesLaterMembersLeavesEarlierOnes) {
 TEST(UpdateVivDirectory, ArchiveSizeGrowsFromItsStoredValue) {
   VivModel model = Archive();
   model.archiveSizeOverride = 0xFFFFFFF0u;  // a wrong stored size still grows by G, 32-bit
-  MemoryStream archive(model.Build());
+  platform::MemoryStream archive(model.Build());
   VivDirectory directory = ReadVivDirectory(archive, "a");
   auto patches = UpdateVivDirectory(directory, model.OffsetOf(1), 0x20);
-  EXPECT_EQ(GetBE32(patches[0].bytes.data() + 4), 0x10u);
+  EXPECT_EQ(platform::GetBE32(patches[0].bytes.data() + 4), 0x10u);
 }
 
 }  // namespace
-}  // namespace drevmark
+}  // namespace bank

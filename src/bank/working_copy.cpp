@@ -1,8 +1,8 @@
 #include "bank/working_copy.h"
 
-namespace drevmark {
+namespace bank {
 
-void WorkingCopy::Adopt(WorkingFile file) { working_ = std::move(file); }
+void WorkingCopy::Adopt(platform::WorkingFile file) { working_ = std::move(file); }
 
 bool WorkingCopy::Commit() {
   if (!working_) return true;
@@ -11,4 +11,4 @@ bool WorkingCopy::Commit() {
 
 void WorkingCopy::Discard() noexcept { working_.Discard(); }
 
-}  // namespace drevmark
+}  // namespace bank

@@ -10,7 +10,7 @@
 #include "platform/file_system.h"
 #include "platform/working_file.h"
 
-namespace drevmark {
+namespace bank {
 
 inline constexpr std::string_view kWorkingCopyPrefix = "~pv";
 
@@ -18,23 +18,25 @@ class WorkingCopy {
  public:
   /// `container` is the caller's open stream on the container; after a commit it holds a
   /// stream on the new content.
-  WorkingCopy(FileSystem& files, std::unique_ptr<FileStream>& container)
+  WorkingCopy(platform::FileSystem& files, std::unique_ptr<platform::FileStream>& container)
       : files_(files), container_(container) {}
   ~WorkingCopy() { Discard(); }
   WorkingCopy(const WorkingCopy&) = delete;
   WorkingCopy& operator=(const WorkingCopy&) = delete;
 
   /// The content as edited so far: the working file once one exists, else the container.
-  FileStream& Current() { return working_ ? *working_ : *container_; }
+  platform::FileStream& Current() { return working_ ? *working_ : *container_; }
   bool HasFile() const { return static_cast<bool>(working_); }
   /// The working file; only valid once it exists.
-  FileStream& File() { return *working_; }
+  platform::FileStream& File() { return *working_; }
 
   /// Starts a new working file beside the container, deleted unless it is adopted; none
   /// when none can be made.
-  WorkingFile NewFile() { return WorkingFile::BesideOpen(files_, *container_, kWorkingCopyPrefix); }
+  platform::WorkingFile NewFile() {
+    return platform::WorkingFile::BesideOpen(files_, *container_, kWorkingCopyPrefix);
+  }
   /// Makes `file` the working file, deleting the one it replaces.
-  void Adopt(WorkingFile file);
+  void Adopt(platform::WorkingFile file);
 
   /// Makes the working file the container; false, with the container unchanged, when it
   /// cannot. Without a working file there is nothing to do.
@@ -43,9 +45,9 @@ class WorkingCopy {
   void Discard() noexcept;
 
  private:
-  FileSystem& files_;
-  std::unique_ptr<FileStream>& container_;
-  WorkingFile working_;
+  platform::FileSystem& files_;
+  std::unique_ptr<platform::FileStream>& container_;
+  platform::WorkingFile working_;
 };
 
-}  // namespace drevmark
+}  // namespace bank

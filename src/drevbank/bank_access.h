@@ -20,43 +20,43 @@
 namespace drevbank {
 
 /// The installed edition; a refusal when the folder holds no game.
-const drevmark::Edition& RequireEdition(drevmark::FileSystem& files);
+const bank::Edition& RequireEdition(platform::FileSystem& files);
 
 /// One bank read for listing, export or decoding.
 struct ReadBank {
-  drevmark::BankFiles located;
-  drevmark::IndexImage image;
-  std::unique_ptr<drevmark::FileStream> audio;
+  bank::BankFiles located;
+  bank::IndexImage image;
+  std::unique_ptr<platform::FileStream> audio;
   std::string shownIndex;  // the index as users see it named
 };
 
 /// Refuses (`BadRequest`) a language other than English on an edition with one
 /// play-by-play language: every edition but NHL 2002.
-void CheckLanguage(const drevmark::Edition& edition, char language);
+void CheckLanguage(const bank::Edition& edition, char language);
 
 /// Refuses what `request` asks of a bank the edition does not have, alike for every
 /// command (`BadRequest`): another language than English but on NHL 2002, a play-by-play
 /// category that neither the edition has nor `image` (the bank's index, when the command
 /// reads sounds that are there; null for an add) holds.
-void CheckRequest(const drevmark::Edition& edition, const Request& request,
-                  const drevmark::IndexImage* image);
+void CheckRequest(const bank::Edition& edition, const Request& request,
+                  const bank::IndexImage* image);
 
 /// Reads a bank; refuses a language the edition does not have, and an index the container
 /// does not hold (naming the archive's member on NHL 2002).
-ReadBank Read(drevmark::FileSystem& files, const drevmark::Edition& edition,
-              drevmark::BankKind bank, char language);
+ReadBank Read(platform::FileSystem& files, const bank::Edition& edition, bank::BankKind bank,
+              char language);
 
 /// The edition of the folder and the bank a request names, read.
 struct RequestedBank {
-  const drevmark::Edition& edition;
+  const bank::Edition& edition;
   ReadBank bank;
 };
 /// The bank `request` names, read after `CheckRequest`.
-RequestedBank ReadRequested(drevmark::FileSystem& files, const Request& request);
+RequestedBank ReadRequested(platform::FileSystem& files, const Request& request);
 
 /// "pbp" or "rink"; "play-by-play" or "rink-speech".
-const char* BankWord(drevmark::BankKind bank);
-const char* BankName(drevmark::BankKind bank);
+const char* BankWord(bank::BankKind bank);
+const char* BankName(bank::BankKind bank);
 /// "category N" for a category code.
 std::string CategoryText(std::uint16_t code);
 /// `value` as "0xNNNN".
@@ -64,7 +64,7 @@ std::string Hex16(std::uint16_t value);
 
 /// The stored header of `sound`, or a damaged-file failure naming `shownIndex` when it does
 /// not lie inside the index.
-std::vector<unsigned char> StoredHeader(const ReadBank& bank, const drevmark::SoundListing& sound,
+std::vector<unsigned char> StoredHeader(const ReadBank& bank, const bank::SoundListing& sound,
                                         const std::string& shownIndex);
 
 /// When a written file reaches the disk: before its rename, or with the other files of its
@@ -74,13 +74,13 @@ enum class Flush { Now, Later };
 /// Writes the file `path` whole or not at all: `fill` writes its content into a new file
 /// beside it, which then replaces `path` with one rename; on any failure the new file is
 /// deleted and `path` is as it was.
-void WriteFile(drevmark::FileSystem& files, const std::string& path,
-               const std::function<void(drevmark::FileStream&)>& fill, Flush flush = Flush::Now);
+void WriteFile(platform::FileSystem& files, const std::string& path,
+               const std::function<void(platform::FileStream&)>& fill, Flush flush = Flush::Now);
 /// Writes `bytes` as the file `path`, whole or not at all.
-void WriteWhole(drevmark::FileSystem& files, const std::string& path,
+void WriteWhole(platform::FileSystem& files, const std::string& path,
                 const std::vector<unsigned char>& bytes, Flush flush = Flush::Now);
 /// Writes `count` bytes of `source` from `at` as the file `path`, whole or not at all.
-void CopyWhole(drevmark::FileSystem& files, const std::string& path, drevmark::FileStream& source,
+void CopyWhole(platform::FileSystem& files, const std::string& path, platform::FileStream& source,
                std::uint64_t at, std::uint64_t count, Flush flush = Flush::Now);
 
 /// `folder` + "\" + `name`, or `name` alone for the current folder.

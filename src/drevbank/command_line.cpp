@@ -12,7 +12,7 @@
 
 namespace drevbank {
 
-using drevmark::BankKind;
+using bank::BankKind;
 
 namespace {
 
@@ -29,13 +29,13 @@ BankKind RequireBank(const std::string& word) {
 }
 
 std::int32_t Number(const std::string& text, const char* what) {
-  drevmark::Conversion conversion = drevmark::ConvertInteger(text);
+  bank::Conversion conversion = bank::ConvertInteger(text);
   if (!conversion.ok) throw UsageError(std::string(what) + " '" + text + "' is not a number");
   return conversion.value;
 }
 
 std::uint16_t SoundNumber(const std::string& text) {
-  const std::optional<std::uint16_t> number = drevmark::SoundNumberArgument(text);
+  const std::optional<std::uint16_t> number = bank::SoundNumberArgument(text);
   if (!number) throw UsageError("sound number '" + text + "' is not a number");
   return *number;
 }
@@ -83,12 +83,12 @@ Request ParseCommandLine(const std::vector<std::string>& arguments) {
       std::int32_t category = Number(value(), "category");
       if (category < 1 || category > 255) throw UsageError("category must be 1 … 255");
       request.category = category;
-      request.categoryCode = drevmark::CodeOf(static_cast<std::uint16_t>(category));
+      request.categoryCode = bank::CodeOf(static_cast<std::uint16_t>(category));
     } else if (arg == "--lang") {
       allowed(kLangOption);
       const std::string& language = value();
       const char first = language.empty() ? '\0' : language[0];
-      if (!drevmark::IsLanguageLetter(first)) {
+      if (!bank::IsLanguageLetter(first)) {
         throw UsageError("--lang takes e (English) or g (German)");
       }
       request.language = first;

@@ -36,7 +36,7 @@ enum class Command {
 
 struct Request {
   Command command = Command::Help;
-  std::optional<drevmark::BankKind> bank;
+  std::optional<bank::BankKind> bank;
   std::optional<std::uint16_t> number;  // the sound
   bool all = false;                     // export --all
   std::optional<std::uint16_t> categoryCode;
@@ -53,7 +53,7 @@ struct Request {
   bool dryRun = false;  // apply, undo
   bool wav = false;     // export, add, replace: WAV instead of the raw pair
   /// encode: the model sound's bank and number; add: the model's number.
-  std::optional<drevmark::BankKind> likeBank;
+  std::optional<bank::BankKind> likeBank;
   std::optional<std::uint16_t> likeNumber;
   std::optional<int> variation;       // play: from 1
   std::optional<std::uint32_t> rate;  // encode
@@ -70,18 +70,18 @@ struct Request {
 };
 
 /// A command line that is not drevbank's grammar; the run shows the usage text.
-class UsageError : public drevmark::ToolError {
+class UsageError : public platform::ToolError {
  public:
   explicit UsageError(const std::string& message)
-      : ToolError(drevmark::ErrorKind::Usage, message) {}
+      : ToolError(platform::ErrorKind::Usage, message) {}
 };
 
 /// A request that this game folder can never carry out as asked (an option its edition does
 /// not have): refused like any `drevmark::Refusal` (exit code 2), and answered by the page as
 /// a bad request (HTTP 400): an error of the usage kind.
-class BadRequest : public drevmark::Refusal {
+class BadRequest : public bank::Refusal {
  public:
-  explicit BadRequest(const std::string& message) : Refusal(drevmark::ErrorKind::Usage, message) {}
+  explicit BadRequest(const std::string& message) : Refusal(platform::ErrorKind::Usage, message) {}
 };
 
 /// Reads the arguments (without the program name). Raises `UsageError` for a command line

@@ -8,7 +8,7 @@ namespace drevbank {
 
 namespace {
 
-using drevmark::Platform;
+using platform::Platform;
 
 int Help(const Request&, Platform&, Output& out) {
   for (const std::string& line : UsageLines()) out.Line(line);

@@ -11,17 +11,17 @@
 
 namespace drevbank {
 
-int List(const Request& request, drevmark::Platform& platform, Output& out);
-int Info(const Request& request, drevmark::Platform& platform, Output& out);
-int Play(const Request& request, drevmark::Platform& platform, Output& out);
-int Export(const Request& request, drevmark::Platform& platform, Output& out);
-int Verify(const Request& request, drevmark::Platform& platform, Output& out);
-int Encode(const Request& request, drevmark::Platform& platform, Output& out);
+int List(const Request& request, platform::Platform& platform, Output& out);
+int Info(const Request& request, platform::Platform& platform, Output& out);
+int Play(const Request& request, platform::Platform& platform, Output& out);
+int Export(const Request& request, platform::Platform& platform, Output& out);
+int Verify(const Request& request, platform::Platform& platform, Output& out);
+int Encode(const Request& request, platform::Platform& platform, Output& out);
 /// delete, replace and add: one edit, committed at once.
-int EditCommand(const Request& request, drevmark::Platform& platform, Output& out);
-int Apply(const Request& request, drevmark::Platform& platform, Output& out);
-int History(const Request& request, drevmark::Platform& platform, Output& out);
-int Undo(const Request& request, drevmark::Platform& platform, Output& out);
-int Compact(const Request& request, drevmark::Platform& platform, Output& out);
+int EditCommand(const Request& request, platform::Platform& platform, Output& out);
+int Apply(const Request& request, platform::Platform& platform, Output& out);
+int History(const Request& request, platform::Platform& platform, Output& out);
+int Undo(const Request& request, platform::Platform& platform, Output& out);
+int Compact(const Request& request, platform::Platform& platform, Output& out);
 
 }  // namespace drevbank

@@ -11,16 +11,18 @@
 
 namespace drevbank {
 
-using namespace drevmark;
+using namespace bank;
+using namespace platform;
 
-int Compact(const Request& request, Platform& platform, Output& out) {
+void CompactRequested(const Request& request, Platform& platform, Progress& progress,
+                      const std::function<void(const ChangeReport&)>& each) {
   FileSystem& files = platform.files;
   const Edition& edition = RequireEdition(files);
   std::optional<BankRef> only;
   if (request.bank) only = BankRef{*request.bank, request.language};
   CompactionOptions options;
   options.dryRun = request.dryRun;
-  options.progress = &out.progress();
+  options.progress = &progress;
   if (!request.noHistory) {
     options.historyCommand =
         request.commandLine.empty() ? std::string("drevbank compact") : request.commandLine;
@@ -38,13 +40,20 @@ int Compact(const Request& request, Platform& platform, Output& out) {
                               std::to_string(done.before) + " -> " + std::to_string(done.after) +
                               " bytes (";
     const std::string freed = std::to_string(done.before - done.after);
+    ChangeReport report;
     if (request.dryRun) {
-      out.Line("would compact " + sizes + "would free " + freed + ")");
+      report.lines.push_back("would compact " + sizes + "would free " + freed + ")");
     } else {
-      out.Line("compacted " + sizes + freed + " freed)");
-      ReportKept(done.history, files, platform.console, out);
+      report.lines.push_back("compacted " + sizes + freed + " freed)");
+      NoteKept(done.history, files, report);
     }
+    each(report);
   }
+}
+
+int Compact(const Request& request, Platform& platform, Output& out) {
+  CompactRequested(request, platform, out.progress(),
+                   [&](const ChangeReport& report) { RenderText(report, out, platform.console); });
   if (request.dryRun) out.Line("dry run: nothing was changed");
   return kExitSuccess;
 }

@@ -11,7 +11,7 @@ namespace drevbank {
 
 /// Makes the edit `request` asks for on `edit`; returns what it did, in one line (with
 /// `request.dryRun`: what it would do).
-std::string Edit(drevmark::FolderEdit& edit, const drevmark::Edition& edition,
-                 const Request& request, drevmark::FileSystem& files);
+std::string Edit(bank::FolderEdit& edit, const bank::Edition& edition, const Request& request,
+                 platform::FileSystem& files);
 
 }  // namespace drevbank

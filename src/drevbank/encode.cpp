@@ -6,14 +6,16 @@
 #include "drevbank/bank_access.h"
 #include "drevbank/commands.h"
 #include "drevbank/model_sound.h"
+#include "drevbank/results.h"
 #include "platform/failure.h"
 #include "platform/path_text.h"
 
 namespace drevbank {
 
-using namespace drevmark;
+using namespace bank;
+using namespace platform;
 
-int Encode(const Request& request, Platform& platform, Output& out) {
+EncodedSound EncodeRequested(const Request& request, Platform& platform, Progress& progress) {
   FileSystem& files = platform.files;
   const std::string headerPath = ReplaceExtension(request.output, ".hdr");
   const std::string dataPath = ReplaceExtension(request.output, ".dat");
@@ -25,28 +27,47 @@ int Encode(const Request& request, Platform& platform, Output& out) {
     }
   }
   ReadBank bank = ReadRequested(files, request).bank;
-  const std::string& shownIndex = bank.shownIndex;
-  const ModelSound model = ModelInBank(bank, *request.number, request.categoryCode, shownIndex);
+  const ModelSound model =
+      ModelInBank(bank, *request.number, request.categoryCode, bank.shownIndex);
   const sound::Recording recording = ReadRecording(files, request.input);
   const sound::NewSound made =
-      EncodeLike(recording, model, request.rate, files.DisplayForm(request.input), out.progress());
+      EncodeLike(recording, model, request.rate, files.DisplayForm(request.input), progress);
   const std::string folder(FolderPart(dataPath));
   if (!folder.empty() && !files.MakeFolder(folder)) {
     throw Failure("FileCreateError", "Unable to create the folder " + files.DisplayForm(folder));
   }
   WriteWhole(files, dataPath, made.data);
   WriteWhole(files, headerPath, made.header);
+  EncodedSound encoded;
+  encoded.input = files.DisplayForm(request.input);
+  encoded.model = *request.number;
+  encoded.index = bank.shownIndex;
+  encoded.microTalkModel = model.microTalk;
+  encoded.samples = made.samples;
+  encoded.rate = made.rate;
+  encoded.header = files.DisplayForm(headerPath);
+  encoded.headerBytes = made.header.size();
+  encoded.data = files.DisplayForm(dataPath);
+  encoded.dataBytes = made.data.size();
+  encoded.note = recording.note;
+  return encoded;
+}
+
+void RenderText(const EncodedSound& encoded, Output& out) {
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.3f",
-                static_cast<double>(made.samples) / static_cast<double>(made.rate));
-  if (model.microTalk) out.Line(kMicroTalkModelNote);
-  out.Line(WithNote("encoded " + files.DisplayForm(request.input) + " like sound " +
-                        std::to_string(*request.number) + " of " + shownIndex + ": " + seconds +
-                        " s at " + std::to_string(made.rate) + " Hz; " +
-                        files.DisplayForm(headerPath) + " (" + std::to_string(made.header.size()) +
-                        " bytes), " + files.DisplayForm(dataPath) + " (" +
-                        std::to_string(made.data.size()) + " bytes)",
-                    recording.note));
+                static_cast<double>(encoded.samples) / static_cast<double>(encoded.rate));
+  if (encoded.microTalkModel) out.Line(kMicroTalkModelNote);
+  out.Line(WithNote("encoded " + encoded.input + " like sound " + std::to_string(encoded.model) +
+                        " of " + encoded.index + ": " + seconds + " s at " +
+                        std::to_string(encoded.rate) + " Hz; " + encoded.header + " (" +
+                        std::to_string(encoded.headerBytes) + " bytes), " + encoded.data + " (" +
+                        std::to_string(encoded.dataBytes) + " bytes)",
+                    encoded.note));
+}
+
+int Encode(const Request& request, Platform& platform, Output& out) {
+  RenderText(EncodeRequested(request, platform, out.progress()), out);
   return kExitSuccess;
 }
 

@@ -6,6 +6,7 @@
 #include "bank/refusal.h"
 #include "drevbank/bank_access.h"
 #include "drevbank/commands.h"
+#include "drevbank/results.h"
 #include "drevbank/sound_view.h"
 #include "platform/failure.h"
 #include "platform/read_ahead_stream.h"
@@ -13,7 +14,8 @@
 
 namespace drevbank {
 
-using namespace drevmark;
+using namespace bank;
+using namespace platform;
 
 namespace {
 
@@ -80,8 +82,8 @@ void FlushExported(FileSystem& files, const std::string& folder) {
 
 /// export --wav: each variation decoded into a WAV; a sound that cannot be decoded is a
 /// failure alone and skipped among all.
-int ExportWav(const Request& request, FileSystem& files, ReadBank& bank,
-              const std::string& shownIndex, Output& out) {
+ExportReport ExportWav(const Request& request, FileSystem& files, ReadBank& bank,
+                       const std::string& shownIndex, Progress& progressShown) {
   const std::vector<SoundListing> sounds = ListSounds(bank.image, bank.audio->Size());
   const std::vector<Target> targets = ByData(Targets(request, bank, sounds), sounds);
   // The streams are read in the order of the data, through one window.
@@ -93,7 +95,12 @@ int ExportWav(const Request& request, FileSystem& files, ReadBank& bank,
     std::vector<std::string> paths;  // one per variation
   };
   std::vector<Job> jobs;
-  std::vector<std::string> skipped;
+  ExportReport report;
+  report.wav = true;
+  report.all = request.all;
+  report.index = shownIndex;
+  report.where = WhereTo(files, folder);
+  std::vector<std::string>& skipped = report.skipped;
   auto cannot = [&](const SoundListing& s, const std::string& why) {
     const std::string what = "sound " + std::to_string(s.number) + " (" + CategoryText(s.code) +
                              ") cannot be decoded: " + why;
@@ -127,8 +134,9 @@ int ExportWav(const Request& request, FileSystem& files, ReadBank& bank,
     }
   }
   MakeOutFolder(files, folder);
-  std::size_t written = 0, decoded = 0;
-  ProgressScope progress(out.progress(), "exporting sounds", jobs.size());
+  std::size_t& written = report.files;
+  std::size_t& decoded = report.sounds;
+  ProgressScope progress(progressShown, "exporting sounds", jobs.size());
   for (const Job& job : jobs) {
     progress.Step(static_cast<std::size_t>(&job - jobs.data()));
     const SoundListing& s = sounds[job.target->sound];
@@ -161,32 +169,19 @@ int ExportWav(const Request& request, FileSystem& files, ReadBank& bank,
       continue;
     }
     ++decoded;
-    if (!request.all) {
-      std::string line =
-          "exported sound " + std::to_string(s.number) + " (" + CategoryText(s.code) + ") as WAV: ";
-      for (std::size_t i = 0; i < shown.size(); ++i) line += (i ? ", " : "") + shown[i];
-      out.Line(line);
-    }
+    if (!request.all) report.exported.push_back({s.number, s.code, std::move(shown), {}});
   }
   FlushExported(files, folder);
-  if (request.all) {
-    for (const std::string& line : skipped) out.Line(line);
-    out.Line("exported " + std::to_string(decoded) + " sounds of " + shownIndex + " as " +
-             std::to_string(written) + " WAV files to " + WhereTo(files, folder) + "; skipped " +
-             std::to_string(skipped.size()) +
-             (skipped.empty() ? std::string()
-                              : " that cannot be decoded (their raw pairs export without --wav)"));
-  }
-  return kExitSuccess;
+  return report;
 }
 
 }  // namespace
 
-int Export(const Request& request, Platform& platform, Output& out) {
+ExportReport ExportRequested(const Request& request, Platform& platform, Progress& progressShown) {
   FileSystem& files = platform.files;
   ReadBank bank = ReadRequested(files, request).bank;
   const std::string& shownIndex = bank.shownIndex;
-  if (request.wav) return ExportWav(request, files, bank, shownIndex, out);
+  if (request.wav) return ExportWav(request, files, bank, shownIndex, progressShown);
   const std::vector<SoundListing> sounds = ListSounds(bank.image, bank.audio->Size());
   const std::vector<Target> targets = Targets(request, bank, sounds);
   const std::string folder = request.outFolder;
@@ -200,7 +195,11 @@ int Export(const Request& request, Platform& platform, Output& out) {
   }
   for (const Target& target : targets) StoredHeader(bank, sounds[target.sound], shownIndex);
   MakeOutFolder(files, folder);
-  ProgressScope progress(out.progress(), "exporting sounds", targets.size());
+  ExportReport report;
+  report.all = request.all;
+  report.index = shownIndex;
+  report.where = WhereTo(files, folder);
+  ProgressScope progress(progressShown, "exporting sounds", targets.size());
   std::size_t exported = 0;
   for (const Target& target : ByData(targets, sounds)) {
     progress.Step(exported++);
@@ -210,19 +209,51 @@ int Export(const Request& request, Platform& platform, Output& out) {
     CopyWhole(files, pathOf(target.name + ".dat"), *bank.audio, s.dataOffset, s.dataSize,
               Flush::Later);
     if (!request.all) {
-      out.Line("exported sound " + std::to_string(s.number) + " (category " +
-               std::to_string(CategoryOf(s.code)) +
-               "): " + files.DisplayForm(pathOf(target.name + ".hdr")) + " (" +
-               std::to_string(s.headerSize) + " bytes), " +
-               files.DisplayForm(pathOf(target.name + ".dat")) + " (" + std::to_string(s.dataSize) +
-               " bytes)");
+      report.exported.push_back({s.number,
+                                 s.code,
+                                 {files.DisplayForm(pathOf(target.name + ".hdr")),
+                                  files.DisplayForm(pathOf(target.name + ".dat"))},
+                                 {s.headerSize, s.dataSize}});
     }
   }
   FlushExported(files, folder);
-  if (request.all) {
-    out.Line("exported " + std::to_string(targets.size()) + " sounds of " + shownIndex + " to " +
-             WhereTo(files, folder));
+  report.sounds = report.files = targets.size();
+  return report;
+}
+
+void RenderText(const ExportReport& report, Output& out) {
+  for (const ExportReport::Sound& sound : report.exported) {
+    if (report.wav) {
+      std::string line = "exported sound " + std::to_string(sound.number) + " (" +
+                         CategoryText(sound.code) + ") as WAV: ";
+      for (std::size_t i = 0; i < sound.files.size(); ++i) {
+        line += (i ? ", " : "") + sound.files[i];
+      }
+      out.Line(line);
+    } else {
+      out.Line("exported sound " + std::to_string(sound.number) + " (category " +
+               std::to_string(CategoryOf(sound.code)) + "): " + sound.files[0] + " (" +
+               std::to_string(sound.bytes[0]) + " bytes), " + sound.files[1] + " (" +
+               std::to_string(sound.bytes[1]) + " bytes)");
+    }
   }
+  if (!report.all) return;
+  if (!report.wav) {
+    out.Line("exported " + std::to_string(report.sounds) + " sounds of " + report.index + " to " +
+             report.where);
+    return;
+  }
+  for (const std::string& line : report.skipped) out.Line(line);
+  out.Line("exported " + std::to_string(report.sounds) + " sounds of " + report.index + " as " +
+           std::to_string(report.files) + " WAV files to " + report.where + "; skipped " +
+           std::to_string(report.skipped.size()) +
+           (report.skipped.empty()
+                ? std::string()
+                : " that cannot be decoded (their raw pairs export without --wav)"));
+}
+
+int Export(const Request& request, Platform& platform, Output& out) {
+  RenderText(ExportRequested(request, platform, out.progress()), out);
   return kExitSuccess;
 }
 

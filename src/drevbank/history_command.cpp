@@ -5,7 +5,8 @@
 
 namespace drevbank {
 
-using namespace drevmark;
+using namespace bank;
+using namespace platform;
 
 HistoryList ListHistory(FileSystem& files) {
   HistoryUsage usage;

@@ -9,7 +9,8 @@
 
 namespace drevbank {
 
-using namespace drevmark;
+using namespace bank;
+using namespace platform;
 
 std::optional<std::uint64_t> HistoryBytesSetting(const char* text) {
   if (text == nullptr || *text == '\0') return std::nullopt;
@@ -42,7 +43,9 @@ void AskForHistory(FolderEdit& edit, const Request& request) {
 }
 
 void ReportHistory(const FolderEdit& edit, FileSystem& files, Console& console, Output& out) {
-  ReportKept(edit.History(), files, console, out);
+  ChangeReport report;
+  NoteKept(edit.History(), files, report);
+  RenderText(report, out, console);
 }
 
 void NoteKept(const std::optional<KeptState>& kept, FileSystem& files, ChangeReport& report) {
@@ -56,13 +59,6 @@ void NoteKept(const std::optional<KeptState>& kept, FileSystem& files, ChangeRep
         "this file system cannot link files: the replaced container was copied into " + folder +
         " (" + std::to_string(kept->copied) + " bytes)");
   }
-}
-
-void ReportKept(const std::optional<KeptState>& kept, FileSystem& files, Console& console,
-                Output& out) {
-  ChangeReport report;
-  NoteKept(kept, files, report);
-  RenderText(report, out, console);
 }
 
 void RenderText(const ChangeReport& report, Output& out, Console& console) {

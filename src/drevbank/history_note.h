@@ -19,19 +19,16 @@ std::optional<std::uint64_t> HistoryBytesSetting(const char* text);
 
 /// Asks `edit` to keep a state for `request`, unless it says --no-history, in a history of
 /// the budget DREVBANK_HISTORY_BYTES sets.
-void AskForHistory(drevmark::FolderEdit& edit, const Request& request);
+void AskForHistory(bank::FolderEdit& edit, const Request& request);
 
 /// Adds to `report` what keeping the state `kept` came to, after the commit: a line where
 /// the file system cannot link (the replaced container was copied), a warning where no state
 /// could be kept.
-void NoteKept(const std::optional<drevmark::KeptState>& kept, drevmark::FileSystem& files,
+void NoteKept(const std::optional<bank::KeptState>& kept, platform::FileSystem& files,
               ChangeReport& report);
 
 /// Reports, after the commit, what keeping the state came to.
-void ReportHistory(const drevmark::FolderEdit& edit, drevmark::FileSystem& files,
-                   drevmark::Console& console, Output& out);
-/// The same for a state kept by another kind of change (a compaction).
-void ReportKept(const std::optional<drevmark::KeptState>& kept, drevmark::FileSystem& files,
-                drevmark::Console& console, Output& out);
+void ReportHistory(const bank::FolderEdit& edit, platform::FileSystem& files,
+                   platform::Console& console, Output& out);
 
 }  // namespace drevbank

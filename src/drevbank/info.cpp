@@ -10,7 +10,8 @@
 
 namespace drevbank {
 
-using namespace drevmark;
+using namespace bank;
+using namespace platform;
 
 namespace {
 

@@ -9,12 +9,12 @@
 
 int wmain(int argc, wchar_t** argv) {
   std::vector<std::string> arguments;
-  for (int i = 1; i < argc; ++i) arguments.push_back(drevmark::Narrow(argv[i]));
+  for (int i = 1; i < argc; ++i) arguments.push_back(platform::Narrow(argv[i]));
 #else
 int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
 #endif
-  drevmark::Platform platform{drevmark::SystemConsole(), drevmark::SystemFileSystem(),
-                              drevmark::SystemRegistry()};
+  platform::Platform platform{platform::SystemConsole(), platform::SystemFileSystem(),
+                              platform::SystemRegistry()};
   return drevbank::Run(arguments, platform, serve::Serve);
 }

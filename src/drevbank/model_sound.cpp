@@ -9,7 +9,8 @@
 
 namespace drevbank {
 
-using namespace drevmark;
+using namespace bank;
+using namespace platform;
 
 namespace {
 
@@ -95,7 +96,7 @@ std::string WithNote(const std::string& line, const std::string& note) {
 
 sound::NewSound EncodeLike(const sound::Recording& recording, const ModelSound& model,
                            std::optional<std::uint32_t> rate, const std::string& shownName,
-                           drevmark::Progress& progress) {
+                           platform::Progress& progress) {
   try {
     return sound::MakeSound(recording, model.header, rate.value_or(model.rate), progress);
   } catch (const sound::BadWav& bad) {

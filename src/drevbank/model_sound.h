@@ -32,7 +32,7 @@ inline constexpr const char* kMicroTalkModelNote = "the model is MicroTalk; the 
 /// stream header read at `begin` of `data` and not beyond `limit`); nothing when the header
 /// is not recognised.
 std::optional<ModelSound> ModelOf(std::span<const unsigned char> header, std::uint64_t dataSize,
-                                  drevmark::FileStream& data, std::uint64_t begin,
+                                  platform::FileStream& data, std::uint64_t begin,
                                   std::uint64_t limit);
 
 /// Sound `number` of `bank` (on disk) as a model; refuses one whose header is not recognised.
@@ -40,12 +40,12 @@ ModelSound ModelInBank(ReadBank& bank, std::uint16_t number, std::optional<std::
                        const std::string& shownIndex);
 
 /// The sound in `slot` of the batch's `bank` as a model; nothing when not recognised.
-std::optional<ModelSound> ModelInBatch(drevmark::FolderEdit& edit, const drevmark::BankRef& bank,
+std::optional<ModelSound> ModelInBatch(bank::FolderEdit& edit, const bank::BankRef& bank,
                                        std::uint32_t slot);
 
 /// The recording `request` names: `request.wavData` when set, else the file `request.sound`.
 /// A file we cannot read as a WAV is refused with a message naming it.
-sound::Recording ReadRecording(drevmark::FileSystem& files, const std::string& path,
+sound::Recording ReadRecording(platform::FileSystem& files, const std::string& path,
                                const Request* request = nullptr);
 
 /// `line` and `note` joined by "; " (either alone when the other is empty): a line and what
@@ -56,6 +56,6 @@ std::string WithNote(const std::string& line, const std::string& note);
 /// for the header's fields is refused.
 sound::NewSound EncodeLike(const sound::Recording& recording, const ModelSound& model,
                            std::optional<std::uint32_t> rate, const std::string& shownName,
-                           drevmark::Progress& progress = drevmark::NoProgress());
+                           platform::Progress& progress = platform::NoProgress());
 
 }  // namespace drevbank

@@ -13,7 +13,7 @@ namespace drevbank {
 /// Collects output and writes it in one piece; long work reports its steps to `progress`.
 class Output {
  public:
-  explicit Output(drevmark::Console& console, drevmark::Progress& progress = drevmark::NoProgress())
+  explicit Output(platform::Console& console, platform::Progress& progress = platform::NoProgress())
       : console_(console), progress_(progress) {}
   ~Output() {
     try {
@@ -23,18 +23,18 @@ class Output {
   }
   void Line(std::string_view text) {
     text_ += text;
-    text_ += drevmark::kNativeLineEnd;
+    text_ += platform::kNativeLineEnd;
     if (text_.size() > (1 << 16)) Flush();
   }
   void Flush() {
     if (!text_.empty()) console_.Write(text_);
     text_.clear();
   }
-  drevmark::Progress& progress() { return progress_; }
+  platform::Progress& progress() { return progress_; }
 
  private:
-  drevmark::Console& console_;
-  drevmark::Progress& progress_;
+  platform::Console& console_;
+  platform::Progress& progress_;
   std::string text_;
 };
 

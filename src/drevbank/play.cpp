@@ -4,6 +4,7 @@
 #include "bank/refusal.h"
 #include "drevbank/bank_access.h"
 #include "drevbank/commands.h"
+#include "drevbank/results.h"
 #include "drevbank/sound_view.h"
 #include "platform/failure.h"
 #include "platform/memory_stream.h"
@@ -12,34 +13,49 @@
 
 namespace drevbank {
 
-using namespace drevmark;
+using namespace bank;
+using namespace platform;
+
+void DecodeRequested(const Request& request, Platform& platform, DecodedVariation& decoded) {
+  ReadBank bank = ReadRequested(platform.files, request).bank;
+  const SoundView view = FindAndView(bank, *request.number, request.categoryCode, bank.shownIndex,
+                                     StreamWalk::HeaderOnly);
+  decoded.number = view.listing.number;
+  decoded.code = view.listing.code;
+  decoded.variation = request.variation.value_or(1);
+  decoded.variations = view.variations.size();
+  MemoryStream wav;
+  DecodeVariation(bank, view, decoded.variation, wav);
+  decoded.wav = wav.Bytes();
+}
+
+std::string SoundName(const DecodedVariation& decoded) {
+  return "sound " + std::to_string(decoded.number) + " (" + CategoryText(decoded.code) + ")";
+}
+
+void RenderText(const DecodedVariation& decoded, Output& out) {
+  out.Line("playing " + SoundName(decoded) + ", variation " + std::to_string(decoded.variation) +
+           " of " + std::to_string(decoded.variations));
+}
 
 int Play(const Request& request, Platform& platform, Output& out) {
-  FileSystem& files = platform.files;
-  ReadBank bank = ReadRequested(files, request).bank;
-  const std::string& shownIndex = bank.shownIndex;
-  const SoundView view =
-      FindAndView(bank, *request.number, request.categoryCode, shownIndex, StreamWalk::HeaderOnly);
-  const int k = request.variation.value_or(1);
-  const std::string which =
-      "sound " + std::to_string(view.listing.number) + " (" + CategoryText(view.listing.code) + ")";
-  MemoryStream wav;
+  DecodedVariation decoded;
   try {
-    DecodeVariation(bank, view, k, wav);
+    DecodeRequested(request, platform, decoded);
   } catch (const sound::DamagedSound& damage) {
-    throw Failure("SoundNotDecodable", which + " cannot be decoded: " + DamageText(damage));
+    throw Failure("SoundNotDecodable",
+                  SoundName(decoded) + " cannot be decoded: " + DamageText(damage));
   } catch (const sound::UnsupportedSound& unsupported) {
-    throw Failure("SoundNotDecodable", which + " cannot be decoded: " + unsupported.what());
+    throw Failure("SoundNotDecodable",
+                  SoundName(decoded) + " cannot be decoded: " + unsupported.what());
   }
-  const std::vector<unsigned char>& bytes = wav.Bytes();
-  out.Line("playing " + which + ", variation " + std::to_string(k) + " of " +
-           std::to_string(view.variations.size()));
+  RenderText(decoded, out);
   out.Flush();
-  const PlayOutcome played = PlayWav(bytes);
+  const PlayOutcome played = PlayWav(decoded.wav);
   if (!played.played) {
     throw Failure("NoPlayer",
                   "cannot play: " + played.detail + "; `drevbank export " +
-                      BankWord(*request.bank) + " " + std::to_string(view.listing.number) +
+                      BankWord(*request.bank) + " " + std::to_string(decoded.number) +
                       (request.category ? " --category " + std::to_string(*request.category) : "") +
                       " --wav` writes it as a WAV file to play elsewhere");
   }

@@ -11,7 +11,7 @@ constexpr auto kRedraw = std::chrono::milliseconds(100);
 
 }  // namespace
 
-ProgressLine::ProgressLine(drevmark::Console& console, bool shown,
+ProgressLine::ProgressLine(platform::Console& console, bool shown,
                            std::function<Clock::time_point()> now)
     : console_(console), shown_(shown), now_(std::move(now)) {}
 

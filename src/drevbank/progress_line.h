@@ -13,13 +13,13 @@
 
 namespace drevbank {
 
-class ProgressLine : public drevmark::Progress {
+class ProgressLine : public platform::Progress {
  public:
   using Clock = std::chrono::steady_clock;
 
   /// Draws on `console`'s standard error when `shown`; `now` tells the time (tests pass
   /// their own clock).
-  ProgressLine(drevmark::Console& console, bool shown,
+  ProgressLine(platform::Console& console, bool shown,
                std::function<Clock::time_point()> now = Clock::now);
   ~ProgressLine() override;
 
@@ -31,7 +31,7 @@ class ProgressLine : public drevmark::Progress {
   void Clear();
 
  private:
-  drevmark::Console& console_;
+  platform::Console& console_;
   bool shown_;
   std::function<Clock::time_point()> now_;
   std::string what_;

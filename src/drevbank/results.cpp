@@ -4,7 +4,8 @@
 
 namespace drevbank {
 
-using namespace drevmark;
+using namespace bank;
+using namespace platform;
 
 ShownBank Shown(FileSystem& files, const Request& request, const RequestedBank& read) {
   ShownBank shown;

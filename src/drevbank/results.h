@@ -1,13 +1,15 @@
 /// What drevbank's commands compute, as values: the reading commands (list, info, verify,
-/// history), the changes (delete, replace, add, undo) and the banks the page shows. Each
-/// command fills its result, and one text renderer and one JSON renderer per result kind turn
-/// it into what the command line prints (plain or with --json) and what the page's interface
-/// answers. Paths in a result are already in the form users see them. The commands that
-/// report as they go (play, export, encode, apply, compact) print their lines themselves, so
-/// that what was done before a failure is still shown.
+/// history), play's decoded variation, export's and encode's files, the changes (delete,
+/// replace, add, undo, each bank compacted) and the banks the page shows. Each command fills
+/// its result, and one text renderer (and one JSON renderer where the command line or the
+/// page asks for JSON) turns it into what the command line prints and what the page's
+/// interface answers. Paths in a result are already in the form users see them. `apply`
+/// alone prints its lines itself: they are shown before its commit, so that a commit that
+/// fails still shows what the script's lines did.
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,23 +29,23 @@ namespace drevbank {
 /// The bank a reading command looked at, as its results name it.
 struct ShownBank {
   int edition = 0;
-  drevmark::BankKind kind = drevmark::BankKind::PlayByPlay;
+  bank::BankKind kind = bank::BankKind::PlayByPlay;
   std::optional<char> language;  // shown only where the edition has a bank per language
   std::string index;             // the index, as users see it named
   std::string audio;             // the audio bank
 };
 /// The bank `request` names, as read.
-ShownBank Shown(drevmark::FileSystem& files, const Request& request, const RequestedBank& read);
+ShownBank Shown(platform::FileSystem& files, const Request& request, const RequestedBank& read);
 /// Its JSON fields "edition", "bank" and "lang", without braces.
 std::string EditionBankLanguageJson(const ShownBank& bank);
 
 /// list: the sounds of one bank (of one category when asked), each with its length.
 struct BankList {
   ShownBank bank;
-  std::vector<drevmark::SoundListing> sounds;
+  std::vector<bank::SoundListing> sounds;
   std::vector<SoundLength> lengths;  // one per sound
 };
-BankList ListBank(const Request& request, drevmark::Platform& platform);
+BankList ListBank(const Request& request, platform::Platform& platform);
 void RenderText(const BankList& list, Output& out);
 std::string RenderJson(const BankList& list);
 
@@ -52,28 +54,28 @@ struct SoundInfo {
   ShownBank bank;
   SoundView view;
 };
-SoundInfo InfoOf(const Request& request, drevmark::Platform& platform);
+SoundInfo InfoOf(const Request& request, platform::Platform& platform);
 void RenderText(const SoundInfo& info, Output& out);
 std::string RenderJson(const SoundInfo& info);
 
 /// verify: the findings of every index checked and every recognised sound's streams walked.
 struct Verification {
   int edition = 0;
-  std::vector<drevmark::Finding> findings;
+  std::vector<bank::Finding> findings;
   std::size_t errors = 0;  // findings that are errors; the rest are warnings
 };
-Verification VerifyFolder(const Request& request, drevmark::Platform& platform,
-                          drevmark::Progress& progress);
+Verification VerifyFolder(const Request& request, platform::Platform& platform,
+                          platform::Progress& progress);
 void RenderText(const Verification& verification, Output& out);
 std::string RenderJson(const Verification& verification);
 
 /// history: the states kept, newest first, and the bytes they keep on disk.
 struct HistoryList {
-  std::vector<drevmark::HistoryState> states;  // their paths as users see them
-  std::uint64_t total = 0;                     // bytes kept on disk by the history folder
-  std::string folder;                          // the history folder
+  std::vector<bank::HistoryState> states;  // their paths as users see them
+  std::uint64_t total = 0;                 // bytes kept on disk by the history folder
+  std::string folder;                      // the history folder
 };
-HistoryList ListHistory(drevmark::FileSystem& files);
+HistoryList ListHistory(platform::FileSystem& files);
 void RenderText(const HistoryList& history, Output& out);
 std::string RenderJson(const HistoryList& history);
 
@@ -81,7 +83,7 @@ std::string RenderJson(const HistoryList& history);
 /// bank per language whose index is in the archive, then rink speech.
 struct BankTabs {
   struct Tab {
-    drevmark::BankKind kind;
+    bank::BankKind kind;
     char language;
     const char* title;
   };
@@ -89,7 +91,7 @@ struct BankTabs {
   std::string folder;  // the game folder, as the page shows it
   std::vector<Tab> tabs;
 };
-BankTabs FolderBanks(drevmark::FileSystem& files, std::string folder);
+BankTabs FolderBanks(platform::FileSystem& files, std::string folder);
 std::string RenderJson(const BankTabs& banks);
 
 /// delete, replace, add and undo: what a change did, a line each, and a warning for standard
@@ -100,14 +102,80 @@ struct ChangeReport {
   std::optional<std::string> warning;  // without "drevbank: "
 };
 /// The lines on standard output, then the warning on standard error.
-void RenderText(const ChangeReport& report, Output& out, drevmark::Console& console);
+void RenderText(const ChangeReport& report, Output& out, platform::Console& console);
 /// {"done": the lines, one text}.
 std::string RenderJson(const ChangeReport& report);
 
 /// delete, replace, add: the one edit `request` asks for, committed.
-ChangeReport EditFolder(const Request& request, drevmark::Platform& platform);
+ChangeReport EditFolder(const Request& request, platform::Platform& platform);
 /// undo: the newest kept state taken back (or with --dry-run, what that would do).
-ChangeReport UndoNewestChange(const Request& request, drevmark::FileSystem& files);
+ChangeReport UndoNewestChange(const Request& request, platform::FileSystem& files);
+
+/// play, and the page's "K.wav": one variation of a sound decoded into a WAV in memory.
+struct DecodedVariation {
+  std::uint16_t number = 0;
+  std::uint16_t code = 0;
+  int variation = 1;
+  std::size_t variations = 0;  // the sound has
+  std::vector<unsigned char> wav;
+};
+/// Decodes the variation `request` asks for (the first when it names none). The sound's
+/// fields are filled before its stream is decoded, so a caller that catches the sound part's
+/// error (play words it as its own failure; the page answers it by its kind) knows which
+/// sound it was.
+void DecodeRequested(const Request& request, platform::Platform& platform,
+                     DecodedVariation& decoded);
+/// "sound N (category C)".
+std::string SoundName(const DecodedVariation& decoded);
+/// "playing sound N (category C), variation K of V".
+void RenderText(const DecodedVariation& decoded, Output& out);
+
+/// export: what was written. One sound: its files (the raw pair with their sizes, or its
+/// WAVs); --all: the counts, and with --wav the sounds skipped because they cannot be decoded.
+struct ExportReport {
+  struct Sound {
+    std::uint16_t number = 0;
+    std::uint16_t code = 0;
+    std::vector<std::string> files;    // as users see them named
+    std::vector<std::uint64_t> bytes;  // the raw pair's sizes
+  };
+  bool wav = false;
+  bool all = false;
+  std::vector<Sound> exported;  // without --all
+  std::size_t sounds = 0;       // exported
+  std::size_t files = 0;        // written
+  std::vector<std::string> skipped;
+  std::string index;  // the bank's index
+  std::string where;  // the folder written to
+};
+ExportReport ExportRequested(const Request& request, platform::Platform& platform,
+                             platform::Progress& progress);
+void RenderText(const ExportReport& report, Output& out);
+
+/// encode: the pair made from a recording like a model sound, as written.
+struct EncodedSound {
+  std::string input;  // the recording, as users see it named
+  std::uint16_t model = 0;
+  std::string index;            // the model's index
+  bool microTalkModel = false;  // the model is MicroTalk; the new sound is EA-XA
+  std::uint64_t samples = 0;
+  std::uint32_t rate = 0;
+  std::string header;  // the `.hdr` written
+  std::size_t headerBytes = 0;
+  std::string data;  // the `.dat` written
+  std::size_t dataBytes = 0;
+  std::string note;  // what reading the recording noticed, if anything
+};
+EncodedSound EncodeRequested(const Request& request, platform::Platform& platform,
+                             platform::Progress& progress);
+void RenderText(const EncodedSound& encoded, Output& out);
+
+/// compact: each bank compacted (or with --dry-run, what compacting it would free) is a
+/// change of its own, reported as it is made, so what was done before a later bank failed
+/// is still shown.
+void CompactRequested(const Request& request, platform::Platform& platform,
+                      platform::Progress& progress,
+                      const std::function<void(const ChangeReport&)>& each);
 
 /// A result as the command line asks for it: JSON with --json, else text.
 template <class Result>

@@ -16,7 +16,8 @@ namespace drevbank {
 
 namespace {
 
-using namespace drevmark;
+using namespace bank;
+using namespace platform;
 
 /// The command's function from the table; serve's is the one the program handed in.
 int Dispatch(const Request& request, Platform& platform, Output& out, CommandFunction serve) {

@@ -8,23 +8,23 @@
 #include <string>
 #include <vector>
 
-#include "platform/tool_error.h"
 #include "drevbank/command_line.h"
 #include "drevbank/output.h"
 #include "platform/platform.h"
+#include "platform/tool_error.h"
 
 namespace drevbank {
 
-using drevmark::kExitFailure;  // the exit codes: platform/tool_error.h
-using drevmark::kExitRefused;
-using drevmark::kExitSuccess;
+using platform::kExitFailure;  // the exit codes: platform/tool_error.h
+using platform::kExitRefused;
+using platform::kExitSuccess;
 
 /// A command: the request, the system's services and the output in, the exit code out.
-using CommandFunction = int (*)(const Request& request, drevmark::Platform& platform, Output& out);
+using CommandFunction = int (*)(const Request& request, platform::Platform& platform, Output& out);
 
 /// `serve` is the command of another library (it brings the HTTP server): the program passes
 /// it; a run without it refuses `serve` as a command this build does not have.
-int Run(const std::vector<std::string>& arguments, drevmark::Platform& platform,
+int Run(const std::vector<std::string>& arguments, platform::Platform& platform,
         CommandFunction serve = nullptr);
 
 }  // namespace drevbank

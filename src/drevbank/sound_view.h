@@ -29,7 +29,7 @@ struct VariationView {
 };
 
 struct SoundView {
-  drevmark::SoundListing listing;
+  bank::SoundListing listing;
   std::vector<unsigned char> header;  // the stored header
   std::optional<sound::GroupHeader> group;
   std::vector<VariationView> variations;  // empty when the header is not recognised
@@ -45,7 +45,7 @@ struct SoundLength {
   std::optional<std::size_t> variations;
   std::optional<double> seconds;
 };
-SoundLength QuickLength(ReadBank& bank, const drevmark::SoundListing& listing);
+SoundLength QuickLength(ReadBank& bank, const bank::SoundListing& listing);
 
 /// How much of each stream `ViewSound` reads.
 enum class StreamWalk {
@@ -54,13 +54,13 @@ enum class StreamWalk {
 };
 
 /// The sound `listing` of `bank` seen through its content.
-SoundView ViewSound(ReadBank& bank, const drevmark::SoundListing& listing,
+SoundView ViewSound(ReadBank& bank, const bank::SoundListing& listing,
                     const std::string& shownIndex, StreamWalk walk = StreamWalk::Blocks);
 
 /// Decodes variation `k` (from 1) of `view` into `file` as a 16-bit PCM WAV, block by block.
 /// Raises a refusal for a variation the sound does not have, and `sound::DamagedSound` or
 /// `sound::UnsupportedSound` for a stream that cannot be decoded.
-void DecodeVariation(ReadBank& bank, const SoundView& view, int k, drevmark::FileStream& file);
+void DecodeVariation(ReadBank& bank, const SoundView& view, int k, platform::FileStream& file);
 
 /// What is wrong with a stream that did not decode, for messages: a damaged block's own
 /// clause with its variation ("its bits run out in block 3 of variation 2"), or "its stream

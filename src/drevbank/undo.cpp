@@ -5,7 +5,8 @@
 
 namespace drevbank {
 
-using namespace drevmark;
+using namespace bank;
+using namespace platform;
 
 ChangeReport UndoNewestChange(const Request& request, FileSystem& files) {
   const Undone undone = UndoNewest(files, request.dryRun);

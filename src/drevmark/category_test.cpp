@@ -8,6 +8,9 @@
 #include "support/fake_platform.h"
 
 namespace drevmark {
+
+using namespace bank;
+using namespace platform;
 namespace {
 
 enum class Outcome { Codes, Refused, Failure };
@@ -86,9 +89,9 @@ TEST(ResolveCategory, DecisionTable) {
     Outcome got = Outcome::Codes;
     try {
       codes = Resolve(c.version, c.args, c.bank, console);
-    } catch (const RunEnd& end) {
+    } catch (const RunStopped& stopped) {
       got = Outcome::Refused;
-      EXPECT_EQ(end.exitCode, kExitRefused);
+      EXPECT_EQ(ExitCode(stopped.Kind()), kExitRefused);
       EXPECT_EQ(
           console.out,
           "\rError: The value of [category] parameter is incorrect.\r\n\r\nPress Enter to quit.");
@@ -110,7 +113,7 @@ TEST(ResolveCategory, RefusesSoundNumbersOutsideTheIdRange) {
     SCOPED_TRACE(number);
     fixture::RecordingConsole console;
     EXPECT_THROW(Resolve(2003, {"-pbp", "-add", "s", number}, BankKind::PlayByPlay, console),
-                 RunEnd);
+                 RunStopped);
     EXPECT_EQ(console.out,
               "\rError: PBP number must be between 0 and 65535.\r\n\r\nPress Enter to quit.");
   }

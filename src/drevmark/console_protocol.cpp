@@ -7,6 +7,9 @@
 
 namespace drevmark {
 
+using namespace bank;
+using namespace platform;
+
 void Progress(Console& console, std::string_view text) { console.Write(text); }
 
 void Done(Console& console) {
@@ -25,7 +28,7 @@ void StopWithMessage(Console& console, std::span<const std::string_view> lines) 
   out += text::kPressEnter;
   console.Write(out);
   console.WaitForEnter();
-  throw RunEnd{kExitRefused};
+  throw RunStopped();
 }
 
 void StopWithRefusal(Console& console, const Refusal& refused) {

@@ -12,30 +12,35 @@
 #include "bank/refusal.h"
 #include "platform/console.h"
 #include "platform/failure.h"
+#include "platform/tool_error.h"
 
 namespace drevmark {
 
-/// Thrown to end the run; the driver closes the streams on the way out and returns the code.
-struct RunEnd {
-  int exitCode;
+/// Thrown to end the run once its refusal has been shown: a refusal of the one error type,
+/// so the exit code comes from the same map as every other error's. The driver closes the
+/// streams on the way out and returns that code.
+class RunStopped : public platform::ToolError {
+ public:
+  RunStopped() : ToolError(platform::ErrorKind::Refused, "the run stopped after its message") {}
 };
 
-void Progress(Console& console, std::string_view text);
-void Done(Console& console);
+void Progress(platform::Console& console, std::string_view text);
+void Done(platform::Console& console);
 
 /// The one way the tool refuses: the lines, an empty line, the pause, then the end of
 /// the run with the refusal's exit code.
-[[noreturn]] void StopWithMessage(Console& console, std::span<const std::string_view> lines);
-[[noreturn]] inline void StopWithMessage(Console& console,
+[[noreturn]] void StopWithMessage(platform::Console& console,
+                                  std::span<const std::string_view> lines);
+[[noreturn]] inline void StopWithMessage(platform::Console& console,
                                          std::initializer_list<std::string_view> lines) {
   StopWithMessage(console, std::span<const std::string_view>(lines.begin(), lines.size()));
 }
 
 /// The engine's refusal as the tool has always worded it, then the end of the run.
-[[noreturn]] void StopWithRefusal(Console& console, const Refusal& refused);
+[[noreturn]] void StopWithRefusal(platform::Console& console, const bank::Refusal& refused);
 
 /// The report of an unchecked failure on standard error.
-void ReportFailure(Console& console, const char* kind, std::string_view message,
+void ReportFailure(platform::Console& console, const char* kind, std::string_view message,
                    const void* address);
 
 }  // namespace drevmark

@@ -4,6 +4,9 @@
 
 namespace drevmark {
 
+using namespace bank;
+using namespace platform;
+
 void UpdateInstalledFrom(Registry& registry, std::string_view key) {
   if (!registry.OpenKey(key)) return;
   struct Closer {

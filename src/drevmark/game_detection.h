@@ -11,6 +11,6 @@
 namespace drevmark {
 
 /// Copies "Game Directory" of `key` into "Installed From", with a final backslash.
-void UpdateInstalledFrom(Registry& registry, std::string_view key = kNhl2002Key);
+void UpdateInstalledFrom(platform::Registry& registry, std::string_view key = bank::kNhl2002Key);
 
 }  // namespace drevmark

@@ -6,6 +6,9 @@
 #include "support/fake_platform.h"
 
 namespace drevmark {
+
+using namespace bank;
+using namespace platform;
 namespace {
 
 using Kind = Registry::ValueKind;

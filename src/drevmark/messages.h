@@ -35,21 +35,21 @@ inline constexpr std::string_view kUsage[] = {
 inline constexpr std::string_view kCheckingParameters = "Checking parameters...";
 
 /// The progress text of each step the engine reports.
-constexpr std::string_view StepText(EditStep step) {
+constexpr std::string_view StepText(bank::EditStep step) {
   switch (step) {
-    case EditStep::Parsing:
+    case bank::EditStep::Parsing:
       return "Parsing...";
-    case EditStep::Renaming:
+    case bank::EditStep::Renaming:
       return "Renaming...";
-    case EditStep::CheckingCompatibility:
+    case bank::EditStep::CheckingCompatibility:
       return "Checking version compatibility...";
-    case EditStep::ExpandingStream:
+    case bank::EditStep::ExpandingStream:
       return "Expanding stream...";
-    case EditStep::WritingHeader:
+    case bank::EditStep::WritingHeader:
       return "Writing header...";
-    case EditStep::UpdatingEntries:
+    case bank::EditStep::UpdatingEntries:
       return "Updating entries number...";
-    case EditStep::WritingAudio:
+    case bank::EditStep::WritingAudio:
       return "Writing audio data...";
   }
   return "";
@@ -61,9 +61,10 @@ inline constexpr std::string_view kUnknownGame =
     "\rError: Unable to determine the version of NHL game.#13Make sure that drevmark is "
     "placed in the main folder of NHL game.";
 inline const std::string kErrorFrame = "\rError: ";
-inline const std::string kMissingDataFiles = kErrorFrame + std::string(refusal::kMissingDataFiles);
-inline const std::string kIndexNotFound = kErrorFrame + std::string(refusal::kIndexNotFound);
-inline const std::string kNumberExists = kErrorFrame + std::string(refusal::kNumberExists);
+inline const std::string kMissingDataFiles =
+    kErrorFrame + std::string(bank::refusal::kMissingDataFiles);
+inline const std::string kIndexNotFound = kErrorFrame + std::string(bank::refusal::kIndexNotFound);
+inline const std::string kNumberExists = kErrorFrame + std::string(bank::refusal::kNumberExists);
 inline constexpr std::string_view kCannotExpand = "\rError: cannot expand stream.";
 inline constexpr std::string_view kIndexCorrupted =
     "Warning, index file is now corrupted, restore from back-up";

@@ -12,6 +12,9 @@
 
 namespace drevmark {
 
+using namespace bank;
+using namespace platform;
+
 namespace {
 
 /// The engine's steps on the console: each step's text when it begins, "Done" when it is
@@ -73,8 +76,8 @@ int Run(std::vector<std::string> arguments, Platform& platform) {
     RecoverFolder(platform.files);
     RunCommand(arguments, platform);
     return kExitSuccess;
-  } catch (const RunEnd& end) {
-    return end.exitCode;
+  } catch (const RunStopped& stopped) {
+    return ExitCode(stopped.Kind());
   } catch (const Failure& failure) {
     kind = failure.Name();
     message = failure.what();

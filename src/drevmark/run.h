@@ -11,6 +11,6 @@
 
 namespace drevmark {
 
-int Run(std::vector<std::string> arguments, Platform& platform);
+int Run(std::vector<std::string> arguments, platform::Platform& platform);
 
 }  // namespace drevmark

@@ -4,7 +4,7 @@
 
 #include "platform/file_system.h"
 
-namespace drevmark {
+namespace platform {
 
 bool WaitUntilFree(const BusyWait& wait, const std::string& shown,
                    const std::function<bool()>& attempt) {
@@ -21,4 +21,4 @@ bool WaitUntilFree(const BusyWait& wait, const std::string& shown,
   return false;
 }
 
-}  // namespace drevmark
+}  // namespace platform

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace drevmark {
+namespace platform {
 
 inline std::uint16_t GetLE16(const unsigned char* p) {
   return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
@@ -37,4 +37,4 @@ inline void PutBE16(unsigned char* p, std::uint16_t v) {
   p[1] = static_cast<unsigned char>(v);
 }
 
-}  // namespace drevmark
+}  // namespace platform

@@ -1,6 +1,6 @@
 #include "platform/command_words.h"
 
-namespace drevmark {
+namespace platform {
 
 std::optional<std::vector<std::string>> SplitCommandWords(std::string_view line) {
   std::vector<std::string> words;
@@ -41,4 +41,4 @@ std::optional<std::vector<std::string>> SplitCommandWords(std::string_view line)
   return words;
 }
 
-}  // namespace drevmark
+}  // namespace platform

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-namespace drevmark {
+namespace platform {
 
 /// The words of `line`; none when a quote is left open or a backslash ends the line.
 std::optional<std::vector<std::string>> SplitCommandWords(std::string_view line);
 
-}  // namespace drevmark
+}  // namespace platform

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace drevmark {
+namespace platform {
 namespace {
 
 using Words = std::vector<std::string>;
@@ -33,4 +33,4 @@ TEST(SplitCommandWords, SplitsAsAShellWouldWithoutExpanding) {
 }
 
 }  // namespace
-}  // namespace drevmark
+}  // namespace platform

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-namespace drevmark {
+namespace platform {
 
 /// The line end of plain text output on this platform.
 #ifdef _WIN32
@@ -26,4 +26,4 @@ class Console {
   virtual bool ErrorIsTerminal() { return false; }
 };
 
-}  // namespace drevmark
+}  // namespace platform

@@ -1,7 +1,7 @@
 #include "platform/platform.h"
 #include "platform/registry.h"
 
-namespace drevmark {
+namespace platform {
 
 namespace {
 class NoRegistry : public Registry {
@@ -18,4 +18,4 @@ Registry& EmptyRegistry() {
   return registry;
 }
 
-}  // namespace drevmark
+}  // namespace platform

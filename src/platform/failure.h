@@ -9,7 +9,7 @@
 
 #include "platform/tool_error.h"
 
-namespace drevmark {
+namespace platform {
 
 class Failure : public ToolError {
  public:
@@ -48,4 +48,4 @@ inline Failure StreamWriteError() {
   return Failure("StreamWriteError", "Stream write error", __builtin_return_address(0));
 }
 
-}  // namespace drevmark
+}  // namespace platform

@@ -5,7 +5,7 @@
 
 #include "platform/failure.h"
 
-namespace drevmark {
+namespace platform {
 
 std::uint64_t SeekTarget(std::uint64_t position, std::uint64_t size, std::int64_t offset,
                          SeekOrigin origin) {
@@ -38,4 +38,4 @@ void FileStream::CopyFrom(FileStream& source, std::uint64_t count) {
   }
 }
 
-}  // namespace drevmark
+}  // namespace platform

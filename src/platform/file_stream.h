@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-namespace drevmark {
+namespace platform {
 
 enum class SeekOrigin { Begin, Current, End };
 
@@ -46,4 +46,4 @@ std::uint64_t SeekTarget(std::uint64_t position, std::uint64_t size, std::int64_
 /// Block size of every bulk copy: large enough that a copy costs what `cp` costs.
 inline constexpr std::size_t kCopyBlockSize = 1 << 20;
 
-}  // namespace drevmark
+}  // namespace platform

@@ -16,7 +16,7 @@
 
 #include "platform/file_stream.h"
 
-namespace drevmark {
+namespace platform {
 
 enum class Access { Read, ReadWrite };
 
@@ -134,4 +134,4 @@ class FileSystem {
   virtual std::string DisplayForm(std::string_view path) const = 0;
 };
 
-}  // namespace drevmark
+}  // namespace platform

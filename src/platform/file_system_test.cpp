@@ -16,7 +16,7 @@
 
 namespace {
 
-using namespace drevmark;
+using namespace platform;
 namespace fs = std::filesystem;
 
 std::string Content(const fs::path& path) {

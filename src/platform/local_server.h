@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <string>
 
-namespace drevmark {
+namespace platform {
 
 #ifdef _WIN32
 inline constexpr bool kReuseListeningAddress = false;
@@ -24,4 +24,4 @@ void FillRandom(unsigned char* buffer, std::size_t count);
 /// could be started (the address is printed anyway).
 bool OpenInBrowser(const std::string& url);
 
-}  // namespace drevmark
+}  // namespace platform

@@ -5,7 +5,7 @@
 
 #include "platform/failure.h"
 
-namespace drevmark {
+namespace platform {
 
 std::uint64_t MemoryStream::Seek(std::int64_t offset, SeekOrigin origin) {
   position_ = SeekTarget(position_, bytes_->size(), offset, origin);
@@ -30,4 +30,4 @@ void MemoryStream::Write(const void* buffer, std::size_t count) {
   position_ += count;
 }
 
-}  // namespace drevmark
+}  // namespace platform

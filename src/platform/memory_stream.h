@@ -9,7 +9,7 @@
 
 #include "platform/file_stream.h"
 
-namespace drevmark {
+namespace platform {
 
 class MemoryStream : public FileStream {
  public:
@@ -45,4 +45,4 @@ class MemoryStream : public FileStream {
   std::uint64_t position_ = 0;
 };
 
-}  // namespace drevmark
+}  // namespace platform

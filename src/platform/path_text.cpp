@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <random>
 
-namespace drevmark {
+namespace platform {
 
 namespace {
 bool IsSeparator(char c) { return c == '\\' || c == '/' || c == ':'; }
@@ -42,4 +42,4 @@ std::string RandomName(std::string_view prefix) {
   return name;
 }
 
-}  // namespace drevmark
+}  // namespace platform

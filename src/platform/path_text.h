@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace drevmark {
+namespace platform {
 
 /// Replaces the extension of `name` — the part from the last "." that stands after the
 /// last folder separator ("\", "/" or ":") — with `extension`, or appends it when there
@@ -17,4 +17,4 @@ std::string_view FolderPart(std::string_view path);
 /// A new file name: `prefix` followed by six random letters and digits.
 std::string RandomName(std::string_view prefix);
 
-}  // namespace drevmark
+}  // namespace platform

@@ -9,7 +9,7 @@
 #include "platform/file_system.h"
 #include "platform/registry.h"
 
-namespace drevmark {
+namespace platform {
 
 struct Platform {
   Console& console;
@@ -26,4 +26,4 @@ Registry& SystemRegistry();
 /// A file system whose relative paths start from `root` instead of the current folder.
 std::unique_ptr<FileSystem> NewFileSystem(std::string root);
 
-}  // namespace drevmark
+}  // namespace platform

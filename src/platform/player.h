@@ -10,7 +10,7 @@
 #include <span>
 #include <string>
 
-namespace drevmark {
+namespace platform {
 
 struct PlayOutcome {
   bool played = false;
@@ -21,4 +21,4 @@ struct PlayOutcome {
 /// Plays `wav` (a whole WAV file's bytes) to its end.
 PlayOutcome PlayWav(std::span<const unsigned char> wav);
 
-}  // namespace drevmark
+}  // namespace platform

@@ -6,7 +6,7 @@
 #include "platform/failure.h"
 #include "platform/platform.h"
 
-namespace drevmark {
+namespace platform {
 
 namespace {
 
@@ -43,4 +43,4 @@ Console& SystemConsole() {
   return console;
 }
 
-}  // namespace drevmark
+}  // namespace platform

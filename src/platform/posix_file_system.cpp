@@ -16,7 +16,7 @@
 #include "platform/platform.h"
 #include "platform/tracked_file_stream.h"
 
-namespace drevmark {
+namespace platform {
 
 namespace {
 
@@ -547,4 +547,4 @@ std::unique_ptr<FileSystem> NewFileSystem(std::string root) {
   return std::make_unique<PosixFileSystem>(std::move(root));
 }
 
-}  // namespace drevmark
+}  // namespace platform

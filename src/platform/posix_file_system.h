@@ -15,7 +15,7 @@
 
 #include "platform/file_system.h"
 
-namespace drevmark {
+namespace platform {
 
 class PosixFileSystem : public FileSystem {
  public:
@@ -76,4 +76,4 @@ class PosixFileSystem : public FileSystem {
   mutable std::map<std::string, Listing> listings_;
 };
 
-}  // namespace drevmark
+}  // namespace platform

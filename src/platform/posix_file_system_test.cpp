@@ -14,7 +14,7 @@
 
 namespace {
 
-using namespace drevmark;
+using namespace platform;
 namespace fs = std::filesystem;
 
 void Touch(const fs::path& path) { std::ofstream(path) << "x"; }

@@ -15,7 +15,7 @@
 
 extern char** environ;
 
-namespace drevmark {
+namespace platform {
 
 namespace {
 
@@ -97,4 +97,4 @@ bool OpenInBrowser(const std::string& url) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-}  // namespace drevmark
+}  // namespace platform

@@ -14,7 +14,7 @@
 
 extern char** environ;
 
-namespace drevmark {
+namespace platform {
 
 namespace {
 
@@ -168,4 +168,4 @@ PlayOutcome PlayWav(std::span<const unsigned char> wav) {
   return {true, command[0]};
 }
 
-}  // namespace drevmark
+}  // namespace platform

@@ -1,6 +1,6 @@
 #include "platform/progress.h"
 
-namespace drevmark {
+namespace platform {
 
 namespace {
 
@@ -18,4 +18,4 @@ Progress& NoProgress() {
   return none;
 }
 
-}  // namespace drevmark
+}  // namespace platform

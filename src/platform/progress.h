@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace drevmark {
+namespace platform {
 
 class Progress {
  public:
@@ -38,4 +38,4 @@ class ProgressScope {
   Progress& progress_;
 };
 
-}  // namespace drevmark
+}  // namespace platform

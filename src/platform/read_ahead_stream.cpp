@@ -5,7 +5,7 @@
 
 #include "platform/failure.h"
 
-namespace drevmark {
+namespace platform {
 
 ReadAheadStream::ReadAheadStream(FileStream& inner, std::size_t window)
     : inner_(inner), size_(inner.Size()), window_(std::max<std::size_t>(window, 1)) {}
@@ -49,4 +49,4 @@ void ReadAheadStream::Write(const void*, std::size_t) { throw StreamWriteError()
 void ReadAheadStream::SetSize(std::uint64_t) { throw StreamWriteError(); }
 void ReadAheadStream::Flush() {}
 
-}  // namespace drevmark
+}  // namespace platform

@@ -8,7 +8,7 @@
 
 #include "platform/file_stream.h"
 
-namespace drevmark {
+namespace platform {
 
 class ReadAheadStream : public FileStream {
  public:
@@ -40,4 +40,4 @@ class ReadAheadStream : public FileStream {
   std::size_t windowLength_ = 0;
 };
 
-}  // namespace drevmark
+}  // namespace platform

@@ -11,7 +11,7 @@
 
 namespace {
 
-using namespace drevmark;
+using namespace platform;
 
 TEST(ReadAheadStream, AgreesWithTheStreamUnderItOnRandomReads) {
   std::mt19937 random(7);

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace drevmark {
+namespace platform {
 
 class Registry {
  public:
@@ -27,4 +27,4 @@ class Registry {
 /// The registry of a system that has none: every key is missing.
 Registry& EmptyRegistry();
 
-}  // namespace drevmark
+}  // namespace platform

@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace drevmark {
+namespace platform {
 
 enum class ErrorKind { Usage, Refused, Damaged, Unsupported, Io, Busy };
 
@@ -37,4 +37,4 @@ constexpr int ExitCode(ErrorKind kind) {
   return kind == ErrorKind::Usage || kind == ErrorKind::Refused ? kExitRefused : kExitFailure;
 }
 
-}  // namespace drevmark
+}  // namespace platform

@@ -9,7 +9,7 @@
 
 #include "platform/file_stream.h"
 
-namespace drevmark {
+namespace platform {
 
 class TrackedFileStream : public FileStream {
  public:
@@ -36,4 +36,4 @@ class TrackedFileStream : public FileStream {
   std::uint64_t position_ = 0;
 };
 
-}  // namespace drevmark
+}  // namespace platform

@@ -8,7 +8,7 @@
 #include "platform/failure.h"
 #include "platform/platform.h"
 
-namespace drevmark {
+namespace platform {
 
 namespace {
 
@@ -62,4 +62,4 @@ Console& SystemConsole() {
   return console;
 }
 
-}  // namespace drevmark
+}  // namespace platform

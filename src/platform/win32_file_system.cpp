@@ -8,7 +8,7 @@
 #include "platform/tracked_file_stream.h"
 #include "platform/win32_text.h"
 
-namespace drevmark {
+namespace platform {
 
 namespace {
 
@@ -341,4 +341,4 @@ std::unique_ptr<FileSystem> NewFileSystem(std::string root) {
   return std::make_unique<Win32FileSystem>(std::move(root));
 }
 
-}  // namespace drevmark
+}  // namespace platform

@@ -4,7 +4,7 @@
 
 #include "platform/file_system.h"
 
-namespace drevmark {
+namespace platform {
 
 class Win32FileSystem : public FileSystem {
  public:
@@ -42,4 +42,4 @@ class Win32FileSystem : public FileSystem {
   BusyWait busyWait_;
 };
 
-}  // namespace drevmark
+}  // namespace platform

@@ -7,7 +7,7 @@
 #include "platform/local_server.h"
 #include "platform/win32_text.h"
 
-namespace drevmark {
+namespace platform {
 
 void FillRandom(unsigned char* buffer, std::size_t count) {
   while (count > 0) {
@@ -27,4 +27,4 @@ bool OpenInBrowser(const std::string& url) {
   return reinterpret_cast<INT_PTR>(result) > 32;
 }
 
-}  // namespace drevmark
+}  // namespace platform

@@ -8,7 +8,7 @@
 #include "platform/player.h"
 #include "platform/win32_text.h"
 
-namespace drevmark {
+namespace platform {
 
 namespace {
 
@@ -95,4 +95,4 @@ PlayOutcome PlayWav(std::span<const unsigned char> wav) {
   return {true, "the system's waveform audio"};
 }
 
-}  // namespace drevmark
+}  // namespace platform

@@ -8,7 +8,7 @@
 #include "platform/platform.h"
 #include "platform/win32_text.h"
 
-namespace drevmark {
+namespace platform {
 
 namespace {
 
@@ -69,4 +69,4 @@ Registry& SystemRegistry() {
   return registry;
 }
 
-}  // namespace drevmark
+}  // namespace platform

@@ -1,6 +1,6 @@
 #include "platform/win32_text.h"
 
-namespace drevmark {
+namespace platform {
 
 std::wstring Widen(std::string_view text) {
   if (text.empty()) return {};
@@ -33,4 +33,4 @@ std::string ErrorText(DWORD error) {
   return text;
 }
 
-}  // namespace drevmark
+}  // namespace platform

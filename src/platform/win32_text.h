@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 
-namespace drevmark {
+namespace platform {
 
 std::wstring Widen(std::string_view text);
 std::string Narrow(std::wstring_view text);
 /// The system's text for an error code, without its final line end.
 std::string ErrorText(DWORD error);
 
-}  // namespace drevmark
+}  // namespace platform

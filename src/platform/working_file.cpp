@@ -1,6 +1,6 @@
 #include "platform/working_file.h"
 
-namespace drevmark {
+namespace platform {
 
 WorkingFile WorkingFile::Closed(FileSystem& files, std::string path) {
   WorkingFile file(files, nullptr);
@@ -46,4 +46,4 @@ void WorkingFile::Discard() noexcept {
   }
 }
 
-}  // namespace drevmark
+}  // namespace platform

@@ -12,7 +12,7 @@
 
 #include "platform/file_system.h"
 
-namespace drevmark {
+namespace platform {
 
 class WorkingFile {
  public:
@@ -72,4 +72,4 @@ class WorkingFile {
   std::string closed_;  // the name of a closed file not yet released
 };
 
-}  // namespace drevmark
+}  // namespace platform

@@ -10,7 +10,7 @@
 #include "support/faulty_file_system.h"
 #include "support/memory_file_system.h"
 
-namespace drevmark {
+namespace platform {
 namespace {
 
 using fixture::MemoryFileSystem;
@@ -98,4 +98,4 @@ TEST(WorkingFile, AClosedFileIsRemovedByItsNameUnlessHandedOver) {
 }
 
 }  // namespace
-}  // namespace drevmark
+}  // namespace platform

@@ -25,7 +25,8 @@ namespace serve {
 
 namespace {
 
-using namespace drevmark;
+using namespace bank;
+using namespace platform;
 using namespace drevbank;
 
 enum class Route {
@@ -128,7 +129,6 @@ struct Matched {
   const Endpoint* endpoint = nullptr;  // null for the page and its files
   std::vector<std::string> arguments;  // the command line it stands for, without options
   std::size_t soundWord = 0;           // where the WAV's name stands in it (replace, add)
-  int variation = 0;                   // Wav
   const page::File* file = nullptr;    // PageFile
 };
 
@@ -154,7 +154,6 @@ std::optional<Matched> MatchEndpoint(std::span<const std::string> segments) {
     Matched matched;
     matched.route = endpoint.route;
     matched.endpoint = &endpoint;
-    if (given.count("K")) matched.variation = std::stoi(given["K"]);
     if (endpoint.command == nullptr) return matched;
     for (std::string& word : Words(endpoint.command)) {
       if (word == "SOUND") {
@@ -290,16 +289,14 @@ HttpResponse Raw(const Request& request, Platform& platform, bool header) {
   return response;
 }
 
-/// Variation `k` of a sound decoded into a WAV, as `export --wav` writes it.
-HttpResponse Wav(const Request& request, Platform& platform, int k) {
-  ReadBank bank = ReadRequested(platform.files, request).bank;
-  const SoundView view = FindAndView(bank, *request.number, request.categoryCode, bank.shownIndex,
-                                     StreamWalk::HeaderOnly);
-  MemoryStream wav;
-  DecodeVariation(bank, view, k, wav);
+/// A variation of a sound decoded into a WAV, as `play` decodes it; the sound part's errors
+/// are answered by their kind.
+HttpResponse Wav(const Request& request, Platform& platform) {
+  DecodedVariation decoded;
+  DecodeRequested(request, platform, decoded);
   HttpResponse response;
   response.contentType = "audio/wav";
-  response.body.assign(wav.Bytes().begin(), wav.Bytes().end());
+  response.body.assign(decoded.wav.begin(), decoded.wav.end());
   return response;
 }
 
@@ -430,7 +427,7 @@ HttpResponse BankApi::Handle(const HttpRequest& request) {
       case Route::History:
         return Json(200, RenderJson(ListHistory(platform_.files)));
       case Route::Wav:
-        return Wav(command, platform_, matched->variation);
+        return Wav(command, platform_);
       case Route::RawHeader:
       case Route::RawData:
         return Raw(command, platform_, route == Route::RawHeader);

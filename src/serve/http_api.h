@@ -19,7 +19,7 @@ inline constexpr std::uint64_t kWavBodyLimit = 64ull << 20;
 class BankApi : public HttpHandler {
  public:
   /// `folder` is the game folder as shown on the page.
-  BankApi(drevmark::Platform& platform, std::string token, std::string folder);
+  BankApi(platform::Platform& platform, std::string token, std::string folder);
   /// The port the server listens on, which the Host header must name.
   void SetPort(std::uint16_t port) { port_ = port; }
   const std::string& Token() const { return token_; }
@@ -29,7 +29,7 @@ class BankApi : public HttpHandler {
   HttpResponse ErrorResponse(int status, const std::string& message) override;
 
  private:
-  drevmark::Platform& platform_;
+  platform::Platform& platform_;
   const std::string token_;
   const std::string folder_;
   std::uint16_t port_ = 0;

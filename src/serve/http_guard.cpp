@@ -72,7 +72,7 @@ std::string NewToken() {
   static const char kAlphabet[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
   unsigned char bytes[33];
-  drevmark::FillRandom(bytes, sizeof bytes);
+  platform::FillRandom(bytes, sizeof bytes);
   std::string token;
   for (std::size_t i = 0; i < sizeof bytes; i += 3) {
     const unsigned value =

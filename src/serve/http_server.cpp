@@ -209,11 +209,11 @@ void ServeHttp(std::uint16_t port, HttpHandler& handler, const HttpLimits& limit
   beast::error_code error;
   acceptor.open(endpoint.protocol(), error);
   if (!error)
-    acceptor.set_option(asio::socket_base::reuse_address(drevmark::kReuseListeningAddress), error);
+    acceptor.set_option(asio::socket_base::reuse_address(platform::kReuseListeningAddress), error);
   if (!error) acceptor.bind(endpoint, error);
   if (!error) acceptor.listen(asio::socket_base::max_listen_connections, error);
   if (error) {
-    throw drevmark::Failure("ListenError", "Unable to listen on 127.0.0.1:" + std::to_string(port) +
+    throw platform::Failure("ListenError", "Unable to listen on 127.0.0.1:" + std::to_string(port) +
                                                ": " + error.message());
   }
   asio::signal_set interrupts(context, SIGINT, SIGTERM);

@@ -66,7 +66,7 @@ struct HttpLimits {
 
 /// Serves on 127.0.0.1:`port` (0: a free port) until a response asks to quit or the
 /// process is interrupted (Ctrl+C). `listening` is called with the port once connections
-/// are accepted. Raises a `drevmark::Failure` when the port cannot be had.
+/// are accepted. Raises a `platform::Failure` when the port cannot be had.
 void ServeHttp(std::uint16_t port, HttpHandler& handler, const HttpLimits& limits,
                const std::function<void(std::uint16_t)>& listening);
 

@@ -15,7 +15,7 @@ namespace serve {
 
 using drevbank::Output;
 using drevbank::Request;
-using drevmark::Platform;
+using platform::Platform;
 
 int Serve(const Request& request, Platform& platform, Output& out) {
   // Outside a game folder there is nothing to serve: refused before a port is taken.
@@ -29,7 +29,7 @@ int Serve(const Request& request, Platform& platform, Output& out) {
     out.Line(address);
     out.Line("Ctrl+C (or Quit on the page) stops the server.");
     out.Flush();
-    if (!request.noBrowser && !drevmark::OpenInBrowser(address)) {
+    if (!request.noBrowser && !platform::OpenInBrowser(address)) {
       out.Line("No browser could be opened: open the address above in one.");
       out.Flush();
     }

@@ -10,6 +10,6 @@
 namespace serve {
 
 /// Serves the game folder's banks until Ctrl+C or the page's Quit; the exit code.
-int Serve(const drevbank::Request& request, drevmark::Platform& platform, drevbank::Output& out);
+int Serve(const drevbank::Request& request, platform::Platform& platform, drevbank::Output& out);
 
 }  // namespace serve

@@ -95,7 +95,7 @@ void EaXaBlocks::Decode(const DataBlock& block, std::uint32_t count,
         need(at, kRawFrameBytes);
         for (int i = 0; i < n; ++i)
           out[static_cast<std::size_t>(i) * channels] =
-              static_cast<std::int16_t>(drevmark::GetBE16(payload + at + 5 + 2 * i));
+              static_cast<std::int16_t>(platform::GetBE16(payload + at + 5 + 2 * i));
         history.h1 = out[static_cast<std::size_t>(n - 1) * channels];
         history.h2 = n >= 2 ? out[static_cast<std::size_t>(n - 2) * channels] : history.h1;
         at += kRawFrameBytes;

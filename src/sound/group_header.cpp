@@ -5,8 +5,8 @@
 
 namespace sound {
 
-using drevmark::GetBE16;
-using drevmark::GetLE16;
+using platform::GetBE16;
+using platform::GetLE16;
 
 std::optional<GroupHeader> ReadGroupHeader(std::span<const unsigned char> bytes,
                                            std::optional<std::uint64_t> dataLength) {
@@ -53,17 +53,17 @@ std::vector<unsigned char> WriteGroupHeader(const GroupHeader& header) {
   const std::size_t parameters = header.ParameterCount();
   std::vector<unsigned char> bytes(header.Size(), 0);
   unsigned char* b = bytes.data();
-  drevmark::PutLE16(b, header.formatTag);
-  drevmark::PutLE16(b + 2, header.headerId);
+  platform::PutLE16(b, header.formatTag);
+  platform::PutLE16(b + 2, header.headerId);
   b[4] = header.parameterByte;
   b[5] = static_cast<unsigned char>(header.variations.size());
   b[6] = header.pickCount;
   b[7] = header.unitCode;
-  drevmark::PutLE16(b + 8, header.dataUnits);
+  platform::PutLE16(b + 8, header.dataUnits);
   for (std::size_t k = 0; k < header.variations.size(); ++k) {
     unsigned char* entry = b + GroupHeader::kFixedSize + k * (2 + parameters);
     const Variation& variation = header.variations[k];
-    drevmark::PutBE16(entry, static_cast<std::uint16_t>(variation.offsetUnits));
+    platform::PutBE16(entry, static_cast<std::uint16_t>(variation.offsetUnits));
     for (std::size_t i = 0; i < parameters && i < variation.parameters.size(); ++i)
       entry[2 + i] = variation.parameters[i];
   }

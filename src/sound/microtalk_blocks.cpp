@@ -36,7 +36,7 @@ class MicroTalkBlocks : public BlockDecoder {
       const std::size_t base = 4 + 4 * static_cast<std::size_t>(channels);
       for (int c = 0; c < channels; ++c)
         starts[c] = static_cast<std::size_t>(std::min<std::uint64_t>(
-            std::uint64_t{base} + drevmark::GetLE32(block.payload + 4 + 4 * c), block.size));
+            std::uint64_t{base} + platform::GetLE32(block.payload + 4 + 4 * c), block.size));
     }
     std::size_t ends[kMaxChannels];
     // Every frame takes at least its 64 bits of reflection coefficients: a channel whose

@@ -47,7 +47,7 @@ std::vector<std::int16_t> WavSamples(const Bytes& wav) {
 }
 
 std::vector<std::int16_t> DecodeAll(const Bytes& bytes, std::uint64_t begin, std::uint64_t limit) {
-  drevmark::MemoryStream file(bytes);
+  platform::MemoryStream file(bytes);
   StreamDecoder decoder(file, begin, limit);
   std::vector<std::int16_t> all, block;
   while (decoder.Next(block)) all.insert(all.end(), block.begin(), block.end());
@@ -97,7 +97,7 @@ TEST(MicroTalkVectors, EveryVariationEqualsItsReferenceDecode) {
       while (firstDiff < got.size() && got[firstDiff] == expected[firstDiff]) ++firstDiff;
       EXPECT_EQ(firstDiff, got.size()) << "first different sample";
 
-      drevmark::MemoryStream file(data);
+      platform::MemoryStream file(data);
       const StreamSummary summary = SummarizeStream(file, begin, limit);
       EXPECT_FALSE(summary.damage) << *summary.damage;
       EXPECT_EQ(summary.samples, expected.size());
@@ -276,7 +276,7 @@ TEST(MicroTalkBlocks, EmptyBlocksAreSkippedAndTheStreamEndsAtItsHeadersCount) {
   Bytes cut = MicroTalkStream(v1, {{432, start}, {432, next}});
   cut.resize(cut.size() - 8);  // no end block
   Add(cut, Bytes{'S', 'C', 'D', 'l', 0xFF, 0x38, 0, 0, 0, 0, 0, 0});
-  drevmark::MemoryStream file(cut);
+  platform::MemoryStream file(cut);
   const StreamSummary summary = SummarizeStream(file, 0, cut.size());
   ASSERT_TRUE(summary.damage);
   EXPECT_EQ(DamageOf(cut), *summary.damage);

@@ -7,7 +7,7 @@
 namespace sound {
 
 NewSound MakeSound(const Recording& recording, const GroupHeader& model, std::uint32_t rate,
-                   drevmark::Progress& progress) {
+                   platform::Progress& progress) {
   if (rate < kMinEncodeRate || rate > kMaxEncodeRate)
     throw BadWav("A new sound's rate must be between " + std::to_string(kMinEncodeRate) + " and " +
                  std::to_string(kMaxEncodeRate) + " Hz, not " + std::to_string(rate) + ".");

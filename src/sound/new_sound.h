@@ -30,6 +30,6 @@ inline constexpr std::uint32_t kMaxEncodeRate = 48000;
 /// for the header's fields.
 /// Each block encoded is a step of `progress`.
 NewSound MakeSound(const Recording& recording, const GroupHeader& model, std::uint32_t rate,
-                   drevmark::Progress& progress = drevmark::NoProgress());
+                   platform::Progress& progress = platform::NoProgress());
 
 }  // namespace sound

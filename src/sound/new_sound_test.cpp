@@ -50,7 +50,7 @@ TEST(SoundNew, MakesAHeaderAndAPaddedStreamFromAStereoRecording) {
                        0x44};
   EXPECT_EQ(sound.header, expected);
 
-  drevmark::MemoryStream file(sound.data);
+  platform::MemoryStream file(sound.data);
   const StreamSummary summary = SummarizeStream(file, 0, file.Size());
   ASSERT_FALSE(summary.damage) << *summary.damage;
   EXPECT_EQ(summary.samples, 22050u);

@@ -38,7 +38,7 @@ class PcmBlocks : public BlockDecoder {
       const std::size_t stride = format_.split ? channels : 1;
       for (std::uint64_t i = 0; i < values; ++i) {
         out[i * stride] = width_ == 2
-                              ? static_cast<std::int16_t>(drevmark::GetLE16(p + 2 * i))
+                              ? static_cast<std::int16_t>(platform::GetLE16(p + 2 * i))
                               : static_cast<std::int16_t>(static_cast<signed char>(p[i]) * 256);
       }
     }

@@ -11,10 +11,10 @@
 
 namespace sound {
 
-class DamagedSound : public drevmark::ToolError {
+class DamagedSound : public platform::ToolError {
  public:
   explicit DamagedSound(const std::string& message)
-      : ToolError(drevmark::ErrorKind::Damaged, message) {}
+      : ToolError(platform::ErrorKind::Damaged, message) {}
 };
 
 /// Damage found inside a data block while decoding it, said as a clause that names the
@@ -24,18 +24,18 @@ class DamagedBlock : public DamagedSound {
   using DamagedSound::DamagedSound;
 };
 
-class BadWav : public drevmark::ToolError {
+class BadWav : public platform::ToolError {
  public:
   explicit BadWav(const std::string& message)
-      : ToolError(drevmark::ErrorKind::Unsupported, message) {}
+      : ToolError(platform::ErrorKind::Unsupported, message) {}
 };
 
 /// A stream that cannot be decoded for a reason other than damage (MicroTalk, an unknown
 /// codec); the message names the codec.
-class UnsupportedSound : public drevmark::ToolError {
+class UnsupportedSound : public platform::ToolError {
  public:
   explicit UnsupportedSound(const std::string& message)
-      : ToolError(drevmark::ErrorKind::Unsupported, message) {}
+      : ToolError(platform::ErrorKind::Unsupported, message) {}
 };
 
 }  // namespace sound

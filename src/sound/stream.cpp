@@ -12,11 +12,11 @@
 
 namespace sound {
 
-using drevmark::FileStream;
-using drevmark::GetBE32;
-using drevmark::GetLE16;
-using drevmark::GetLE32;
-using drevmark::SeekOrigin;
+using platform::FileStream;
+using platform::GetBE32;
+using platform::GetLE16;
+using platform::GetLE32;
+using platform::SeekOrigin;
 
 namespace {
 
@@ -364,7 +364,7 @@ class StreamWalk {
   std::uint64_t limit_;
   std::uint64_t position_;
   FileStream* source_;
-  std::optional<drevmark::ReadAheadStream> window_;
+  std::optional<platform::ReadAheadStream> window_;
   StreamFormat format_;
   std::unique_ptr<BlockDecoder> decoder_;
   std::vector<unsigned char> payload_;
@@ -470,7 +470,7 @@ namespace {
 
 void PutPatch(std::vector<unsigned char>& out, unsigned char tag, std::uint32_t value) {
   unsigned char bytes[4];
-  drevmark::PutBE32(bytes, value);
+  platform::PutBE32(bytes, value);
   int skip = 0;
   while (skip < 3 && bytes[skip] == 0) ++skip;
   out.push_back(tag);
@@ -481,14 +481,14 @@ void PutPatch(std::vector<unsigned char>& out, unsigned char tag, std::uint32_t 
 void PutBlockHead(std::vector<unsigned char>& out, const char (&tag)[5], std::uint32_t size) {
   out.insert(out.end(), tag, tag + 4);
   unsigned char bytes[4];
-  drevmark::PutLE32(bytes, size);
+  platform::PutLE32(bytes, size);
   out.insert(out.end(), bytes, bytes + 4);
 }
 
 }  // namespace
 
 std::vector<unsigned char> EncodeStream(const std::vector<std::int16_t>& samples,
-                                        std::uint32_t rate, drevmark::Progress& progress) {
+                                        std::uint32_t rate, platform::Progress& progress) {
   // Whole frames in every block but the last, so a decoder that drops a partial frame at a
   // block's end loses nothing before the stream's end: 73 frames, 2,044 samples.
   constexpr std::size_t kBlockSamples = 2048 / kEaXaFrameSamples * kEaXaFrameSamples;
@@ -508,7 +508,7 @@ std::vector<unsigned char> EncodeStream(const std::vector<std::int16_t>& samples
   out.insert(out.end(), header.begin(), header.end());
 
   EaXaHistory history;
-  drevmark::ProgressScope encoding(progress, "encoding blocks",
+  platform::ProgressScope encoding(progress, "encoding blocks",
                                    (samples.size() + kBlockSamples - 1) / kBlockSamples);
   for (std::size_t first = 0; first < samples.size(); first += kBlockSamples) {
     encoding.Step(first / kBlockSamples);
@@ -519,10 +519,10 @@ std::vector<unsigned char> EncodeStream(const std::vector<std::int16_t>& samples
     const std::size_t at = out.size();
     out.resize(at + size - 8);
     unsigned char* p = out.data() + at;
-    drevmark::PutLE32(p, static_cast<std::uint32_t>(count));
-    drevmark::PutLE32(p + 4, 0);
-    drevmark::PutLE16(p + 8, static_cast<std::uint16_t>(history.h1));
-    drevmark::PutLE16(p + 10, static_cast<std::uint16_t>(history.h2));
+    platform::PutLE32(p, static_cast<std::uint32_t>(count));
+    platform::PutLE32(p + 4, 0);
+    platform::PutLE16(p + 8, static_cast<std::uint16_t>(history.h1));
+    platform::PutLE16(p + 10, static_cast<std::uint16_t>(history.h2));
     for (std::size_t k = 0; k < frames; ++k) {
       const std::size_t from = first + k * kEaXaFrameSamples;
       const std::size_t n = std::min<std::size_t>(kEaXaFrameSamples, first + count - from);

@@ -43,7 +43,7 @@ std::string CodecName(const StreamFormat& format);
 
 /// Reads only the stream header at `begin` (up to `limit`): what a listing needs. Raises
 /// `DamagedSound` when no `SCHl` block stands there or it runs past `limit`.
-StreamFormat ReadStreamFormat(drevmark::FileStream& file, std::uint64_t begin, std::uint64_t limit);
+StreamFormat ReadStreamFormat(platform::FileStream& file, std::uint64_t begin, std::uint64_t limit);
 
 /// What walking a stream's blocks found, without decoding.
 struct StreamSummary {
@@ -58,7 +58,7 @@ struct StreamSummary {
 
 /// Reads the header at `begin` and walks the blocks up to `limit` (exclusive), reading only
 /// each block's tag, size and sample count.
-StreamSummary SummarizeStream(drevmark::FileStream& file, std::uint64_t begin, std::uint64_t limit);
+StreamSummary SummarizeStream(platform::FileStream& file, std::uint64_t begin, std::uint64_t limit);
 
 class StreamWalk;
 
@@ -68,7 +68,7 @@ class StreamDecoder {
  public:
   /// Reads the stream header at `begin`; raises `DamagedSound` when there is none, and
   /// `UnsupportedSound` when its codec cannot be decoded (an unknown codec, others).
-  StreamDecoder(drevmark::FileStream& file, std::uint64_t begin, std::uint64_t limit);
+  StreamDecoder(platform::FileStream& file, std::uint64_t begin, std::uint64_t limit);
   ~StreamDecoder();
 
   const StreamFormat& Format() const;
@@ -87,7 +87,7 @@ class StreamDecoder {
 /// Decodes the stream at `begin` to its end without keeping the samples: the damage that only
 /// decoding finds (a MicroTalk frame whose bits run out, say), or nothing. A stream that
 /// cannot be decoded, or whose damage the summary finds already, gives nothing.
-std::optional<std::string> DecodingDamage(drevmark::FileStream& file, std::uint64_t begin,
+std::optional<std::string> DecodingDamage(platform::FileStream& file, std::uint64_t begin,
                                           std::uint64_t limit);
 
 /// Writes a mono EA-XA version-1 stream of `samples` at `rate`: header (platform 0,
@@ -95,6 +95,6 @@ std::optional<std::string> DecodingDamage(drevmark::FileStream& file, std::uint6
 /// the end block. Not padded. Each block encoded is a step of `progress`.
 std::vector<unsigned char> EncodeStream(const std::vector<std::int16_t>& samples,
                                         std::uint32_t rate,
-                                        drevmark::Progress& progress = drevmark::NoProgress());
+                                        platform::Progress& progress = platform::NoProgress());
 
 }  // namespace sound

@@ -34,7 +34,7 @@ Bytes Join(std::initializer_list<Bytes> parts) {
 }
 
 std::vector<std::int16_t> DecodeAll(const Bytes& stream) {
-  drevmark::MemoryStream file(stream);
+  platform::MemoryStream file(stream);
   StreamDecoder decoder(file, 0, stream.size());
   std::vector<std::int16_t> all, block;
   while (decoder.Next(block)) all.insert(all.end(), block.begin(), block.end());
@@ -206,7 +206,7 @@ TEST(SoundStream, ReadsThePatchesAndTheirDefaults) {
   const Bytes patches{0xFC, 0xFD, 0x80, 1,    1,    0x82, 1, 2,    0x86, 0, 0x87, 2,    1, 0, 0x90,
                       6,    1,    2,    3,    4,    5,    6, 0x91, 0xFF, 0, 0,    0,    2, 9, 9,
                       0x84, 3,    0,    0xAC, 0x44, 0x85, 4, 0,    1,    0, 0,    0xA0, 1, 3};
-  drevmark::MemoryStream file(Join({HeaderBlock(patches), EndBlock()}));
+  platform::MemoryStream file(Join({HeaderBlock(patches), EndBlock()}));
   const StreamSummary s = SummarizeStream(file, 0, file.Size());
   // No data block holds the samples the header promises.
   ASSERT_TRUE(s.damage);
@@ -219,7 +219,7 @@ TEST(SoundStream, ReadsThePatchesAndTheirDefaults) {
   EXPECT_FALSE(s.format.split);
   EXPECT_TRUE(s.format.secondGeneration);
 
-  drevmark::MemoryStream bare(Join({HeaderBlock({}), EndBlock()}));
+  platform::MemoryStream bare(Join({HeaderBlock({}), EndBlock()}));
   const StreamSummary d = SummarizeStream(bare, 0, bare.Size());
   EXPECT_EQ(d.format.version, 0);
   EXPECT_EQ(d.format.channels, 1);
@@ -229,7 +229,7 @@ TEST(SoundStream, ReadsThePatchesAndTheirDefaults) {
 }
 
 // Counts the bytes read, to show that a summary reads block heads only.
-class CountingStream : public drevmark::MemoryStream {
+class CountingStream : public platform::MemoryStream {
  public:
   using MemoryStream::MemoryStream;
   std::size_t ReadSome(void* buffer, std::size_t count) override {
@@ -312,7 +312,7 @@ TEST(SoundStream, DamageIsReportedAndNeverCrashes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    drevmark::MemoryStream file(c.stream);
+    platform::MemoryStream file(c.stream);
     const StreamSummary summary = SummarizeStream(file, 0, c.stream.size());
     EXPECT_EQ(summary.damage.has_value(), c.summaryFinds);
     try {
@@ -337,7 +337,7 @@ TEST(SoundStream, UndecodableCodecsAreNamed) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Bytes stream = Join({HeaderBlock(c.patches), EndBlock()});
-    drevmark::MemoryStream file(stream);
+    platform::MemoryStream file(stream);
     const StreamSummary summary = SummarizeStream(file, 0, stream.size());
     EXPECT_FALSE(summary.damage);
     EXPECT_EQ(CodecName(summary.format), c.name);
@@ -392,7 +392,7 @@ TEST(SoundStream, EncodesEmptyAndShortSounds) {
     SCOPED_TRACE(n);
     std::vector<std::int16_t> input(n, 1000);
     const Bytes stream = EncodeStream(input, 8000);
-    drevmark::MemoryStream file(stream);
+    platform::MemoryStream file(stream);
     const StreamSummary s = SummarizeStream(file, 0, stream.size());
     EXPECT_FALSE(s.damage);
     EXPECT_EQ(s.samples, n);

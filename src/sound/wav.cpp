@@ -11,8 +11,8 @@
 
 namespace sound {
 
-using drevmark::GetLE16;
-using drevmark::GetLE32;
+using platform::GetLE16;
+using platform::GetLE32;
 
 namespace {
 
@@ -190,17 +190,17 @@ std::vector<unsigned char> Pcm16WavHeader(std::uint32_t rate, int channels, std:
   std::vector<unsigned char> h(44, 0);
   unsigned char* p = h.data();
   std::memcpy(p, "RIFF", 4);
-  drevmark::PutLE32(p + 4, 36 + dataSize);
+  platform::PutLE32(p + 4, 36 + dataSize);
   std::memcpy(p + 8, "WAVEfmt ", 8);
-  drevmark::PutLE32(p + 16, 16);
-  drevmark::PutLE16(p + 20, kFormatPcm);
-  drevmark::PutLE16(p + 22, static_cast<std::uint16_t>(channels));
-  drevmark::PutLE32(p + 24, rate);
-  drevmark::PutLE32(p + 28, rate * static_cast<std::uint32_t>(channels) * 2);
-  drevmark::PutLE16(p + 32, static_cast<std::uint16_t>(channels * 2));
-  drevmark::PutLE16(p + 34, 16);
+  platform::PutLE32(p + 16, 16);
+  platform::PutLE16(p + 20, kFormatPcm);
+  platform::PutLE16(p + 22, static_cast<std::uint16_t>(channels));
+  platform::PutLE32(p + 24, rate);
+  platform::PutLE32(p + 28, rate * static_cast<std::uint32_t>(channels) * 2);
+  platform::PutLE16(p + 32, static_cast<std::uint16_t>(channels * 2));
+  platform::PutLE16(p + 34, 16);
   std::memcpy(p + 36, "data", 4);
-  drevmark::PutLE32(p + 40, dataSize);
+  platform::PutLE32(p + 40, dataSize);
   return h;
 }
 
@@ -208,7 +208,7 @@ namespace {
 constexpr std::size_t kWavBuffer = 256 * 1024;
 }
 
-WavWriter::WavWriter(drevmark::FileStream& file, std::uint32_t rate, int channels)
+WavWriter::WavWriter(platform::FileStream& file, std::uint32_t rate, int channels)
     : file_(file), rate_(rate), channels_(channels) {
   start_ = file_.Position();
   const std::vector<unsigned char> header = Pcm16WavHeader(rate_, channels_, 0);
@@ -233,11 +233,11 @@ void WavWriter::Finish() {
   buffer_.clear();
   const std::vector<unsigned char> header = Pcm16WavHeader(rate_, channels_, frames_);
   const std::uint64_t end = file_.Position();
-  file_.Seek(static_cast<std::int64_t>(start_ + 4), drevmark::SeekOrigin::Begin);
+  file_.Seek(static_cast<std::int64_t>(start_ + 4), platform::SeekOrigin::Begin);
   file_.Write(header.data() + 4, 4);
-  file_.Seek(static_cast<std::int64_t>(start_ + 40), drevmark::SeekOrigin::Begin);
+  file_.Seek(static_cast<std::int64_t>(start_ + 40), platform::SeekOrigin::Begin);
   file_.Write(header.data() + 40, 4);
-  file_.Seek(static_cast<std::int64_t>(end), drevmark::SeekOrigin::Begin);
+  file_.Seek(static_cast<std::int64_t>(end), platform::SeekOrigin::Begin);
 }
 
 }  // namespace sound

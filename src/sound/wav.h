@@ -45,13 +45,13 @@ std::vector<unsigned char> Pcm16WavHeader(std::uint32_t rate, int channels, std:
 /// they come; `Finish` writes the final lengths.
 class WavWriter {
  public:
-  WavWriter(drevmark::FileStream& file, std::uint32_t rate, int channels);
+  WavWriter(platform::FileStream& file, std::uint32_t rate, int channels);
   void Append(std::span<const std::int16_t> interleaved);
   void Finish();
   std::uint64_t Frames() const { return frames_; }
 
  private:
-  drevmark::FileStream& file_;
+  platform::FileStream& file_;
   std::uint32_t rate_;
   int channels_;
   std::uint64_t start_ = 0;  // where the header begins

@@ -203,7 +203,7 @@ TEST(WavSamples, MixDownAveragesAndToPcm16RoundsAndClamps) {
 }
 
 TEST(WavWriter, WritesTheHeaderAndSamplesInLargeWrites) {
-  drevmark::MemoryStream file;
+  platform::MemoryStream file;
   WavWriter writer(file, 22050, 2);
   std::vector<std::int16_t> samples(200000);
   for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<std::int16_t>(i * 7);

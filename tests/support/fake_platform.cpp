@@ -6,7 +6,7 @@ namespace fixture {
 
 void MemoryRegistry::WriteText(std::string_view name, std::string_view text) {
   if (open_->writeFails)
-    throw drevmark::Failure("RegistryError", "Failed to set data for 'Installed From'");
+    throw platform::Failure("RegistryError", "Failed to set data for 'Installed From'");
   open_->values[std::string(name)] = Value{ValueKind::Text, std::string(text)};
 }
 

@@ -11,7 +11,7 @@
 
 namespace fixture {
 
-class RecordingConsole : public drevmark::Console {
+class RecordingConsole : public platform::Console {
  public:
   void Write(std::string_view text) override { out += text; }
   void WriteError(std::string_view text) override { err += text; }
@@ -21,7 +21,7 @@ class RecordingConsole : public drevmark::Console {
   int pauses = 0;
 };
 
-class MemoryRegistry : public drevmark::Registry {
+class MemoryRegistry : public platform::Registry {
  public:
   struct Key {
     std::map<std::string, Value, std::less<>> values;

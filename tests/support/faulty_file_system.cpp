@@ -4,12 +4,12 @@
 
 namespace fixture {
 
-using drevmark::FileStream;
-using drevmark::SeekOrigin;
+using platform::FileStream;
+using platform::SeekOrigin;
 
 namespace {
 
-drevmark::Failure Injected() { return drevmark::Failure("InjectedError", "Injected failure"); }
+platform::Failure Injected() { return platform::Failure("InjectedError", "Injected failure"); }
 
 class FaultyStream : public FileStream {
  public:
@@ -49,7 +49,7 @@ FaultyStream& Unwrap(const std::unique_ptr<FileStream>& stream) { return Unwrap(
 
 }  // namespace
 
-std::unique_ptr<FileStream> FaultyFileSystem::Open(std::string_view path, drevmark::Access access) {
+std::unique_ptr<FileStream> FaultyFileSystem::Open(std::string_view path, platform::Access access) {
   if (Fails()) throw Injected();
   return std::make_unique<FaultyStream>(inner_.Open(path, access), *this);
 }
@@ -89,7 +89,7 @@ bool FaultyFileSystem::MakeFolder(std::string_view path) {
   return !Fails() && inner_.MakeFolder(path);
 }
 
-std::optional<drevmark::FileIdentity> FaultyFileSystem::Identify(FileStream& file) {
+std::optional<platform::FileIdentity> FaultyFileSystem::Identify(FileStream& file) {
   return inner_.Identify(*Unwrap(file).inner);
 }
 

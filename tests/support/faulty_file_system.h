@@ -10,12 +10,12 @@
 
 namespace fixture {
 
-class FaultyFileSystem : public drevmark::FileSystem {
+class FaultyFileSystem : public platform::FileSystem {
  public:
   /// `failAt` counts from 1; 0 never fails. With `stop`, that operation and every one after
   /// it fails and nothing more reaches the inner file system, as if the process had
   /// stopped there (a power cut: the test then looks at what the disk may hold).
-  FaultyFileSystem(drevmark::FileSystem& inner, long failAt, bool stop = false)
+  FaultyFileSystem(platform::FileSystem& inner, long failAt, bool stop = false)
       : inner_(inner), failAt_(failAt), stop_(stop) {}
 
   long operations() const { return count_; }
@@ -32,20 +32,20 @@ class FaultyFileSystem : public drevmark::FileSystem {
   bool ClearReadOnly(std::string_view path) override {
     return !Fails() && inner_.ClearReadOnly(path);
   }
-  std::unique_ptr<drevmark::FileStream> Open(std::string_view path,
-                                             drevmark::Access access) override;
-  std::unique_ptr<drevmark::FileStream> CreateTemporary(const drevmark::FileStream& besides,
+  std::unique_ptr<platform::FileStream> Open(std::string_view path,
+                                             platform::Access access) override;
+  std::unique_ptr<platform::FileStream> CreateTemporary(const platform::FileStream& besides,
                                                         std::string_view prefix) override;
-  bool Replace(std::unique_ptr<drevmark::FileStream>& target,
-               std::unique_ptr<drevmark::FileStream>& replacement) override;
-  std::unique_ptr<drevmark::FileStream> CreateBeside(std::string_view path,
+  bool Replace(std::unique_ptr<platform::FileStream>& target,
+               std::unique_ptr<platform::FileStream>& replacement) override;
+  std::unique_ptr<platform::FileStream> CreateBeside(std::string_view path,
                                                      std::string_view prefix) override;
-  bool Publish(std::unique_ptr<drevmark::FileStream>& file, std::string_view path) override;
+  bool Publish(std::unique_ptr<platform::FileStream>& file, std::string_view path) override;
   bool MakeFolder(std::string_view path) override;
-  drevmark::LinkResult Link(std::string_view existing, std::string_view link) override {
-    return Fails() ? drevmark::LinkResult::Failed : inner_.Link(existing, link);
+  platform::LinkResult Link(std::string_view existing, std::string_view link) override {
+    return Fails() ? platform::LinkResult::Failed : inner_.Link(existing, link);
   }
-  std::optional<drevmark::FileIdentity> Identify(drevmark::FileStream& file) override;
+  std::optional<platform::FileIdentity> Identify(platform::FileStream& file) override;
   bool Remove(std::string_view path) override { return !Fails() && inner_.Remove(path); }
   bool Rename(std::string_view from, std::string_view to) override {
     return !Fails() && inner_.Rename(from, to);
@@ -58,11 +58,11 @@ class FaultyFileSystem : public drevmark::FileSystem {
     if (Fails()) return std::nullopt;
     return inner_.ListFiles(path);
   }
-  void Discard(std::unique_ptr<drevmark::FileStream> stream) noexcept override;
+  void Discard(std::unique_ptr<platform::FileStream> stream) noexcept override;
   std::string DisplayForm(std::string_view path) const override { return inner_.DisplayForm(path); }
 
  private:
-  drevmark::FileSystem& inner_;
+  platform::FileSystem& inner_;
   long failAt_;
   bool stop_ = false;
   long count_ = 0;

@@ -12,16 +12,16 @@
 #include "platform/platform.h"
 
 int main(int argc, char** argv) {
-  drevmark::Console& console = drevmark::SystemConsole();
+  platform::Console& console = platform::SystemConsole();
   if (argc != 2) {
     console.WriteError("usage: drevmark-hold FILE\r\n");
     return 2;
   }
   try {
-    auto held = drevmark::SystemFileSystem().Open(argv[1], drevmark::Access::ReadWrite);
+    auto held = platform::SystemFileSystem().Open(argv[1], platform::Access::ReadWrite);
     console.Write("held\r\n");
     console.WaitForEnter();
-  } catch (const drevmark::Failure& failure) {
+  } catch (const platform::Failure& failure) {
     console.WriteError(std::string(failure.what()) + "\r\n");
     return 1;
   }

@@ -6,18 +6,18 @@
 
 namespace fixture {
 
-using drevmark::FileStream;
+using platform::FileStream;
 
 namespace {
 
 // A file of the in-memory file system; its bytes stay with the file system.
-class SharedStream : public drevmark::MemoryStream {
+class SharedStream : public platform::MemoryStream {
  public:
   SharedStream(MemoryFileSystem& owner, Content bytes, std::string name)
       : MemoryStream(std::move(bytes), std::move(name)), owner_(owner) {}
   void Write(const void* buffer, std::size_t count) override {
     if (count != 0 && Position() + count > (1u << 30)) {
-      throw drevmark::StreamWriteError();  // a full disk
+      throw platform::StreamWriteError();  // a full disk
     }
     MemoryStream::Write(buffer, count);
   }
@@ -154,10 +154,10 @@ const std::vector<unsigned char>* MemoryFileSystem::Get(const std::string& path)
   return it == files_.end() ? nullptr : it->second.get();
 }
 
-std::unique_ptr<FileStream> MemoryFileSystem::Open(std::string_view path, drevmark::Access) {
+std::unique_ptr<FileStream> MemoryFileSystem::Open(std::string_view path, platform::Access) {
   auto it = files_.find(Normal(path));
   if (it == files_.end()) {
-    throw drevmark::Failure("FileOpenError", "Cannot open file \"" + Normal(path) + "\"");
+    throw platform::Failure("FileOpenError", "Cannot open file \"" + Normal(path) + "\"");
   }
   return std::make_unique<SharedStream>(*this, it->second, it->first);
 }
@@ -206,15 +206,15 @@ bool MemoryFileSystem::Publish(std::unique_ptr<FileStream>& file, std::string_vi
 
 bool MemoryFileSystem::MakeFolder(std::string_view) { return true; }
 
-drevmark::LinkResult MemoryFileSystem::Link(std::string_view existing, std::string_view link) {
-  if (!canLink_) return drevmark::LinkResult::Unsupported;
+platform::LinkResult MemoryFileSystem::Link(std::string_view existing, std::string_view link) {
+  if (!canLink_) return platform::LinkResult::Unsupported;
   auto from = files_.find(Normal(existing));
   if (from == files_.end() || files_.count(Normal(link)) != 0) {
-    return drevmark::LinkResult::Failed;
+    return platform::LinkResult::Failed;
   }
   files_[Normal(link)] = from->second;
   Changed({std::string(), Normal(link), from->second});
-  return drevmark::LinkResult::Linked;
+  return platform::LinkResult::Linked;
 }
 
 MemoryFileSystem MemoryFileSystem::Clone() const {
@@ -238,12 +238,12 @@ bool MemoryFileSystem::Rename(std::string_view from, std::string_view to) {
   return true;
 }
 
-std::optional<drevmark::FileIdentity> MemoryFileSystem::Identify(FileStream& file) {
+std::optional<platform::FileIdentity> MemoryFileSystem::Identify(FileStream& file) {
   auto* shared = dynamic_cast<SharedStream*>(&file);
   if (shared == nullptr) return std::nullopt;
   auto [known, added] = numbers_.try_emplace(shared->Shared(), lastNumber_ + 1);
   if (added) ++lastNumber_;
-  drevmark::FileIdentity identity;
+  platform::FileIdentity identity;
   identity.file = known->second;
   identity.size = shared->Size();
   identity.links =

@@ -20,9 +20,9 @@
 
 namespace fixture {
 
-class MemoryFileSystem : public drevmark::FileSystem {
+class MemoryFileSystem : public platform::FileSystem {
  public:
-  using Content = drevmark::MemoryStream::Content;
+  using Content = platform::MemoryStream::Content;
 
   void Put(const std::string& path, std::vector<unsigned char> bytes);
   /// The file's bytes, or null when there is no such file.
@@ -45,21 +45,21 @@ class MemoryFileSystem : public drevmark::FileSystem {
   bool FileExists(std::string_view path) override { return Get(std::string(path)) != nullptr; }
   bool IsReadOnly(std::string_view) override { return false; }
   bool ClearReadOnly(std::string_view) override { return true; }
-  std::unique_ptr<drevmark::FileStream> Open(std::string_view path,
-                                             drevmark::Access access) override;
-  std::unique_ptr<drevmark::FileStream> CreateTemporary(const drevmark::FileStream& besides,
+  std::unique_ptr<platform::FileStream> Open(std::string_view path,
+                                             platform::Access access) override;
+  std::unique_ptr<platform::FileStream> CreateTemporary(const platform::FileStream& besides,
                                                         std::string_view prefix) override;
-  bool Replace(std::unique_ptr<drevmark::FileStream>& target,
-               std::unique_ptr<drevmark::FileStream>& replacement) override;
-  std::unique_ptr<drevmark::FileStream> CreateBeside(std::string_view path,
+  bool Replace(std::unique_ptr<platform::FileStream>& target,
+               std::unique_ptr<platform::FileStream>& replacement) override;
+  std::unique_ptr<platform::FileStream> CreateBeside(std::string_view path,
                                                      std::string_view prefix) override;
-  bool Publish(std::unique_ptr<drevmark::FileStream>& file, std::string_view path) override;
+  bool Publish(std::unique_ptr<platform::FileStream>& file, std::string_view path) override;
   bool MakeFolder(std::string_view path) override;
   /// A link shares the bytes of the file, as a hard link does; unless `CannotLink` was
   /// called, which makes the file system one without links (like FAT).
-  drevmark::LinkResult Link(std::string_view existing, std::string_view link) override;
+  platform::LinkResult Link(std::string_view existing, std::string_view link) override;
   /// A file's identity is a number given to its bytes when first asked, with their size.
-  std::optional<drevmark::FileIdentity> Identify(drevmark::FileStream& file) override;
+  std::optional<platform::FileIdentity> Identify(platform::FileStream& file) override;
   bool Remove(std::string_view path) override;
   bool Rename(std::string_view from, std::string_view to) override;
   bool FlushFolder(std::string_view path) override;
@@ -67,7 +67,7 @@ class MemoryFileSystem : public drevmark::FileSystem {
   std::optional<std::uint64_t> FreeSpace(std::string_view) override { return freeSpace_; }
   void SetFreeSpace(std::optional<std::uint64_t> bytes) { freeSpace_ = bytes; }
   std::optional<std::vector<std::string>> ListFiles(std::string_view path) override;
-  void Discard(std::unique_ptr<drevmark::FileStream> stream) noexcept override;
+  void Discard(std::unique_ptr<platform::FileStream> stream) noexcept override;
   std::string DisplayForm(std::string_view path) const override { return Normal(path); }
 
   static std::string Normal(std::string_view path);
