@@ -11,7 +11,8 @@
 # Prints Markdown rows: the median seconds of each side and the median and geometric mean of
 # the pairs' ratios.
 #   bench/bulk.sh [PAIRS]      (default 7; needs about 3 GiB of free disk)
-# With TEMPLATES set, the generated game folders are kept there and used again.
+# With TEMPLATES set, the generated game folders are kept there and used again; ROWS (default
+# "export apply") picks the groups of rows to measure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 pairs=${1:-7}
@@ -41,17 +42,7 @@ row() {
 
 wav_sounds=${WAV_SOUNDS:-20000}
 templates=${TEMPLATES:-$scratch}
-echo "Generating folders..." >&2
-[ -d "$templates/made-up-20000" ] ||
-  build/release/drevmark-sample "$templates/made-up-20000" 2003 --made-up --sounds 20000 >/dev/null
-[ -d "$templates/real-$wav_sounds" ] ||
-  build/release/drevmark-sample "$templates/real-$wav_sounds" 2003 --sounds "$wav_sounds" >/dev/null
-(cd "$templates/made-up-20000" && "$bank" export pbp --all --out "$scratch/raw" >/dev/null)
-(cd "$templates/real-$wav_sounds" && "$bank" export pbp --all --wav --out "$scratch/wav" >/dev/null)
-raw_files=$(find "$scratch/raw" -type f | wc -l)
-wav_files=$(find "$scratch/wav" -type f | wc -l)
-raw_bytes=$(du -sb "$scratch/raw" | cut -f1)
-wav_bytes=$(du -sb "$scratch/wav" | cut -f1)
+rows=" ${ROWS:-export apply} "
 
 # export --all (with extra options) of the folder GAME against cp -r of SOURCE, the same
 # files: a = drevbank, b = cp.
@@ -82,44 +73,60 @@ echo "Measured $(date -u +%Y-%m-%d) on $(nproc) cores, $(uname -sr), $(df -T "$s
 echo
 echo "| run | drevbank s | against | s | ratio |"
 echo "|---|---|---|---|---|"
-raw_game="$templates/made-up-20000" wav_game="$templates/real-$wav_sounds"
-export_pairs "$raw_game" "$scratch/raw" ""
-row "export --all, 20,000 sounds ($raw_files files, $((raw_bytes / 1048576)) MiB)" "cp -r of the same files"
-export_pairs "$raw_game" "$scratch/raw" yes
-row "export --all, 20,000 sounds" "cp -r + sync -f of the copies"
-export_pairs "$wav_game" "$scratch/wav" "" --wav
-row "export --all --wav, $wav_sounds sounds ($wav_files files, $((wav_bytes / 1048576)) MiB)" "cp -r of the same files"
-export_pairs "$wav_game" "$scratch/wav" yes --wav
-row "export --all --wav, $wav_sounds sounds" "cp -r + sync -f of the copies"
-rm -rf "$scratch/raw" "$scratch/wav"
+if [[ $rows == *" export "* ]]; then
+  echo "Generating folders..." >&2
+  [ -d "$templates/made-up-20000" ] ||
+    build/release/drevmark-sample "$templates/made-up-20000" 2003 --made-up --sounds 20000 >/dev/null
+  [ -d "$templates/real-$wav_sounds" ] ||
+    build/release/drevmark-sample "$templates/real-$wav_sounds" 2003 --sounds "$wav_sounds" >/dev/null
+  (cd "$templates/made-up-20000" && "$bank" export pbp --all --out "$scratch/raw" >/dev/null)
+  (cd "$templates/real-$wav_sounds" && "$bank" export pbp --all --wav --out "$scratch/wav" >/dev/null)
+  raw_files=$(find "$scratch/raw" -type f | wc -l)
+  wav_files=$(find "$scratch/wav" -type f | wc -l)
+  raw_bytes=$(du -sb "$scratch/raw" | cut -f1)
+  wav_bytes=$(du -sb "$scratch/wav" | cut -f1)
 
-# apply of 200 imports against apply of one, on fresh copies of the NHL 2002 folder.
-echo "Generating the NHL 2002 folder..." >&2
-"build/release/drevmark-bench-folder" "$scratch/template" 2002 20000 256 16 4 >/dev/null
-for ((i = 0; i < 200; i++)); do
-  cp "$scratch/template/sounds/goal.hdr" "$scratch/template/sounds/s$i.hdr"
-  dd if="$scratch/template/sounds/goal.dat" of="$scratch/template/sounds/s$i.dat" bs=20480 \
-    skip="$i" count=1 status=none
-  echo "-pbp -add sounds/s$i $((60000 + i))" >>"$scratch/template/many.txt"
-done
-echo "-pbp -add sounds/s0 60000" >"$scratch/template/one.txt"
-fresh() {
-  rm -rf "$scratch/run"
-  sync
-  cp -r "$scratch/template" "$scratch/run"
-  quiet_disk
-}
-a=() b=()
-for ((i = 0; i < pairs; i++)); do
-  if ((i % 2 == 0)); then
-    fresh; x=$(seconds_in "$scratch/run" "$bank" apply many.txt --no-history)
-    fresh; y=$(seconds_in "$scratch/run" "$bank" apply one.txt --no-history)
-  else
-    fresh; y=$(seconds_in "$scratch/run" "$bank" apply one.txt --no-history)
-    fresh; x=$(seconds_in "$scratch/run" "$bank" apply many.txt --no-history)
-  fi
-  a+=("$x") b+=("$y")
-done
-fresh
-(cd "$scratch/run" && "$bank" apply many.txt --no-history >/dev/null) # it works at all
-row "NHL 2002 apply of 200 imports (20 KiB each, 256 MiB archive)" "apply of 1 import"
+  raw_game="$templates/made-up-20000" wav_game="$templates/real-$wav_sounds"
+  export_pairs "$raw_game" "$scratch/raw" ""
+  row "export --all, 20,000 sounds ($raw_files files, $((raw_bytes / 1048576)) MiB)" "cp -r of the same files"
+  export_pairs "$raw_game" "$scratch/raw" yes
+  row "export --all, 20,000 sounds" "cp -r + sync -f of the copies"
+  export_pairs "$wav_game" "$scratch/wav" "" --wav
+  row "export --all --wav, $wav_sounds sounds ($wav_files files, $((wav_bytes / 1048576)) MiB)" "cp -r of the same files"
+  export_pairs "$wav_game" "$scratch/wav" yes --wav
+  row "export --all --wav, $wav_sounds sounds" "cp -r + sync -f of the copies"
+  rm -rf "$scratch/raw" "$scratch/wav"
+fi
+
+if [[ $rows == *" apply "* ]]; then
+  # apply of 200 imports against apply of one, on fresh copies of the NHL 2002 folder.
+  echo "Generating the NHL 2002 folder..." >&2
+  "build/release/drevmark-bench-folder" "$scratch/template" 2002 20000 256 16 4 >/dev/null
+  for ((i = 0; i < 200; i++)); do
+    cp "$scratch/template/sounds/goal.hdr" "$scratch/template/sounds/s$i.hdr"
+    dd if="$scratch/template/sounds/goal.dat" of="$scratch/template/sounds/s$i.dat" bs=20480 \
+      skip="$i" count=1 status=none
+    echo "-pbp -add sounds/s$i $((60000 + i))" >>"$scratch/template/many.txt"
+  done
+  echo "-pbp -add sounds/s0 60000" >"$scratch/template/one.txt"
+  fresh() {
+    rm -rf "$scratch/run"
+    sync
+    cp -r "$scratch/template" "$scratch/run"
+    quiet_disk
+  }
+  a=() b=()
+  for ((i = 0; i < pairs; i++)); do
+    if ((i % 2 == 0)); then
+      fresh; x=$(seconds_in "$scratch/run" "$bank" apply many.txt --no-history)
+      fresh; y=$(seconds_in "$scratch/run" "$bank" apply one.txt --no-history)
+    else
+      fresh; y=$(seconds_in "$scratch/run" "$bank" apply one.txt --no-history)
+      fresh; x=$(seconds_in "$scratch/run" "$bank" apply many.txt --no-history)
+    fi
+    a+=("$x") b+=("$y")
+  done
+  fresh
+  (cd "$scratch/run" && "$bank" apply many.txt --no-history >/dev/null) # it works at all
+  row "NHL 2002 apply of 200 imports (20 KiB each, 256 MiB archive)" "apply of 1 import"
+fi

@@ -24,6 +24,11 @@ const Edition& RequireEdition(FileSystem& files) {
   return *edition;
 }
 
+std::optional<BankRef> OnlyBank(const Request& request) {
+  if (!request.bank) return std::nullopt;
+  return BankRef{*request.bank, request.language};
+}
+
 void CheckLanguage(const Edition& edition, char language) {
   if (!edition.HasLanguages() && language != 'e' && language != 'E') {
     throw BadRequest("--lang applies to NHL 2002 only");

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,10 @@ namespace drevbank {
 
 /// The installed edition; a refusal when the folder holds no game.
 const bank::Edition& RequireEdition(platform::FileSystem& files);
+
+/// The one bank a command that works on every bank unless told (verify, compact) is asked
+/// for; none for every bank of the edition.
+std::optional<bank::BankRef> OnlyBank(const Request& request);
 
 /// One bank read for listing, export or decoding.
 struct ReadBank {

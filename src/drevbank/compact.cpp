@@ -18,8 +18,7 @@ void CompactRequested(const Request& request, Platform& platform, Progress& prog
                       const std::function<void(const ChangeReport&)>& each) {
   FileSystem& files = platform.files;
   const Edition& edition = RequireEdition(files);
-  std::optional<BankRef> only;
-  if (request.bank) only = BankRef{*request.bank, request.language};
+  const std::optional<BankRef> only = OnlyBank(request);
   CompactionOptions options;
   options.dryRun = request.dryRun;
   options.progress = &progress;

@@ -69,8 +69,7 @@ void CheckStreams(FileSystem& files, const Edition& edition, const BankRef& ref,
 Verification VerifyFolder(const Request& request, Platform& platform, Progress& progress) {
   FileSystem& files = platform.files;
   const Edition& edition = RequireEdition(files);
-  std::optional<BankRef> only;
-  if (request.bank) only = BankRef{*request.bank, request.language};
+  const std::optional<BankRef> only = OnlyBank(request);
   Verification verification;
   verification.edition = edition.version;
   std::vector<Finding>& findings = verification.findings;
