@@ -74,7 +74,7 @@ std::string ScriptLineEdit(FolderEdit& edit, const Edition& edition, std::vector
 
 }  // namespace
 
-int Apply(const Request& request, Platform& platform, Output& out) {
+ScriptRun RunScript(const Request& request, Platform& platform, Progress& shown) {
   FileSystem& files = platform.files;
   std::string text;
   {
@@ -83,24 +83,24 @@ int Apply(const Request& request, Platform& platform, Output& out) {
     script->ReadExact(text.data(), text.size());
   }
   const Edition& edition = RequireEdition(files);
-  FolderEdit edit(files, edition);
+  ScriptRun run;
+  run.edit = std::make_unique<FolderEdit>(files, edition);
   const std::vector<ScriptLine> lines = ReadScript(text);
-  std::vector<std::string> done;
-  std::size_t commands = 0;
-  ProgressScope progress(out.progress(), "applying commands", lines.size());
+  ProgressScope progress(shown, "applying commands", lines.size());
   for (const ScriptLine& line : lines) {
-    progress.Step(done.size());
+    progress.Step(run.lines.size());
     const std::string where = "line " + std::to_string(line.number) + ": ";
     if (line.skipped) {
       std::string text;
       for (const std::string& word : line.words) text += (text.empty() ? "" : " ") + word;
-      done.push_back(where + (request.dryRun ? "would skip" : "skipped") +
-                     " a batch file's line: " + text);
+      run.lines.push_back(where + (request.dryRun ? "would skip" : "skipped") +
+                          " a batch file's line: " + text);
       continue;
     }
-    ++commands;
+    ++run.commands;
     try {
-      done.push_back(where + ScriptLineEdit(edit, edition, line.words, files, request.dryRun));
+      run.lines.push_back(where +
+                          ScriptLineEdit(*run.edit, edition, line.words, files, request.dryRun));
     } catch (const Refusal& refusal) {
       throw Refusal(where + refusal.what());
     } catch (const FileBusy& busy) {
@@ -109,16 +109,28 @@ int Apply(const Request& request, Platform& platform, Output& out) {
       throw Failure(failure.Kind(), failure.Name(), where + failure.what(), failure.Address());
     }
   }
-  for (const std::string& line : done) out.Line(line);
+  return run;
+}
+
+ChangeReport CommitScript(ScriptRun& run, const Request& request, FileSystem& files) {
+  AskForHistory(*run.edit, request);
+  run.edit->Commit();
+  ChangeReport report;
+  report.lines.push_back(
+      "applied " + Counted(run.commands, "command") +
+      (run.edit->ContainerShown().empty() ? std::string() : " to " + run.edit->ContainerShown()));
+  NoteKept(run.edit->History(), files, report);
+  return report;
+}
+
+int Apply(const Request& request, Platform& platform, Output& out) {
+  ScriptRun run = RunScript(request, platform, out.progress());
+  for (const std::string& line : run.lines) out.Line(line);
   if (request.dryRun) {
-    out.Line("dry run: " + Counted(commands, "command") + " checked; nothing was changed");
+    out.Line("dry run: " + Counted(run.commands, "command") + " checked; nothing was changed");
     return kExitSuccess;
   }
-  AskForHistory(edit, request);
-  edit.Commit();
-  out.Line("applied " + Counted(commands, "command") +
-           (edit.ContainerShown().empty() ? std::string() : " to " + edit.ContainerShown()));
-  ReportHistory(edit, files, platform.console, out);
+  RenderText(CommitScript(run, request, platform.files), out, platform.console);
   return kExitSuccess;
 }
 

@@ -42,12 +42,6 @@ void AskForHistory(FolderEdit& edit, const Request& request) {
                    HistoryBytesSetting(std::getenv("DREVBANK_HISTORY_BYTES")));
 }
 
-void ReportHistory(const FolderEdit& edit, FileSystem& files, Console& console, Output& out) {
-  ChangeReport report;
-  NoteKept(edit.History(), files, report);
-  RenderText(report, out, console);
-}
-
 void NoteKept(const std::optional<KeptState>& kept, FileSystem& files, ChangeReport& report) {
   if (!kept) return;
   const std::string folder = files.DisplayForm(kHistoryFolder);

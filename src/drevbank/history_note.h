@@ -27,8 +27,4 @@ void AskForHistory(bank::FolderEdit& edit, const Request& request);
 void NoteKept(const std::optional<bank::KeptState>& kept, platform::FileSystem& files,
               ChangeReport& report);
 
-/// Reports, after the commit, what keeping the state came to.
-void ReportHistory(const bank::FolderEdit& edit, platform::FileSystem& files,
-                   platform::Console& console, Output& out);
-
 }  // namespace drevbank

@@ -1,20 +1,21 @@
 /// What drevbank's commands compute, as values: the reading commands (list, info, verify,
-/// history), play's decoded variation, export's and encode's files, the changes (delete,
-/// replace, add, undo, each bank compacted) and the banks the page shows. Each command fills
+/// history), play's decoded variation, export's and encode's files, apply's batch, the
+/// changes (delete, replace, add, undo, each bank compacted, apply's commit) and the banks the
+/// page shows. Each command fills
 /// its result, and one text renderer (and one JSON renderer where the command line or the
 /// page asks for JSON) turns it into what the command line prints and what the page's
-/// interface answers. Paths in a result are already in the form users see them. `apply`
-/// alone prints its lines itself: they are shown before its commit, so that a commit that
-/// fails still shows what the script's lines did.
+/// interface answers. Paths in a result are already in the form users see them.
 #pragma once
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "bank/bank_check.h"
+#include "bank/folder_edit.h"
 #include "bank/history_store.h"
 #include "drevbank/bank_access.h"
 #include "drevbank/command_line.h"
@@ -176,6 +177,19 @@ void RenderText(const EncodedSound& encoded, Output& out);
 void CompactRequested(const Request& request, platform::Platform& platform,
                       platform::Progress& progress,
                       const std::function<void(const ChangeReport&)>& each);
+
+/// apply: a script's lines run into one batch, not yet committed, and what each line did
+/// (with --dry-run: would do), a line each. The command shows the lines before it commits the
+/// batch, so that a commit that fails still shows what the script's lines did.
+struct ScriptRun {
+  std::unique_ptr<bank::FolderEdit> edit;
+  std::vector<std::string> lines;
+  std::size_t commands = 0;  // lines that are commands (not skipped batch-file lines)
+};
+ScriptRun RunScript(const Request& request, platform::Platform& platform,
+                    platform::Progress& progress);
+/// The batch committed: "applied N commands to X" and what keeping its state came to.
+ChangeReport CommitScript(ScriptRun& run, const Request& request, platform::FileSystem& files);
 
 /// A result as the command line asks for it: JSON with --json, else text.
 template <class Result>
