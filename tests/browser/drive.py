@@ -148,9 +148,11 @@ try:
     # The second variation: played, its duration the one info gives.
     expected = browser.execute_script("return state.info.variations[1].seconds")
     browser.find_elements(By.CSS_SELECTOR, ".variation button.play")[1].click()
-    wait.until(lambda b: b.execute_script(
-        "const a = document.getElementById('player'); return a && isFinite(a.duration) && a.duration > 0"))
-    duration = browser.execute_script("return document.getElementById('player').duration")
+    # Read in the same script that sees it loaded: the details (and the player with them) may
+    # be drawn again between two scripts.
+    duration = wait.until(lambda b: b.execute_script(
+        "const a = document.getElementById('player');"
+        " return a && isFinite(a.duration) && a.duration > 0 ? a.duration : null"))
     check(abs(duration - expected) < 0.01, "audio duration %.4f s, info says %.4f s" % (duration, expected))
 
     # The waveform: frames decoded and drawn in the wave's colour.

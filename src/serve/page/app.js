@@ -236,7 +236,8 @@ async function showVariation(k, play) {
   document.querySelectorAll(".variation").forEach((b) => b.classList.toggle("chosen", Number(b.dataset.index) === k));
   try {
     const bytes = await (await api("GET", soundPath(s) + "/" + k + ".wav" + soundQuery(s))).arrayBuffer();
-    if (state.selected !== s) return;
+    // A later choice (another sound, or another variation clicked while this one loaded) wins.
+    if (state.selected !== s || state.variation !== k) return;
     drawWave(bytes);
     if (state.audioUrl) URL.revokeObjectURL(state.audioUrl);
     state.audioUrl = URL.createObjectURL(new Blob([bytes], { type: "audio/wav" }));
