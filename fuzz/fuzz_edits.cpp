@@ -22,7 +22,7 @@ struct Folder {
   }
   int Line(const std::vector<std::string>& words) {
     Platform platform{console, files, EmptyRegistry()};
-    return words[0][0] == '-' ? Run(words, platform) : drevbank::Run(words, platform);
+    return words[0][0] == '-' ? drevmark::Run(words, platform) : drevbank::Run(words, platform);
   }
   /// The folder's files but for the history, whose records differ between a script and its
   /// lines run one by one (one state against one a line).

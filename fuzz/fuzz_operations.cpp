@@ -8,7 +8,6 @@
 #include "support/fake_platform.h"
 #include "support/memory_file_system.h"
 
-using namespace bank;
 using namespace platform;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -42,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (category != 0) args.push_back(std::to_string(category));
   fixture::RecordingConsole console;
   Platform platform{console, files, EmptyRegistry()};
-  const int code = Run(args, platform);
+  const int code = drevmark::Run(args, platform);
 
   FUZZ_REQUIRE(code == 0 || code == 1 || code == 2);
   for (const auto& [path, content] : files.Files()) {
