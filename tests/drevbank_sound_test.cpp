@@ -318,40 +318,48 @@ TEST(DrevbankSound, PlayHandsTheDecodedVariationToThePlayer) {
   Sample(folder.path(), 2003);
   const fs::path player = tools.path() / "capture";
   const fs::path captured = tools.path() / "played.wav";
+  const fs::path handed = tools.path() / "handed";  // the path the player was given
+  // The temporary WAVs go to a folder of this test's own, so that other tests running at the
+  // same time cannot be taken for what it leaves behind.
+  const fs::path temp = tools.path() / "tmp";
+  fs::create_directory(temp);
+  const std::string tmpdir = "TMPDIR=" + temp.string();
   {
     std::FILE* script = std::fopen(player.c_str(), "w");
     ASSERT_NE(script, nullptr);
-    std::fprintf(script, "#!/bin/sh\ncp \"$1\" '%s'\n", captured.c_str());
+    std::fprintf(script, "#!/bin/sh\ncp \"$1\" '%s'\nprintf %%s \"$1\" >'%s'\n", captured.c_str(),
+                 handed.c_str());
     std::fclose(script);
     fs::permissions(player, fs::perms::owner_all);
   }
   ToolResult r = RunBank(folder.path(), {"play", "pbp", "7", "--category", "1", "--variation", "2"},
-                         {"env", "DREVBANK_PLAYER=" + player.string()});
+                         {"env", tmpdir, "DREVBANK_PLAYER=" + player.string()});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(FirstDifference(WavSamples(ReadFile(captured), kSampleRate, 1),
                             XaV1Decoded(SampleSignals(3, 1)[1])),
             "equal");
-  // The temporary WAV is gone once played.
-  const std::string left =
-      RunCommand(tools.path(), {"sh", "-c", "ls /tmp | grep -c '^drevbank-' || true"}).out;
+  // The temporary WAV was made in the temporary folder and is gone once played.
+  const Bytes handedBytes = ReadFile(handed);
+  const std::string given(handedBytes.begin(), handedBytes.end());
+  EXPECT_EQ(given.rfind(temp.string() + "/drevbank-", 0), 0u) << given;
+  EXPECT_TRUE(fs::is_empty(temp));
 
   r = RunBank(folder.path(), {"play", "pbp", "7", "--category", "1", "--variation", "4"},
-              {"env", "DREVBANK_PLAYER=" + player.string()});
+              {"env", tmpdir, "DREVBANK_PLAYER=" + player.string()});
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_NE(r.err.find("sound 7 has 3 variations"), std::string::npos) << r.err;
 
   // No player on the PATH and none named: exit 1, and export --wav suggested.
   r = RunBank(folder.path(), {"play", "pbp", "800"},
-              {"env", "-u", "DREVBANK_PLAYER", "PATH=" + tools.path().string() + "/none"});
+              {"env", "-u", "DREVBANK_PLAYER", tmpdir, "PATH=" + tools.path().string() + "/none"});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("no player found"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("`drevbank export pbp 800 --wav`"), std::string::npos) << r.err;
   // A player that fails is a failure too.
-  r = RunBank(folder.path(), {"play", "pbp", "800"}, {"env", "DREVBANK_PLAYER=false"});
+  r = RunBank(folder.path(), {"play", "pbp", "800"}, {"env", tmpdir, "DREVBANK_PLAYER=false"});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("ended with exit code 1"), std::string::npos) << r.err;
-  EXPECT_EQ(RunCommand(tools.path(), {"sh", "-c", "ls /tmp | grep -c '^drevbank-' || true"}).out,
-            left);
+  EXPECT_TRUE(fs::is_empty(temp));
 }
 
 TEST(DrevbankSound, ThePlayerMayCarryArgumentsAndItsExitCodeDecides) {
