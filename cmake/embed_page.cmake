@@ -21,7 +21,7 @@ foreach(file IN LISTS files)
   string(APPEND entries "    {\"${name}\", std::string_view(kPageFile${index}, ${size})},\n")
   math(EXPR index "${index} + 1")
 endforeach()
-set(text "/// The page of `drevbank serve`, embedded: each file of src/serve/page/ as its bytes, with the
+set(text "/// The page of `drevbank serve`, embedded: each file of src/drevbank/serve/page/ as its bytes, with the
 /// name it is served under. Generated at build time by cmake/embed_page.cmake; edit the page's
 /// files, not this one.
 #pragma once
