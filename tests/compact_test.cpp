@@ -78,8 +78,9 @@ TEST(Compact, PrintsEachBankAndChangesOnlyItsPair) {
     ASSERT_EQ(dry.exitCode, 0) << dry.err;
     std::smatch m;
     const std::regex wouldLine(
-        "would compact pbp[/\\\\]audpbpe\\.big: ([0-9]+) -> ([0-9]+) bytes \\(would free "
-        "([0-9]+)\\)\r?\n"
+        "would compact pbp[/\\\\]audpbpe\\.big: ([0-9]+) -> ([0-9]+) bytes \\(the bank would "
+        "give back ([0-9]+) bytes; on disk they come free when the history drops the state that "
+        "keeps the old bank, or at once with --no-history\\)\r?\n"
         "would compact rinkspch[/\\\\]audrinke\\.big: ([0-9]+) -> \\4 bytes \\(would free 0\\)\r?\n"
         "dry run: nothing was changed\r?\n");
     ASSERT_TRUE(std::regex_match(dry.out, m, wouldLine)) << dry.out;
@@ -93,7 +94,9 @@ TEST(Compact, PrintsEachBankAndChangesOnlyItsPair) {
     ToolResult done = RunBank(folder.path(), {"compact"});
     ASSERT_EQ(done.exitCode, 0) << done.err;
     const std::string sizes = std::to_string(pbpSize) + " -> " + std::to_string(after) +
-                              " bytes (" + std::to_string(pbpSize - after) + " freed)";
+                              " bytes (the bank gives back " + std::to_string(pbpSize - after) +
+                              " bytes; on disk they come free when the history drops the state "
+                              "that keeps the old bank)";
     EXPECT_EQ(done.out, BankLines({"compacted " + Shown("pbp/audpbpe.big") + ": " + sizes,
                                    "compacted " + Shown("rinkspch/audrinke.big") + ": " +
                                        std::to_string(rinkSize) + " -> " +
@@ -235,7 +238,7 @@ TEST_P(CompactFaults, OldPairOrNewAfterTheNextRun) {
           for (long rename = 1; rename <= 2; ++rename) {
             TempFolder copy;
             fs::copy(folder.path(), copy.path(), fs::copy_options::recursive);
-            RunBank(copy.path(), {"list", "pbp"},
+            RunBank(copy.path(), {"compact", "pbp", "--dry-run"},
                     {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=rename", "-e",
                      "inject=rename:signal=KILL:when=" + std::to_string(rename)});
             RunTool(copy.path(), {"-pbp", "-ren", "1", "1"});
@@ -244,11 +247,12 @@ TEST_P(CompactFaults, OldPairOrNewAfterTheNextRun) {
             EXPECT_FALSE(HasWorkingFile(copy.path()));
           }
         }
-        // The next run: drevmark and drevbank take turns.
+        // The next run that may change the folder: drevmark and drevbank take turns (a run
+        // that only reads leaves an interrupted change to them).
         if (++runs % 2 == 0) {
           RunTool(folder.path(), {"-pbp", "-ren", "1", "1"});
         } else {
-          RunBank(folder.path(), {"list", "pbp"});
+          RunBank(folder.path(), {"compact", "pbp", "--dry-run"});
         }
         const Pair now = PairIn(folder.path(), version);
         EXPECT_TRUE(now == before || now == after) << "neither the old pair nor the new";

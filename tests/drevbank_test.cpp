@@ -325,11 +325,14 @@ TEST(Drevbank, DeleteReplaceAndApplyChangeTheFolderAtOnce) {
 
 namespace {
 
-/// Every file of a folder with its bytes.
+/// Every file of a folder with its bytes, but the writer lock that the first run that may
+/// change the folder makes.
 std::map<std::string, Bytes> AllFiles(const fs::path& folder) {
   std::map<std::string, Bytes> all;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    if (entry.is_regular_file()) all[entry.path().string()] = ReadFile(entry.path());
+    if (entry.is_regular_file() && entry.path() != folder / "drevbank.lock") {
+      all[entry.path().string()] = ReadFile(entry.path());
+    }
   }
   return all;
 }

@@ -95,8 +95,8 @@ TEST(FaultInjection, AWorkingCopyThatCannotBeMadeOrCommittedIsTheExpansionFailur
     Game(folder.path(), 2003).Write();
     Outcome run = RunWithFailureAt(folder.path(), {"-pbp", "-add", "snd", "7"}, k);
     const std::string lines =
-        "\rError: cannot expand stream.\r\nWarning, index file is now corrupted, restore from "
-        "back-up\r\n\r\nPress Enter to quit.";
+        "\rError: cannot expand stream.\r\nThe index file is unchanged.\r\n\r\nPress Enter to "
+        "quit.";
     if (run.out.size() >= lines.size() &&
         run.out.compare(run.out.size() - lines.size(), lines.size(), lines) == 0) {
       ++expansionFailures;

@@ -17,14 +17,7 @@ using namespace fixture;
 namespace fs = std::filesystem;
 
 /// The containers and audio banks of a folder.
-std::map<std::string, Bytes> Banks(const Game& game) {
-  std::map<std::string, Bytes> banks;
-  for (const fs::path& path : {game.PbpContainerPath(), game.RinkContainerPath(),
-                               game.dir / kPbpBank, game.dir / kRinkBank}) {
-    banks[path.string()] = ReadFile(path);
-  }
-  return banks;
-}
+std::map<std::string, Bytes> Banks(const Game& game) { return ReadBanks(game); }
 
 /// The containers and audio banks of a folder, by their place in it.
 std::vector<Bytes> Contents(const Game& game) {

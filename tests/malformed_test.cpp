@@ -115,7 +115,9 @@ TEST(MalformedGameFiles, EndWithAMessageAndChangeNothing) {
     if (c.afterwards) c.afterwards(folder.path());
     std::map<fs::path, Bytes> before;
     for (const auto& entry : fs::recursive_directory_iterator(folder.path())) {
-      if (entry.is_regular_file()) before[entry.path()] = ReadFile(entry.path());
+      if (entry.is_regular_file() && entry.path() != folder.path() / "drevbank.lock") {
+        before[entry.path()] = ReadFile(entry.path());
+      }
     }
     ToolResult r = RunTool(folder.path(), c.args);
     EXPECT_FALSE(r.signaled);
@@ -123,7 +125,9 @@ TEST(MalformedGameFiles, EndWithAMessageAndChangeNothing) {
     EXPECT_NE((r.out + r.err).find(c.says), std::string::npos) << r.out << r.err;
     std::map<fs::path, Bytes> after;
     for (const auto& entry : fs::recursive_directory_iterator(folder.path())) {
-      if (entry.is_regular_file()) after[entry.path()] = ReadFile(entry.path());
+      if (entry.is_regular_file() && entry.path() != folder.path() / "drevbank.lock") {
+        after[entry.path()] = ReadFile(entry.path());
+      }
     }
     EXPECT_TRUE(before == after) << "a file was changed, added or removed";
   }

@@ -89,11 +89,13 @@ std::string HeaderOf(const Reply& reply, const std::string& name) {
   return reply.head.substr(at, reply.head.find("\r\n", at) - at);
 }
 
-/// Every file below `dir` with its content.
+/// Every file below `dir` with its content, but the writer lock that the first run that may
+/// change the folder makes.
 std::map<std::string, Bytes> Snapshot(const fs::path& dir) {
   std::map<std::string, Bytes> files;
   for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-    if (entry.is_regular_file()) files[fs::relative(entry.path(), dir).string()] = ReadFile(entry);
+    const std::string path = fs::relative(entry.path(), dir).string();
+    if (entry.is_regular_file() && path != "drevbank.lock") files[path] = ReadFile(entry);
   }
   return files;
 }
@@ -461,12 +463,12 @@ TEST(Serve, TakesAnUploadsNameAsTextOnly) {
   const std::string target = "/api/sound/pbp/" + number + "/replace?category=" + category;
   const Bytes take = WavBytes(Chirp(300, 2000, 0.25, 22050), 22050, 1);
   const std::string wav(take.begin(), take.end());
-  // Every path in the folder outside the history.
+  // Every path in the folder outside the history and the writer lock.
   auto paths = [&] {
     std::set<std::string> all;
     for (const auto& entry : fs::recursive_directory_iterator(folder.path())) {
       const std::string path = fs::relative(entry.path(), folder.path()).generic_string();
-      if (path.rfind("drevbank.history", 0) != 0) all.insert(path);
+      if (path.rfind("drevbank.history", 0) != 0 && path != "drevbank.lock") all.insert(path);
     }
     return all;
   };

@@ -55,9 +55,9 @@ struct Scenario {
   std::vector<std::string> args;
   bool import;
   bool bank = false;  // a drevbank command
-  /// The renames of a clean run: the commit's; a drevbank change adds its record's, and the
-  /// history's lock on first use.
-  long renames = 1;
+  /// The renames of a clean run: the commit's and the folder's writer lock's on first use; a
+  /// drevbank change adds its record's, and the history's lock on first use.
+  long renames = 2;
   /// drevbank commands run before, each keeping its state.
   std::vector<std::vector<std::string>> setup = {};
 };
@@ -199,12 +199,12 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{2001, {"-pbp", "-ren", "900", "15"}, false},
         Scenario{2002, {"-pbp", "-ren", "20", "7"}, false},
         Scenario{2003, {"-pbp", "-ren", "10", "15"}, false},
-        Scenario{2002, {"delete", "pbp", "10"}, false, true, 3},
-        Scenario{2003, {"delete", "pbp", "900"}, false, true, 3},
-        Scenario{2002, {"replace", "pbp", "20", "snd"}, true, true, 3},
-        Scenario{2003, {"replace", "pbp", "3", "snd"}, true, true, 3},
-        Scenario{2002, {"apply", "roster.txt"}, true, true, 3},
-        Scenario{2003, {"apply", "roster.txt"}, true, true, 3},
+        Scenario{2002, {"delete", "pbp", "10"}, false, true, 4},
+        Scenario{2003, {"delete", "pbp", "900"}, false, true, 4},
+        Scenario{2002, {"replace", "pbp", "20", "snd"}, true, true, 4},
+        Scenario{2003, {"replace", "pbp", "3", "snd"}, true, true, 4},
+        Scenario{2002, {"apply", "roster.txt"}, true, true, 4},
+        Scenario{2003, {"apply", "roster.txt"}, true, true, 4},
         Scenario{2003, {"delete", "pbp", "900", "--no-history"}, false, true},
         Scenario{2002, {"replace", "pbp", "20", "snd"}, true, true, 2, {{"delete", "pbp", "10"}}},
         Scenario{2002,

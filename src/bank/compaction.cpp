@@ -179,8 +179,9 @@ Compaction CompactBank(platform::FileSystem& files, const Edition& edition, cons
     history->KeepOld(*container, located.ContainerPath);
     history->KeepOldBank(located.BankPath, plan.before, plan.after);
   }
-  const std::vector<PairFile> pair = {{newContainer.Close(), located.ContainerPath},
-                                      {newBank.Close(), located.BankPath}};
+  const std::vector<PairFile> pair = {
+      {newContainer.Close(), located.ContainerPath, container->Size(), std::nullopt},
+      {newBank.Close(), located.BankPath, plan.after, std::nullopt}};
   // The targets are closed before the renames: a file in use cannot be replaced on Windows.
   container.reset();
   bank.reset();

@@ -135,7 +135,7 @@ struct Folder {
     platform::Platform platform{console, files, platform::EmptyRegistry()};
     return drevbank::Run(args, platform);
   }
-  Snapshot Files() const { return files.Contents("drevbank.history/"); }
+  Snapshot Files() const { return files.Contents({"drevbank.history/", "drevbank.lock"}); }
 
   Game game;
   MemoryFileSystem files;
@@ -427,9 +427,10 @@ TEST(Compaction, EveryFailingOperationLeavesTheOldPairOrTheNew) {
           EXPECT_FALSE(HasWorkingFile(copy)) << "recovery fault " << recoveryFault;
           if (!failing.failed()) break;
         }
+        // The next run that may change the folder finishes or forgets it (a read leaves it).
         RecordingConsole console;
         platform::Platform platform{console, files, platform::EmptyRegistry()};
-        EXPECT_EQ(drevbank::Run({"list", "pbp"}, platform), 0) << console.err;
+        EXPECT_EQ(drevbank::Run({"compact", "pbp", "--dry-run"}, platform), 0) << console.err;
         EXPECT_TRUE(Pair(files, version) == oldPair || Pair(files, version) == newPair);
         EXPECT_FALSE(HasWorkingFile(files));
       }

@@ -12,6 +12,7 @@
 #include "platform/failure.h"
 #include "platform/memory_stream.h"
 #include "platform/path_text.h"
+#include "platform/working_file.h"
 
 namespace bank {
 
@@ -31,6 +32,12 @@ struct FolderEdit::Bank {
   std::unique_ptr<platform::FileStream> stream;
   std::uint64_t before = 0;
   std::uint64_t size = 0;  // with the data the batch appends so far
+  /// A bank file with a second name (a hard link, as `cp -al` or a backup tool that links
+  /// unchanged files makes) is not appended to in place, which would change the other
+  /// name's file too: `stream` is then a working copy beside it, and this is the bank's own
+  /// file, held open until the copy replaces it at the commit.
+  std::unique_ptr<platform::FileStream> linked;
+  bool copied = false;  // the copy was made current
 };
 
 struct FolderEdit::SoundInput {
@@ -99,7 +106,20 @@ void RequireWritable(platform::FileSystem& files, const std::string& path) {
 FolderEdit::FolderEdit(platform::FileSystem& files, const Edition& edition, EditObserver* observer)
     : files_(files), edition_(edition), observer_(observer) {}
 
-FolderEdit::~FolderEdit() = default;
+FolderEdit::~FolderEdit() {
+  // A working copy of a linked bank that no commit made current is removed.
+  for (auto& bank : banks_) {
+    if (bank->linked) files_.Discard(std::move(bank->stream));
+  }
+}
+
+std::vector<std::string> FolderEdit::CopiedBanks() const {
+  std::vector<std::string> copied;
+  for (const auto& bank : banks_) {
+    if (bank->copied) copied.push_back(files_.DisplayForm(bank->path));
+  }
+  return copied;
+}
 
 std::string FolderEdit::ContainerShown() const {
   return containerPath_.empty() ? std::string() : files_.DisplayForm(containerPath_);
@@ -156,6 +176,19 @@ FolderEdit::Bank& FolderEdit::AudioBank(const std::string& path) {
   bank->path = path;
   bank->stream = files_.Open(path, platform::Access::ReadWrite);
   bank->before = bank->size = bank->stream->Size();
+  if (std::optional<platform::FileIdentity> identity = files_.Identify(*bank->stream);
+      identity && identity->links > 1) {
+    platform::WorkingFile copy =
+        platform::WorkingFile::BesideOpen(files_, *bank->stream, kWorkingCopyPrefix);
+    if (!copy) {
+      throw platform::Failure("FileCreateError", "Unable to create a working copy of " +
+                                                     files_.DisplayForm(path) + " in its folder");
+    }
+    bank->stream->Seek(0, platform::SeekOrigin::Begin);
+    copy->CopyFrom(*bank->stream, bank->before);
+    bank->linked = std::move(bank->stream);
+    bank->stream = copy.Take();
+  }
   banks_.push_back(std::move(bank));
   return *banks_.back();
 }
@@ -475,6 +508,19 @@ void FolderEdit::Commit() {
   step(EditStep::WritingAudio, true);
   // The history keeps the container just before the commit's rename and records the state
   // once the new one is current.
+  // The copy of a linked bank takes the bank's name before the container changes: it holds
+  // the bank's bytes and, past them, data no index points at yet, as an append in place does.
+  for (auto& bank : banks_) {
+    if (!bank->linked) continue;
+    bank->stream->Flush();
+    if (!files_.Replace(bank->linked, bank->stream)) {
+      throw platform::Failure("FileReplaceError", "Unable to replace " +
+                                                      files_.DisplayForm(bank->path) +
+                                                      " with its copy; nothing was changed");
+    }
+    bank->stream = std::move(bank->linked);
+    bank->copied = true;
+  }
   std::optional<HistoryKeeper> history;
   if (historyCommand_) {
     history.emplace(files_, *historyCommand_, historyBudget_).KeepOld(*container_, containerPath_);

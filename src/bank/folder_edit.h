@@ -109,6 +109,10 @@ class FolderEdit {
   /// committed.
   const std::optional<KeptState>& History() const { return history_; }
 
+  /// The audio banks, as shown, that had a second name (a hard link) and were copied before
+  /// the change, so that the other name keeps the old file.
+  std::vector<std::string> CopiedBanks() const;
+
   /// The container the batch edits, as shown to users; empty before the first edit.
   std::string ContainerShown() const;
   /// Writes every change: raises a failure, with everything rolled back, when it cannot.

@@ -42,7 +42,7 @@ struct Folder {
   }
   /// Every file but the history, whose records differ between a batch and its lines run
   /// one by one (history_test.cpp covers it).
-  Snapshot Files() const { return files.Contents("drevbank.history/"); }
+  Snapshot Files() const { return files.Contents({"drevbank.history/", "drevbank.lock"}); }
   Bytes Get(const std::string& path) const { return *files.Get(path); }
 
   Game game;
@@ -370,11 +370,14 @@ TEST(FolderEdit, BothProgramsRefuseAContainerThatWouldGrowPast4GiB) {
     game.Put(sizing, Header(kFormat, 0, 24), Pattern(700, 15));
     PaddingFileSystem files(archive, 0xFFFFFFFFull - 30 - sizing.Get(archive)->size());
     game.Put(files, Header(kFormat, 0, 24), Pattern(700, 15));
-    // Every file but the history, which drevbank may set up before it edits.
+    // Every file but the history and the writer lock, which drevbank may set up before it
+    // edits.
     auto snapshot = [&files] {
       Snapshot all;
       for (const auto& [path, content] : files.Files()) {
-        if (path.rfind("drevbank.history/", 0) != 0) all[path] = *content;
+        if (path.rfind("drevbank.history/", 0) != 0 && path != "drevbank.lock") {
+          all[path] = *content;
+        }
       }
       return all;
     };

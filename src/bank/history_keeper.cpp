@@ -127,8 +127,8 @@ KeptState HistoryKeeper::Record(platform::FileStream& container,
     // First a compaction's state that is no longer the newest goes, with every state older
     // than it; then the oldest states, while the history keeps more states or bytes than it
     // may under the budget for the container the change made.
-    PruneBeyondDepth(files_);
-    PruneToBudget(files_, HistoryBudget(container.Size(), budget_));
+    kept_.dropped += PruneBeyondDepth(files_);
+    kept_.dropped += PruneToBudget(files_, HistoryBudget(container.Size(), budget_));
   } catch (...) {
     // Older states stay for now; the next change removes them.
   }

@@ -23,6 +23,9 @@ struct KeptState {
   std::uint64_t copied = 0;  // bytes copied where the file system cannot link
   unsigned number = 0;
   std::string problem;  // why no state was kept after the commit, if it was not
+  /// Older states removed to make room (beyond the history's depth or budget, or older
+  /// than a compaction's state that is no longer the newest): they can no longer be undone.
+  unsigned dropped = 0;
 };
 
 /// Keeps the state of one commit: `KeepOld` just before the commit's rename, `Record` once

@@ -216,13 +216,17 @@ bool RemoveState(platform::FileSystem& files, unsigned number) {
   return true;
 }
 
-void PruneBeyondDepth(platform::FileSystem& files) {
+unsigned PruneBeyondDepth(platform::FileSystem& files) {
+  unsigned removed = 0;
   for (unsigned number : StatesToPrune(ReadStates(files, true), kHistoryDepth)) {
     if (!RemoveState(files, number)) break;
+    ++removed;
   }
+  return removed;
 }
 
-void PruneToBudget(platform::FileSystem& files, std::uint64_t budget) {
+unsigned PruneToBudget(platform::FileSystem& files, std::uint64_t budget) {
+  unsigned removed = 0;
   auto overBudget = [&](const HistoryListing& listing) {
     const HistoryUsage usage = Usage(files, listing);
     std::uint64_t counted = usage.total;
@@ -235,7 +239,9 @@ void PruneToBudget(platform::FileSystem& files, std::uint64_t budget) {
   for (HistoryListing listing = ListHistory(files, true); overBudget(listing);
        listing = ListHistory(files, true)) {
     if (!RemoveState(files, listing.states.begin()->first)) break;
+    ++removed;
   }
+  return removed;
 }
 
 }  // namespace bank

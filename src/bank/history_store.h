@@ -96,11 +96,13 @@ void WriteRecord(platform::FileSystem& files, const HistoryState& state);
 bool RemoveState(platform::FileSystem& files, unsigned number);
 
 /// Once a new state is recorded: removes a compaction's state that is no longer the newest,
-/// with every state older than it, and the oldest states beyond the newest 20.
-void PruneBeyondDepth(platform::FileSystem& files);
+/// with every state older than it, and the oldest states beyond the newest 20. Returns how
+/// many states were removed.
+unsigned PruneBeyondDepth(platform::FileSystem& files);
 /// Then removes the oldest states while the history keeps more states or bytes than it may
 /// under `budget`. The newest state stays whatever it keeps: a compaction's old bank may be
 /// far larger than the budget, and what the newest state alone keeps for it does not count.
-void PruneToBudget(platform::FileSystem& files, std::uint64_t budget);
+/// Returns how many states were removed.
+unsigned PruneToBudget(platform::FileSystem& files, std::uint64_t budget);
 
 }  // namespace bank

@@ -53,11 +53,8 @@ struct Folder {
     }
     return banks;
   }
-  Snapshot All() const {
-    Snapshot all;
-    for (const auto& [path, content] : files.Files()) all[path] = *content;
-    return all;
-  }
+  /// Every file but the writer lock, which the first run that may change the folder makes.
+  Snapshot All() const { return files.Contents({"drevbank.lock"}); }
   std::size_t States() { return ReadHistory(files).size(); }
 
   Game game;

@@ -89,8 +89,8 @@ Undone UndoCompaction(platform::FileSystem& files, Undone undone,
                                                      files.DisplayForm(state.container) + " and " +
                                                      shown + "; nothing was done");
     }
-    CommitPair(files,
-               {{keptContainer.Release(), state.container}, {keptBank.Release(), bank.path}});
+    CommitPair(files, {{keptContainer.Release(), state.container, std::nullopt, std::nullopt},
+                       {keptBank.Release(), bank.path, bank.before, std::nullopt}});
   }
   if (!RemoveState(files, state.number)) {
     throw platform::Failure("FileWriteError",
@@ -184,6 +184,25 @@ void FollowRestoredCopy(platform::FileSystem& files, platform::FileStream& conta
   }
 }
 
+/// Cuts the open bank `bank` back to `size` bytes: in place, or, where the file has a second
+/// name (a hard-linked copy of the folder), by a copy of its first `size` bytes that replaces
+/// it, so that the other name keeps its file.
+void CutBack(platform::FileSystem& files, std::unique_ptr<platform::FileStream>& bank,
+             std::uint64_t size) {
+  std::optional<platform::FileIdentity> identity = files.Identify(*bank);
+  if (!identity || identity->links <= 1) {
+    bank->SetSize(size);
+    bank->Flush();
+    return;
+  }
+  platform::WorkingFile copy = platform::WorkingFile::BesideOpen(files, *bank, kWorkingCopyPrefix);
+  if (!copy) throw platform::Failure("FileCreateError", "no copy could be made beside it");
+  bank->Seek(0, platform::SeekOrigin::Begin);
+  copy->CopyFrom(*bank, size);
+  if (!copy.Replace(bank))
+    throw platform::Failure("FileReplaceError", "its copy could not replace it");
+}
+
 }  // namespace
 
 Undone UndoNewest(platform::FileSystem& files, bool dryRun) {
@@ -225,10 +244,7 @@ Undone UndoNewest(platform::FileSystem& files, bool dryRun) {
   for (std::size_t i = 0; i < banks.size(); ++i) {
     const BankLength& bank = state.banks[i];
     try {
-      if (banks[i]->Size() > bank.before) {
-        banks[i]->SetSize(bank.before);
-        banks[i]->Flush();
-      }
+      if (banks[i]->Size() > bank.before) CutBack(files, banks[i], bank.before);
     } catch (const platform::Failure& failure) {
       throw platform::Failure("FileWriteError", shown + " was restored, but " +
                                                     files.DisplayForm(bank.path) +

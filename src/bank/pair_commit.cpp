@@ -48,9 +48,30 @@ std::string IntentText(const std::vector<PairFile>& files) {
   for (const PairFile& file : files) {
     text += "file " + file.working + "\n";
     text += "to " + file.target + "\n";
+    if (file.size) text += "size " + std::to_string(*file.size) + "\n";
+    if (file.identity) {
+      text += "id " + std::to_string(file.identity->first) + " " +
+              std::to_string(file.identity->second) + "\n";
+    }
   }
   return text + "end\n";
 }
+
+namespace {
+
+std::optional<std::uint64_t> Number(std::string_view text) {
+  if (text.empty() || text.size() > 20) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
+}  // namespace
 
 std::optional<std::vector<PairFile>> ParseIntent(std::string_view text) {
   std::vector<PairFile> files;
@@ -64,7 +85,7 @@ std::optional<std::vector<PairFile>> ParseIntent(std::string_view text) {
       if (line != kIntentHead) return std::nullopt;
       head = true;
     } else if (!pending && StartsWith(line, "file ") && line.size() > 5) {
-      files.push_back({std::string(line.substr(5)), std::string()});
+      files.push_back({std::string(line.substr(5)), std::string(), {}, {}});
       pending = true;
     } else if (pending && StartsWith(line, "to ") && line.size() > 3) {
       // Only a working file beside its target is ever named.
@@ -76,6 +97,19 @@ std::optional<std::vector<PairFile>> ParseIntent(std::string_view text) {
         return std::nullopt;
       }
       pending = false;
+    } else if (!pending && !files.empty() && !files.back().target.empty() && !files.back().size &&
+               !files.back().identity && StartsWith(line, "size ")) {
+      files.back().size = Number(line.substr(5));
+      if (!files.back().size) return std::nullopt;
+    } else if (!pending && !files.empty() && !files.back().target.empty() &&
+               !files.back().identity && StartsWith(line, "id ")) {
+      const std::string_view both = line.substr(3);
+      const std::size_t space = both.find(' ');
+      if (space == std::string_view::npos) return std::nullopt;
+      std::optional<std::uint64_t> volume = Number(both.substr(0, space));
+      std::optional<std::uint64_t> number = Number(both.substr(space + 1));
+      if (!volume || !number) return std::nullopt;
+      files.back().identity = std::make_pair(*volume, *number);
     } else if (!pending && line == "end") {
       end = true;
     } else {
@@ -86,17 +120,55 @@ std::optional<std::vector<PairFile>> ParseIntent(std::string_view text) {
   return files;
 }
 
-void CommitPair(platform::FileSystem& files, const std::vector<PairFile>& pair) {
+namespace {
+
+/// The length and identity of the file `path`; none when there is no such file. A file that
+/// is there but cannot be read raises its failure: that says nothing of what it holds.
+struct FoundFile {
+  std::uint64_t size = 0;
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> identity;
+};
+std::optional<FoundFile> Find(platform::FileSystem& files, const std::string& path) {
+  if (!files.FileExists(path)) return std::nullopt;
+  std::unique_ptr<platform::FileStream> file = files.Open(path, platform::Access::Read);
+  FoundFile found;
+  found.size = file->Size();
+  if (std::optional<platform::FileIdentity> identity = files.Identify(*file)) {
+    found.identity = std::make_pair(identity->volume, identity->file);
+  }
+  return found;
+}
+
+}  // namespace
+
+void CommitPair(platform::FileSystem& files, const std::vector<PairFile>& given) {
   const std::string record(kIntentRecordPath);
   auto undecided = [&](const std::string& why) {
-    for (const PairFile& file : pair) files.Remove(file.working);
+    for (const PairFile& file : given) files.Remove(file.working);
     return platform::Failure("FileWriteError", "Unable to " + why + "; nothing was changed");
   };
   // The working files' names must outlast a power cut once the record names them.
-  for (const PairFile& file : pair) {
+  for (const PairFile& file : given) {
     if (!files.FlushFolder(file.working)) {
       throw undecided("flush the folder of " + files.DisplayForm(file.working));
     }
+  }
+  // Every working file is there, whole, before the record names it.
+  std::vector<PairFile> pair = given;
+  for (PairFile& file : pair) {
+    std::optional<FoundFile> found;
+    try {
+      found = Find(files, file.working);
+    } catch (const platform::Failure& failure) {
+      throw undecided("read " + files.DisplayForm(file.working) + " (" + failure.what() + ")");
+    }
+    if (!found) throw undecided("find " + files.DisplayForm(file.working) + ", a working file");
+    if (file.size && found->size != *file.size) {
+      throw undecided("use " + files.DisplayForm(file.working) + ": it holds " +
+                      std::to_string(found->size) + " bytes, not " + std::to_string(*file.size));
+    }
+    file.size = found->size;
+    file.identity = found->identity;
   }
   platform::WorkingFile intent = platform::WorkingFile::Beside(files, record, kPairWorkingPrefix);
   if (!intent) throw undecided("create " + files.DisplayForm(record));
@@ -122,6 +194,48 @@ void CommitPair(platform::FileSystem& files, const std::vector<PairFile>& pair) 
   files.Remove(record);
 }
 
+namespace {
+
+/// Where a decided change's files stand: how many of them, from the first, were renamed
+/// over their targets already, and the first file that is neither renamed nor there whole.
+struct PairProgress {
+  std::size_t renamed = 0;
+  std::optional<std::string> broken;  // why the change cannot be finished
+};
+
+PairProgress Progress(platform::FileSystem& files, const std::vector<PairFile>& pair) {
+  PairProgress progress;
+  bool renaming = true;  // the renames are made in the record's order
+  for (const PairFile& file : pair) {
+    std::optional<FoundFile> working = Find(files, file.working);
+    if (working) {
+      renaming = false;
+      if (file.size && working->size != *file.size) {
+        progress.broken = files.DisplayForm(file.working) + " holds " +
+                          std::to_string(working->size) + " bytes, not " +
+                          std::to_string(*file.size);
+        return progress;
+      }
+      continue;
+    }
+    // Gone: renamed over its target, or lost. The target is then that very file, or, in a
+    // copy of the folder (where every file has another number), a file of its length.
+    std::optional<FoundFile> target = renaming ? Find(files, file.target) : std::nullopt;
+    const bool isRenamed =
+        renaming && (!file.size ||
+                     (target && (target->identity == file.identity || target->size == *file.size)));
+    if (!isRenamed) {
+      progress.broken = files.DisplayForm(file.working) + ", the new content of " +
+                        files.DisplayForm(file.target) + ", is missing";
+      return progress;
+    }
+    ++progress.renamed;
+  }
+  return progress;
+}
+
+}  // namespace
+
 Recovery RecoverFolder(platform::FileSystem& files) {
   Recovery recovery;
   const std::string record(kIntentRecordPath);
@@ -135,7 +249,25 @@ Recovery RecoverFolder(platform::FileSystem& files) {
                                                    failure.what() + "); nothing was done");
     }
     // A record that is not whole was never published, so nothing was decided.
-    for (const PairFile& file : pair ? *pair : std::vector<PairFile>()) {
+    const std::vector<PairFile> named = pair ? *pair : std::vector<PairFile>();
+    const PairProgress progress = Progress(files, named);
+    if (progress.broken) {
+      // Never half a change: before any rename the old pair stands as it is.
+      if (progress.renamed == 0) {
+        for (const PairFile& file : named) files.Remove(file.working);
+        files.Remove(record);
+        throw platform::Failure(
+            "FileMissingError",
+            "An interrupted change of two files cannot be finished: " + *progress.broken +
+                "; the old files were kept as they were and nothing was changed");
+      }
+      throw platform::Failure(
+          "FileMissingError",
+          "An interrupted change of two files cannot be finished: " + *progress.broken + ", and " +
+              files.DisplayForm(named.front().target) + " was replaced already; " +
+              files.DisplayForm(record) + " is left as it is, and nothing else was done");
+    }
+    for (const PairFile& file : named) {
       if (files.FileExists(file.working) && !files.Rename(file.working, file.target)) {
         throw platform::Failure(
             "FileReplaceError",

@@ -9,8 +9,11 @@
 /// either program finishes with `RecoverFolder` before it does anything else.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -21,10 +24,17 @@ inline constexpr std::string_view kPairWorkingPrefix = "~pc";
 inline constexpr std::string_view kIntentRecordPath = "drevbank.intent";
 
 /// One file of a pair: a working file, written, flushed and closed, and the file it is to
-/// replace. Paths in the games' form.
+/// replace. Paths in the games' form. `size`, given by the caller, is the length the working
+/// file must have: a shorter or longer one is not committed. The record also names the working
+/// file's length and identity (volume and file number, which a rename keeps), so that a run
+/// finishing the change can tell a working file already renamed over its target (the target
+/// is that file, or in a copied folder a file of its length) from one that is gone; a record
+/// of an earlier version names neither.
 struct PairFile {
   std::string working;
   std::string target;
+  std::optional<std::uint64_t> size;
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> identity;  // volume, file number
   friend bool operator==(const PairFile&, const PairFile&) = default;
 };
 
@@ -32,9 +42,10 @@ struct PairFile {
 std::string IntentText(const std::vector<PairFile>& files);
 std::optional<std::vector<PairFile>> ParseIntent(std::string_view text);
 
-/// Makes every working file of `pair` its target's content at once. Raises a failure when
-/// the change cannot be decided (nothing changed; the working files are removed), or when
-/// it was decided but could not be finished (the next run finishes it).
+/// Makes every working file of `pair` its target's content at once. The record is written
+/// only once every working file is there, of its length. Raises a failure when the change
+/// cannot be decided (nothing changed; the working files are removed), or when it was decided
+/// but could not be finished (the next run finishes it).
 void CommitPair(platform::FileSystem& files, const std::vector<PairFile>& pair);
 
 /// What a run found and did before its own work.
@@ -46,8 +57,12 @@ struct Recovery {
 /// Finishes a decided change whose intent record is there (renames whichever working file
 /// is still there over its target, then removes the record), then removes the working
 /// files in the folders the game's banks and indexes lie in that no record names and no
-/// run is using. Raises a failure when a decided change cannot be finished: no change may
-/// be made to the folder before it is.
+/// run is using. A record that names a working file that is neither there, of its length,
+/// nor already its target's file is not finished: before any of its renames the old pair
+/// is kept (the record and the working files are removed) and a failure says so; half a
+/// change is never published. Raises a failure when a decided change cannot be finished: no
+/// change may be made to the folder before it is. Only the holder of the folder's writer
+/// lock may call it (writer_lock.h).
 Recovery RecoverFolder(platform::FileSystem& files);
 
 }  // namespace bank

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/failure.h"
 #include "support/memory_file_system.h"
 
 namespace bank {
@@ -14,8 +15,8 @@ namespace {
 using fixture::MemoryFileSystem;
 using Bytes = std::vector<unsigned char>;
 
-const std::vector<PairFile> kPair = {{"required\\~pcAAAAAA", "required\\audgame.viv"},
-                                     {"pbp\\~pcBBBBBB", "pbp\\audpbpe.big"}};
+const std::vector<PairFile> kPair = {{"required\\~pcAAAAAA", "required\\audgame.viv", {}, {}},
+                                     {"pbp\\~pcBBBBBB", "pbp\\audpbpe.big", {}, {}}};
 const std::string kText =
     "drevbank change of two files\n"
     "file required\\~pcAAAAAA\n"
@@ -80,6 +81,122 @@ TEST(PairCommit, RecoveryFinishesADecidedChangeAndRemovesStrays) {
     std::vector<std::string> left;
     for (const auto& [path, content] : files.Files()) left.push_back(path);
     EXPECT_EQ(left, (std::vector<std::string>{"pbp/audpbpe.big", "required/audgame.viv"}));
+  }
+}
+
+TEST(PairCommit, TheRecordNamesEachWorkingFilesLengthAndIdentity) {
+  std::vector<PairFile> pair = kPair;
+  pair[0].size = 1234;
+  pair[0].identity = std::make_pair(std::uint64_t{2049}, std::uint64_t{77});
+  pair[1].size = 0;
+  const std::string text =
+      "drevbank change of two files\n"
+      "file required\\~pcAAAAAA\n"
+      "to required\\audgame.viv\n"
+      "size 1234\n"
+      "id 2049 77\n"
+      "file pbp\\~pcBBBBBB\n"
+      "to pbp\\audpbpe.big\n"
+      "size 0\n"
+      "end\n";
+  EXPECT_EQ(IntentText(pair), text);
+  EXPECT_EQ(ParseIntent(text), pair);
+  const char* bad[] = {"size x\n", "size 1\nsize 2\n", "id 1\n", "id 1 x\n",
+                       "size 99999999999999999999999\n"};
+  for (const char* line : bad) {
+    EXPECT_FALSE(ParseIntent("drevbank change of two files\nfile pbp\\~pcB\nto pbp\\a.big\n" +
+                             std::string(line) + "end\n"))
+        << line;
+  }
+}
+
+/// The identity the in-memory file system gives the file at `path`, as a record names it.
+std::string IdLine(MemoryFileSystem& files, const std::string& path) {
+  std::optional<platform::FileIdentity> identity =
+      files.Identify(*files.Open(path, platform::Access::Read));
+  return "id " + std::to_string(identity->volume) + " " + std::to_string(identity->file) + "\n";
+}
+
+// A roll-forward publishes a decided change only when every working file is there, whole, or
+// already renamed over its target; otherwise it keeps the old pair (before any rename) and
+// says so, and never publishes half a change.
+TEST(PairCommit, RecoveryNeverPublishesHalfAChange) {
+  struct Case {
+    const char* name;
+    bool containerRenamed;  // the first rename was made before the stop
+    bool copied;            // in a copy of the folder: every file has another number
+    bool bankWorkingThere;  // the bank's working file is there
+    std::size_t bankSize;   // the length the record names for it
+    bool finishes;          // the change is finished
+    bool keepsOld;          // the old pair is kept and the record removed
+  };
+  const Case cases[] = {
+      {"both there, whole", false, false, true, 8, true, false},
+      {"container renamed, bank there", true, false, true, 8, true, false},
+      {"container renamed in a copied folder", true, true, true, 8, true, false},
+      {"the bank's working file is gone", false, false, false, 8, false, true},
+      {"the bank's working file is short", false, false, true, 9, false, true},
+      {"container renamed, then the bank's file is gone", true, false, false, 8, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFileSystem files;
+    files.Put("required/audgame.viv", Text("old container"));
+    files.Put("pbp/audpbpe.big", Text("the old bank"));
+    files.Put("required/~pcAAAAAA", Text("new container"));
+    const std::string containerId = c.copied ? "id 1 999\n" : IdLine(files, "required/~pcAAAAAA");
+    if (c.containerRenamed) files.Rename("required/~pcAAAAAA", "required/audgame.viv");
+    files.Put("pbp/~pcBBBBBB", Text("new bank"));
+    const std::string bankId = IdLine(files, "pbp/~pcBBBBBB");
+    if (!c.bankWorkingThere) files.Remove("pbp/~pcBBBBBB");
+    const std::string record =
+        "drevbank change of two files\nfile required\\~pcAAAAAA\n"
+        "to required\\audgame.viv\nsize 13\n" +
+        containerId + "file pbp\\~pcBBBBBB\nto pbp\\audpbpe.big\nsize " +
+        std::to_string(c.bankSize) + "\n" + bankId + "end\n";
+    files.Put("drevbank.intent", Text(record));
+
+    if (c.finishes) {
+      EXPECT_TRUE(RecoverFolder(files).finished);
+      EXPECT_EQ(*files.Get("required/audgame.viv"), Text("new container"));
+      EXPECT_EQ(*files.Get("pbp/audpbpe.big"), Text("new bank"));
+      EXPECT_FALSE(files.FileExists("drevbank.intent"));
+      continue;
+    }
+    EXPECT_THROW(RecoverFolder(files), platform::Failure);
+    EXPECT_EQ(*files.Get("pbp/audpbpe.big"), Text("the old bank"));
+    if (c.keepsOld) {
+      EXPECT_EQ(*files.Get("required/audgame.viv"), Text("old container"));
+      std::vector<std::string> left;
+      for (const auto& [path, content] : files.Files()) left.push_back(path);
+      EXPECT_EQ(left, (std::vector<std::string>{"pbp/audpbpe.big", "required/audgame.viv"}));
+    } else {
+      // Half of it was published before the file went: the record stays for a person to see.
+      EXPECT_TRUE(files.FileExists("drevbank.intent"));
+    }
+  }
+}
+
+TEST(PairCommit, AWorkingFileThatIsMissingOrShortDecidesNothing) {
+  for (bool missing : {true, false}) {
+    SCOPED_TRACE(missing ? "missing" : "short");
+    MemoryFileSystem files;
+    files.Put("required/audgame.viv", Text("old container"));
+    files.Put("pbp/audpbpe.big", Text("old bank"));
+    files.Put("required/~pcAAAAAA", Text("new container"));
+    if (!missing) files.Put("pbp/~pcBBBBBB", Text("new ba"));
+    std::vector<PairFile> pair = {{"required/~pcAAAAAA", "required/audgame.viv", 13, {}},
+                                  {"pbp/~pcBBBBBB", "pbp/audpbpe.big", 8, {}}};
+    try {
+      CommitPair(files, pair);
+      ADD_FAILURE() << "committed";
+    } catch (const platform::Failure& failure) {
+      EXPECT_NE(std::string(failure.what()).find("nothing was changed"), std::string::npos)
+          << failure.what();
+    }
+    EXPECT_EQ(*files.Get("required/audgame.viv"), Text("old container"));
+    EXPECT_EQ(*files.Get("pbp/audpbpe.big"), Text("old bank"));
+    EXPECT_EQ(files.Files().size(), 2u);
   }
 }
 

@@ -38,12 +38,25 @@ void CompactRequested(const Request& request, Platform& platform, Progress& prog
     const std::string sizes = files.DisplayForm(done.bankPath) + ": " +
                               std::to_string(done.before) + " -> " + std::to_string(done.after) +
                               " bytes (";
-    const std::string freed = std::to_string(done.before - done.after);
+    const std::uint64_t given = done.before - done.after;
+    const std::string freed = std::to_string(given);
+    // The history's state of a compaction keeps the old bank, so the disk has the bytes back
+    // only once that state goes.
+    const std::string onDisk =
+        " bytes; on disk they come free when the history drops the state that keeps the old "
+        "bank";
     ChangeReport report;
     if (request.dryRun) {
-      report.lines.push_back("would compact " + sizes + "would free " + freed + ")");
+      report.lines.push_back(
+          "would compact " + sizes +
+          (given == 0 || request.noHistory
+               ? "would free " + freed + ")"
+               : "the bank would give back " + freed + onDisk + ", or at once with --no-history)"));
     } else {
-      report.lines.push_back("compacted " + sizes + freed + " freed)");
+      const bool kept = done.history && done.history->kept;
+      report.lines.push_back("compacted " + sizes +
+                             (given == 0 || !kept ? freed + " freed)"
+                                                  : "the bank gives back " + freed + onDisk + ")"));
       NoteKept(done.history, files, report);
     }
     each(report);

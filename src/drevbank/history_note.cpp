@@ -53,6 +53,17 @@ void NoteKept(const std::optional<KeptState>& kept, FileSystem& files, ChangeRep
         "this file system cannot link files: the replaced container was copied into " + folder +
         " (" + std::to_string(kept->copied) + " bytes)");
   }
+  NoteDropped(kept->dropped, report);
+}
+
+void NoteDropped(unsigned dropped, ChangeReport& report) {
+  if (dropped == 0) return;
+  report.lines.push_back(
+      std::to_string(dropped) +
+      (dropped == 1 ? " older state of the history was dropped; it"
+                    : " older states of the history were dropped; they") +
+      " can no longer be undone (the history keeps 20 states within its budget, and none "
+      "older than a compaction once a change follows it)");
 }
 
 void RenderText(const ChangeReport& report, Output& out, Console& console) {

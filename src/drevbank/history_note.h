@@ -26,5 +26,7 @@ void AskForHistory(bank::FolderEdit& edit, const Request& request);
 /// could be kept.
 void NoteKept(const std::optional<bank::KeptState>& kept, platform::FileSystem& files,
               ChangeReport& report);
+/// Adds to `report` the line that says how many older states keeping a new one dropped.
+void NoteDropped(unsigned dropped, ChangeReport& report);
 
 }  // namespace drevbank

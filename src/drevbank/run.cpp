@@ -2,9 +2,10 @@
 
 #include <memory>
 #include <new>
+#include <optional>
 
-#include "bank/pair_commit.h"
 #include "bank/refusal.h"
+#include "bank/writer_lock.h"
 #include "drevbank/command_line.h"
 #include "drevbank/command_table.h"
 #include "drevbank/commands.h"
@@ -60,21 +61,34 @@ class WaitForBusyFiles {
   FileSystem& files_;
 };
 
+void ReportRecovery(Console& console, const Recovery& recovery) {
+  if (recovery.finished) {
+    Error(console, "finished a change of two files that an interrupted run had decided");
+  }
+}
+
 }  // namespace
 
 int Run(const std::vector<std::string>& arguments, Platform& platform, CommandFunction serve) {
   Console& console = platform.console;
+  // The command changes the folder all or nothing (a compaction of every bank commits each
+  // bank on its own).
+  bool allOrNothing = false;
   try {
     Request request = ParseCommandLine(arguments);
     request.commandLine = CommandLineText(arguments);
     ProgressLine progress(console, !request.quiet && console.ErrorIsTerminal());
     WaitForBusyFiles wait(platform, request.waitSeconds, progress);
     Output out(console, progress);
-    if (request.command != Command::Help && request.command != Command::Version) {
-      // A change of two files that a run left decided but unfinished is finished first.
-      if (RecoverFolder(platform.files).finished) {
-        Error(console, "finished a change of two files that an interrupted run had decided");
-      }
+    // A run that may change the folder holds its writer lock throughout, and first finishes
+    // a change of two files that an interrupted run decided; a run that only reads takes no
+    // lock and changes nothing.
+    std::optional<FolderWriter> writer;
+    const bool changes = Commits(request.command) || request.command == Command::Undo;
+    allOrNothing = changes && request.command != Command::Compact;
+    if (changes) {
+      writer.emplace(platform.files);
+      ReportRecovery(console, writer->Recovered());
     }
     int code = Dispatch(request, platform, out, serve);
     out.Flush();
@@ -91,6 +105,13 @@ int Run(const std::vector<std::string>& arguments, Platform& platform, CommandFu
     } catch (...) {
     }
     return ExitCode(error.Kind());
+  } catch (const DiskFull& full) {
+    try {
+      Error(console, "the disk is full: " + platform.files.DisplayForm(full.File()) +
+                         " could not be written" + (allOrNothing ? "; nothing was changed" : ""));
+    } catch (...) {
+    }
+    return ExitCode(full.Kind());
   } catch (const ToolError& error) {
     try {
       Error(console, error.what());

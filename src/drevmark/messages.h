@@ -66,7 +66,7 @@ inline const std::string kMissingDataFiles =
 inline const std::string kIndexNotFound = kErrorFrame + std::string(bank::refusal::kIndexNotFound);
 inline const std::string kNumberExists = kErrorFrame + std::string(bank::refusal::kNumberExists);
 inline constexpr std::string_view kCannotExpand = "\rError: cannot expand stream.";
-inline constexpr std::string_view kIndexCorrupted =
-    "Warning, index file is now corrupted, restore from back-up";
+// Every change is all or nothing: when the expansion cannot be made, the index is as it was.
+inline constexpr std::string_view kIndexUnchanged = "The index file is unchanged.";
 
 }  // namespace drevmark::text

@@ -5,7 +5,7 @@
 
 #include "bank/drevmark_command.h"
 #include "bank/folder_edit.h"
-#include "bank/pair_commit.h"
+#include "bank/writer_lock.h"
 #include "drevmark/console_protocol.h"
 #include "drevmark/game_detection.h"
 #include "drevmark/messages.h"
@@ -26,7 +26,7 @@ class ConsoleSteps : public EditObserver {
   void Begin(EditStep step) override { Progress(console_, text::StepText(step)); }
   void Done(EditStep) override { drevmark::Done(console_); }
   void ContainerNotReplaced() override {
-    if (import_) StopWithMessage(console_, {text::kCannotExpand, text::kIndexCorrupted});
+    if (import_) StopWithMessage(console_, {text::kCannotExpand, text::kIndexUnchanged});
   }
 
  private:
@@ -46,6 +46,10 @@ void RunCommand(const std::vector<std::string>& arguments, Platform& platform) {
   const Edition* edition = DetectEdition(platform.files);
   if (edition == nullptr) StopWithMessage(console, {text::kUnknownGame});
   if (!edition->registryKey.empty()) UpdateInstalledFrom(platform.registry, edition->registryKey);
+  // The folder's writer lock, held until the run ends; another run that holds it makes this
+  // one fail at once, as a file in use always has. Its holder first finishes a change of two
+  // files that an interrupted run decided.
+  FolderWriter writer(platform.files);
   // The edit outlives a refusal: its files stay open until the refusal has been shown and
   // the run ends.
   std::optional<ConsoleSteps> steps;
@@ -72,8 +76,6 @@ int Run(std::vector<std::string> arguments, Platform& platform) {
   std::string message;
   const void* address = nullptr;
   try {
-    // A change of two files that an interrupted run decided is finished before anything else.
-    RecoverFolder(platform.files);
     RunCommand(arguments, platform);
     return kExitSuccess;
   } catch (const RunStopped& stopped) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "platform/tool_error.h"
 
@@ -37,6 +38,19 @@ class FileBusy : public Failure {
   explicit FileBusy(const std::string& message, const void* address = nullptr)
       : Failure(ErrorKind::Busy, "FileOpenError", message,
                 address ? address : __builtin_return_address(0)) {}
+};
+
+/// A write that found no room left on the disk: a "StreamWriteError" like any other to
+/// those that report it so, and it names the file written for those that say more.
+class DiskFull : public Failure {
+ public:
+  DiskFull(std::string file, const void* address)
+      : Failure("StreamWriteError", "Stream write error", address), file_(std::move(file)) {}
+  /// The file being written, in the games' form.
+  const std::string& File() const { return file_; }
+
+ private:
+  std::string file_;
 };
 
 /// An exact read that moved fewer bytes than asked.

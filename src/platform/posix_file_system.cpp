@@ -46,6 +46,7 @@ class PosixFileStream : public TrackedFileStream {
     while (count > 0) {
       ssize_t n = ::pwrite(fd_, bytes, count, static_cast<off_t>(position_));
       if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno == ENOSPC) throw DiskFull(name_, __builtin_return_address(0));
       if (n <= 0) throw StreamWriteError();
       bytes += n;
       count -= static_cast<std::size_t>(n);
@@ -60,7 +61,10 @@ class PosixFileStream : public TrackedFileStream {
 
   void Flush() override {
     // The data and what is needed to read it back (the size); other metadata can wait.
-    if (::fdatasync(fd_) != 0) throw StreamWriteError();
+    if (::fdatasync(fd_) != 0) {
+      if (errno == ENOSPC) throw DiskFull(name_, __builtin_return_address(0));
+      throw StreamWriteError();
+    }
   }
 
   /// Copies in the kernel, in pieces; once a piece is copied, writing the piece before it to
@@ -85,6 +89,7 @@ class PosixFileStream : public TrackedFileStream {
         kernelCopy_ = false;
         return FileStream::CopyFrom(source, count);
       }
+      if (n < 0 && errno == ENOSPC) throw DiskFull(name_, __builtin_return_address(0));
       if (n < 0) throw StreamWriteError();
       if (n == 0) throw StreamReadError();  // the source ended early
       done += static_cast<std::uint64_t>(n);
@@ -275,28 +280,47 @@ bool PosixFileSystem::ClearReadOnly(std::string_view path) {
 }
 
 std::unique_ptr<FileStream> PosixFileSystem::Open(std::string_view path, Access access) {
-  std::string native = Locate(path);
   std::string shown = DisplayForm(path);
-  int fd = ::open(native.c_str(), (access == Access::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC);
-  if (fd < 0) ThrowOpenError(shown, errno);
-  // Only a regular file is a game file: a folder or a device is refused.
-  struct stat info;
-  int error = ::fstat(fd, &info) != 0 ? errno
-              : S_ISREG(info.st_mode) ? 0
-              : S_ISDIR(info.st_mode) ? EISDIR
-                                      : EINVAL;
-  if (error == 0 && access == Access::ReadWrite) {
-    error = LockExclusive(fd);
-    if (error == EWOULDBLOCK) {
-      WaitUntilFree(busyWait_, shown, [&] { return (error = LockExclusive(fd)) != EWOULDBLOCK; });
+  bool told = false;  // the wait is said once, however often the file is opened again
+  for (int attempt = 0;; ++attempt) {
+    std::string native = Locate(path);
+    int fd = ::open(native.c_str(), (access == Access::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    if (fd < 0) ThrowOpenError(shown, errno);
+    // Only a regular file is a game file: a folder or a device is refused.
+    struct stat info;
+    int error = ::fstat(fd, &info) != 0 ? errno
+                : S_ISREG(info.st_mode) ? 0
+                : S_ISDIR(info.st_mode) ? EISDIR
+                                        : EINVAL;
+    if (error == 0 && access == Access::ReadWrite) {
+      error = LockExclusive(fd);
+      if (error == EWOULDBLOCK) {
+        BusyWait wait = busyWait_;
+        if (told) wait.waiting = nullptr;
+        told = true;
+        WaitUntilFree(wait, shown, [&] { return (error = LockExclusive(fd)) != EWOULDBLOCK; });
+      }
     }
+    if (error == 0 && access == Access::ReadWrite) {
+      // The lock is on the file that was opened. A run that held it may have replaced the
+      // file under the name meanwhile (a rename): then the lock guards a file no longer
+      // there, and the name is opened again, so the change is made on what the name holds.
+      struct stat named;
+      if (::fstat(fd, &info) == 0 &&
+          (::stat(native.c_str(), &named) != 0 || named.st_dev != info.st_dev ||
+           named.st_ino != info.st_ino) &&
+          attempt < 1000) {
+        ::close(fd);
+        continue;
+      }
+    }
+    if (error != 0) {
+      ::close(fd);
+      ThrowOpenError(shown, error);
+    }
+    return std::make_unique<PosixFileStream>(fd, std::string(path), native,
+                                             static_cast<std::uint64_t>(info.st_size));
   }
-  if (error != 0) {
-    ::close(fd);
-    ThrowOpenError(shown, error);
-  }
-  return std::make_unique<PosixFileStream>(fd, std::string(path), native,
-                                           static_cast<std::uint64_t>(info.st_size));
 }
 
 namespace {

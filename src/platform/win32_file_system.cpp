@@ -52,7 +52,13 @@ class Win32FileStream : public TrackedFileStream {
       DWORD put = 0;
       OVERLAPPED at = At(position_);
       DWORD ask = static_cast<DWORD>(count > (1u << 30) ? (1u << 30) : count);
-      if (!WriteFile(handle_, bytes, ask, &put, &at) || put == 0) throw StreamWriteError();
+      if (!WriteFile(handle_, bytes, ask, &put, &at) || put == 0) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) {
+          throw DiskFull(name_, __builtin_return_address(0));
+        }
+        throw StreamWriteError();
+      }
       bytes += put;
       count -= put;
       Advance(put);

@@ -63,6 +63,8 @@ class WorkingFile {
   std::string Close();
   /// Hands the closed file over to whoever renames or removes it; its name.
   std::string Release() noexcept;
+  /// Hands the open file over to the caller, who publishes or discards it from now on.
+  std::unique_ptr<FileStream> Take() noexcept { return std::move(stream_); }
   /// Deletes the file, if any.
   void Discard() noexcept;
 

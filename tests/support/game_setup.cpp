@@ -63,4 +63,13 @@ void Game::Write(const Bytes& header, const Bytes& data) const {
   WriteFile(dir / "snd.dat", data);
 }
 
+std::map<std::string, Bytes> ReadBanks(const Game& game) {
+  std::map<std::string, Bytes> banks;
+  for (const std::filesystem::path& path : {game.PbpContainerPath(), game.RinkContainerPath(),
+                                            game.dir / kPbpBank, game.dir / kRinkBank}) {
+    banks[path.string()] = ReadFile(path);
+  }
+  return banks;
+}
+
 }  // namespace fixture

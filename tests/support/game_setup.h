@@ -5,6 +5,8 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
+#include <string>
 
 #include "support/game_folder.h"
 #include "support/memory_file_system.h"
@@ -43,6 +45,9 @@ struct Game {
   void Write(const Bytes& header = Header(kFormat, 0, 24),
              const Bytes& data = Pattern(700, 15)) const;
 };
+
+/// The containers and audio banks of a folder written by `Game::Write`, by path.
+std::map<std::string, Bytes> ReadBanks(const Game& game);
 
 /// The sounds 5, 10 and 20 in category 1, then 3 and 900 in category 3 and 4 in 11;
 /// 30 and 40 in the rink-speech bank's category 5.

@@ -8,6 +8,7 @@
 /// flushes its folder (`Replace`, `Publish`, `Rename`) flushes the renamed file first.
 #pragma once
 
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <random>
@@ -32,12 +33,16 @@ class MemoryFileSystem : public platform::FileSystem {
   MemoryFileSystem Clone() const;
   /// Every file, by normalised path.
   const std::map<std::string, Content>& Files() const { return files_; }
-  /// Every file's bytes, but those whose path starts with `skipped` (a folder such as
-  /// "drevbank.history/", whose records differ between runs that leave the same banks).
-  std::map<std::string, std::vector<unsigned char>> Contents(std::string_view skipped = {}) const {
+  /// Every file's bytes, but those whose path starts with one of `skipped` (a folder such as
+  /// "drevbank.history/", whose records differ between runs that leave the same banks, or
+  /// the writer lock "drevbank.lock", which the first run that may change the folder makes).
+  std::map<std::string, std::vector<unsigned char>> Contents(
+      std::initializer_list<std::string_view> skipped = {}) const {
     std::map<std::string, std::vector<unsigned char>> all;
     for (const auto& [path, content] : files_) {
-      if (skipped.empty() || path.rfind(skipped, 0) != 0) all[path] = *content;
+      bool skip = false;
+      for (std::string_view prefix : skipped) skip = skip || path.rfind(prefix, 0) == 0;
+      if (!skip) all[path] = *content;
     }
     return all;
   }

@@ -11,6 +11,7 @@
 
 #include "bank/folder_edit.h"
 #include "bank/refusal.h"
+#include "bank/writer_lock.h"
 #include "drevbank/bank_access.h"
 #include "drevbank/commands.h"
 #include "drevbank/results.h"
@@ -409,6 +410,9 @@ HttpResponse BankApi::Handle(const HttpRequest& request) {
         command.wavData = request.body;
       }
       std::unique_lock change(folderLock_);
+      // The folder's writer lock, as a change from the console takes it: a console run
+      // that changes the folder is waited for (then 409 "busy"), never raced.
+      bank::FolderWriter writer(platform_.files);
       // The page's message is what the change did; a warning that no state of it could be
       // kept is not part of it.
       return Json(200, RenderJson(route == Route::Undo ? UndoNewestChange(command, platform_.files)

@@ -1,0 +1,43 @@
+/// One writer at a time per game folder. Every run that may change the folder — a change, an
+/// undo, a compaction, a script, a change from the page, drevmark's import and rename — holds
+/// the file `drevbank.lock` in the game folder open for exclusive use (an operating-system
+/// lock, released by the system when the process ends, so a killed run never blocks the
+/// next) from before it reads anything its change depends on until its commit and its
+/// history state are done. Only the holder finishes a change an interrupted run decided and
+/// removes working files other runs left, so no run removes the files of a run still at
+/// work. The lock file is made under its name only where none exists, and is never removed:
+/// two first runs at the same moment open the same file and take turns. Runs that only read
+/// take no lock and change nothing.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "bank/pair_commit.h"
+#include "platform/file_system.h"
+
+namespace bank {
+
+inline constexpr std::string_view kWriterLockPath = "drevbank.lock";
+
+/// The held writer lock of a game folder, and what the holder found and finished first.
+class FolderWriter {
+ public:
+  /// Takes the lock, waiting as the file system's busy wait says (a `FileBusy` failure when
+  /// another run still holds it), then finishes an interrupted two-file change and removes
+  /// stray working files (`RecoverFolder`). A folder where the lock file cannot be made (a
+  /// read-only game folder) is worked on without it: no run can publish a change there.
+  explicit FolderWriter(platform::FileSystem& files);
+  FolderWriter(FolderWriter&&) = default;
+  FolderWriter& operator=(FolderWriter&&) = default;
+
+  const Recovery& Recovered() const { return recovery_; }
+  /// Whether the lock file is held (false only where it cannot be made).
+  bool Held() const { return lock_ != nullptr; }
+
+ private:
+  std::unique_ptr<platform::FileStream> lock_;
+  Recovery recovery_;
+};
+
+}  // namespace bank
