@@ -353,15 +353,6 @@ TEST(Drevbank, DeleteReplaceAndApplyChangeTheFolderAtOnce) {
 
 namespace {
 
-/// Every file of a folder with its bytes.
-std::map<std::string, Bytes> AllFiles(const fs::path& folder) {
-  std::map<std::string, Bytes> all;
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    if (entry.is_regular_file()) all[entry.path().string()] = ReadFile(entry.path());
-  }
-  return all;
-}
-
 TEST(Drevbank, AMistakeIsRefusedAlikeOnTheCommandLineAndInAScript) {
   struct Case {
     int version;
@@ -414,7 +405,7 @@ TEST(Drevbank, AMistakeIsRefusedAlikeOnTheCommandLineAndInAScript) {
     SCOPED_TRACE(std::to_string(c.version) + ": " + line);
     TempFolder folder;
     Game(folder.path(), c.version).Write();
-    const auto before = AllFiles(folder.path());
+    const auto before = FilesBelow(folder.path());
     if (c.args[0][0] != '-') {
       ToolResult r = RunBank(folder.path(), c.args);
       EXPECT_EQ(r.exitCode, 2);
@@ -427,7 +418,7 @@ TEST(Drevbank, AMistakeIsRefusedAlikeOnTheCommandLineAndInAScript) {
       EXPECT_EQ(r.err, "drevbank: line 1: " + c.message + Nl());
       fs::remove(folder.path() / "roster.txt");
     }
-    EXPECT_EQ(AllFiles(folder.path()), before);
+    EXPECT_EQ(FilesBelow(folder.path()), before);
   }
   // A category the edition has not but the bank holds is listed (the small bank holds
   // sound 4 in category 11, which NHL 2000 has not).

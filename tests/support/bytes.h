@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,5 +25,7 @@ Bytes Pattern(std::size_t length, std::uint32_t seed);
 
 Bytes ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const Bytes& bytes);
+/// Every file below `folder`, by its path inside it (with "/"), with its bytes.
+std::map<std::string, Bytes> FilesBelow(const std::filesystem::path& folder);
 
 }  // namespace fixture
