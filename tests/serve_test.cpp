@@ -286,6 +286,10 @@ TEST(Serve, DeletesAndRenamesAsTheCommandLineDoesAndRefusesWithItsMessages) {
       EXPECT_EQ(reply.status, refused.status);
       EXPECT_EQ(reply.body, RefusalBody(refused.error));
     }
+    // The page's words: its model sound where the command line says --like.
+    Reply noModel = server.Post("/api/sound/pbp/7/add", "RIFF");
+    EXPECT_EQ(noModel.status, 409);
+    EXPECT_TRUE(noModel.Has("; name a model sound") && !noModel.Has("--")) << noModel.body;
     EXPECT_EQ(Snapshot(folder.path()), before);
     // German on an edition without it: a bad request, as the command line refuses it.
     if (version != 2002) {
