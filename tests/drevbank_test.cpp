@@ -69,18 +69,14 @@ TEST(Drevbank, GrammarOfTheCommandLine) {
                          c.errStart.find("not in the bank") != std::string::npos;
     if (c.exitCode == 2 && !refusal && !c.args.empty() && c.args[0] != "help" &&
         c.args[0] != "frobnicate") {
-      // One line naming the mistake, the command's own usage line and where to read more.
+      // One line naming the mistake, then the command's own usage line.
       std::size_t lines = 0;
       for (std::size_t at = r.err.find(Nl()); at != std::string::npos;
            at = r.err.find(Nl(), at + 1)) {
         ++lines;
       }
-      EXPECT_EQ(lines, 3u) << r.err;
+      EXPECT_EQ(lines, 2u) << r.err;
       EXPECT_EQ(r.err.find("usage: drevbank " + c.args[0] + " "), r.err.find(Nl()) + Nl().size())
-          << r.err;
-      EXPECT_NE(
-          r.err.find(Nl() + "drevbank help " + c.args[0] + " tells more, with an example" + Nl()),
-          std::string::npos)
           << r.err;
     }
     if (c.exitCode == 0 && c.args.size() == 2 && (c.args[0] == "help" || c.args[1] == "--help")) {

@@ -84,10 +84,7 @@ int Run(const std::vector<std::string>& arguments, Platform& platform, CommandFu
     // command the whole usage.
     const CommandRow* row = arguments.empty() ? nullptr : FindCommand(arguments[0]);
     std::vector<std::string> usage = UsageLines();
-    if (row != nullptr && row->usage != nullptr) {
-      usage = {UsageLine(*row),
-               std::string("drevbank help ") + row->name + " tells more, with an example"};
-    }
+    if (row != nullptr && row->usage != nullptr) usage = {UsageLine(*row)};
     std::string text = "drevbank: " + std::string(error.what());
     text += kNativeLineEnd;
     for (const std::string& line : usage) {
