@@ -1,8 +1,11 @@
 # Writes the header that embeds the page of drevbank serve: each file of the page as its exact
 # bytes, with the name it is served under. Run at build time (cmake -P), so an edit of a page
-# file rebuilds the server without configuring again.
+# file rebuilds the server without configuring again. With NAMESPACE and DOC it embeds other
+# files the same way (drevmark-sample's MicroTalk vectors): the namespace of the header, and
+# the first line of its comment.
 #
-#   cmake -DOUTPUT=<header> -DFILES=<file>,<file>,... -P embed_page.cmake
+#   cmake -DOUTPUT=<header> -DFILES=<file>,<file>,... [-DNAMESPACE=a::b -DDOC=text]
+#         -P embed_page.cmake
 string(REPLACE "," ";" files "${FILES}")
 set(arrays "")
 set(entries "")
@@ -21,14 +24,18 @@ foreach(file IN LISTS files)
   string(APPEND entries "    {\"${name}\", std::string_view(kPageFile${index}, ${size})},\n")
   math(EXPR index "${index} + 1")
 endforeach()
-set(text "/// The page of `drevbank serve`, embedded: each file of src/drevbank/serve/page/ as its bytes, with the
+if(NOT DEFINED NAMESPACE)
+  set(NAMESPACE "serve::page")
+  set(DOC "The page of `drevbank serve`, embedded: each file of src/drevbank/serve/page/ as its bytes, with the
 /// name it is served under. Generated at build time by cmake/embed_page.cmake; edit the page's
-/// files, not this one.
+/// files, not this one.")
+endif()
+set(text "/// ${DOC}
 #pragma once
 
 #include <string_view>
 
-namespace serve::page {
+namespace ${NAMESPACE} {
 
 ${arrays}
 struct File {
@@ -39,6 +46,6 @@ struct File {
 inline constexpr File kFiles[] = {
 ${entries}};
 
-}  // namespace serve::page
+}  // namespace ${NAMESPACE}
 ")
 file(WRITE "${OUTPUT}" "${text}")

@@ -5,10 +5,12 @@
 // scripts with WAV lines, bad recordings, and verify's stream warnings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <set>
 
 #include "bank/data_extent.h"
 #include "sound/group_header.h"
@@ -533,11 +535,13 @@ TEST(DrevbankSound, AScriptWithWavLinesEqualsItsLinesOneByOne) {
       ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
     }
     WriteFile(atOnce.path() / "roster.txt", Bytes(script.begin(), script.end()));
+    const Bytes goal = ReadFile(atOnce.path() / "sounds/goal.hdr");
     ToolResult r = RunBank(atOnce.path(), {"apply", "roster.txt"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(BankFiles(atOnce.path(), version) == BankFiles(oneByOne.path(), version));
-    EXPECT_EQ(ReadFile(atOnce.path() / "sounds/goal.hdr"),
-              ReadFile(oneByOne.path() / "sounds/goal.hdr"));
+    // drevmark wrote its new number into its input; the script's drevmark line did not.
+    EXPECT_NE(ReadFile(oneByOne.path() / "sounds/goal.hdr"), goal);
+    EXPECT_EQ(ReadFile(atOnce.path() / "sounds/goal.hdr"), goal);
   }
 }
 
@@ -686,6 +690,98 @@ TEST(DrevbankSound, VerifyWarnsOfStreamsOutsideTheDataAndOfDamagedStreams) {
   r = RunBank(madeUp.path(), {"verify"});
   EXPECT_EQ(r.exitCode, 0) << r.out;
   EXPECT_NE(r.out.find(": 0 errors, 0 warnings"), std::string::npos) << r.out;
+}
+
+}  // namespace
+
+namespace {
+
+/// The sounds an export wrote into `folder`: each file's name without its extension and,
+/// for a WAV of several variations, without "-K".
+std::set<std::string> ExportedSounds(const fs::path& folder) {
+  std::set<std::string> sounds;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    std::string stem = entry.path().stem().string();
+    if (std::count(stem.begin(), stem.end(), '-') == 2) stem.resize(stem.rfind('-'));
+    sounds.insert(stem);
+  }
+  return sounds;
+}
+
+TEST(DrevbankSound, CategoryAndNumbersNarrowAnExportOfAll) {
+  struct Case {
+    std::vector<std::string> options;
+    std::set<std::string> sounds;
+  };
+  const Case cases[] = {
+      {{"--category", "3"}, {"c3-800", "c3-803", "c3-806", "c3-809"}},
+      {{"--numbers", "800-805"}, {"c3-800", "c3-803"}},
+      {{"--numbers", "4-7"}, {"c1-5", "c1-7", "c11-4", "c11-7"}},
+      {{"--numbers", "$3"}, {"c1-3"}},
+      {{"--category", "11", "--numbers", "1-4"}, {"c11-1", "c11-4"}},
+      {{"--category", "1", "--numbers", "800-900"}, {}},
+  };
+  TempFolder folder;
+  Sample(folder.path(), 2003);
+  int run = 0;
+  for (const Case& c : cases) {
+    for (const bool wav : {false, true}) {
+      const std::string out = "out" + std::to_string(run++);
+      std::vector<std::string> args = {"export", "pbp", "--all", "--out", out};
+      if (wav) args.push_back("--wav");
+      args.insert(args.end(), c.options.begin(), c.options.end());
+      SCOPED_TRACE(out + (wav ? " --wav " : " ") + c.options[1]);
+      ToolResult r = RunBank(folder.path(), args);
+      ASSERT_EQ(r.exitCode, 0) << r.err;
+      EXPECT_NE(r.out.find("exported " + std::to_string(c.sounds.size()) + " sounds of "),
+                std::string::npos)
+          << r.out;
+      EXPECT_EQ(ExportedSounds(folder.path() / out), c.sounds);
+    }
+  }
+}
+
+TEST(DrevbankSound, SkipExistingKeepsTheFilesOfTheirSizeAndWritesTheRest) {
+  for (const bool wav : {false, true}) {
+    SCOPED_TRACE(wav ? "WAV" : "raw");
+    TempFolder folder;
+    Sample(folder.path(), 2003);
+    std::vector<std::string> args = {"export", "pbp", "--all", "--out", "all"};
+    if (wav) args.push_back("--wav");
+    ToolResult r = RunBank(folder.path(), args);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const fs::path all = folder.path() / "all";
+    // An interrupted export: one sound's file missing (for a raw pair its .dat alone). A kept
+    // file is told by bytes that no export writes (of its own size); a file of another size
+    // is no export's.
+    const std::string ext = wav ? ".wav" : ".dat";
+    const fs::path gone = all / ("c3-803" + ext), kept = all / ("c3-800" + ext),
+                   other = all / ("c11-4" + ext);
+    ASSERT_TRUE(fs::remove(gone));
+    const Bytes keptBytes(fs::file_size(kept), 0x5A);
+    WriteFile(kept, keptBytes);
+    Bytes otherBytes = ReadFile(other);
+    otherBytes.pop_back();
+    WriteFile(other, otherBytes);
+
+    std::vector<std::string> again = args;
+    again.push_back("--skip-existing");
+    r = RunBank(folder.path(), again);
+    EXPECT_EQ(r.exitCode, 2) << "a file of another size is refused without --force";
+    EXPECT_NE(r.err.find("c11-4" + ext + " exists already; give --force"), std::string::npos)
+        << r.err;
+    EXPECT_FALSE(fs::exists(gone));
+
+    again.push_back("--force");
+    r = RunBank(folder.path(), again);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("exported 2 sounds of "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("; kept 10 already there with their sizes" + Nl()), std::string::npos)
+        << r.out;
+    EXPECT_TRUE(fs::exists(gone));
+    EXPECT_EQ(ReadFile(kept), keptBytes) << "kept as it was";
+    EXPECT_NE(ReadFile(other), otherBytes) << "written again";
+  }
 }
 
 }  // namespace

@@ -39,7 +39,13 @@ TEST(Drevbank, GrammarOfTheCommandLine) {
       {{"export", "pbp"}, 2, "drevbank: wrong number of arguments for 'export'"},
       {{"export", "pbp", "70000"}, 2, "drevbank: PBP number must be between 0 and 65535."},
       {{"export", "pbp", "6"}, 2, "drevbank: sound 6 is not in the bank"},
-      {{"export", "pbp", "--all", "--category", "1"}, 2, "drevbank: --all exports every category"},
+      {{"export", "pbp", "5", "--numbers", "1-9"}, 2, "drevbank: --numbers goes with --all"},
+      {{"export", "pbp", "--all", "--numbers", "9-1"}, 2, "drevbank: --numbers 9-1 ends before"},
+      {{"list", "pbp", "--frob"}, 2, "drevbank: unknown option --frob"},
+      {{"rename", "pbp", "5", "6", "--out", "x"}, 2, "drevbank: --out does not go with 'rename'"},
+      {{"rename", "--help"}, 0, ""},
+      {{"help", "export"}, 0, ""},
+      {{"help", "frob"}, 2, "drevbank: unknown command 'frob'"},
       {{"verify", "pbp", "rink"}, 2, "drevbank: verify takes at most one bank"},
       {{"verify", "--json"}, 0, ""},
       {{"delete", "pbp"}, 2, "drevbank: wrong number of arguments for 'delete'"},
@@ -57,8 +63,26 @@ TEST(Drevbank, GrammarOfTheCommandLine) {
     ToolResult r = RunBank(folder.path(), c.args);
     EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
     EXPECT_EQ(r.err.compare(0, c.errStart.size(), c.errStart), 0) << r.err;
-    if (c.exitCode == 2 && c.errStart.find("wrong number") != std::string::npos) {
-      EXPECT_NE(r.err.find("usage: drevbank list"), std::string::npos) << "usage on stderr";
+    // A refusal of a sound (a number out of range, one the bank lacks) is no mistake of the
+    // grammar and shows no usage; a line without a known command shows the whole usage.
+    const bool refusal = c.errStart.find("PBP number") != std::string::npos ||
+                         c.errStart.find("not in the bank") != std::string::npos;
+    if (c.exitCode == 2 && !refusal && !c.args.empty() && c.args[0] != "help" &&
+        c.args[0] != "frobnicate") {
+      // One line naming the mistake, then the command's own usage line.
+      std::size_t lines = 0;
+      for (std::size_t at = r.err.find(Nl()); at != std::string::npos;
+           at = r.err.find(Nl(), at + 1)) {
+        ++lines;
+      }
+      EXPECT_EQ(lines, 2u) << r.err;
+      EXPECT_EQ(r.err.find("usage: drevbank " + c.args[0] + " "), r.err.find(Nl()) + Nl().size())
+          << r.err;
+    }
+    if (c.exitCode == 0 && c.args.size() == 2 && (c.args[0] == "help" || c.args[1] == "--help")) {
+      const std::string name = c.args[0] == "help" ? c.args[1] : c.args[0];
+      EXPECT_EQ(r.out.rfind("usage: drevbank " + name + " ", 0), 0u) << r.out;
+      EXPECT_NE(r.out.find("example: drevbank " + name + " "), std::string::npos) << r.out;
     }
     if (c.args == std::vector<std::string>{"--help"}) {
       EXPECT_EQ(r.out.compare(0, 22, "usage: drevbank list  "), 0) << r.out;
@@ -325,18 +349,6 @@ TEST(Drevbank, DeleteReplaceAndApplyChangeTheFolderAtOnce) {
 
 namespace {
 
-/// Every file of a folder with its bytes, but the writer lock that the first run that may
-/// change the folder makes.
-std::map<std::string, Bytes> AllFiles(const fs::path& folder) {
-  std::map<std::string, Bytes> all;
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    if (entry.is_regular_file() && entry.path() != folder / "drevbank.lock") {
-      all[entry.path().string()] = ReadFile(entry.path());
-    }
-  }
-  return all;
-}
-
 TEST(Drevbank, AMistakeIsRefusedAlikeOnTheCommandLineAndInAScript) {
   struct Case {
     int version;
@@ -389,7 +401,7 @@ TEST(Drevbank, AMistakeIsRefusedAlikeOnTheCommandLineAndInAScript) {
     SCOPED_TRACE(std::to_string(c.version) + ": " + line);
     TempFolder folder;
     Game(folder.path(), c.version).Write();
-    const auto before = AllFiles(folder.path());
+    const auto before = FilesBelow(folder.path(), {"drevbank.lock"});
     if (c.args[0][0] != '-') {
       ToolResult r = RunBank(folder.path(), c.args);
       EXPECT_EQ(r.exitCode, 2);
@@ -402,7 +414,7 @@ TEST(Drevbank, AMistakeIsRefusedAlikeOnTheCommandLineAndInAScript) {
       EXPECT_EQ(r.err, "drevbank: line 1: " + c.message + Nl());
       fs::remove(folder.path() / "roster.txt");
     }
-    EXPECT_EQ(AllFiles(folder.path()), before);
+    EXPECT_EQ(FilesBelow(folder.path(), {"drevbank.lock"}), before);
   }
   // A category the edition has not but the bank holds is listed (the small bank holds
   // sound 4 in category 11, which NHL 2000 has not).
@@ -461,9 +473,85 @@ TEST(Drevbank, ApplySkipsABatchFilesOwnLinesAndADryRunSaysWhatItWouldDo) {
   r = RunBank(folder.path(), {"apply", "echo.txt"});
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_EQ(r.err,
-            "drevbank: line 1: 'echo' is neither a drevmark command nor add, delete or "
-            "replace" +
+            "drevbank: line 1: 'echo' is neither a drevmark command nor add, delete, replace or "
+            "rename" +
                 Nl());
+}
+
+}  // namespace
+
+namespace {
+
+/// A sound pair from a CD or a zip is read-only: drevbank imports it and never writes into
+/// it, while the banks get drevmark's bytes (the number in the header written into the index).
+TEST(Drevbank, NeverChangesItsInputFilesAndGivesDrevmarksBankBytes) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> drevbank;
+    std::vector<std::string> drevmark;  // the same import by drevmark; empty: none to compare
+  };
+  const Case cases[] = {
+      {"add", {"add", "pbp", "500", "snd"}, {"-pbp", "-add", "snd", "500"}},
+      {"a drevmark line of a script", {"apply", "roster.txt"}, {"-pbp", "-add", "snd", "501"}},
+      {"replace", {"replace", "pbp", "10", "snd"}, {}},
+  };
+  for (int version : {2000, 2001, 2002, 2003}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + ", NHL " + std::to_string(version));
+      TempFolder folder, twin;
+      Game game(folder.path(), version), same(twin.path(), version);
+      game.Write();
+      same.Write();
+      const std::string line = "-pbp -add snd 501\n";
+      WriteFile(folder.path() / "roster.txt", Bytes(line.begin(), line.end()));
+      const Bytes header = ReadFile(folder.path() / "snd.hdr");
+      for (const char* name : {"snd.hdr", "snd.dat", "roster.txt"}) {
+        fs::permissions(folder.path() / name, fs::perms::owner_read | fs::perms::group_read);
+      }
+      ToolResult r = RunBank(folder.path(), c.drevbank);
+      ASSERT_EQ(r.exitCode, 0) << r.err;
+      EXPECT_EQ(ReadFile(folder.path() / "snd.hdr"), header) << "the input is left as it was";
+      EXPECT_EQ(fs::status(folder.path() / "snd.hdr").permissions(),
+                fs::perms::owner_read | fs::perms::group_read);
+      if (c.drevmark.empty()) continue;
+      r = RunTool(twin.path(), c.drevmark);
+      ASSERT_EQ(r.exitCode, 0) << r.out;
+      EXPECT_EQ(ReadFile(game.PbpContainerPath()), ReadFile(same.PbpContainerPath()));
+      EXPECT_EQ(ReadFile(folder.path() / kPbpBank), ReadFile(twin.path() / kPbpBank));
+      if (version != 2000) {
+        EXPECT_NE(ReadFile(twin.path() / "snd.hdr"), header) << "drevmark writes its input";
+      }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+/// A sound of another format than its category's: drevbank names both formats, on the
+/// command line and in a script; drevmark keeps its own sentence.
+TEST(Drevbank, AnIncompatibleSoundIsRefusedNamingBothFormats) {
+  TempFolder folder;
+  Game game(folder.path(), 2003);
+  game.Write(Header(0x5231, 0, 24));
+  const std::string why = "the sound's format 0x5231 is not the category's 0x5031";
+  ToolResult r = RunBank(folder.path(), {"add", "pbp", "7", "snd"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.err, "drevbank: " + why + Nl());
+  r = RunBank(folder.path(), {"replace", "pbp", "10", "snd"});
+  EXPECT_EQ(r.err, "drevbank: " + why + Nl());
+  const std::string line = "-pbp -add snd 7";
+  WriteFile(folder.path() / "roster.txt", Bytes(line.begin(), line.end()));
+  r = RunBank(folder.path(), {"apply", "roster.txt"});
+  EXPECT_EQ(r.err, "drevbank: line 1: " + why + Nl());
+  r = RunTool(folder.path(), {"-pbp", "-add", "snd", "7"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.out.find("\rError: The file you are trying to import is not compatible with the "
+                       "specified category."),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(ReadFile(game.PbpContainerPath()), game.PbpContainer(game.pbp));
 }
 
 }  // namespace

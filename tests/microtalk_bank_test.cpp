@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include "support/game_folder.h"
 #include "support/run_tool.h"
@@ -152,6 +153,28 @@ TEST(MicroTalkBank, ANewSoundLikeAMicroTalkSoundIsEaXaAndEqualsEncodeThenImport)
   r = RunBank(b.path(), {"undo"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_TRUE(BankFiles(b.path()) == before);
+}
+
+}  // namespace
+
+namespace {
+
+/// drevmark-sample --microtalk needs no folder: the vectors are built into it and give the
+/// folder the vectors' own files give. A folder that is not there is named, never an abort.
+TEST(MicroTalkBank, TheSampleToolHasTheVectorsBuiltIn) {
+  TempFolder made, expected;
+  ToolResult r = RunCommand(
+      made.path(),
+      HelperCommand("drevmark-sample", {"game", "2003", "--sounds", "40", "--microtalk"}));
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  WriteSampleFolder(expected.path() / "game", 2003, true, {40, 60}, kVectors);
+  EXPECT_EQ(FilesBelow(made.path() / "game"), FilesBelow(expected.path() / "game"));
+
+  r = RunCommand(made.path(),
+                 HelperCommand("drevmark-sample", {"other", "2003", "--microtalk", "no-such"}));
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("no-such is no folder"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(made.path() / "other"));
 }
 
 }  // namespace

@@ -238,7 +238,7 @@ TEST(Serve, ReadsEveryEditionAsTheCommandLineDoes) {
   }
 }
 
-TEST(Serve, DeletesAsTheCommandLineDoesAndRefusesWithItsMessages) {
+TEST(Serve, DeletesAndRenamesAsTheCommandLineDoesAndRefusesWithItsMessages) {
   for (int version : {2000, 2001, 2002, 2003}) {
     SCOPED_TRACE(version);
     TempFolder folder, twin;
@@ -253,6 +253,13 @@ TEST(Serve, DeletesAsTheCommandLineDoesAndRefusesWithItsMessages) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(ReadFile(game.PbpContainerPath()), ReadFile(same.PbpContainerPath()))
         << "the same change as the command line's";
+    Reply renamed = server.Post("/api/sound/pbp/20/rename/850");
+    ASSERT_EQ(renamed.status, 200) << renamed.body;
+    EXPECT_TRUE(renamed.Has("renamed sound 20 (category 1) to 850 (category 3)")) << renamed.body;
+    r = RunBank(twin.path(), {"rename", "pbp", "20", "850"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(ReadFile(game.PbpContainerPath()), ReadFile(same.PbpContainerPath()))
+        << "the same rename as the command line's";
 
     struct Refused {
       std::string target;
@@ -265,9 +272,14 @@ TEST(Serve, DeletesAsTheCommandLineDoesAndRefusesWithItsMessages) {
         {"/api/sound/crowd/5/delete", 400, "unknown bank 'crowd' (pbp or rink)"},
         {"/api/sound/pbp/five/delete", 400, "sound number 'five' is not a number"},
         {"/api/sound/pbp/5/delete?category=300", 400, "category must be 1 … 255"},
-        {"/api/sound/pbp/5/delete?lang=f", 400, "--lang takes e (English) or g (German)"},
+        {"/api/sound/pbp/5/delete?lang=f", 400, "lang takes e (English) or g (German)"},
         {"/api/sound/pbp/5/delete?out=x", 400, "unknown parameter 'out'"},
         {"/api/sound/pbp/5/replace", 400, "the request carries no WAV"},
+        {"/api/sound/pbp/5/rename/ten", 400, "sound number 'ten' is not a number"},
+        {"/api/sound/pbp/5/rename/10", 409,
+         "the play-by-play bank holds sound 10 of category 1 already: replace it, or delete it "
+         "first"},
+        {"/api/sound/pbp/6/rename/7", 409, "sound 6 is not in category 1"},
     };
     const auto before = Snapshot(folder.path());
     for (const Refused& refused : refusals) {
@@ -276,12 +288,16 @@ TEST(Serve, DeletesAsTheCommandLineDoesAndRefusesWithItsMessages) {
       EXPECT_EQ(reply.status, refused.status);
       EXPECT_EQ(reply.body, RefusalBody(refused.error));
     }
+    // The page's words: its model sound where the command line says --like.
+    Reply noModel = server.Post("/api/sound/pbp/7/add", "RIFF");
+    EXPECT_EQ(noModel.status, 409);
+    EXPECT_TRUE(noModel.Has("; name a model sound") && !noModel.Has("--")) << noModel.body;
     EXPECT_EQ(Snapshot(folder.path()), before);
     // German on an edition without it: a bad request, as the command line refuses it.
     if (version != 2002) {
       Reply german = server.Post("/api/sound/pbp/5/delete?lang=g");
       EXPECT_EQ(german.status, 400);
-      EXPECT_EQ(german.body, RefusalBody("--lang applies to NHL 2002 only"));
+      EXPECT_EQ(german.body, RefusalBody("only NHL 2002 has a play-by-play bank per language"));
       EXPECT_EQ(server.Get("/api/bank/pbp?lang=g").status, 400);
     }
     // A category the edition has not, nor the bank holds, is refused as add refuses it.
@@ -368,9 +384,17 @@ TEST(Serve, DecodesAndEncodesAsTheCommandLineDoesOnEveryEdition) {
       EXPECT_EQ(HeaderOf(wav, "Content-Type"), "audio/wav");
       EXPECT_EQ(wav.body, Body(twin.path() / "x" / (number + "-" + k + ".wav"))) << k;
     }
-    Reply third = server.Get(sound + "/3.wav" + query);
-    EXPECT_EQ(third.status, 409);
-    EXPECT_EQ(third.body, RefusalBody("sound " + number + " has 2 variations"));
+    // A variation the sound does not have is a path that is not there: one status, 404.
+    const std::pair<std::string, std::string> missing[] = {
+        {"3", "sound " + number + " has 2 variations"},
+        {"0", "variations count from 1"},
+        {"256", "a sound has at most 255 variations"},
+    };
+    for (const auto& [k, error] : missing) {
+      Reply reply = server.Get(sound + "/" + k + ".wav" + query);
+      EXPECT_EQ(reply.status, 404) << k;
+      EXPECT_EQ(reply.body, RefusalBody(error)) << k;
+    }
 
     // A WAV uploaded is the command line's --wav: the same bytes in the same files. A short
     // 44.1 kHz take, so it is resampled on the way in.

@@ -5,20 +5,38 @@
 // (recognised headers, EA-XA streams of synthetic sounds); with --made-up they hold
 // patterned bytes instead, as sounds of a layout drevbank does not recognise look. With
 // --microtalk the play-by-play bank's last category holds MicroTalk sounds made of the
-// reference vectors' bytes (tests/fixtures/microtalk).
+// reference vectors' bytes: those of tests/fixtures/microtalk, which the build embeds in the
+// program, or those of a folder VECTORS of the same files.
 //
-//   drevmark-sample FOLDER EDITION [--made-up] [--sounds N] [--microtalk VECTORS]
+//   drevmark-sample FOLDER EDITION [--made-up] [--sounds N] [--microtalk [VECTORS]]
 //       EDITION: 2000, 2001, 2002 or 2003; N: the play-by-play sounds (300 when not given)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "support/sample_folder.h"
+#include "support/sample_sounds.h"
+#include "tools/microtalk_vectors.h"
+
+namespace {
+
+/// The embedded vector file called `name`.
+fixture::Bytes EmbeddedVector(const std::string& name) {
+  for (const tools::vectors::File& file : tools::vectors::kFiles) {
+    if (file.name == name) return fixture::Bytes(file.bytes.begin(), file.bytes.end());
+  }
+  throw std::runtime_error("the vector " + name + " is not embedded in this program");
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  bool madeUp = false, usage = argc < 3;
-  std::filesystem::path microTalk;
+  bool madeUp = false, usage = argc < 3, withMicroTalk = false;
+  std::filesystem::path microTalk;  // the vectors' folder; empty: the embedded vectors
   fixture::SampleCounts counts{300, 60};
   for (int i = 3; i < argc && !usage; ++i) {
     if (std::strcmp(argv[i], "--made-up") == 0) {
@@ -26,8 +44,9 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(argv[i], "--sounds") == 0 && i + 1 < argc) {
       counts.pbp = static_cast<std::size_t>(std::atol(argv[++i]));
       usage = counts.pbp < 12 || counts.pbp > 20000;
-    } else if (std::strcmp(argv[i], "--microtalk") == 0 && i + 1 < argc) {
-      microTalk = argv[++i];
+    } else if (std::strcmp(argv[i], "--microtalk") == 0) {
+      withMicroTalk = true;
+      if (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0) microTalk = argv[++i];
     } else {
       usage = true;
     }
@@ -35,7 +54,10 @@ int main(int argc, char** argv) {
   if (usage) {
     std::fprintf(stderr,
                  "usage: drevmark-sample FOLDER EDITION [--made-up] [--sounds 12…20000] "
-                 "[--microtalk VECTORS]\n");
+                 "[--microtalk [VECTORS]]\n"
+                 "  --microtalk: the last play-by-play category holds MicroTalk sounds made of "
+                 "the\n  reference vectors built into this program, or of those in the folder "
+                 "VECTORS\n  (the .hdr and .dat files of tests/fixtures/microtalk)\n");
     return 2;
   }
   std::filesystem::path folder = argv[1];
@@ -44,8 +66,26 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "EDITION must be 2000, 2001, 2002 or 2003\n");
     return 2;
   }
-  const fixture::SampleCounts made =
-      fixture::WriteSampleFolder(folder, version, !madeUp, counts, microTalk);
+  if (!microTalk.empty() && !std::filesystem::is_directory(microTalk)) {
+    std::fprintf(stderr,
+                 "--microtalk VECTORS names a folder of MicroTalk reference vectors (the .hdr "
+                 "and .dat files of tests/fixtures/microtalk); %s is no folder. Without "
+                 "VECTORS the vectors built into this program are used.\n",
+                 microTalk.string().c_str());
+    return 2;
+  }
+  fixture::SampleCounts made;
+  try {
+    std::vector<std::vector<fixture::Bytes>> sounds;
+    if (withMicroTalk) {
+      sounds = microTalk.empty() ? fixture::MicroTalkSounds(EmbeddedVector)
+                                 : fixture::MicroTalkSounds(microTalk);
+    }
+    made = fixture::WriteSampleFolder(folder, version, !madeUp, counts, sounds);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "drevmark-sample: %s\n", error.what());
+    return 1;
+  }
   std::printf(
       "NHL %d sample folder in %s: %zu play-by-play sounds, %zu rink sounds (%s),\n"
       "sound pairs sounds/goal (play-by-play) and sounds/crowd (rink speech)%s.\n",

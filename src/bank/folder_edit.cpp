@@ -1,6 +1,7 @@
 #include "bank/folder_edit.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "bank/bank_listing.h"
 #include "bank/damaged.h"
@@ -201,7 +202,8 @@ FolderEdit::SoundInput& FolderEdit::Input(const std::string& soundName) {
   }
   auto input = std::make_unique<SoundInput>();
   input->key = key;
-  input->stream = files_.Open(path, platform::Access::ReadWrite);
+  input->stream =
+      files_.Open(path, leaveInputs_ ? platform::Access::Read : platform::Access::ReadWrite);
   input->bytes.resize(static_cast<std::size_t>(input->stream->Size()));
   input->stream->Seek(0, platform::SeekOrigin::Begin);
   input->stream->ReadExact(input->bytes.data(), input->bytes.size());
@@ -302,8 +304,11 @@ IndexEntry FolderEdit::InsertSound(const BankRef& bank, std::uint16_t id, std::u
   if (static_cast<std::int64_t>(container_->Size() + more) + growth > 0xFFFFFFFFll) {
     throw DamagedFile(shown, "the sound index cannot grow beyond 4 GiB");
   }
-  if (!FormatMatches(image, slot, code, header, shown)) {
-    throw Refusal(std::string(refusal::kIncompatible));
+  if (std::optional<std::uint16_t> format = FormatMismatch(image, slot, code, header, shown)) {
+    char text[96];
+    std::snprintf(text, sizeof text, "the sound's format 0x%04X is not the category's 0x%04X",
+                  platform::GetLE16(header.data()), *format);
+    throw Refusal(text, refusal::Reason::Incompatible);
   }
   Report(EditStep::CheckingCompatibility, true);
 
@@ -335,7 +340,7 @@ IndexEntry FolderEdit::ImportAt(const BankRef& bank, const std::string& soundNam
         return input->bytes;
       },
       [&] { return files_.Open(dataPath, platform::Access::Read)->Size(); }, audio, size);
-  if (edition_.headerCarriesNumber) input->written = true;
+  if (edition_.headerCarriesNumber && !leaveInputs_) input->written = true;
   appends_.push_back({audio, dataPath, nullptr, size});
   return added;
 }

@@ -63,6 +63,10 @@ class FolderEdit {
   /// the index is scanned: a bank that cannot be opened stops even a rename. A single run
   /// of drevmark has always done so.
   void HoldAudioBanks() { holdAudioBanks_ = true; }
+  /// Only reads the sound files it imports: the new number goes into the header written into
+  /// the index alone, never into the `.hdr`, so a read-only sound pair imports too. drevmark
+  /// writes the number into its input as well, as it always has; drevbank leaves its inputs.
+  void LeaveInputs() { leaveInputs_ = true; }
 
   /// Imports the sound `soundName` (its `.hdr` and `.dat`) as number `id` into category
   /// `code`, with every check of a single import.
@@ -158,6 +162,7 @@ class FolderEdit {
   const Edition& edition_;
   EditObserver* observer_;
   bool holdAudioBanks_ = false;
+  bool leaveInputs_ = false;
   std::vector<EditStep> doneAtCommit_;  // steps begun that the commit ends
   bool directoryRead_ = false;
   std::string containerPath_;

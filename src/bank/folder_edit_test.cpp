@@ -43,6 +43,21 @@ struct Folder {
   /// Every file but the history, whose records differ between a batch and its lines run
   /// one by one (history_test.cpp covers it).
   Snapshot Files() const { return files.Contents({"drevbank.history/", "drevbank.lock"}); }
+  /// The files but the sound pairs given to the edits (in the folder's top): the banks, which
+  /// a batch must leave as its lines do, though drevmark writes a new number into its input
+  /// and drevbank never does.
+  Snapshot Banks() const { return Split().first; }
+  /// The sound pairs alone.
+  Snapshot Inputs() const { return Split().second; }
+  std::pair<Snapshot, Snapshot> Split() const {
+    std::pair<Snapshot, Snapshot> split;
+    for (auto& [path, bytes] : Files()) {
+      const bool input =
+          path.find('/') == std::string::npos && (path.ends_with(".hdr") || path.ends_with(".dat"));
+      (input ? split.second : split.first)[path] = bytes;
+    }
+    return split;
+  }
   Bytes Get(const std::string& path) const { return *files.Get(path); }
 
   Game game;
@@ -129,7 +144,7 @@ TEST(FolderEdit, RefusalsNameWhatIsWrongAndChangeNothing) {
        "the play-by-play bank holds sound 10 of category 1 already: replace it, or delete it "
        "first"},
       {"another format", [&](FolderEdit& e) { e.Import(pbp, "alien", 11, 0x100); },
-       "The file you are trying to import is not compatible with the specified category."},
+       "the sound's format 0x7777 is not the category's 0x5031"},
       {"no such pair", [&](FolderEdit& e) { e.Import(pbp, "nothing", 11, 0x100); },
        "nothing.hdr does not exist: a sound is a .hdr and a .dat file of the same name"},
       {"a missing number", [&](FolderEdit& e) { e.Rename(pbp, 6, 8, 0x100, 0x100); },
@@ -222,7 +237,8 @@ TEST(FolderEdit, ReplaceIsADeleteAndAnImportInOneCommit) {
       ASSERT_EQ(once.Drevbank(c.replace), 0) << once.console.err;
       ASSERT_EQ(twice.Drevbank(c.remove), 0) << twice.console.err;
       ASSERT_EQ(twice.Drevmark(c.import), 0) << twice.console.out;
-      EXPECT_EQ(once.Files(), twice.Files());
+      EXPECT_EQ(once.Banks(), twice.Banks());
+      EXPECT_EQ(once.Inputs(), Folder(version).Inputs()) << "drevbank leaves its inputs";
     }
   }
 }
@@ -292,7 +308,8 @@ TEST(FolderEdit, AScriptAppliedAtOnceEqualsItsLinesRunOneByOne) {
       batch.files.Put("roster.txt", Bytes(text.begin(), text.end()));
       single.files.Put("roster.txt", Bytes(text.begin(), text.end()));
       ASSERT_EQ(batch.Drevbank({"apply", "roster.txt"}), 0) << text << batch.console.err;
-      ASSERT_EQ(batch.Files(), single.Files()) << text;
+      ASSERT_EQ(batch.Banks(), single.Banks()) << text;
+      ASSERT_EQ(batch.Inputs(), Folder(version).Inputs()) << "apply leaves its inputs";
     }
     EXPECT_GT(applied, 150) << "the scripts hardly did anything";
   }
@@ -439,8 +456,7 @@ TEST(FolderEdit, AScriptStopsAtItsFirstRefusedLineAndChangesNothing) {
   const Snapshot before = folder.Files();
   EXPECT_EQ(folder.Drevbank({"apply", "roster.txt"}), 2);
   EXPECT_EQ(folder.console.err,
-            "drevbank: line 3: The file you are trying to import is not compatible with the "
-            "specified category." +
+            "drevbank: line 3: the sound's format 0x7777 is not the category's 0x5031" +
                 std::string(platform::kNativeLineEnd));
   EXPECT_EQ(folder.Files(), before);
   EXPECT_EQ(folder.Drevbank({"apply", "roster.txt", "--dry-run"}), 2);

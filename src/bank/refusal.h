@@ -22,6 +22,7 @@ enum class Reason {
   NumberTaken,    // the category holds the new number already
   IndexNotFound,  // the container holds no such index
   SoundMissing,   // the .hdr or the .dat of the sound to import is not there
+  Incompatible,   // the sound's format is not its category's (drevmark: kIncompatible)
 };
 
 }  // namespace refusal

@@ -29,14 +29,18 @@ std::optional<IndexEntry> DecidingEntry(const IndexImage& image, std::uint32_t s
   return std::nullopt;
 }
 
-bool FormatMatches(const IndexImage& image, std::uint32_t slot, std::uint16_t code,
-                   std::span<const unsigned char> header, const std::string& shownPath) {
-  if (CategoryCountOf(image.Head(), code) == 0) return true;
+std::optional<std::uint16_t> FormatMismatch(const IndexImage& image, std::uint32_t slot,
+                                            std::uint16_t code,
+                                            std::span<const unsigned char> header,
+                                            const std::string& shownPath) {
+  if (CategoryCountOf(image.Head(), code) == 0) return std::nullopt;
   std::optional<IndexEntry> deciding = DecidingEntry(image, slot, code);
-  if (!deciding) return true;
+  if (!deciding) return std::nullopt;
   std::optional<std::uint32_t> stored = image.StoredHeader(*deciding);
   if (!stored) ThrowHeaderOutside(shownPath, *deciding);
-  return platform::GetLE16(image.bytes.data() + *stored) == platform::GetLE16(header.data());
+  const std::uint16_t category = platform::GetLE16(image.bytes.data() + *stored);
+  if (category == platform::GetLE16(header.data())) return std::nullopt;
+  return category;
 }
 
 void CheckIndexGrowth(const IndexImage& image, std::uint64_t growth, const std::string& shownPath) {

@@ -23,9 +23,12 @@ std::optional<IndexEntry> DecidingEntry(const IndexImage& image, std::uint32_t s
 
 /// Whether a sound whose `.hdr` begins with `header` may join category `code` at `slot`: its
 /// `FormatTag` must equal the deciding entry's. A category without sounds takes any format.
-/// A deciding header outside the index is a damaged-file failure naming `shownPath`.
-bool FormatMatches(const IndexImage& image, std::uint32_t slot, std::uint16_t code,
-                   std::span<const unsigned char> header, const std::string& shownPath);
+/// A deciding header outside the index is a damaged-file failure naming `shownPath`. Returns
+/// the category's format (the deciding entry's) when the sound's differs, none when it may join.
+std::optional<std::uint16_t> FormatMismatch(const IndexImage& image, std::uint32_t slot,
+                                            std::uint16_t code,
+                                            std::span<const unsigned char> header,
+                                            const std::string& shownPath);
 
 /// Raises a damaged-file failure, naming `shownPath`, when the index grown by `growth` bytes
 /// would reach beyond 4 GiB into its container, where its positions cannot point.

@@ -59,7 +59,8 @@ std::string ScriptLineEdit(FolderEdit& edit, const Edition& edition, std::vector
   if (!words[0].empty() && words[0][0] == '-') return DrevmarkLine(edit, edition, words, dryRun);
   const CommandRow* row = FindCommand(words[0]);
   if (row == nullptr || !row->inScript) {
-    throw Refusal("'" + words[0] + "' is neither a drevmark command nor add, delete or replace");
+    throw Refusal("'" + words[0] +
+                  "' is neither a drevmark command nor add, delete, replace or rename");
   }
   Request request;
   try {
@@ -67,7 +68,9 @@ std::string ScriptLineEdit(FolderEdit& edit, const Edition& edition, std::vector
   } catch (const UsageError& error) {
     throw Refusal(error.what());
   }
+  if (request.command != row->command) throw Refusal("--help is no line of a script");
   if (request.noHistory) throw Refusal("--no-history goes on the apply command, not on a line");
+  if (request.dryRun) throw Refusal("--dry-run goes on the apply command, not on a line");
   request.dryRun = dryRun;
   return Edit(edit, edition, request, files);
 }
@@ -85,6 +88,7 @@ ScriptRun RunScript(const Request& request, Platform& platform, Progress& shown)
   const Edition& edition = RequireEdition(files);
   ScriptRun run;
   run.edit = std::make_unique<FolderEdit>(files, edition);
+  run.edit->LeaveInputs();
   const std::vector<ScriptLine> lines = ReadScript(text);
   ProgressScope progress(shown, "applying commands", lines.size());
   for (const ScriptLine& line : lines) {

@@ -61,9 +61,25 @@ Request ParseCommandLine(const std::vector<std::string>& arguments) {
   if (row == nullptr) throw UsageError("unknown command '" + word + "'");
   request.command = row->command;
   const Command command = request.command;
+  if (command == Command::Help && word == "help" && arguments.size() == 2) {
+    const CommandRow* topic = FindCommand(arguments[1]);
+    if (topic == nullptr || topic->usage == nullptr) {
+      throw UsageError("unknown command '" + arguments[1] + "'");
+    }
+    request.topic = topic->name;
+    return request;
+  }
   if (command == Command::Help || command == Command::Version) {
     if (arguments.size() != 1) throw UsageError("'" + word + "' takes no arguments");
     return request;
+  }
+  // "COMMAND --help" asks for that command's help, whatever else the line holds.
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
+    if (arguments[i] == "--help" || arguments[i] == "-h") {
+      request.command = Command::Help;
+      request.topic = row->name;
+      return request;
+    }
   }
 
   std::vector<std::string> positional;
@@ -104,6 +120,18 @@ Request ParseCommandLine(const std::vector<std::string>& arguments) {
     } else if (arg == "--all") {
       allowed(kAllOption);
       request.all = true;
+    } else if (arg == "--numbers") {
+      allowed(kNumbersOption);
+      const std::string& range = value();
+      const std::size_t dash = range.find('-', 1);
+      const std::uint16_t first = SoundNumber(range.substr(0, dash));
+      const std::uint16_t last =
+          dash == std::string::npos ? first : SoundNumber(range.substr(dash + 1));
+      if (last < first) throw UsageError("--numbers " + range + " ends before it begins");
+      request.numbers = {first, last};
+    } else if (arg == "--skip-existing") {
+      allowed(kSkipExistingOption);
+      request.skipExisting = true;
     } else if (arg == "--wav") {
       allowed(kWavOption);
       request.wav = true;
@@ -155,7 +183,7 @@ Request ParseCommandLine(const std::vector<std::string>& arguments) {
       break;
     case Words::BankNumberOrAll:
       want = request.all ? 1 : 2;
-      if (request.all && request.category) throw UsageError("--all exports every category");
+      if (request.numbers && !request.all) throw UsageError("--numbers goes with --all");
       break;
     case Words::OptionalBank:
       if (positional.size() > 1) throw UsageError(word + " takes at most one bank");
@@ -163,6 +191,9 @@ Request ParseCommandLine(const std::vector<std::string>& arguments) {
       break;
     case Words::BankNumber:
       want = 2;
+      break;
+    case Words::BankNumberNumber:
+      want = 3;
       break;
     case Words::BankNumberSound:
       want = 3;
@@ -187,7 +218,11 @@ Request ParseCommandLine(const std::vector<std::string>& arguments) {
   if (positional.size() != want) throw UsageError("wrong number of arguments for '" + word + "'");
   if (want >= 1) request.bank = RequireBank(positional[0]);
   if (want >= 2) request.number = SoundNumber(positional[1]);
-  if (want >= 3) request.sound = positional[2];
+  if (want >= 3 && row->words == Words::BankNumberNumber) {
+    request.newNumber = SoundNumber(positional[2]);
+  } else if (want >= 3) {
+    request.sound = positional[2];
+  }
   return request;
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bank/folder_edit.h"
@@ -27,6 +28,7 @@ enum class Command {
   Add,
   Delete,
   Replace,
+  Rename,
   Apply,
   History,
   Undo,
@@ -36,9 +38,14 @@ enum class Command {
 
 struct Request {
   Command command = Command::Help;
+  std::string topic;  // help: the command it tells of; empty for the whole usage
   std::optional<bank::BankKind> bank;
-  std::optional<std::uint16_t> number;  // the sound
-  bool all = false;                     // export --all
+  std::optional<std::uint16_t> number;     // the sound
+  std::optional<std::uint16_t> newNumber;  // rename: the sound's new number
+  bool all = false;                        // export --all
+  /// export --all --numbers A-B: the first and the last number exported.
+  std::optional<std::pair<std::uint16_t, std::uint16_t>> numbers;
+  bool skipExisting = false;  // export: keep files already there of the size they would be
   std::optional<std::uint16_t> categoryCode;
   std::optional<int> category;  // the category number as given
   char language = 'e';
@@ -50,7 +57,7 @@ struct Request {
   /// rather than from the file `sound`; `sound` then only names it in messages.
   std::shared_ptr<const std::vector<unsigned char>> wavData;
   std::string script;   // apply
-  bool dryRun = false;  // apply, undo
+  bool dryRun = false;  // apply, undo, rename
   bool wav = false;     // export, add, replace: WAV instead of the raw pair
   /// encode: the model sound's bank and number; add: the model's number.
   std::optional<bank::BankKind> likeBank;

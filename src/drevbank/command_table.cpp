@@ -10,8 +10,9 @@ namespace {
 
 using platform::Platform;
 
-int Help(const Request&, Platform&, Output& out) {
-  for (const std::string& line : UsageLines()) out.Line(line);
+int Help(const Request& request, Platform&, Output& out) {
+  const CommandRow* topic = request.topic.empty() ? nullptr : FindCommand(request.topic);
+  for (const std::string& line : topic ? HelpLines(*topic) : UsageLines()) out.Line(line);
   return kExitSuccess;
 }
 
@@ -26,48 +27,91 @@ constexpr unsigned kEditOptions = kBankOptions | kNoHistoryOption;
 constexpr CommandRow kCommands[] = {
     // clang-format off
     {"list", Command::List, "BANK [--category N] [--lang e|g] [--json]",
-     Words::Bank, kBankOptions | kJsonOption, false, false, List},
+     Words::Bank, kBankOptions | kJsonOption, false, false, List,
+     "Lists the sounds of a bank, one row each: category, number, header size, format, data "
+     "offset and size, variations and seconds.",
+     "drevbank list pbp --category 3"},
     {"info", Command::Info, "BANK NUMBER [--category N] [--lang e|g] [--json]",
-     Words::BankNumber, kBankOptions | kJsonOption, false, false, Info},
+     Words::BankNumber, kBankOptions | kJsonOption, false, false, Info,
+     "Shows what a sound holds: its group header and each variation's codec, rate and length.",
+     "drevbank info pbp 803"},
     {"play", Command::Play, "BANK NUMBER [--variation K] [--category N] [--lang e|g]",
-     Words::BankNumber, kBankOptions | kVariationOption, false, false, Play},
+     Words::BankNumber, kBankOptions | kVariationOption, false, false, Play,
+     "Decodes a variation of a sound (the first unless told) and plays it.",
+     "drevbank play pbp 803 --variation 2"},
     {"export", Command::Export,
-     "BANK NUMBER|--all [--wav] [--category N] [--lang e|g] [--out DIR] [--force]",
-     Words::BankNumberOrAll, kBankOptions | kWavOption | kOutOption | kForceOption | kAllOption,
-     false, false, Export},
+     "BANK NUMBER|--all [--wav] [--category N] [--numbers A-B] [--lang e|g] [--out DIR] "
+     "[--force] [--skip-existing]",
+     Words::BankNumberOrAll, kBankOptions | kWavOption | kOutOption | kForceOption | kAllOption |
+     kNumbersOption | kSkipExistingOption, false, false, Export,
+     "Writes a sound as its .hdr/.dat pair, or with --wav its variations as WAV files; --all "
+     "every sound of the bank, narrowed by --category and --numbers. Files already there are "
+     "refused unless --force; --skip-existing keeps those of the size they would be.",
+     "drevbank export pbp --all --wav --numbers 800-899 --out calls --skip-existing"},
     {"verify", Command::Verify, "[BANK] [--lang e|g] [--json]",
-     Words::OptionalBank, kLangOption | kJsonOption, false, false, Verify},
+     Words::OptionalBank, kLangOption | kJsonOption, false, false, Verify,
+     "Checks every index and every sound's streams and prints what it finds; exit code 1 "
+     "when it finds an error.",
+     "drevbank verify pbp"},
     {"encode", Command::Encode,
      "INPUT.wav OUTPUT --like BANK NUMBER [--category N] [--lang e|g] [--rate HZ] [--force]",
      Words::InputOutput, kBankOptions | kLikeOption | kRateOption | kForceOption, false, false,
-     Encode},
+     Encode,
+     "Makes a .hdr/.dat pair from a recording, its header made like the model sound's.",
+     "drevbank encode goal.wav goal --like pbp 803"},
     {"add", Command::Add,
      "BANK NUMBER SOUND [--wav] [--like NUMBER] [--category N] [--lang e|g] [--no-history]",
-     Words::BankNumberSound, kEditOptions | kWavOption | kLikeOption, true, true, EditCommand},
+     Words::BankNumberSound, kEditOptions | kWavOption | kLikeOption, true, true, EditCommand,
+     "Imports a new sound (a .hdr/.dat pair, or with --wav a recording) as drevmark's -add "
+     "does, in one commit kept in the history.",
+     "drevbank add pbp 990 goal.wav --wav --like 803"},
     {"delete", Command::Delete, "BANK NUMBER [--category N] [--lang e|g] [--no-history]",
-     Words::BankNumber, kEditOptions, true, true, EditCommand},
+     Words::BankNumber, kEditOptions, true, true, EditCommand,
+     "Takes a sound out of the index; its audio data stays in the bank.",
+     "drevbank delete pbp 77 --category 1"},
     {"replace", Command::Replace,
      "BANK NUMBER SOUND [--wav] [--category N] [--lang e|g] [--no-history]",
-     Words::BankNumberSound, kEditOptions | kWavOption, true, true, EditCommand},
+     Words::BankNumberSound, kEditOptions | kWavOption, true, true, EditCommand,
+     "Gives a sound new content under its number and category.",
+     "drevbank replace pbp 803 goal.wav --wav"},
+    {"rename", Command::Rename,
+     "BANK OLD NEW [--category N] [--lang e|g] [--dry-run] [--no-history]",
+     Words::BankNumberNumber, kEditOptions | kDryRunOption, true, true, EditCommand,
+     "Gives a sound a new number, with the bytes drevmark's -ren gives (across 800 it moves "
+     "between categories 1 and 3), kept in the history so undo takes it back.",
+     "drevbank rename pbp 512 912"},
     {"apply", Command::Apply, "SCRIPT [--dry-run] [--no-history]",
-     Words::Script, kDryRunOption | kNoHistoryOption, true, false, Apply},
+     Words::Script, kDryRunOption | kNoHistoryOption, true, false, Apply,
+     "Runs a script of drevmark lines and add, delete, replace and rename lines in one "
+     "all-or-nothing commit.",
+     "drevbank apply roster.bat --dry-run"},
     {"history", Command::History, "[--json]",
-     Words::None, kJsonOption, false, false, History},
+     Words::None, kJsonOption, false, false, History,
+     "Lists the changes drevbank keeps, newest first, and the space they keep.",
+     "drevbank history"},
     {"undo", Command::Undo, "[--dry-run]",
-     Words::None, kDryRunOption, false, false, Undo},
+     Words::None, kDryRunOption, false, false, Undo,
+     "Takes back the newest change in the history.",
+     "drevbank undo"},
     {"compact", Command::Compact, "[BANK] [--lang e|g] [--dry-run] [--no-history]",
-     Words::OptionalBank, kLangOption | kDryRunOption | kNoHistoryOption, true, false, Compact},
+     Words::OptionalBank, kLangOption | kDryRunOption | kNoHistoryOption, true, false, Compact,
+     "Gives back the space of audio data no sound refers to any more.",
+     "drevbank compact pbp --dry-run"},
     {"serve", Command::Serve, "[--port N] [--no-browser]",
-     Words::None, kPortOption | kNoBrowserOption, false, false, nullptr},
+     Words::None, kPortOption | kNoBrowserOption, false, false, nullptr,
+     "Shows the banks in your browser, on this machine only, until Ctrl+C or Quit.",
+     "drevbank serve --port 8080"},
     {"--help", Command::Help, nullptr, Words::None, 0, false, false, Help},
     {"-h", Command::Help, nullptr, Words::None, 0, false, false, Help},
+    {"help", Command::Help, nullptr, Words::None, 0, false, false, Help},
     {"--version", Command::Version, nullptr, Words::None, 0, false, false, Version},
     // clang-format on
 };
 
-/// What the usage text says after the commands' lines.
+/// What the usage text says after the commands' lines; from the second line on, also what
+/// a command's help ends with.
 constexpr const char* kUsageEnd[] = {
-    "       drevbank --help | --version",
+    "       drevbank --help | --version | help COMMAND",
     "BANK is pbp or rink; run drevbank in the game's main folder.",
     "Every command takes --wait SECONDS (how long to wait for a file another program holds;",
     "default 10, 0 fails at once) and --quiet (no progress line on a terminal).",
@@ -89,16 +133,48 @@ const CommandRow& RowOf(Command command) {
                        [&](const CommandRow& row) { return row.command == command; });
 }
 
+namespace {
+
+/// "drevbank NAME USAGE", the names padded so that the words line up.
+std::string CommandUsage(const CommandRow& row) {
+  std::string name = row.name;
+  name.resize(std::max<std::size_t>(name.size(), 7), ' ');
+  return "drevbank " + name + " " + row.usage;
+}
+
+}  // namespace
+
 std::vector<std::string> UsageLines() {
   std::vector<std::string> lines;
   for (const CommandRow& row : kCommands) {
     if (row.usage == nullptr) continue;
-    std::string name = row.name;
-    name.resize(std::max<std::size_t>(name.size(), 7), ' ');  // the words line up
-    lines.push_back(std::string(lines.empty() ? "usage: " : "       ") + "drevbank " + name + " " +
-                    row.usage);
+    lines.push_back(std::string(lines.empty() ? "usage: " : "       ") + CommandUsage(row));
   }
   lines.insert(lines.end(), std::begin(kUsageEnd), std::end(kUsageEnd));
+  return lines;
+}
+
+std::string UsageLine(const CommandRow& row) {
+  if (row.usage == nullptr) return UsageLines().front();
+  return std::string("usage: drevbank ") + row.name + " " + row.usage;
+}
+
+std::vector<std::string> HelpLines(const CommandRow& row) {
+  if (row.usage == nullptr) return UsageLines();
+  std::vector<std::string> lines = {UsageLine(row)};
+  // What the command does, in lines of at most 90 characters, broken between words.
+  constexpr std::size_t kWidth = 90;
+  std::string_view text = row.help;
+  while (text.size() > kWidth) {
+    std::size_t cut = text.rfind(' ', kWidth);
+    if (cut == std::string_view::npos) cut = text.find(' ');
+    if (cut == std::string_view::npos) break;
+    lines.emplace_back(text.substr(0, cut));
+    text.remove_prefix(cut + 1);
+  }
+  lines.emplace_back(text);
+  lines.push_back(std::string("example: ") + row.example);
+  lines.insert(lines.end(), std::begin(kUsageEnd) + 1, std::end(kUsageEnd));
   return lines;
 }
 

@@ -17,32 +17,35 @@ namespace drevbank {
 
 /// The options a command allows, as bits (--wait and --quiet go with every command).
 enum Option : unsigned {
-  kCategoryOption = 1u << 0,    // --category N
-  kLangOption = 1u << 1,        // --lang e|g
-  kJsonOption = 1u << 2,        // --json
-  kOutOption = 1u << 3,         // --out DIR
-  kForceOption = 1u << 4,       // --force
-  kAllOption = 1u << 5,         // --all
-  kWavOption = 1u << 6,         // --wav
-  kLikeOption = 1u << 7,        // --like [BANK] NUMBER
-  kVariationOption = 1u << 8,   // --variation K
-  kRateOption = 1u << 9,        // --rate HZ
-  kDryRunOption = 1u << 10,     // --dry-run
-  kNoHistoryOption = 1u << 11,  // --no-history
-  kPortOption = 1u << 12,       // --port N
-  kNoBrowserOption = 1u << 13,  // --no-browser
+  kCategoryOption = 1u << 0,       // --category N
+  kLangOption = 1u << 1,           // --lang e|g
+  kJsonOption = 1u << 2,           // --json
+  kOutOption = 1u << 3,            // --out DIR
+  kForceOption = 1u << 4,          // --force
+  kAllOption = 1u << 5,            // --all
+  kWavOption = 1u << 6,            // --wav
+  kLikeOption = 1u << 7,           // --like [BANK] NUMBER
+  kVariationOption = 1u << 8,      // --variation K
+  kRateOption = 1u << 9,           // --rate HZ
+  kDryRunOption = 1u << 10,        // --dry-run
+  kNoHistoryOption = 1u << 11,     // --no-history
+  kPortOption = 1u << 12,          // --port N
+  kNoBrowserOption = 1u << 13,     // --no-browser
+  kNumbersOption = 1u << 14,       // --numbers A-B
+  kSkipExistingOption = 1u << 15,  // --skip-existing
 };
 
 /// The words a command takes besides its options.
 enum class Words {
-  None,             // help, version, history, undo, serve
-  Bank,             // list
-  OptionalBank,     // verify, compact
-  BankNumber,       // info, play, delete
-  BankNumberOrAll,  // export: BANK NUMBER, or BANK with --all
-  BankNumberSound,  // add, replace
-  InputOutput,      // encode: INPUT.wav OUTPUT
-  Script,           // apply
+  None,              // help, version, history, undo, serve
+  Bank,              // list
+  OptionalBank,      // verify, compact
+  BankNumber,        // info, play, delete
+  BankNumberNumber,  // rename: BANK OLD NEW
+  BankNumberOrAll,   // export: BANK NUMBER, or BANK with --all
+  BankNumberSound,   // add, replace
+  InputOutput,       // encode: INPUT.wav OUTPUT
+  Script,            // apply
 };
 
 struct CommandRow {
@@ -56,6 +59,9 @@ struct CommandRow {
   bool inScript;  // a line of an `apply` script may be this command
   /// Null for serve, which the program hands to the run (it lives in its own library).
   CommandFunction run;
+  /// What `help NAME` says the command does, and an example of it; null beside a null usage.
+  const char* help = nullptr;
+  const char* example = nullptr;
 };
 
 /// Every command, in the order the usage text lists them.
@@ -67,5 +73,10 @@ const CommandRow& RowOf(Command command);
 
 /// The usage text, a line each.
 std::vector<std::string> UsageLines();
+/// The usage line of one command, "usage: drevbank NAME ...".
+std::string UsageLine(const CommandRow& row);
+/// What `drevbank help NAME` and `NAME --help` print: the command's usage line, what it does,
+/// an example, and the options every command takes.
+std::vector<std::string> HelpLines(const CommandRow& row);
 
 }  // namespace drevbank

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "drevbank/command_line.h"
 
 namespace drevbank {
@@ -14,8 +16,8 @@ TEST(CommandTable, UsageTextIsTheOneDrevbankPrints) {
       "usage: drevbank list    BANK [--category N] [--lang e|g] [--json]",
       "       drevbank info    BANK NUMBER [--category N] [--lang e|g] [--json]",
       "       drevbank play    BANK NUMBER [--variation K] [--category N] [--lang e|g]",
-      "       drevbank export  BANK NUMBER|--all [--wav] [--category N] [--lang e|g] [--out DIR] "
-      "[--force]",
+      "       drevbank export  BANK NUMBER|--all [--wav] [--category N] [--numbers A-B] "
+      "[--lang e|g] [--out DIR] [--force] [--skip-existing]",
       "       drevbank verify  [BANK] [--lang e|g] [--json]",
       "       drevbank encode  INPUT.wav OUTPUT --like BANK NUMBER [--category N] [--lang e|g] "
       "[--rate HZ] [--force]",
@@ -24,12 +26,13 @@ TEST(CommandTable, UsageTextIsTheOneDrevbankPrints) {
       "       drevbank delete  BANK NUMBER [--category N] [--lang e|g] [--no-history]",
       "       drevbank replace BANK NUMBER SOUND [--wav] [--category N] [--lang e|g] "
       "[--no-history]",
+      "       drevbank rename  BANK OLD NEW [--category N] [--lang e|g] [--dry-run] [--no-history]",
       "       drevbank apply   SCRIPT [--dry-run] [--no-history]",
       "       drevbank history [--json]",
       "       drevbank undo    [--dry-run]",
       "       drevbank compact [BANK] [--lang e|g] [--dry-run] [--no-history]",
       "       drevbank serve   [--port N] [--no-browser]",
-      "       drevbank --help | --version",
+      "       drevbank --help | --version | help COMMAND",
       "BANK is pbp or rink; run drevbank in the game's main folder.",
       "Every command takes --wait SECONDS (how long to wait for a file another program holds;",
       "default 10, 0 fails at once) and --quiet (no progress line on a terminal).",
@@ -54,6 +57,8 @@ TEST(CommandTable, EachUsageLineNamesTheOptionsItsCommandTakes) {
       {"--no-history", {"--no-history"}},
       {"--port", {"--port", "0"}},
       {"--no-browser", {"--no-browser"}},
+      {"--numbers", {"--numbers", "1-9"}},
+      {"--skip-existing", {"--skip-existing"}},
   };
   for (const CommandRow& row : Commands()) {
     if (row.usage == nullptr) continue;
@@ -74,6 +79,42 @@ TEST(CommandTable, EachUsageLineNamesTheOptionsItsCommandTakes) {
                               usage.ends_with(name));
     }
   }
+}
+
+TEST(CommandTable, EachCommandsHelpShowsItsUsageLineAndARunnableExample) {
+  for (const CommandRow& row : Commands()) {
+    if (row.usage == nullptr) continue;
+    SCOPED_TRACE(row.name);
+    const std::vector<std::string> help = HelpLines(row);
+    ASSERT_GE(help.size(), 3u);
+    EXPECT_EQ(help[0], UsageLine(row));
+    EXPECT_EQ(help[0].rfind(std::string("usage: drevbank ") + row.name + " ", 0), 0u) << help[0];
+    const auto example_line = std::find_if(help.begin(), help.end(), [](const std::string& line) {
+      return line.rfind("example: ", 0) == 0;
+    });
+    ASSERT_NE(example_line, help.end());
+    ASSERT_EQ(example_line->rfind("example: drevbank ", 0), 0u);
+    // What it does, between the usage line and the example, in lines that fit a console.
+    for (auto line = help.begin() + 1; line != example_line; ++line) EXPECT_LE(line->size(), 90u);
+    // The example is a command line the parser takes, as that command.
+    std::vector<std::string> words;
+    const std::string example = example_line->substr(std::string("example: drevbank ").size());
+    for (std::size_t at = 0; at < example.size();) {
+      const std::size_t end = std::min(example.find(' ', at), example.size());
+      words.push_back(example.substr(at, end - at));
+      at = end + 1;
+    }
+    EXPECT_EQ(words[0], row.name);
+    EXPECT_EQ(ParseCommandLine(words).command, row.command);
+    // "NAME --help" and "help NAME" ask for this help.
+    for (const std::vector<std::string>& asked : {std::vector<std::string>{row.name, "--help"},
+                                                  std::vector<std::string>{"help", row.name}}) {
+      const Request request = ParseCommandLine(asked);
+      EXPECT_EQ(request.command, Command::Help);
+      EXPECT_EQ(request.topic, row.name);
+    }
+  }
+  EXPECT_THROW(ParseCommandLine({"help", "frobnicate"}), UsageError);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "drevbank/edits.h"
 
 #include "bank/category_codes.h"
+#include "bank/drevmark_command.h"
 #include "bank/refusal.h"
 #include "drevbank/bank_access.h"
 #include "drevbank/commands.h"
@@ -56,6 +57,25 @@ ModelSound AddModel(FolderEdit& edit, const BankRef& bank, const Request& reques
                 "give --like NUMBER");
 }
 
+/// A rename made by drevmark's own command on the batch — its category decision, its slot for
+/// the new number, the header number it writes — so the bank's bytes are those `drevmark -ren`
+/// gives. A number the category does not hold is refused first, in drevbank's words.
+std::string RenameSound(FolderEdit& edit, const Request& request, const std::string& index) {
+  DrevmarkCommand command;
+  command.bank = {*request.bank, request.language};
+  command.rename = true;
+  command.oldNumber = std::to_string(*request.number);
+  command.newNumber = std::to_string(*request.newNumber);
+  if (request.category) command.category = std::to_string(*request.category);
+  const FolderEdit::CheckedCommand checked = edit.Check(command);
+  FindSound(edit.Image(command.bank).Entries(), *request.number, checked.codes.source);
+  edit.Run(checked);
+  return std::string(request.dryRun ? "would rename" : "renamed") + " sound " +
+         std::to_string(*request.number) + " (" + CategoryText(checked.codes.source) + ") to " +
+         std::to_string(*request.newNumber) + " (" + CategoryText(checked.codes.target) + ") in " +
+         index;
+}
+
 }  // namespace
 
 /// One edit of a batch, from a request of the command line or a line of a script; what it
@@ -67,6 +87,7 @@ std::string Edit(FolderEdit& edit, const Edition& edition, const Request& reques
   CheckRequest(edition, request, request.command == Command::Add ? nullptr : &edit.Image(bank));
   const BankFiles located = LocateBank(edition, bank.kind, bank.language);
   const std::string index = IndexShown(files, edition, located);
+  if (request.command == Command::Rename) return RenameSound(edit, request, index);
   // A dry run tells what the edit would do.
   const bool would = request.dryRun;
   auto did = [&](const char* verb, const char* past) {
@@ -132,7 +153,12 @@ ChangeReport EditFolder(const Request& request, Platform& platform) {
   FileSystem& files = platform.files;
   const Edition& edition = RequireEdition(files);
   FolderEdit edit(files, edition);
+  edit.LeaveInputs();
   ChangeReport report{{Edit(edit, edition, request, files)}, std::nullopt};
+  if (request.dryRun) {
+    report.lines.push_back("dry run: nothing was changed");
+    return report;
+  }
   AskForHistory(edit, request);
   edit.Commit();
   NoteKept(edit.History(), files, report);

@@ -11,6 +11,7 @@
 #include "platform/failure.h"
 #include "platform/read_ahead_stream.h"
 #include "sound/sound_error.h"
+#include "sound/wav.h"
 
 namespace drevbank {
 
@@ -22,7 +23,15 @@ namespace {
 struct Target {
   std::size_t sound;
   std::string name;
+  /// Per file (the raw pair's two, or a WAV per variation) with --skip-existing: there
+  /// already with the size it would be written with, so it is kept.
+  std::vector<bool> kept = {};
 };
+
+/// Whether every file of a sound is kept.
+bool AllKept(const std::vector<bool>& kept) {
+  return !kept.empty() && std::find(kept.begin(), kept.end(), false) == kept.end();
+}
 
 /// The sounds to export, each with the name its files take.
 std::vector<Target> Targets(const Request& request, const ReadBank& bank,
@@ -31,6 +40,12 @@ std::vector<Target> Targets(const Request& request, const ReadBank& bank,
   if (request.all) {
     std::vector<std::string> taken;
     for (std::size_t i = 0; i < sounds.size(); ++i) {
+      // --category and --numbers narrow the bank to the sounds they name.
+      if (request.categoryCode && sounds[i].code != *request.categoryCode) continue;
+      if (request.numbers && (sounds[i].number < request.numbers->first ||
+                              sounds[i].number > request.numbers->second)) {
+        continue;
+      }
       std::string name = "c";
       name += std::to_string(CategoryOf(sounds[i].code)) + "-" + std::to_string(sounds[i].number);
       // A number twice in one category: the later entries are told apart by their slot.
@@ -67,6 +82,28 @@ void MakeOutFolder(FileSystem& files, const std::string& folder) {
   }
 }
 
+/// Whether `path` is there already with the size it would be written with (--skip-existing).
+bool AlreadyThere(FileSystem& files, const std::string& path, std::optional<std::uint64_t> size) {
+  return size && files.FileExists(path) && files.Open(path, Access::Read)->Size() == *size;
+}
+
+/// The size of a variation's WAV: the header and the samples the decoder gives, the sum of
+/// the stream's blocks (for MicroTalk at most its header's count); none for a damaged stream.
+std::optional<std::uint64_t> WavSize(ReadBank& bank, const VariationView& variation) {
+  const sound::StreamSummary summary =
+      sound::SummarizeStream(*bank.audio, variation.begin, variation.limit);
+  if (summary.damage) return std::nullopt;
+  const int channels = summary.format.channels;
+  return sound::Pcm16WavHeader(summary.format.rate, channels, summary.samples).size() +
+         summary.samples * static_cast<std::uint64_t>(channels) * 2;
+}
+
+/// What the progress line says of an export, with the sounds kept as they were.
+std::string ExportingText(std::size_t kept) {
+  return kept == 0 ? std::string("exporting sounds")
+                   : "exporting sounds (" + std::to_string(kept) + " already there, skipped)";
+}
+
 std::string WhereTo(FileSystem& files, const std::string& folder) {
   return folder.empty() ? std::string("the current folder") : files.DisplayForm(folder);
 }
@@ -93,6 +130,7 @@ ExportReport ExportWav(const Request& request, FileSystem& files, ReadBank& bank
     const Target* target;
     SoundView view;
     std::vector<std::string> paths;  // one per variation
+    std::vector<bool> kept;          // per variation: its WAV is there already
   };
   std::vector<Job> jobs;
   ExportReport report;
@@ -120,23 +158,32 @@ ExportReport ExportWav(const Request& request, FileSystem& files, ReadBank& bank
       cannot(s, *why);
       continue;
     }
-    Job job{&target, std::move(view), {}};
+    Job job{&target, std::move(view), {}, {}};
     const std::size_t count = job.view.variations.size();
     for (std::size_t k = 1; k <= count; ++k) {
       job.paths.push_back(PathIn(
           folder, target.name + (count == 1 ? std::string() : "-" + std::to_string(k)) + ".wav"));
+      job.kept.push_back(
+          request.skipExisting &&
+          AlreadyThere(files, job.paths.back(), WavSize(bank, job.view.variations[k - 1])));
+    }
+    if (AllKept(job.kept)) {
+      ++report.kept;
+      continue;
     }
     jobs.push_back(std::move(job));
   }
   if (!request.force) {
     for (const Job& job : jobs) {
-      for (const std::string& path : job.paths) RefuseExisting(files, path);
+      for (std::size_t k = 0; k < job.paths.size(); ++k) {
+        if (!job.kept[k]) RefuseExisting(files, job.paths[k]);
+      }
     }
   }
   MakeOutFolder(files, folder);
   std::size_t& written = report.files;
   std::size_t& decoded = report.sounds;
-  ProgressScope progress(progressShown, "exporting sounds", jobs.size());
+  ProgressScope progress(progressShown, ExportingText(report.kept), jobs.size());
   for (const Job& job : jobs) {
     progress.Step(static_cast<std::size_t>(&job - jobs.data()));
     const SoundListing& s = sounds[job.target->sound];
@@ -149,13 +196,14 @@ ExportReport ExportWav(const Request& request, FileSystem& files, ReadBank& bank
     };
     try {
       for (std::size_t k = 0; k < job.paths.size(); ++k) {
+        shown.push_back(files.DisplayForm(job.paths[k]));
+        if (job.kept[k]) continue;
         WriteFile(
             files, job.paths[k],
             [&](FileStream& file) {
               DecodeVariation(bank, job.view, static_cast<int>(k + 1), file);
             },
             Flush::Later);
-        shown.push_back(files.DisplayForm(job.paths[k]));
         published.push_back(job.paths[k]);
         ++written;
       }
@@ -183,31 +231,48 @@ ExportReport ExportRequested(const Request& request, Platform& platform, Progres
   const std::string& shownIndex = bank.shownIndex;
   if (request.wav) return ExportWav(request, files, bank, shownIndex, progressShown);
   const std::vector<SoundListing> sounds = ListSounds(bank.image, bank.audio->Size());
-  const std::vector<Target> targets = Targets(request, bank, sounds);
+  std::vector<Target> targets = Targets(request, bank, sounds);
   const std::string folder = request.outFolder;
   auto pathOf = [&](const std::string& name) { return PathIn(folder, name); };
+  ExportReport report;
+  constexpr const char* kExtensions[] = {".hdr", ".dat"};
+  if (request.skipExisting) {
+    std::erase_if(targets, [&](Target& target) {
+      const SoundListing& s = sounds[target.sound];
+      target.kept = {AlreadyThere(files, pathOf(target.name + ".hdr"), s.headerSize),
+                     AlreadyThere(files, pathOf(target.name + ".dat"), s.dataSize)};
+      report.kept += AllKept(target.kept);
+      return AllKept(target.kept);
+    });
+  }
+  auto kept = [](const Target& target, std::size_t file) {
+    return !target.kept.empty() && target.kept[file];
+  };
   if (!request.force) {
     for (const Target& target : targets) {
-      for (const char* extension : {".hdr", ".dat"}) {
-        RefuseExisting(files, pathOf(target.name + extension));
+      for (std::size_t file = 0; file < 2; ++file) {
+        if (!kept(target, file)) RefuseExisting(files, pathOf(target.name + kExtensions[file]));
       }
     }
   }
   for (const Target& target : targets) StoredHeader(bank, sounds[target.sound], shownIndex);
   MakeOutFolder(files, folder);
-  ExportReport report;
   report.all = request.all;
   report.index = shownIndex;
   report.where = WhereTo(files, folder);
-  ProgressScope progress(progressShown, "exporting sounds", targets.size());
+  ProgressScope progress(progressShown, ExportingText(report.kept), targets.size());
   std::size_t exported = 0;
   for (const Target& target : ByData(targets, sounds)) {
     progress.Step(exported++);
     const SoundListing& s = sounds[target.sound];
-    WriteWhole(files, pathOf(target.name + ".hdr"), StoredHeader(bank, s, shownIndex),
-               Flush::Later);
-    CopyWhole(files, pathOf(target.name + ".dat"), *bank.audio, s.dataOffset, s.dataSize,
-              Flush::Later);
+    if (!kept(target, 0)) {
+      WriteWhole(files, pathOf(target.name + kExtensions[0]), StoredHeader(bank, s, shownIndex),
+                 Flush::Later);
+    }
+    if (!kept(target, 1)) {
+      CopyWhole(files, pathOf(target.name + kExtensions[1]), *bank.audio, s.dataOffset, s.dataSize,
+                Flush::Later);
+    }
     if (!request.all) {
       report.exported.push_back({s.number,
                                  s.code,
@@ -237,10 +302,16 @@ void RenderText(const ExportReport& report, Output& out) {
                std::to_string(sound.bytes[1]) + " bytes)");
     }
   }
-  if (!report.all) return;
+  const std::string kept = report.kept == 0 ? std::string()
+                                            : "; kept " + std::to_string(report.kept) +
+                                                  " already there with their sizes";
+  if (!report.all) {
+    if (report.kept != 0) out.Line("kept the files already there with their sizes");
+    return;
+  }
   if (!report.wav) {
     out.Line("exported " + std::to_string(report.sounds) + " sounds of " + report.index + " to " +
-             report.where);
+             report.where + kept);
     return;
   }
   for (const std::string& line : report.skipped) out.Line(line);
@@ -249,7 +320,8 @@ void RenderText(const ExportReport& report, Output& out) {
            std::to_string(report.skipped.size()) +
            (report.skipped.empty()
                 ? std::string()
-                : " that cannot be decoded (their raw pairs export without --wav)"));
+                : " that cannot be decoded (their raw pairs export without --wav)") +
+           kept);
 }
 
 int Export(const Request& request, Platform& platform, Output& out) {

@@ -145,6 +145,7 @@ struct ExportReport {
   std::vector<Sound> exported;  // without --all
   std::size_t sounds = 0;       // exported
   std::size_t files = 0;        // written
+  std::size_t kept = 0;         // sounds whose files were there already (--skip-existing)
   std::vector<std::string> skipped;
   std::string index;  // the bank's index
   std::string where;  // the folder written to

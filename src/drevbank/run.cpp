@@ -94,9 +94,14 @@ int Run(const std::vector<std::string>& arguments, Platform& platform, CommandFu
     out.Flush();
     return code;
   } catch (const UsageError& error) {
+    // A mistake in a command's line shows that command's usage line; a line without a
+    // command the whole usage.
+    const CommandRow* row = arguments.empty() ? nullptr : FindCommand(arguments[0]);
+    std::vector<std::string> usage = UsageLines();
+    if (row != nullptr && row->usage != nullptr) usage = {UsageLine(*row)};
     std::string text = "drevbank: " + std::string(error.what());
     text += kNativeLineEnd;
-    for (const std::string& line : UsageLines()) {
+    for (const std::string& line : usage) {
       text += line;
       text += kNativeLineEnd;
     }

@@ -141,9 +141,9 @@ void DecodeVariation(ReadBank& bank, const SoundView& view, int k, FileStream& f
         "its stored header is not a sound group header drevbank recognises");
   }
   if (k < 1 || k > static_cast<int>(view.variations.size())) {
-    throw Refusal("sound " + std::to_string(view.listing.number) + " has " +
-                  std::to_string(view.variations.size()) + " variation" +
-                  (view.variations.size() == 1 ? "" : "s"));
+    throw NoSuchVariation("sound " + std::to_string(view.listing.number) + " has " +
+                          std::to_string(view.variations.size()) + " variation" +
+                          (view.variations.size() == 1 ? "" : "s"));
   }
   const VariationView& v = view.variations[static_cast<std::size_t>(k - 1)];
   if (v.outside) throw sound::DamagedSound("it starts at or beyond the end of the sound's data");

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bank/refusal.h"
 #include "drevbank/bank_access.h"
 #include "sound/group_header.h"
 #include "sound/sound_error.h"
@@ -57,8 +58,14 @@ enum class StreamWalk {
 SoundView ViewSound(ReadBank& bank, const bank::SoundListing& listing,
                     const std::string& shownIndex, StreamWalk walk = StreamWalk::Blocks);
 
+/// A variation a sound does not have (the page answers it as a path that is not there).
+class NoSuchVariation : public bank::Refusal {
+ public:
+  using Refusal::Refusal;
+};
+
 /// Decodes variation `k` (from 1) of `view` into `file` as a 16-bit PCM WAV, block by block.
-/// Raises a refusal for a variation the sound does not have, and `sound::DamagedSound` or
+/// Raises `NoSuchVariation` for a variation the sound does not have, and `sound::DamagedSound` or
 /// `sound::UnsupportedSound` for a stream that cannot be decoded.
 void DecodeVariation(ReadBank& bank, const SoundView& view, int k, platform::FileStream& file);
 

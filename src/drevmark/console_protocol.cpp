@@ -44,6 +44,8 @@ void StopWithRefusal(Console& console, const Refusal& refused) {
       StopWithMessage(console, {text::kIndexNotFound});
     case refusal::Reason::SoundMissing:
       StopWithMessage(console, {text::kMissingDataFiles});
+    case refusal::Reason::Incompatible:
+      StopWithMessage(console, {text::kErrorFrame + std::string(refusal::kIncompatible)});
     case refusal::Reason::Other:
       break;
   }

@@ -196,6 +196,36 @@ try:
     wait.until(lambda b: row_text(number, category) == before)
     click("panelClose")
 
+    # Rename from the sound's details: the page asks for the new number, the sound shows
+    # under it, and undo gives it its old number back.
+    browser.execute_script(
+        "const f = document.getElementById('filterNumber'); f.value = ''; f.dispatchEvent(new Event('input'));")
+    wait.until(lambda b: len(b.find_elements(By.CSS_SELECTOR, ".row")) > 1)
+    renamed_to = browser.execute_script("""
+        const s = state.selected;
+        const taken = new Set(state.sounds.filter((x) => x.category === s.category).map((x) => x.number));
+        let n = s.category === 3 ? 1000 : 500;
+        while (taken.has(n)) n++;
+        return n;""")
+    click("renameButton")
+    prompt = wait.until(lambda b: b.switch_to.alert)
+    prompt.send_keys(str(renamed_to))
+    prompt.accept()
+    wait.until(lambda b: "renamed sound %s" % number in b.find_element(By.ID, "message").text)
+    wait.until(lambda b: browser.execute_script(
+        "return state.sounds.some((x) => x.number === arguments[0])", renamed_to))
+    check(browser.execute_script("return !state.sounds.some((x) => x.number === Number(arguments[0]) && x.category === Number(arguments[1]))",
+                                 number, category), "the old number is gone after the rename")
+    click("historyButton")
+    wait.until(lambda b: b.find_elements(By.ID, "undoButton"))
+    check("drevbank rename pbp %s %d" % (number, renamed_to) in browser.find_element(By.ID, "panelBody").text,
+          "the history records the rename")
+    click("undoButton")
+    wait.until(lambda b: browser.execute_script(
+        "return state.sounds.some((x) => x.number === Number(arguments[0]) && x.category === Number(arguments[1]))",
+        number, category))
+    click("panelClose")
+
     rows = browser.execute_script("return state.sounds.length")
 
     # A page on another port of this machine: the browser sends drevbank's cookie with what
@@ -223,6 +253,6 @@ try:
     hostile.shutdown()
 
     print("browser: %s rows, variation 2 plays %.3f s, %d waveform pixels, replaced and undone, "
-          "another origin refused" % (rows, duration, lit))
+          "renamed and undone, another origin refused" % (rows, duration, lit))
 finally:
     browser.quit()

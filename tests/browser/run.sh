@@ -4,7 +4,8 @@
 # icon inline, each sorted column's title within its column), plays a variation (the audio
 # element's duration is the sound's), sees the waveform drawn and the group tag in hex,
 # replaces the sound with an espeak-ng recording (the message and the history name the file),
-# sees the row change, undoes it, and saves docs/serve.png. Then a page served from another
+# sees the row change, undoes it, renames the sound from its details and undoes that, and saves
+# docs/serve.png. Then a page served from another
 # port of this machine tries to load a sound and the bank list: drevbank refuses both.
 #
 #   tests/browser/run.sh [BUILD_DIR] [SCREENSHOT]

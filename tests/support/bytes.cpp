@@ -1,5 +1,6 @@
 #include "support/bytes.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -54,6 +55,19 @@ void WriteFile(const std::filesystem::path& path, const Bytes& bytes) {
   out.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::map<std::string, Bytes> FilesBelow(const std::filesystem::path& folder,
+                                        std::initializer_list<std::string_view> skipped) {
+  std::map<std::string, Bytes> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    const std::string path = std::filesystem::relative(entry.path(), folder).generic_string();
+    if (entry.is_regular_file() &&
+        std::find(skipped.begin(), skipped.end(), path) == skipped.end()) {
+      files[path] = ReadFile(entry.path());
+    }
+  }
+  return files;
 }
 
 }  // namespace fixture

@@ -4,7 +4,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
+#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fixture {
@@ -24,5 +27,10 @@ Bytes Pattern(std::size_t length, std::uint32_t seed);
 
 Bytes ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const Bytes& bytes);
+/// Every file below `folder`, by its path inside it (with "/"), with its bytes; but the paths
+/// in `skipped` (such as "drevbank.lock", which the first run that may change a game folder
+/// makes).
+std::map<std::string, Bytes> FilesBelow(const std::filesystem::path& folder,
+                                        std::initializer_list<std::string_view> skipped = {});
 
 }  // namespace fixture

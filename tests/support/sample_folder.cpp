@@ -87,8 +87,14 @@ RealBank RealSampleBank(const std::vector<std::uint16_t>& codes, std::size_t cou
 
 SampleCounts WriteSampleFolder(const std::filesystem::path& folder, int version, bool realContent,
                                SampleCounts counts, const std::filesystem::path& microTalkVectors) {
-  std::vector<std::vector<Bytes>> microTalk;
-  if (!microTalkVectors.empty()) microTalk = MicroTalkSounds(microTalkVectors);
+  return WriteSampleFolder(folder, version, realContent, counts,
+                           microTalkVectors.empty() ? std::vector<std::vector<Bytes>>()
+                                                    : MicroTalkSounds(microTalkVectors));
+}
+
+SampleCounts WriteSampleFolder(const std::filesystem::path& folder, int version, bool realContent,
+                               SampleCounts counts,
+                               const std::vector<std::vector<Bytes>>& microTalk) {
   const std::vector<std::uint16_t> pbpCodes = SampleCodes(version);
   auto bank = [&](const std::vector<std::uint16_t>& codes, std::size_t count, std::uint16_t tag,
                   std::uint32_t seed, std::uint32_t patternSeed,

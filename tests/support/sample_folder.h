@@ -30,6 +30,10 @@ struct SampleCounts {
 SampleCounts WriteSampleFolder(const std::filesystem::path& folder, int version,
                                bool realContent = true, SampleCounts counts = {300, 60},
                                const std::filesystem::path& microTalkVectors = {});
+/// The same with the MicroTalk sounds given (as `MicroTalkSounds` gives them; none: EA-XA only).
+SampleCounts WriteSampleFolder(const std::filesystem::path& folder, int version, bool realContent,
+                               SampleCounts counts,
+                               const std::vector<std::vector<Bytes>>& microTalk);
 
 /// A bank of real sounds: the index model and the audio bank, `count` sounds spread over
 /// `codes` as `SampleIndex` spreads them, each category's headers tagged `tag`.

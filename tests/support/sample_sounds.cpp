@@ -225,14 +225,19 @@ Bytes WavBytes(const std::vector<std::int16_t>& samples, std::uint32_t rate, int
 }
 
 std::vector<std::vector<Bytes>> MicroTalkSounds(const std::filesystem::path& folder) {
+  return MicroTalkSounds([&](const std::string& name) { return ReadFile(folder / name); });
+}
+
+std::vector<std::vector<Bytes>> MicroTalkSounds(
+    const std::function<Bytes(const std::string& name)>& read) {
   static const char* const kNames[] = {
       "speech-v0-c9",        "speech-v1-mt10",      "speech-v1-mt5",      "speech-v1-oneblock",
       "speech-v2-pcmframes", "group-mt-xa-mt",      "random-v1-mt10",     "random-v1-mt5",
       "random-bytes-v0",     "random-v2-pcmframes", "random-v2-platform5"};
   std::vector<std::vector<Bytes>> sounds;
   for (const char* name : kNames) {
-    const Bytes header = ReadFile(folder / (std::string(name) + ".hdr"));
-    const Bytes data = ReadFile(folder / (std::string(name) + ".dat"));
+    const Bytes header = read(std::string(name) + ".hdr");
+    const Bytes data = read(std::string(name) + ".dat");
     if (header.size() < 12) throw std::runtime_error(std::string("no vector ") + name);
     // The vectors' headers: N at byte 5, P at byte 4, B at byte 7, big-endian offsets.
     const std::size_t count = header[5], parameters = header[4] & 0x7F;

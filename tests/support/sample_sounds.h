@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "support/bytes.h"
@@ -53,6 +55,9 @@ Bytes SoundData(const std::vector<Bytes>& streams, std::uint32_t unit,
 /// as its variations' streams, cut from the data at the header's offsets (padding kept): one
 /// sound per vector, the vector of three variations (MicroTalk, EA-XA, MicroTalk) included.
 std::vector<std::vector<Bytes>> MicroTalkSounds(const std::filesystem::path& folder);
+/// The same sounds of vectors that `read` gives by their file names ("speech-v0-c9.hdr").
+std::vector<std::vector<Bytes>> MicroTalkSounds(
+    const std::function<Bytes(const std::string& name)>& read);
 
 /// A 16-bit PCM WAV of interleaved `samples`.
 Bytes WavBytes(const std::vector<std::int16_t>& samples, std::uint32_t rate, int channels);

@@ -42,6 +42,7 @@ enum class Route {
   Replace,
   Add,
   Delete,
+  Rename,
   Verify,
   History,
   Undo,
@@ -60,8 +61,8 @@ const page::File* PageFile(std::string_view name) {
 /// for and what it takes. A new endpoint is a row here and its answer in `BankApi::Handle`.
 struct Endpoint {
   Route route;
-  /// The path's segments after "/api/": BANK and NUMBER stand for the request's own, K for
-  /// a variation number in "K.wav".
+  /// The path's segments after "/api/": BANK and NUMBER stand for the request's own, NEW for
+  /// a rename's new number, K for a variation number in "K.wav".
   const char* path;
   /// The command line it stands for, with the same stand-ins and SOUND for the WAV's name;
   /// null for an endpoint that is no command.
@@ -87,6 +88,8 @@ constexpr Endpoint kEndpoints[] = {
      true, true},
     {Route::Delete, "sound BANK NUMBER delete", "delete BANK NUMBER", "lang category", true,
      false},
+    {Route::Rename, "sound BANK NUMBER rename NEW", "rename BANK NUMBER NEW", "lang category",
+     true, false},
     {Route::RawHeader, "sound BANK NUMBER raw.hdr", "export BANK NUMBER", "lang category", false,
      false},
     {Route::RawData, "sound BANK NUMBER raw.dat", "export BANK NUMBER", "lang category", false,
@@ -130,6 +133,7 @@ struct Matched {
   const Endpoint* endpoint = nullptr;  // null for the page and its files
   std::vector<std::string> arguments;  // the command line it stands for, without options
   std::size_t soundWord = 0;           // where the WAV's name stands in it (replace, add)
+  int variation = 0;                   // the K of "K.wav"
   const page::File* file = nullptr;    // PageFile
 };
 
@@ -139,14 +143,16 @@ std::optional<Matched> MatchEndpoint(std::span<const std::string> segments) {
     const std::vector<std::string> path = Words(endpoint.path);
     if (path.size() != segments.size()) continue;
     std::map<std::string, std::string> given;
+    int variationAsked = 0;
     bool matches = true;
     for (std::size_t i = 0; i < path.size() && matches; ++i) {
-      if (path[i] == "BANK" || path[i] == "NUMBER") {
+      if (path[i] == "BANK" || path[i] == "NUMBER" || path[i] == "NEW") {
         given[path[i]] = segments[i];
       } else if (path[i] == "K.wav") {
         std::optional<int> variation = VariationOf(segments[i]);
         matches = variation.has_value();
         if (matches) given["K"] = std::to_string(*variation);
+        if (matches) variationAsked = *variation;
       } else {
         matches = path[i] == segments[i];
       }
@@ -155,6 +161,7 @@ std::optional<Matched> MatchEndpoint(std::span<const std::string> segments) {
     Matched matched;
     matched.route = endpoint.route;
     matched.endpoint = &endpoint;
+    matched.variation = variationAsked;
     if (endpoint.command == nullptr) return matched;
     for (std::string& word : Words(endpoint.command)) {
       if (word == "SOUND") {
@@ -220,6 +227,27 @@ HttpResponse Error(int status, const char* kind, const std::string& message) {
 
 HttpResponse Forbidden(const std::string& why) { return Error(403, "refused", why); }
 
+/// A command's message in the page's words: the page has a tab per bank and language, a
+/// category and a model sound where the command line has options, and its requests name
+/// them by their query keys.
+std::string PageWords(std::string message) {
+  constexpr std::pair<std::string_view, std::string_view> kWords[] = {
+      {"--lang applies to NHL 2002 only", "only NHL 2002 has a play-by-play bank per language"},
+      {"give --category", "choose its category"},
+      {"give --like NUMBER", "name a model sound"},
+      {"--lang", "lang"},
+      {"--category", "category"},
+      {"--like", "like"},
+  };
+  for (const auto& [option, words] : kWords) {
+    for (std::size_t at = message.find(option); at != std::string::npos;
+         at = message.find(option, at + words.size())) {
+      message.replace(at, option.size(), words);
+    }
+  }
+  return message;
+}
+
 /// The error response to an error of `kind`: 400 for a request outside the grammar, 409 for
 /// a refusal, content this tool cannot read or a file another program holds ("busy", after
 /// the run's wait), 422 for a damaged file, 500 for other failures.
@@ -245,8 +273,10 @@ template <class Answer>
 HttpResponse Guarded(Answer&& answer) {
   try {
     return answer();
+  } catch (const NoSuchVariation& missing) {
+    return Error(404, "refused", missing.what());
   } catch (const ToolError& error) {
-    return ResponseToError(error.Kind(), error.what());
+    return ResponseToError(error.Kind(), PageWords(error.what()));
   } catch (const std::bad_alloc&) {
     return Error(500, "failure", "out of memory");
   } catch (const std::exception& failure) {
@@ -399,6 +429,14 @@ HttpResponse BankApi::Handle(const HttpRequest& request) {
             "X-Drevbank-File-Name must be a file name of 1 … 255 bytes, percent-encoded UTF-8");
       }
       uploadName = *name;
+    }
+    // Variations count from 1: a variation 0 is a path the server does not have, as is one
+    // beyond the sound's count (`NoSuchVariation`).
+    if (route == Route::Wav && matched->variation < 1) {
+      return Error(404, "refused", "variations count from 1");
+    }
+    if (route == Route::Wav && matched->variation > 255) {
+      return Error(404, "refused", "a sound has at most 255 variations");
     }
     Request command;
     if (route != Route::Banks) command = RequestOf(*matched, *target, uploadName);

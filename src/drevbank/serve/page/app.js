@@ -208,7 +208,11 @@ async function select(s) {
   del.textContent = "Delete";
   del.className = "danger";
   del.onclick = () => remove(s);
-  actions.append(pick, " ", del, file);
+  const ren = document.createElement("button");
+  ren.textContent = "Rename…";
+  ren.id = "renameButton";
+  ren.onclick = () => rename(s);
+  actions.append(pick, " ", ren, " ", del, file);
   details.appendChild(actions);
   if (variations.length) await showVariation(1, false);
 }
@@ -311,6 +315,21 @@ async function replace(s, file) {
 async function remove(s) {
   if (!confirm("Delete sound " + s.number + " (category " + s.category + ")? History keeps it for Undo.")) return;
   if (await change(soundPath(s) + "/delete" + soundQuery(s))) await refreshAfterChange(null);
+}
+
+// The sound gets a new number; on play-by-play categories 1 and 3 the number decides the
+// category, so a rename across 800 moves it from one to the other.
+async function rename(s) {
+  const answer = prompt("New number for sound " + s.number + " (category " + s.category + "):", "");
+  if (answer === null) return;
+  const number = answer.trim();
+  if (!number) { show("Give the new number."); return; }
+  if (await change(soundPath(s) + "/rename/" + encodeURIComponent(number) + soundQuery(s))) {
+    await loadBank();
+    const renamed = state.sounds.find((x) => String(x.number) === number);
+    if (renamed) await select(renamed);
+    else { state.selected = null; render(true); $("details").innerHTML = ""; }
+  }
 }
 
 $("addButton").onclick = () => {

@@ -1,0 +1,119 @@
+// drevbank rename as a user runs it: the same bank bytes as drevmark's -ren on every edition
+// (within a category, across 800 both ways, a category of its own, rink speech), the same
+// through a `rename` line of apply, kept in the history so that undo takes it back, a dry
+// run that changes nothing, and refusals in drevbank's words.
+#include <gtest/gtest.h>
+
+#include "support/game_setup.h"
+#include "support/run_tool.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+using namespace fixture;
+namespace fs = std::filesystem;
+
+/// The containers and the audio banks of a game folder, the files a change may touch.
+std::vector<Bytes> BankFiles(const Game& game) {
+  return {ReadFile(game.PbpContainerPath()), ReadFile(game.RinkContainerPath()),
+          ReadFile(game.dir / kPbpBank), ReadFile(game.dir / kRinkBank)};
+}
+
+TEST(DrevbankRename, GivesDrevmarksBytesKeepsHistoryAndUndoes) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> drevmark;  // drevmark's arguments
+    std::vector<std::string> drevbank;  // drevbank's, after "rename"
+  };
+  const Case cases[] = {
+      {"within category 1", {"-pbp", "-ren", "10", "15"}, {"pbp", "10", "15"}},
+      {"toward the start", {"-pbp", "-ren", "20", "7"}, {"pbp", "20", "7"}},
+      {"category 1 to 3 across 800", {"-pbp", "-ren", "20", "850"}, {"pbp", "20", "850"}},
+      {"category 3 to 1 across 800",
+       {"-pbp", "-ren", "900", "700", "3"},
+       {"pbp", "900", "700", "--category", "3"}},
+      {"category 11", {"-pbp", "-ren", "4", "2", "11"}, {"pbp", "4", "2", "--category", "11"}},
+      {"rink speech", {"-rink", "-ren", "30", "850"}, {"rink", "30", "850"}},
+  };
+  for (int version : {2000, 2001, 2002, 2003}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + ", NHL " + std::to_string(version));
+      TempFolder byDrevmark, byDrevbank, byScript;
+      Game a(byDrevmark.path(), version), b(byDrevbank.path(), version),
+          s(byScript.path(), version);
+      a.Write();
+      b.Write();
+      s.Write();
+      const std::vector<Bytes> before = BankFiles(b);
+
+      ToolResult r = RunTool(byDrevmark.path(), c.drevmark);
+      ASSERT_EQ(r.exitCode, 0) << r.out;
+      std::vector<std::string> args = {"rename"};
+      args.insert(args.end(), c.drevbank.begin(), c.drevbank.end());
+      r = RunBank(byDrevbank.path(), args);
+      ASSERT_EQ(r.exitCode, 0) << r.err;
+      EXPECT_EQ(r.out.compare(0, 14, "renamed sound "), 0) << r.out;
+      EXPECT_EQ(BankFiles(b), BankFiles(a)) << "drevmark's bytes";
+
+      std::string line;
+      for (const std::string& word : args) line += word + " ";
+      WriteFile(byScript.path() / "roster.txt", Bytes(line.begin(), line.end()));
+      r = RunBank(byScript.path(), {"apply", "roster.txt"});
+      ASSERT_EQ(r.exitCode, 0) << r.err;
+      EXPECT_EQ(BankFiles(s), BankFiles(a)) << "a script's rename line";
+
+      r = RunBank(byDrevbank.path(), {"undo"});
+      ASSERT_EQ(r.exitCode, 0) << r.err;
+      EXPECT_NE(r.out.find("drevbank rename"), std::string::npos) << r.out;
+      EXPECT_EQ(BankFiles(b), before) << "undo takes the rename back";
+    }
+  }
+}
+
+TEST(DrevbankRename, ADryRunAndARefusalChangeNothing) {
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string out;  // the beginning of standard output
+    std::string err;  // the beginning of standard error
+  };
+  const Case cases[] = {
+      {{"rename", "pbp", "10", "15", "--dry-run"},
+       0,
+       "would rename sound 10 (category 1) to 15 (category 1) in ",
+       ""},
+      {{"rename", "pbp", "999", "15"}, 2, "", "drevbank: sound 999 is not in category 3"},
+      {{"rename", "pbp", "6", "15"}, 2, "", "drevbank: sound 6 is not in category 1"},
+      {{"rename", "pbp", "4", "2", "--category", "1"},
+       2,
+       "",
+       "drevbank: sound 4 is not in category 1"},
+      {{"rename", "pbp", "10", "20"},
+       2,
+       "",
+       "drevbank: the play-by-play bank holds sound 20 of category 1 already"},
+      {{"rename", "pbp", "10", "70000"},
+       2,
+       "",
+       "drevbank: PBP number must be between 0 and 65535."},
+      {{"rename", "pbp", "10"}, 2, "", "drevbank: wrong number of arguments for 'rename'"},
+      {{"rename", "pbp", "10", "ten"}, 2, "", "drevbank: sound number 'ten' is not a number"},
+  };
+  TempFolder folder;
+  Game game(folder.path(), 2003);
+  game.Write();
+  const std::vector<Bytes> before = BankFiles(game);
+  for (const Case& c : cases) {
+    std::string line;
+    for (const auto& a : c.args) line += a + " ";
+    SCOPED_TRACE(line);
+    ToolResult r = RunBank(folder.path(), c.args);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    EXPECT_EQ(r.out.compare(0, c.out.size(), c.out), 0) << r.out;
+    EXPECT_EQ(r.err.compare(0, c.err.size(), c.err), 0) << r.err;
+    EXPECT_EQ(BankFiles(game), before);
+  }
+  EXPECT_FALSE(fs::exists(folder.path() / "drevbank.history" / "1.txt"));
+}
+
+}  // namespace
