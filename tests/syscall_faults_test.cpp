@@ -188,6 +188,49 @@ TEST_P(SyscallFaults, OldOrNewNeverHalfEdited) {
   EXPECT_EQ(renames, s.renames);
 }
 
+// A full disk: every write fails with ENOSPC. drevbank names the file it wrote, says the disk
+// is full and that nothing was changed; drevmark keeps its report of a write error.
+TEST(FullDisk, DrevbankSaysSoAndDrevmarkKeepsItsReport) {
+#ifdef DREVMARK_SANITIZED
+  GTEST_SKIP() << "the sanitizer runtime makes system calls of its own";
+#endif
+  // Under Wine strace sees Wine's own calls, not the program's.
+  if (UnderWine() || !HaveStrace()) GTEST_SKIP() << "needs the native build and strace";
+  struct Case {
+    std::vector<std::string> args;
+    bool bank;
+    std::string says;
+  };
+  const Case cases[] = {
+      {{"add", "pbp", "777", "snd", "--category", "1"}, true, "drevbank: the disk is full: "},
+      {{"apply", "roster.txt"}, true, "drevbank: the disk is full: "},
+      {{"-pbp", "-add", "snd", "777"}, false, "Exception StreamWriteError in module "},
+  };
+  const std::string roster = "-pbp -add snd 777\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    TempFolder folder;
+    Game game(folder.path(), 2003);
+    game.Write();
+    WriteFile(folder.path() / "roster.txt", Bytes(roster.begin(), roster.end()));
+    const std::map<std::string, Bytes> before = FilesBelow(folder.path());
+    const std::string writes = "pwrite64,write,copy_file_range";
+    const ToolResult r =
+        RunEither(c.bank, folder.path(), c.args,
+                  {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + writes, "-e",
+                   "inject=pwrite64,copy_file_range:error=ENOSPC"});
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_EQ(r.err.rfind(c.says, 0), 0u) << r.err;
+    if (c.bank) {
+      EXPECT_NE(r.err.find(" could not be written; nothing was changed"), std::string::npos)
+          << r.err;
+    } else {
+      EXPECT_NE(r.err.find("Stream write error"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(FilesBelow(folder.path(), {"drevbank.lock"}), before);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     EveryEdition, SyscallFaults,
     ::testing::Values(

@@ -123,6 +123,7 @@ ChangeReport CommitScript(ScriptRun& run, const Request& request, FileSystem& fi
   report.lines.push_back(
       "applied " + Counted(run.commands, "command") +
       (run.edit->ContainerShown().empty() ? std::string() : " to " + run.edit->ContainerShown()));
+  NoteCopied(run.edit->CopiedBanks(), report);
   NoteKept(run.edit->History(), files, report);
   return report;
 }

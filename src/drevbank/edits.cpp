@@ -161,6 +161,7 @@ ChangeReport EditFolder(const Request& request, Platform& platform) {
   }
   AskForHistory(edit, request);
   edit.Commit();
+  NoteCopied(edit.CopiedBanks(), report);
   NoteKept(edit.History(), files, report);
   return report;
 }

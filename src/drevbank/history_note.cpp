@@ -56,6 +56,13 @@ void NoteKept(const std::optional<KeptState>& kept, FileSystem& files, ChangeRep
   NoteDropped(kept->dropped, report);
 }
 
+void NoteCopied(const std::vector<std::string>& banks, ChangeReport& report) {
+  for (const std::string& bank : banks) {
+    report.lines.push_back(bank + " has another name (a hard link): it was copied before the "
+                                  "change, so the other name keeps the old file");
+  }
+}
+
 void NoteDropped(unsigned dropped, ChangeReport& report) {
   if (dropped == 0) return;
   report.lines.push_back(

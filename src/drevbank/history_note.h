@@ -26,6 +26,9 @@ void AskForHistory(bank::FolderEdit& edit, const Request& request);
 /// could be kept.
 void NoteKept(const std::optional<bank::KeptState>& kept, platform::FileSystem& files,
               ChangeReport& report);
+/// Adds to `report` a line for each audio bank that had a second name (a hard link, as in a
+/// game folder copied with links) and was copied before it was changed.
+void NoteCopied(const std::vector<std::string>& banks, ChangeReport& report);
 /// Adds to `report` the line that says how many older states keeping a new one dropped.
 void NoteDropped(unsigned dropped, ChangeReport& report);
 

@@ -1,0 +1,76 @@
+// A game folder copied with hard links (`cp -al`, or a backup tool that links the files that
+// did not change): a change in one copy — drevmark's import, drevbank's add and script, and
+// undo's cut of a grown bank — leaves every game file of the other copy as it was, and
+// drevbank says in one line that it copied the linked bank first.
+#include <gtest/gtest.h>
+
+#include "support/game_setup.h"
+#include "support/run_tool.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+using namespace fixture;
+namespace fs = std::filesystem;
+
+/// Copies the tree `from` into `to` as `cp -al` does: folders made, every file a hard link.
+void LinkTree(const fs::path& from, const fs::path& to) {
+  for (const auto& entry : fs::recursive_directory_iterator(from)) {
+    const fs::path target = to / fs::relative(entry.path(), from);
+    if (entry.is_directory()) {
+      fs::create_directories(target);
+    } else if (entry.is_regular_file()) {
+      fs::create_hard_link(entry.path(), target);
+    }
+  }
+}
+
+TEST(LinkedFolders, AChangeInOneCopyLeavesTheOtherAsItWas) {
+  using Words = std::vector<std::string>;
+  struct Case {
+    const char* name;
+    std::vector<Words> before;  // run in the original before it is linked
+    std::vector<Words> runs;    // run in the linked copy; "-pbp" first is drevmark
+    bool copies;                // a run appends to a linked bank, and says so
+  };
+  const Case cases[] = {
+      {"drevmark's import", {}, {{"-pbp", "-add", "snd", "777"}}, false},
+      {"drevbank's add", {}, {{"add", "pbp", "777", "snd", "--category", "1"}}, true},
+      {"a script", {}, {{"apply", "roster.txt"}}, true},
+      {"an undo that cuts the bank back",
+       {{"add", "pbp", "777", "snd", "--category", "1"}},
+       {{"undo"}},
+       false},
+  };
+  const std::string roster = "-pbp -add snd 777\nreplace pbp 900 snd\n";
+  for (int version : {2002, 2003}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", NHL " + std::to_string(version));
+      TempFolder original, linked;
+      Game game(original.path(), version);
+      game.Write();
+      WriteFile(original.path() / "roster.txt", Bytes(roster.begin(), roster.end()));
+      for (const Words& words : c.before) ASSERT_EQ(RunBank(original.path(), words).exitCode, 0);
+      // drevmark writes the new number into its input, the modder's .hdr, as it always has.
+      const std::map<std::string, Bytes> kept = FilesBelow(original.path(), {"snd.hdr"});
+      LinkTree(original.path(), linked.path());
+
+      bool saidCopied = false;
+      for (const Words& words : c.runs) {
+        const ToolResult r =
+            words[0] == "-pbp" ? RunTool(linked.path(), words) : RunBank(linked.path(), words);
+        ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+        saidCopied = saidCopied || r.out.find("has another name (a hard link): it was copied "
+                                              "before the change") != std::string::npos;
+      }
+      EXPECT_EQ(FilesBelow(original.path(), {"snd.hdr"}), kept) << "the other copy changed";
+      EXPECT_NE(ReadFile(Game(linked.path(), version).PbpContainerPath()),
+                kept.at(PbpContainerOf(version)));
+      EXPECT_EQ(saidCopied, c.copies);
+      const ToolResult verify = RunBank(linked.path(), {"verify"});
+      EXPECT_NE(verify.out.find(": 0 errors, 0 warnings"), std::string::npos) << verify.out;
+    }
+  }
+}
+
+}  // namespace
