@@ -97,17 +97,6 @@ TEST(BulkWork, AScriptOfManyImportsFlushesTheAudioBankOnce) {
   EXPECT_EQ(flushes[0], flushes[1]) << "flushes grow with the imports";
 }
 
-/// A helper holding `held` (as the platform layer names it) for exclusive use until it ends.
-struct Holder {
-  Holder(const fs::path& folder, const std::string& held)
-      : running(folder, HelperCommand("drevmark-hold", {held})) {
-    std::string seen;
-    ok = running.ReadUntil("held", seen);
-  }
-  RunningCommand running;
-  bool ok = false;
-};
-
 TEST(BusyFiles, ARunWaitsForAFileAnotherProgramHoldsThenProceedsOrFailsAsBusy) {
   struct Case {
     const char* name;

@@ -169,4 +169,61 @@ TEST(OverlappingRuns, NoChangeIsLostAndEveryStateCanBeTakenBack) {
   }
 }
 
+// While another run holds the writer lock: drevmark fails at once, as with any file in use;
+// drevbank's change waits as --wait says and then fails, said once; a read goes on.
+TEST(WriterLock, WhileHeldDrevmarkFailsAtOnceDrevbankWaitsAndReadsGoOn) {
+  TempFolder folder;
+  Game game(folder.path(), 2003);
+  game.Write();
+  ASSERT_EQ(RunBank(folder.path(), {"delete", "pbp", "10"}).exitCode, 0);  // makes the lock
+  const std::map<std::string, Bytes> before = Banks(game);
+  Holder holder(folder.path(), "drevbank.lock");
+  ASSERT_TRUE(holder.ok);
+
+  const ToolResult mark = RunTool(folder.path(), {"-pbp", "-add", "snd", "777"});
+  EXPECT_EQ(mark.exitCode, 1) << mark.out << mark.err;
+  EXPECT_EQ(mark.err.rfind("Exception FileOpenError in module " + ModuleName(), 0), 0u) << mark.err;
+  EXPECT_NE(mark.err.find("in use by another program"), std::string::npos) << mark.err;
+
+  const ToolResult bank = RunBank(folder.path(), {"delete", "pbp", "20", "--wait", "1"});
+  EXPECT_EQ(bank.exitCode, 1) << bank.err;
+  EXPECT_EQ(bank.err.rfind("drevbank: drevbank.lock is in use by another program; waiting up "
+                           "to 1 s",
+                           0),
+            0u)
+      << bank.err;
+
+  const ToolResult read = RunBank(folder.path(), {"list", "pbp", "--wait", "0"});
+  EXPECT_EQ(read.exitCode, 0) << read.err;
+  EXPECT_EQ(Banks(game), before);
+  EXPECT_EQ(holder.running.Finish(), 0);
+}
+
+// A run killed while it holds the writer lock (here while it waits for a file another program
+// holds) never blocks the next one: the system lets go of the lock with the process.
+TEST(WriterLock, AKilledHolderNeverBlocksTheNextRun) {
+  if (UnderWine()) GTEST_SKIP() << "a killed Wine process is ended by the wineserver in its time";
+  TempFolder folder;
+  Game game(folder.path(), 2003);
+  game.Write();
+  ASSERT_EQ(RunBank(folder.path(), {"delete", "pbp", "10"}).exitCode, 0);
+  const std::string index = "required\\audmisc\\audpbpe.idx";
+  {
+    Holder holder(folder.path(), index);
+    ASSERT_TRUE(holder.ok);
+    RunningCommand waiting(folder.path(), BankCommand({"delete", "pbp", "20", "--wait", "60"}));
+    std::string line;
+    ASSERT_TRUE(waiting.ReadLine(line));
+    EXPECT_NE(line.find("audpbpe.idx is in use by another program; waiting"), std::string::npos)
+        << line;
+    waiting.Kill();
+    EXPECT_EQ(waiting.Finish(), 128 + 9);
+    EXPECT_EQ(holder.running.Finish(), 0);
+  }
+  const ToolResult next = RunBank(folder.path(), {"delete", "pbp", "20", "--wait", "0"});
+  EXPECT_EQ(next.exitCode, 0) << next.err;
+  const ToolResult mark = RunTool(folder.path(), {"-pbp", "-add", "snd", "777"});
+  EXPECT_EQ(mark.exitCode, 0) << mark.out << mark.err;
+}
+
 }  // namespace

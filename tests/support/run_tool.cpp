@@ -200,6 +200,10 @@ void RunningCommand::Interrupt() {
   if (pid_ >= 0) kill(pid_, SIGINT);
 }
 
+void RunningCommand::Kill() {
+  if (pid_ >= 0) kill(pid_, SIGKILL);
+}
+
 int RunningCommand::Finish() {
   if (pid_ < 0) return -1;
   close(input_);
@@ -217,6 +221,12 @@ std::vector<std::string> HelperCommand(const std::string& name,
   command.push_back(helper.string() + (UnderWine() ? ".exe" : ""));
   command.insert(command.end(), arguments.begin(), arguments.end());
   return command;
+}
+
+Holder::Holder(const std::filesystem::path& folder, const std::string& held)
+    : running(folder, HelperCommand("drevmark-hold", {held})) {
+  std::string seen;
+  ok = running.ReadUntil("held", seen);
 }
 
 std::string Lines(std::initializer_list<std::string> lines) {

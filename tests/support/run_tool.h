@@ -50,6 +50,8 @@ class RunningCommand {
   bool ReadLine(std::string& line);
   /// Sends it SIGINT, as Ctrl+C in a console does.
   void Interrupt();
+  /// Sends it SIGKILL: it ends at once, with no chance to tidy up.
+  void Kill();
   /// Ends its input, waits for it to exit and returns its exit code.
   int Finish();
 
@@ -63,6 +65,14 @@ class RunningCommand {
 /// tool is run (under Wine for drevmark.exe, with ".exe" added).
 std::vector<std::string> HelperCommand(const std::string& name,
                                        const std::vector<std::string>& arguments);
+
+/// `drevmark-hold` holding the file `held` (relative to `folder`, "\\" between names) open for
+/// exclusive use, as another program or another run does, until it is finished.
+struct Holder {
+  Holder(const std::filesystem::path& folder, const std::string& held);
+  RunningCommand running;
+  bool ok = false;  // the file is held
+};
 
 /// The path of the tool under test: the native binary, or the one named by the environment
 /// variable DREVMARK_BINARY. DREVMARK_RUNNER names a command to run it with (`wine`).
