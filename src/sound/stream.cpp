@@ -485,6 +485,22 @@ void PutBlockHead(std::vector<unsigned char>& out, const char (&tag)[5], std::ui
   out.insert(out.end(), bytes, bytes + 4);
 }
 
+// The `SCHl` block of a new mono stream: platform 0 (PC), version 1, one channel, the
+// second-generation codec `codec`, the rate and the sample count.
+void PutMonoHeader(std::vector<unsigned char>& out, std::uint32_t codec, std::uint32_t rate,
+                   std::size_t samples) {
+  std::vector<unsigned char> header = {'P', 'T', 0, 0, 0xFD};
+  PutPatch(header, 0x80, 1);
+  PutPatch(header, 0x82, 1);
+  PutPatch(header, 0xA0, codec);
+  PutPatch(header, 0x84, rate);
+  PutPatch(header, 0x85, static_cast<std::uint32_t>(samples));
+  header.push_back(0xFF);
+  header.resize((header.size() + 3) / 4 * 4, 0);
+  PutBlockHead(out, "SCHl", static_cast<std::uint32_t>(8 + header.size()));
+  out.insert(out.end(), header.begin(), header.end());
+}
+
 }  // namespace
 
 std::vector<unsigned char> EncodeStream(const std::vector<std::int16_t>& samples,
@@ -496,16 +512,7 @@ std::vector<unsigned char> EncodeStream(const std::vector<std::int16_t>& samples
   out.reserve(64 + samples.size() * kEaXaFrameBytes / kEaXaFrameSamples +
               (samples.size() / kBlockSamples + 1) * 24);
 
-  std::vector<unsigned char> header = {'P', 'T', 0, 0, 0xFD};
-  PutPatch(header, 0x80, 1);
-  PutPatch(header, 0x82, 1);
-  PutPatch(header, 0xA0, 0x0A);
-  PutPatch(header, 0x84, rate);
-  PutPatch(header, 0x85, static_cast<std::uint32_t>(samples.size()));
-  header.push_back(0xFF);
-  header.resize((header.size() + 3) / 4 * 4, 0);
-  PutBlockHead(out, "SCHl", static_cast<std::uint32_t>(8 + header.size()));
-  out.insert(out.end(), header.begin(), header.end());
+  PutMonoHeader(out, 0x0A, rate, samples.size());
 
   EaXaHistory history;
   platform::ProgressScope encoding(progress, "encoding blocks",
@@ -528,6 +535,69 @@ std::vector<unsigned char> EncodeStream(const std::vector<std::int16_t>& samples
       const std::size_t n = std::min<std::size_t>(kEaXaFrameSamples, first + count - from);
       EncodeEaXaFrame(std::span(samples.data() + from, n), history, p + 12 + k * kEaXaFrameBytes);
     }
+  }
+  PutBlockHead(out, "SCEl", 8);
+  return out;
+}
+
+}  // namespace sound
+
+namespace sound {
+
+std::vector<unsigned char> EncodeMicroTalkStream(const std::vector<std::int16_t>& samples,
+                                                 std::uint32_t rate, MicroTalkVariant variant,
+                                                 int frameBits, platform::Progress& progress,
+                                                 std::vector<std::int16_t>* decoded) {
+  // A block is closed after the frame that brings its bits to this many bytes: about 3.4
+  // frames at 10:1's rate, as in real banks.
+  constexpr std::size_t kBlockBytes = 288;
+  constexpr int kFrame = kMicroTalkFrameSamples;
+  std::vector<unsigned char> out;
+  PutMonoHeader(out, variant == MicroTalkVariant::TenToOne ? 0x04 : 0x16, rate, samples.size());
+  if (decoded) decoded->assign(samples.size(), 0);
+
+  MicroTalkEncoder encoder(variant, frameBits);
+  MicroTalkBitWriter bits;
+  const std::size_t frames = (samples.size() + kFrame - 1) / kFrame;
+  constexpr int kBefore = MicroTalkEncoder::kBefore;
+  std::vector<float> window(kBefore + kFrame + MicroTalkEncoder::kAfter);
+  std::int16_t frameOut[kFrame];
+  bool first = true;
+  std::size_t blockFirst = 0;  // the block's first frame
+  platform::ProgressScope encoding(progress, "encoding frames", frames);
+  for (std::size_t f = 0; f < frames; ++f) {
+    encoding.Step(f);
+    if (f == 0) encoder.WriteHeader(bits);
+    // The frame and the analysis window around it, 0 past the recording's ends.
+    const std::ptrdiff_t start = static_cast<std::ptrdiff_t>(f * kFrame) - kBefore;
+    for (std::size_t i = 0; i < window.size(); ++i) {
+      const std::ptrdiff_t at = start + static_cast<std::ptrdiff_t>(i);
+      window[i] = at >= 0 && static_cast<std::size_t>(at) < samples.size()
+                      ? static_cast<float>(samples[static_cast<std::size_t>(at)])
+                      : 0.0f;
+    }
+    encoder.EncodeFrame(window.data() + kBefore, bits, frameOut);
+    if (decoded) {
+      const std::size_t n = std::min<std::size_t>(kFrame, samples.size() - f * kFrame);
+      std::copy(frameOut, frameOut + n, decoded->begin() + static_cast<std::ptrdiff_t>(f * kFrame));
+    }
+    if (bits.Bytes().size() < kBlockBytes && f + 1 < frames) continue;
+    // The block: sample count, the channel's offset, the start byte, the bits, 1-4 unused
+    // bytes up to a multiple of 4.
+    const std::size_t count = std::min(samples.size(), (f + 1) * kFrame) - blockFirst * kFrame;
+    const std::size_t used = 8 + 4 + 4 + 1 + bits.Bytes().size();
+    const std::size_t size = used + 4 - used % 4;
+    PutBlockHead(out, "SCDl", static_cast<std::uint32_t>(size));
+    const std::size_t at = out.size();
+    out.resize(at + size - 8, 0);
+    unsigned char* p = out.data() + at;
+    platform::PutLE32(p, static_cast<std::uint32_t>(count));
+    platform::PutLE32(p + 4, 0);
+    p[8] = first ? 1 : 0;
+    std::copy(bits.Bytes().begin(), bits.Bytes().end(), p + 9);
+    bits.Clear();
+    first = false;
+    blockFirst = f + 1;
   }
   PutBlockHead(out, "SCEl", 8);
   return out;

@@ -12,6 +12,7 @@
 
 #include "platform/file_stream.h"
 #include "platform/progress.h"
+#include "sound/microtalk_encoder.h"
 
 namespace sound {
 
@@ -96,5 +97,15 @@ std::optional<std::string> DecodingDamage(platform::FileStream& file, std::uint6
 std::vector<unsigned char> EncodeStream(const std::vector<std::int16_t>& samples,
                                         std::uint32_t rate,
                                         platform::Progress& progress = platform::NoProgress());
+
+/// Writes a mono MicroTalk stream of `samples` at `rate` in `variant` (0xA0 = 0x04 for 10:1,
+/// 0x16 for 5:1; platform 0, version 1, plain frames) with a frame payload of `frameBits`
+/// bits per frame on average: header, data blocks of whole frames (about 290 bytes of bits
+/// each, start byte 1 in the first and 0 after, sizes a multiple of 4), the end block.
+/// `decoded`, when given, receives what the encoder tracked a decoder gives.
+std::vector<unsigned char> EncodeMicroTalkStream(
+    const std::vector<std::int16_t>& samples, std::uint32_t rate, MicroTalkVariant variant,
+    int frameBits, platform::Progress& progress = platform::NoProgress(),
+    std::vector<std::int16_t>* decoded = nullptr);
 
 }  // namespace sound
