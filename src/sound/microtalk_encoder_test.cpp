@@ -95,13 +95,13 @@ TEST(MicroTalkEncoder, StreamsDecodeToWhatTheEncoderTracked) {
     const int frameBits = ten ? 674 : 1215;
     for (const Input& input : Inputs()) {
       SCOPED_TRACE(std::string(input.name) + (ten ? " 10:1" : " 5:1"));
-      std::vector<std::int16_t> tracked;
+      MicroTalkTrack tracked;
       const std::vector<unsigned char> stream = EncodeMicroTalkStream(
           input.samples, kRate, variant, frameBits, platform::NoProgress(), &tracked);
       Decoded decoded;
       ASSERT_NO_THROW(decoded = DecodeAll(stream));
       EXPECT_EQ(decoded.samples.size(), input.samples.size());
-      EXPECT_TRUE(decoded.samples == tracked);
+      EXPECT_TRUE(decoded.samples == tracked.decoded);
       EXPECT_EQ(decoded.format.codec, Codec::MicroTalk);
       EXPECT_EQ(decoded.format.version, 1);
       EXPECT_EQ(decoded.format.codecValue, ten ? 0x04u : 0x16u);
@@ -137,19 +137,21 @@ TEST(MicroTalkEncoder, MeetsTheBudgetWithAUsefulSnr) {
   for (const MicroTalkVariant variant : {MicroTalkVariant::TenToOne, MicroTalkVariant::FiveToOne}) {
     const int frameBits = variant == MicroTalkVariant::TenToOne ? 674 : 1215;
     SCOPED_TRACE(frameBits);
+    MicroTalkTrack track;
     const std::vector<unsigned char> stream =
-        EncodeMicroTalkStream(input, kRate, variant, frameBits);
+        EncodeMicroTalkStream(input, kRate, variant, frameBits, platform::NoProgress(), &track);
     EXPECT_EQ(stream, EncodeMicroTalkStream(input, kRate, variant, frameBits));
-    // The bits in the blocks: each block's payload less its count, offset and start byte;
-    // its padding is at most 4 bytes.
+    const double frames = std::ceil(static_cast<double>(input.size()) / kMicroTalkFrameSamples);
+    EXPECT_LE(static_cast<double>(track.frameBits), frames * frameBits * 1.02);
+    // The bits are in the blocks: each block's payload holds its count, offset, start byte,
+    // its bytes of bits and 1-4 bytes of padding.
     std::size_t at = LE32(stream.data() + 4);
     std::uint64_t bytes = 0;
     while (std::memcmp(stream.data() + at, "SCDl", 4) == 0) {
       bytes += LE32(stream.data() + at + 4) - 8 - 9;
       at += LE32(stream.data() + at + 4);
     }
-    const double frames = std::ceil(input.size() / 432.0);
-    EXPECT_LE(static_cast<double>(bytes) * 8, frames * frameBits * 1.03);
+    EXPECT_GE(bytes * 8, track.frameBits + 15);
 
     const std::vector<std::int16_t> output = DecodeAll(stream).samples;
     double signal = 0, noise = 0;

@@ -547,14 +547,14 @@ namespace sound {
 std::vector<unsigned char> EncodeMicroTalkStream(const std::vector<std::int16_t>& samples,
                                                  std::uint32_t rate, MicroTalkVariant variant,
                                                  int frameBits, platform::Progress& progress,
-                                                 std::vector<std::int16_t>* decoded) {
+                                                 MicroTalkTrack* track) {
   // A block is closed after the frame that brings its bits to this many bytes: about 3.4
   // frames at 10:1's rate, as in real banks.
   constexpr std::size_t kBlockBytes = 288;
   constexpr int kFrame = kMicroTalkFrameSamples;
   std::vector<unsigned char> out;
   PutMonoHeader(out, variant == MicroTalkVariant::TenToOne ? 0x04 : 0x16, rate, samples.size());
-  if (decoded) decoded->assign(samples.size(), 0);
+  if (track) *track = {std::vector<std::int16_t>(samples.size(), 0), 0};
 
   MicroTalkEncoder encoder(variant, frameBits);
   MicroTalkBitWriter bits;
@@ -576,10 +576,13 @@ std::vector<unsigned char> EncodeMicroTalkStream(const std::vector<std::int16_t>
                       ? static_cast<float>(samples[static_cast<std::size_t>(at)])
                       : 0.0f;
     }
+    const std::uint64_t before = bits.Bits();
     encoder.EncodeFrame(window.data() + kBefore, bits, frameOut);
-    if (decoded) {
+    if (track) {
+      track->frameBits += bits.Bits() - before;
       const std::size_t n = std::min<std::size_t>(kFrame, samples.size() - f * kFrame);
-      std::copy(frameOut, frameOut + n, decoded->begin() + static_cast<std::ptrdiff_t>(f * kFrame));
+      std::copy(frameOut, frameOut + n,
+                track->decoded.begin() + static_cast<std::ptrdiff_t>(f * kFrame));
     }
     if (bits.Bytes().size() < kBlockBytes && f + 1 < frames) continue;
     // The block: sample count, the channel's offset, the start byte, the bits, 1-4 unused

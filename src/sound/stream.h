@@ -102,10 +102,15 @@ std::vector<unsigned char> EncodeStream(const std::vector<std::int16_t>& samples
 /// 0x16 for 5:1; platform 0, version 1, plain frames) with a frame payload of `frameBits`
 /// bits per frame on average: header, data blocks of whole frames (about 290 bytes of bits
 /// each, start byte 1 in the first and 0 after, sizes a multiple of 4), the end block.
-/// `decoded`, when given, receives what the encoder tracked a decoder gives.
+/// `track`, when given, receives what the encoder tracked a decoder gives and the frame
+/// payload's bits (the stream header's 15 bits, block padding and block heads not counted).
+struct MicroTalkTrack {
+  std::vector<std::int16_t> decoded;
+  std::uint64_t frameBits = 0;
+};
 std::vector<unsigned char> EncodeMicroTalkStream(
     const std::vector<std::int16_t>& samples, std::uint32_t rate, MicroTalkVariant variant,
     int frameBits, platform::Progress& progress = platform::NoProgress(),
-    std::vector<std::int16_t>* decoded = nullptr);
+    MicroTalkTrack* track = nullptr);
 
 }  // namespace sound
