@@ -13,10 +13,12 @@ namespace {
 
 constexpr int kSub = kMicroTalkSubframeSamples;
 constexpr int kOrder = 12;
-constexpr int kMaxLag = 216;   // lags whose whole vector lies in the history
-constexpr int kMaxValue = 40;  // the largest excitation value the search writes
-constexpr double kGamma1 = 0.9;
+constexpr int kMaxLag = 216;     // lags whose whole vector lies in the history
+constexpr int kMaxValue = 40;    // the largest excitation value the search writes
+constexpr double kGamma1 = 0.9;  // the perceptual weighting A(z/0.9) / A(z/0.6)
 constexpr double kGamma2 = 0.6;
+// The search's first guess at the fixed gain: the unquantised excitation's RMS over this.
+constexpr double kKappa = 1.2;
 // The interpolation of the uncoded phase (the decoder's constants, as doubles).
 constexpr double kC1 = 0.597385943;
 constexpr double kC3 = 0.114591561;
@@ -167,8 +169,12 @@ MicroTalkHeader MicroTalkHeaderFor(MicroTalkVariant variant) {
   MicroTalkHeader header;
   header.halfBand = variant == MicroTalkVariant::TenToOne;
   header.t = 8;
-  header.g = 7;
-  header.m = 28;
+  // The fixed gains run from 16 up by 9.2 % a step to about 4,900. Real banks' streams use
+  // 64 up by 6.8 % (G = 7, M = 28) to about the same top; the lower start lets a loud but
+  // strongly resonant frame, whose excitation is small, be coded with pulses rather than
+  // none.
+  header.g = 1;
+  header.m = 52;
   return header;
 }
 
@@ -199,8 +205,10 @@ struct MicroTalkEncoder::State {
 
   void Analyse(const float* signal, double* predictor, int* index) const;
   void Weight(const double* in, double* out, double* memIn, double* memOut) const;
-  void EncodeSubframe(const float* signal, int s, bool multipulse, MicroTalkSubframe& sub,
-                      std::vector<int>& values);
+  double EncodeSubframe(const float* signal, int s, bool multipulse, MicroTalkSubframe& sub,
+                        std::vector<int>& values);
+  double CodeFrame(const float* signal, const int* index, MicroTalkBitWriter& frame,
+                   std::int16_t* decoded);
 };
 
 MicroTalkEncoder::MicroTalkEncoder(MicroTalkVariant variant, int frameBits)
@@ -280,25 +288,15 @@ void MicroTalkEncoder::State::Weight(const double* in, double* out, double* memI
   }
 }
 
-void MicroTalkEncoder::EncodeFrame(const float* signal, MicroTalkBitWriter& out,
-                                   std::int16_t* decoded) {
-  State& st = *state_;
-  double predictor[kOrder + 1];
-  int index[kOrder];
-  st.Analyse(signal, predictor, index);
-  const bool multipulse = index[0] < st.synthesis.Threshold();
-  st.synthesis.BeginFrame(index);
-
-  double g1 = 1, g2 = 1;
-  for (int k = 1; k <= kOrder; ++k) {
-    g1 *= kGamma1;
-    g2 *= kGamma2;
-    st.weightNum[k] = predictor[k] * g1;
-    st.weightDen[k] = predictor[k] * g2;
-  }
+// Codes the frame with reflection indices `index` into `frame` and `decoded`, advancing the
+// synthesis and the weighting memory; returns the frame's cost (distortion + lambda bits).
+double MicroTalkEncoder::State::CodeFrame(const float* signal, const int* index,
+                                          MicroTalkBitWriter& frame, std::int16_t* decoded) {
+  const bool multipulse = index[0] < synthesis.Threshold();
+  synthesis.BeginFrame(index);
   // The weighted synthesis filter's impulse response, with the frame's last stage filter.
   {
-    const float* a = st.synthesis.StageFilter(3);
+    const float* a = synthesis.StageFilter(3);
     double y[kSub];
     for (int n = 0; n < kSub; ++n) {
       double v = n == 0 ? 1.0 : 0.0;
@@ -307,35 +305,87 @@ void MicroTalkEncoder::EncodeFrame(const float* signal, MicroTalkBitWriter& out,
     }
     double memIn[kOrder] = {};
     double memOut[kOrder] = {};
-    st.Weight(y, st.h, memIn, memOut);
+    Weight(y, h, memIn, memOut);
   }
-  st.lambda = std::exp(st.logLambda + 0.7 * st.debt / st.frameBits);
-
-  MicroTalkBitWriter frame;
   for (int k = 0; k < 4; ++k) frame.Put(static_cast<std::uint32_t>(index[k]), 6);
   for (int k = 4; k < kOrder; ++k) frame.Put(static_cast<std::uint32_t>(index[k] - 16), 5);
   MicroTalkSubframe sub;
   std::vector<int> values;
-  const int stride = st.header.halfBand ? 2 : 1;
+  const int stride = header.halfBand ? 2 : 1;
+  double cost = 0;
   for (int s = 0; s < 4; ++s) {
-    st.EncodeSubframe(signal, s, multipulse, sub, values);
+    cost += EncodeSubframe(signal, s, multipulse, sub, values);
     frame.Put(static_cast<std::uint32_t>(sub.lag), 8);
     frame.Put(static_cast<std::uint32_t>(sub.pitchGain), 4);
     frame.Put(static_cast<std::uint32_t>(sub.gainIndex), 6);
-    if (st.header.halfBand) {
+    if (header.halfBand) {
       frame.Put(static_cast<std::uint32_t>(sub.phase), 1);
       frame.Put(sub.otherPhaseZero ? 1 : 0, 1);
     }
     PutPulses(values.data(), kSub / stride, multipulse, &frame);
-    st.synthesis.Excite(s, sub);
+    synthesis.Excite(s, sub);
     std::int16_t* y = decoded + kSub * s;
-    st.synthesis.Synthesize(kSub * s, kSub * (s + 1), y);
+    synthesis.Synthesize(kSub * s, kSub * (s + 1), y);
     double error[kSub];
     double weighted[kSub];
     for (int n = 0; n < kSub; ++n) error[n] = static_cast<double>(signal[kSub * s + n]) - y[n];
-    st.Weight(error, weighted, st.errorIn, st.errorOut);
+    Weight(error, weighted, errorIn, errorOut);
   }
-  st.synthesis.EndFrame();
+  synthesis.EndFrame();
+  return cost;
+}
+
+void MicroTalkEncoder::EncodeFrame(const float* signal, MicroTalkBitWriter& out,
+                                   std::int16_t* decoded) {
+  State& st = *state_;
+  double predictor[kOrder + 1];
+  int index[kOrder];
+  st.Analyse(signal, predictor, index);
+  double g1 = 1, g2 = 1;
+  for (int k = 1; k <= kOrder; ++k) {
+    g1 *= kGamma1;
+    g2 *= kGamma2;
+    st.weightNum[k] = predictor[k] * g1;
+    st.weightDen[k] = predictor[k] * g2;
+  }
+  st.lambda = std::exp(st.logLambda + 0.7 * st.debt / st.frameBits);
+
+  // The first coefficient's index also chooses the excitation: multipulse below the
+  // threshold, coarse residual (values 0 and +-2 only) above. A frame whose coefficient
+  // asks for the coarse residual is coded both ways, the second with the nearest index that
+  // gives multipulse (index 0, value 0, for a coefficient near 0), and the cheaper kept.
+  const MicroTalkSynthesis synthesis = st.synthesis;
+  double errorIn[kOrder];
+  double errorOut[kOrder];
+  std::memcpy(errorIn, st.errorIn, sizeof errorIn);
+  std::memcpy(errorOut, st.errorOut, sizeof errorOut);
+  MicroTalkBitWriter frame;
+  const double cost = st.CodeFrame(signal, index, frame, decoded);
+  if (index[0] >= st.synthesis.Threshold()) {
+    const double r0 = MicroTalkReflection(index[0]);
+    int other[kOrder];
+    std::copy(index, index + kOrder, other);
+    other[0] = r0 > -0.2 ? 0 : st.synthesis.Threshold() - 1;
+    const MicroTalkSynthesis coarse = st.synthesis;
+    double coarseIn[kOrder];
+    double coarseOut[kOrder];
+    std::memcpy(coarseIn, st.errorIn, sizeof coarseIn);
+    std::memcpy(coarseOut, st.errorOut, sizeof coarseOut);
+    std::int16_t coarseDecoded[kMicroTalkFrameSamples];
+    std::copy(decoded, decoded + kMicroTalkFrameSamples, coarseDecoded);
+    st.synthesis = synthesis;
+    std::memcpy(st.errorIn, errorIn, sizeof errorIn);
+    std::memcpy(st.errorOut, errorOut, sizeof errorOut);
+    MicroTalkBitWriter pulses;
+    if (st.CodeFrame(signal, other, pulses, decoded) < cost) {
+      frame = pulses;
+    } else {
+      st.synthesis = coarse;
+      std::memcpy(st.errorIn, coarseIn, sizeof coarseIn);
+      std::memcpy(st.errorOut, coarseOut, sizeof coarseOut);
+      std::copy(coarseDecoded, coarseDecoded + kMicroTalkFrameSamples, decoded);
+    }
+  }
 
   // The rate rule: lambda follows the bits spent beyond the budget.
   const double used = static_cast<double>(frame.Bits());
@@ -346,8 +396,8 @@ void MicroTalkEncoder::EncodeFrame(const float* signal, MicroTalkBitWriter& out,
     out.Put(frame.Bytes()[i >> 3] >> (i & 7) & 1u, 1);
 }
 
-void MicroTalkEncoder::State::EncodeSubframe(const float* signal, int s, bool multipulse,
-                                             MicroTalkSubframe& sub, std::vector<int>& values) {
+double MicroTalkEncoder::State::EncodeSubframe(const float* signal, int s, bool multipulse,
+                                               MicroTalkSubframe& sub, std::vector<int>& values) {
   const int first = kSub * s;
   // The target: the signal less the synthesis filter's ringing, weighted with the memory
   // of the coding error so far.
@@ -525,7 +575,7 @@ void MicroTalkEncoder::State::EncodeSubframe(const float* signal, int s, bool mu
     }
     size = std::sqrt(size / count);
     const double halve = zeroOther ? 1.0 : 0.5;
-    const double wanted = size / (multipulse ? 1.2 : 1.5);
+    const double wanted = size / (multipulse ? kKappa : 1.5);
     int center = 0;
     for (int i = 1; i < 64; ++i)
       if (std::fabs(std::log(synthesis.Gain(i) * halve / std::max(wanted, 1e-9))) <
@@ -602,6 +652,7 @@ void MicroTalkEncoder::State::EncodeSubframe(const float* signal, int s, bool mu
   const int stride = halfBand ? 2 : 1;
   for (int k = 0; k < count; ++k)
     sub.pulses[sub.phase + stride * k] = static_cast<float>(values[static_cast<std::size_t>(k)]);
+  return bestCost;
 }
 
 }  // namespace sound

@@ -36,7 +36,8 @@ MicroTalkBitRange MicroTalkFrameBitRange(MicroTalkVariant variant);
 /// `BadWav` naming the range in kbit/s when the variant cannot reach it.
 int MicroTalkFrameBits(MicroTalkVariant variant, double kbits, std::uint32_t rate);
 
-/// The stream header an encoder of `variant` writes (R/T/G/M as in real banks).
+/// The stream header an encoder of `variant` writes: R for the variant, T = 8 as in real
+/// banks, G and M for a lower first fixed gain than theirs (see the .cpp).
 MicroTalkHeader MicroTalkHeaderFor(MicroTalkVariant variant);
 
 /// Bits written from the least significant bit of each byte up, as the decoder reads them.

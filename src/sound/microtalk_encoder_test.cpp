@@ -152,6 +152,13 @@ TEST(MicroTalkEncoder, MeetsTheBudgetWithAUsefulSnr) {
       at += LE32(stream.data() + at + 4);
     }
     EXPECT_GE(bytes * 8, track.frameBits + 15);
+    // What `info` and the default --bitrate read back from the blocks.
+    platform::MemoryStream file(stream);
+    const std::optional<double> kbits = MicroTalkKbits(file, 0, stream.size());
+    ASSERT_TRUE(kbits.has_value());
+    EXPECT_NEAR(
+        *kbits,
+        static_cast<double>(track.frameBits) / frames * kRate / kMicroTalkFrameSamples / 1000, 0.3);
 
     const std::vector<std::int16_t> output = DecodeAll(stream).samples;
     double signal = 0, noise = 0;

@@ -416,6 +416,41 @@ StreamSummary SummarizeStream(FileStream& file, std::uint64_t begin, std::uint64
   return summary;
 }
 
+std::optional<double> MicroTalkKbits(FileStream& file, std::uint64_t begin, std::uint64_t limit) {
+  std::uint64_t bits = 0;
+  std::uint64_t frames = 0;
+  std::uint32_t rate = 0;
+  try {
+    StreamWalk walk(file, begin, limit, false);
+    const StreamFormat format = walk.ReadHeader();
+    if (format.codec != Codec::MicroTalk || format.channels != 1 || MicroTalkPcmFrames(format))
+      return std::nullopt;
+    rate = format.rate;
+    DataBlock block;
+    while (walk.Next(block, true)) {
+      if (block.count == 0) continue;
+      // The channel's bits run from after its start byte to the block's last byte that is
+      // not 0 (the padding).
+      std::size_t start = 4;
+      if (format.version >= 1) {
+        if (block.size < 8) break;
+        start = 8 + GetLE32(block.payload + 4);
+      }
+      ++start;
+      std::size_t end = block.size;
+      while (end > start && block.payload[end - 1] == 0) --end;
+      if (end <= start) break;
+      bits += 8 * std::uint64_t{end - start} - (frames == 0 ? 15 : 0);  // the stream header
+      frames += (block.count + kMicroTalkFrameSamples - 1) / kMicroTalkFrameSamples;
+    }
+  } catch (const DamagedSound&) {
+    // A stream cut short (only its head was read): the blocks before the cut tell.
+  }
+  if (frames == 0) return std::nullopt;
+  return static_cast<double>(bits) / static_cast<double>(frames) * rate / kMicroTalkFrameSamples /
+         1000.0;
+}
+
 StreamDecoder::StreamDecoder(FileStream& file, std::uint64_t begin, std::uint64_t limit)
     : walk_(std::make_unique<StreamWalk>(file, begin, limit, true)) {
   walk_->ReadHeader();

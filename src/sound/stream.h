@@ -98,6 +98,12 @@ std::vector<unsigned char> EncodeStream(const std::vector<std::int16_t>& samples
                                         std::uint32_t rate,
                                         platform::Progress& progress = platform::NoProgress());
 
+/// The frame rate in kbit/s of the mono MicroTalk stream (plain frames) at `begin`, measured
+/// from the bits of its data blocks up to `limit` (a block cut by `limit` ends the count);
+/// nothing for other streams or when no block is whole.
+std::optional<double> MicroTalkKbits(platform::FileStream& file, std::uint64_t begin,
+                                     std::uint64_t limit);
+
 /// Writes a mono MicroTalk stream of `samples` at `rate` in `variant` (0xA0 = 0x04 for 10:1,
 /// 0x16 for 5:1; platform 0, version 1, plain frames) with a frame payload of `frameBits`
 /// bits per frame on average: header, data blocks of whole frames (about 290 bytes of bits
