@@ -22,6 +22,7 @@ int Version(const Request&, Platform&, Output& out) {
 
 constexpr unsigned kBankOptions = kCategoryOption | kLangOption;
 constexpr unsigned kEditOptions = kBankOptions | kNoHistoryOption;
+constexpr unsigned kCodecOptions = kCodecOption | kBitrateOption;  // a sound from a WAV
 
 constexpr CommandRow kCommands[] = {
     // clang-format off
@@ -38,17 +39,21 @@ constexpr CommandRow kCommands[] = {
     {"verify", Command::Verify, "[BANK] [--lang e|g] [--json]",
      Words::OptionalBank, kLangOption | kJsonOption, false, false, Verify},
     {"encode", Command::Encode,
-     "INPUT.wav OUTPUT --like BANK NUMBER [--category N] [--lang e|g] [--rate HZ] [--force]",
-     Words::InputOutput, kBankOptions | kLikeOption | kRateOption | kForceOption, false, false,
-     Encode},
+     "INPUT.wav OUTPUT --like BANK NUMBER [--category N] [--lang e|g] [--rate HZ] [--codec C] "
+     "[--bitrate KBITS] [--force]",
+     Words::InputOutput, kBankOptions | kLikeOption | kRateOption | kForceOption | kCodecOptions,
+     false, false, Encode},
     {"add", Command::Add,
-     "BANK NUMBER SOUND [--wav] [--like NUMBER] [--category N] [--lang e|g] [--no-history]",
-     Words::BankNumberSound, kEditOptions | kWavOption | kLikeOption, true, true, EditCommand},
+     "BANK NUMBER SOUND [--wav] [--like NUMBER] [--codec C] [--bitrate KBITS] [--category N] "
+     "[--lang e|g] [--no-history]",
+     Words::BankNumberSound, kEditOptions | kWavOption | kLikeOption | kCodecOptions, true, true,
+     EditCommand},
     {"delete", Command::Delete, "BANK NUMBER [--category N] [--lang e|g] [--no-history]",
      Words::BankNumber, kEditOptions, true, true, EditCommand},
     {"replace", Command::Replace,
-     "BANK NUMBER SOUND [--wav] [--category N] [--lang e|g] [--no-history]",
-     Words::BankNumberSound, kEditOptions | kWavOption, true, true, EditCommand},
+     "BANK NUMBER SOUND [--wav] [--codec C] [--bitrate KBITS] [--category N] [--lang e|g] "
+     "[--no-history]",
+     Words::BankNumberSound, kEditOptions | kWavOption | kCodecOptions, true, true, EditCommand},
     {"apply", Command::Apply, "SCRIPT [--dry-run] [--no-history]",
      Words::Script, kDryRunOption | kNoHistoryOption, true, false, Apply},
     {"history", Command::History, "[--json]",

@@ -31,6 +31,8 @@ enum Option : unsigned {
   kNoHistoryOption = 1u << 11,  // --no-history
   kPortOption = 1u << 12,       // --port N
   kNoBrowserOption = 1u << 13,  // --no-browser
+  kCodecOption = 1u << 14,      // --codec ea-xa|microtalk|microtalk-5
+  kBitrateOption = 1u << 15,    // --bitrate KBITS
 };
 
 /// The words a command takes besides its options.

@@ -18,12 +18,12 @@ TEST(CommandTable, UsageTextIsTheOneDrevbankPrints) {
       "[--force]",
       "       drevbank verify  [BANK] [--lang e|g] [--json]",
       "       drevbank encode  INPUT.wav OUTPUT --like BANK NUMBER [--category N] [--lang e|g] "
-      "[--rate HZ] [--force]",
-      "       drevbank add     BANK NUMBER SOUND [--wav] [--like NUMBER] [--category N] "
-      "[--lang e|g] [--no-history]",
+      "[--rate HZ] [--codec C] [--bitrate KBITS] [--force]",
+      "       drevbank add     BANK NUMBER SOUND [--wav] [--like NUMBER] [--codec C] "
+      "[--bitrate KBITS] [--category N] [--lang e|g] [--no-history]",
       "       drevbank delete  BANK NUMBER [--category N] [--lang e|g] [--no-history]",
-      "       drevbank replace BANK NUMBER SOUND [--wav] [--category N] [--lang e|g] "
-      "[--no-history]",
+      "       drevbank replace BANK NUMBER SOUND [--wav] [--codec C] [--bitrate KBITS] "
+      "[--category N] [--lang e|g] [--no-history]",
       "       drevbank apply   SCRIPT [--dry-run] [--no-history]",
       "       drevbank history [--json]",
       "       drevbank undo    [--dry-run]",
@@ -54,6 +54,8 @@ TEST(CommandTable, EachUsageLineNamesTheOptionsItsCommandTakes) {
       {"--no-history", {"--no-history"}},
       {"--port", {"--port", "0"}},
       {"--no-browser", {"--no-browser"}},
+      {"--codec", {"--codec", "microtalk"}},
+      {"--bitrate", {"--bitrate", "34.4"}},
   };
   for (const CommandRow& row : Commands()) {
     if (row.usage == nullptr) continue;
