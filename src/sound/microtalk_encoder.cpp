@@ -13,10 +13,18 @@ namespace {
 
 constexpr int kSub = kMicroTalkSubframeSamples;
 constexpr int kOrder = 12;
-constexpr int kMaxLag = 216;     // lags whose whole vector lies in the history
-constexpr int kMaxValue = 40;    // the largest excitation value the search writes
-constexpr double kGamma1 = 0.9;  // the perceptual weighting A(z/0.9) / A(z/0.6)
-constexpr double kGamma2 = 0.6;
+constexpr int kMaxLag = 216;   // lags whose whole vector lies in the history
+constexpr int kMaxValue = 40;  // the largest excitation value the search writes
+// The perceptual weighting A(z/g1) / A(z/g2): at half band a stronger one, which keeps the
+// noise out of the spectral valleys that the interpolated phase leaves.
+constexpr double kGammaHalf[2] = {0.94, 0.5};
+constexpr double kGammaFull[2] = {0.9, 0.6};
+// White noise added under the spectrum before the LPC: a little for the weighting, which
+// follows the spectrum closely; more for the synthesis filter, which is made smoother (about
+// 40 dB of dynamic range) so that a loud, sharply resonant frame keeps a gain small enough
+// for the excitation's coarsest steps, and rings less into the next frame.
+constexpr double kWeightingNoise = 1.0001;
+constexpr double kSynthesisNoise = 1.01;
 // The search's first guess at the fixed gain: the unquantised excitation's RMS over this.
 constexpr double kKappa = 1.2;
 // The interpolation of the uncoded phase (the decoder's constants, as doubles).
@@ -249,24 +257,30 @@ void MicroTalkEncoder::State::Analyse(const float* signal, double* predictor, in
     for (int i = k; i < n; ++i) sum += w[i] * w[i - k];
     r[k] = sum * lagWindow[k];
   }
-  double alpha[kOrder + 1] = {1.0};
-  double reflection[kOrder] = {};
-  if (r[0] > n * 1e-2) {
-    r[0] *= 1.0001;
-    double error = r[0];
-    for (int i = 1; i <= kOrder; ++i) {
-      double acc = r[i];
-      for (int j = 1; j < i; ++j) acc += alpha[j] * r[i - j];
-      const double k = std::clamp(-acc / error, -0.995, 0.995);
-      double next[kOrder + 1];
-      for (int j = 1; j < i; ++j) next[j] = alpha[j] + k * alpha[i - j];
-      for (int j = 1; j < i; ++j) alpha[j] = next[j];
-      alpha[i] = k;
-      reflection[i - 1] = k;
-      error *= 1 - k * k;
+  // Levinson-Durbin with r[0] raised by `correction` (white noise under the spectrum): the
+  // predictor coefficients (y[n] ≈ Σ a[k] y[n-k]) and the reflection coefficients.
+  auto levinson = [&](double correction, double* a, double* reflection) {
+    double alpha[kOrder + 1] = {1.0};
+    if (r[0] > n * 1e-2) {
+      double error = r[0] * correction;
+      for (int i = 1; i <= kOrder; ++i) {
+        double acc = r[i];
+        for (int j = 1; j < i; ++j) acc += alpha[j] * r[i - j];
+        const double k = std::clamp(-acc / error, -0.995, 0.995);
+        double next[kOrder + 1];
+        for (int j = 1; j < i; ++j) next[j] = alpha[j] + k * alpha[i - j];
+        for (int j = 1; j < i; ++j) alpha[j] = next[j];
+        alpha[i] = k;
+        if (reflection) reflection[i - 1] = k;
+        error *= 1 - k * k;
+      }
     }
-  }
-  for (int k = 1; k <= kOrder; ++k) predictor[k] = -alpha[k];
+    for (int k = 1; k <= kOrder; ++k) a[k] = -alpha[k];
+  };
+  double reflection[kOrder] = {};
+  double synthesis[kOrder + 1];
+  levinson(kWeightingNoise, predictor, nullptr);
+  levinson(kSynthesisNoise, synthesis, reflection);
   for (int k = 0; k < kOrder; ++k)
     index[k] = k < 4 ? NearestIndex(reflection[k], 0, 63) : NearestIndex(reflection[k], 16, 47);
 }
@@ -341,10 +355,11 @@ void MicroTalkEncoder::EncodeFrame(const float* signal, MicroTalkBitWriter& out,
   double predictor[kOrder + 1];
   int index[kOrder];
   st.Analyse(signal, predictor, index);
+  const double* gamma = st.header.halfBand ? kGammaHalf : kGammaFull;
   double g1 = 1, g2 = 1;
   for (int k = 1; k <= kOrder; ++k) {
-    g1 *= kGamma1;
-    g2 *= kGamma2;
+    g1 *= gamma[0];
+    g2 *= gamma[1];
     st.weightNum[k] = predictor[k] * g1;
     st.weightDen[k] = predictor[k] * g2;
   }

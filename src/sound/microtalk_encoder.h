@@ -3,10 +3,12 @@
 /// that what it hears is exactly what a decoder will give. Per frame: a windowed LPC
 /// analysis quantised to the reflection table; per subframe a closed-loop pitch search over
 /// lags 0-216 and the 16 pitch gains, then the fixed excitation chosen against the
-/// perceptually weighted target (weighting A(z/0.9)/A(z/0.6)) by a sequential nearest-point
-/// search after a Cholesky factorisation, for several fixed gains and, at half band, both
-/// phases with the other phase zero or interpolated. Each choice minimises distortion plus
-/// lambda times the bits the real prefix codes take; lambda follows the frame-bit budget.
+/// perceptually weighted target (weighting A(z/g1)/A(z/g2)) by a sequential nearest-point
+/// search after a Cholesky factorisation, for several fixed gains and, at half band, the
+/// phase the target favours with the other phase zero or interpolated. Each choice minimises
+/// distortion plus lambda times the bits the real prefix codes take; lambda follows the
+/// frame-bit budget. A frame whose first coefficient asks for the coarse residual is coded
+/// with pulses too, and the cheaper kept.
 ///
 /// Deterministic: the search runs in `double` with a fixed order of operations and the
 /// sound library's float rules, so the same samples give the same bytes on every build that
