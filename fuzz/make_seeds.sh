@@ -7,7 +7,7 @@ sample=$1
 corpus=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$corpus"/{int_conversion,category,index_scan,viv,operations,script,edits,group_header,stream,wav,microtalk}
+mkdir -p "$corpus"/{int_conversion,category,index_scan,viv,operations,script,edits,group_header,stream,wav,microtalk,microtalk_encode}
 for v in 2000 2001 2002 2003; do "$sample" "$work/$v" "$v" >/dev/null; done
 for text in 0 799 800 -5 '$B' 0xB ' 11' '12abc' 2147483647 '$FFFFFFFF'; do
   printf '%s' "$text" >"$corpus/int_conversion/$(printf '%s' "$text" | od -An -tx1 | tr -d ' \n')"
@@ -78,3 +78,8 @@ microtalk_seed speech-v1-mt5 '\x85' 3 8 >"$corpus/microtalk/v1-mt5"
 microtalk_seed speech-v0-c9 '\x00' 3 4 >"$corpus/microtalk/v0-c9"
 microtalk_seed random-v1-mt10 '\x05' 4 8 >"$corpus/microtalk/random-v1"
 microtalk_seed random-v2-pcmframes '\x06' 3 8 >"$corpus/microtalk/random-v2"
+# The encoder: variant, budget, rate (22050), level, 4,096 samples of speech.
+for kind in '\x00' '\x01'; do
+  { printf "$kind"'\x40\x01\xe2\x36\x00\x00\x10'; tail -c +45 tests/fixtures/microtalk/speech-v1-mt10.wav | head -c 8192; } \
+    >"$corpus/microtalk_encode/speech-$([ "$kind" = '\x00' ] && echo 10 || echo 5)"
+done

@@ -3,10 +3,10 @@
 # the machine yet: run as root it installs with apt-get; otherwise it names what is missing.
 #   scripts/deps.sh demo    the build: g++, CMake, Boost's headers (drevbank serve)
 #   scripts/deps.sh test    the build and every test: also GoogleTest, strace, FFmpeg,
-#                           espeak-ng and sox (the sound tests), Chromium with chromedriver and
-#                           Selenium (the browser test), and MinGW-w64 with Wine (the Windows
-#                           group, which the test command skips, saying so, when they are
-#                           missing and cannot be installed)
+#                           espeak-ng, flite, sox, NumPy and SciPy (the sound tests),
+#                           Chromium with chromedriver and Selenium (the browser test), and
+#                           MinGW-w64 with Wine (the Windows group, which the test command
+#                           skips, saying so, when they are missing and cannot be installed)
 set -euo pipefail
 purpose=${1:-test}
 
@@ -22,6 +22,11 @@ if [ "$purpose" = test ]; then
   command -v ffmpeg >/dev/null || need+=(ffmpeg)
   command -v espeak-ng >/dev/null || need+=(espeak-ng)
   command -v sox >/dev/null || need+=(sox)
+  # The MicroTalk corpus test speaks its clips with flite too and measures them with NumPy
+  # and SciPy.
+  command -v flite >/dev/null || need+=(flite)
+  /usr/bin/python3 -c 'import numpy' 2>/dev/null || need+=(python3-numpy)
+  /usr/bin/python3 -c 'import scipy' 2>/dev/null || need+=(python3-scipy)
   # The browser test of drevbank serve.
   command -v chromium >/dev/null || need+=(chromium)
   command -v chromedriver >/dev/null || need+=(chromium-driver)

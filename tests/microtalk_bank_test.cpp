@@ -3,7 +3,7 @@
 // info names the codecs, list gives each sound's variations and seconds, export --all --wav
 // gives the reference decodes sample for sample, verify is clean; a stream damaged inside a
 // block fails alone, naming the block and the variation, and leaves no WAV; a new sound
-// modelled on a MicroTalk sound is EA-XA and equals encode followed by the raw import.
+// modelled on a MicroTalk sound is MicroTalk and equals encode followed by the raw import.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -133,26 +133,64 @@ TEST(MicroTalkBank, AStreamWhoseBitsRunOutFailsAloneNamingBlockAndVariation) {
       << r.out;
 }
 
-TEST(MicroTalkBank, ANewSoundLikeAMicroTalkSoundIsEaXaAndEqualsEncodeThenImport) {
-  TempFolder a, b;
-  Sample(a.path());
-  Sample(b.path());
-  const std::vector<Bytes> before = BankFiles(b.path());
-  ToolResult r = RunBank(a.path(), {"encode", "sounds/whistle.wav", "w", "--like", "pbp", "4"});
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out.rfind("the model is MicroTalk; the new sound is EA-XA" + BankLineEnd(), 0), 0u)
-      << r.out;
-  ASSERT_EQ(RunTool(a.path(), {"-pbp", "-add", "w.wav", "990"}).exitCode, 0);
-  r = RunBank(b.path(), {"add", "pbp", "990", "sounds/whistle.wav", "--wav", "--like", "4"});
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_NE(r.out.find("; the model is MicroTalk; the new sound is EA-XA"), std::string::npos)
-      << r.out;
-  EXPECT_TRUE(BankFiles(a.path()) == BankFiles(b.path()));
-  r = RunBank(b.path(), {"info", "pbp", "990"});
-  EXPECT_NE(r.out.find("ea-xa"), std::string::npos) << r.out;
-  r = RunBank(b.path(), {"undo"});
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_TRUE(BankFiles(b.path()) == before);
+// A new sound like a MicroTalk sound is MicroTalk of the model's variant at the model's
+// rate, or the codec and rate asked for; in each, add --wav equals encode then the raw
+// import, info names the codec, and undo gives the folder back.
+TEST(MicroTalkBank, ANewSoundLikeAMicroTalkSoundKeepsItsCodecAndEqualsEncodeThenImport) {
+  struct Case {
+    std::vector<std::string> options;
+    const char* codec;   // as info shows it
+    const char* notice;  // said by encode and add, or empty
+    const char* rate;    // said by encode, or empty
+  };
+  // Sound 4 is 10:1.
+  for (const Case& c :
+       {Case{{}, "microtalk ", "", "in microtalk ("},
+        Case{{"--codec", "ea-xa"}, "ea-xa ", "the model is MicroTalk; the new sound is EA-XA", ""},
+        Case{{"--codec", "microtalk-5", "--bitrate", "50"},
+             "microtalk-5 ",
+             "",
+             "in microtalk-5 (50.0 kbit/s)"}}) {
+    SCOPED_TRACE(c.codec);
+    TempFolder a, b;
+    Sample(a.path());
+    Sample(b.path());
+    const std::vector<Bytes> before = BankFiles(b.path());
+    std::vector<std::string> encode = {"encode", "sounds/whistle.wav", "w", "--like", "pbp", "4"};
+    encode.insert(encode.end(), c.options.begin(), c.options.end());
+    ToolResult r = RunBank(a.path(), encode);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    if (*c.notice) {
+      EXPECT_EQ(r.out.rfind(std::string(c.notice) + BankLineEnd(), 0), 0u) << r.out;
+    } else {
+      EXPECT_EQ(r.out.find("the model is MicroTalk"), std::string::npos) << r.out;
+      EXPECT_NE(r.out.find(c.rate), std::string::npos) << r.out;
+    }
+    ASSERT_EQ(RunTool(a.path(), {"-pbp", "-add", "w.wav", "990"}).exitCode, 0);
+    std::vector<std::string> add = {"add",   "pbp",    "990", "sounds/whistle.wav",
+                                    "--wav", "--like", "4"};
+    add.insert(add.end(), c.options.begin(), c.options.end());
+    r = RunBank(b.path(), add);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.find("the model is MicroTalk") != std::string::npos, *c.notice != 0) << r.out;
+    EXPECT_TRUE(BankFiles(a.path()) == BankFiles(b.path()));
+    r = RunBank(b.path(), {"info", "pbp", "990"});
+    EXPECT_NE(r.out.find(c.codec), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("MicroTalk frames at ") != std::string::npos, *c.notice == 0) << r.out;
+    r = RunBank(b.path(), {"undo"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(BankFiles(b.path()) == before);
+  }
+}
+
+TEST(MicroTalkBank, ABitRateTheVariantCannotReachIsRefusedWithItsRange) {
+  TempFolder folder;
+  Sample(folder.path());
+  const ToolResult r = RunBank(
+      folder.path(), {"encode", "sounds/whistle.wav", "w", "--like", "pbp", "4", "--bitrate", "5"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("between 12.3 and 81.6 kbit/s for microtalk at 22050 Hz"), std::string::npos)
+      << r.err;
 }
 
 }  // namespace

@@ -414,10 +414,13 @@ TEST(Serve, DecodesAndEncodesAsTheCommandLineDoesOnEveryEdition) {
     ToolResult r = RunBank(twin.path(),
                            {"replace", "pbp", number, "take.wav", "--wav", "--category", category});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    Reply added = server.Post("/api/sound/pbp/4321/add" + query + "&like=" + number, whistle);
+    // The add dialog's codec and rate are the command line's --codec and --bitrate.
+    Reply added = server.Post(
+        "/api/sound/pbp/4321/add" + query + "&like=" + number + "&codec=microtalk&bitrate=30",
+        whistle);
     EXPECT_EQ(added.status, 200) << added.body;
     r = RunBank(twin.path(), {"add", "pbp", "4321", "take.wav", "--wav", "--like", number,
-                              "--category", category});
+                              "--category", category, "--codec", "microtalk", "--bitrate", "30"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     Reply again = server.Post("/api/sound/pbp/4321/add" + query, whistle);
     EXPECT_EQ(again.status, 409) << again.body;

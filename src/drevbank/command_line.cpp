@@ -1,6 +1,7 @@
 #include "drevbank/command_line.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <iterator>
 #include <utility>
 
@@ -149,6 +150,18 @@ Request ParseCommandLine(const std::vector<std::string>& arguments) {
       std::int32_t rate = Number(value(), "rate");
       if (rate < 8000 || rate > 48000) throw UsageError("--rate must be 8000 … 48000 Hz");
       request.rate = static_cast<std::uint32_t>(rate);
+    } else if (arg == "--codec") {
+      allowed(kCodecOption);
+      request.codec = sound::NewCodecNamed(value());
+      if (!request.codec) throw UsageError("--codec takes ea-xa, microtalk or microtalk-5");
+    } else if (arg == "--bitrate") {
+      allowed(kBitrateOption);
+      const std::string& text = value();
+      char* end = nullptr;
+      const double kbits = std::strtod(text.c_str(), &end);
+      if (text.empty() || *end != '\0' || !(kbits > 0 && kbits < 10000))
+        throw UsageError("--bitrate takes a rate in kbit/s, such as 34.4");
+      request.bitrate = kbits;
     } else if (arg == "--dry-run") {
       allowed(kDryRunOption);
       request.dryRun = true;

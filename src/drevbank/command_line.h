@@ -13,6 +13,7 @@
 
 #include "bank/folder_edit.h"
 #include "bank/refusal.h"
+#include "sound/new_sound.h"
 
 namespace drevbank {
 
@@ -64,9 +65,12 @@ struct Request {
   std::optional<std::uint16_t> likeNumber;
   std::optional<int> variation;       // play: from 1
   std::optional<std::uint32_t> rate;  // encode
-  std::string input;                  // encode: the WAV
-  std::string output;                 // encode: the pair to write
-  bool noHistory = false;             // the committing commands
+  /// encode, add and replace from a WAV: the codec and MicroTalk frame rate (kbit/s) chosen.
+  std::optional<sound::NewCodec> codec;
+  std::optional<double> bitrate;
+  std::string input;       // encode: the WAV
+  std::string output;      // encode: the pair to write
+  bool noHistory = false;  // the committing commands
   /// The command line as typed, for the history: set by the run, empty in a script line.
   std::string commandLine;
   std::optional<std::uint16_t> port;  // serve

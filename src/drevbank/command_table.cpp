@@ -23,6 +23,7 @@ int Version(const Request&, Platform&, Output& out) {
 
 constexpr unsigned kBankOptions = kCategoryOption | kLangOption;
 constexpr unsigned kEditOptions = kBankOptions | kNoHistoryOption;
+constexpr unsigned kCodecOptions = kCodecOption | kBitrateOption;  // a sound from a WAV
 
 constexpr CommandRow kCommands[] = {
     // clang-format off
@@ -54,14 +55,18 @@ constexpr CommandRow kCommands[] = {
      "when it finds an error.",
      "drevbank verify pbp"},
     {"encode", Command::Encode,
-     "INPUT.wav OUTPUT --like BANK NUMBER [--category N] [--lang e|g] [--rate HZ] [--force]",
-     Words::InputOutput, kBankOptions | kLikeOption | kRateOption | kForceOption, false, false,
-     Encode,
-     "Makes a .hdr/.dat pair from a recording, its header made like the model sound's.",
+     "INPUT.wav OUTPUT --like BANK NUMBER [--category N] [--lang e|g] [--rate HZ] [--codec C] "
+     "[--bitrate KBITS] [--force]",
+     Words::InputOutput, kBankOptions | kLikeOption | kRateOption | kForceOption | kCodecOptions,
+     false, false, Encode,
+     "Makes a .hdr/.dat pair from a recording, its header made like the model sound's, in the "
+     "model's codec unless --codec and --bitrate choose another.",
      "drevbank encode goal.wav goal --like pbp 803"},
     {"add", Command::Add,
-     "BANK NUMBER SOUND [--wav] [--like NUMBER] [--category N] [--lang e|g] [--no-history]",
-     Words::BankNumberSound, kEditOptions | kWavOption | kLikeOption, true, true, EditCommand,
+     "BANK NUMBER SOUND [--wav] [--like NUMBER] [--codec C] [--bitrate KBITS] [--category N] "
+     "[--lang e|g] [--no-history]",
+     Words::BankNumberSound, kEditOptions | kWavOption | kLikeOption | kCodecOptions, true, true,
+     EditCommand,
      "Imports a new sound (a .hdr/.dat pair, or with --wav a recording) as drevmark's -add "
      "does, in one commit kept in the history.",
      "drevbank add pbp 990 goal.wav --wav --like 803"},
@@ -70,8 +75,9 @@ constexpr CommandRow kCommands[] = {
      "Takes a sound out of the index; its audio data stays in the bank.",
      "drevbank delete pbp 77 --category 1"},
     {"replace", Command::Replace,
-     "BANK NUMBER SOUND [--wav] [--category N] [--lang e|g] [--no-history]",
-     Words::BankNumberSound, kEditOptions | kWavOption, true, true, EditCommand,
+     "BANK NUMBER SOUND [--wav] [--codec C] [--bitrate KBITS] [--category N] [--lang e|g] "
+     "[--no-history]",
+     Words::BankNumberSound, kEditOptions | kWavOption | kCodecOptions, true, true, EditCommand,
      "Gives a sound new content under its number and category.",
      "drevbank replace pbp 803 goal.wav --wav"},
     {"rename", Command::Rename,

@@ -33,6 +33,8 @@ enum Option : unsigned {
   kNoBrowserOption = 1u << 13,     // --no-browser
   kNumbersOption = 1u << 14,       // --numbers A-B
   kSkipExistingOption = 1u << 15,  // --skip-existing
+  kCodecOption = 1u << 16,         // --codec ea-xa|microtalk|microtalk-5
+  kBitrateOption = 1u << 17,       // --bitrate KBITS
 };
 
 /// The words a command takes besides its options.

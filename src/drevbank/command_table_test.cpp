@@ -20,12 +20,12 @@ TEST(CommandTable, UsageTextIsTheOneDrevbankPrints) {
       "[--lang e|g] [--out DIR] [--force] [--skip-existing]",
       "       drevbank verify  [BANK] [--lang e|g] [--json]",
       "       drevbank encode  INPUT.wav OUTPUT --like BANK NUMBER [--category N] [--lang e|g] "
-      "[--rate HZ] [--force]",
-      "       drevbank add     BANK NUMBER SOUND [--wav] [--like NUMBER] [--category N] "
-      "[--lang e|g] [--no-history]",
+      "[--rate HZ] [--codec C] [--bitrate KBITS] [--force]",
+      "       drevbank add     BANK NUMBER SOUND [--wav] [--like NUMBER] [--codec C] "
+      "[--bitrate KBITS] [--category N] [--lang e|g] [--no-history]",
       "       drevbank delete  BANK NUMBER [--category N] [--lang e|g] [--no-history]",
-      "       drevbank replace BANK NUMBER SOUND [--wav] [--category N] [--lang e|g] "
-      "[--no-history]",
+      "       drevbank replace BANK NUMBER SOUND [--wav] [--codec C] [--bitrate KBITS] "
+      "[--category N] [--lang e|g] [--no-history]",
       "       drevbank rename  BANK OLD NEW [--category N] [--lang e|g] [--dry-run] [--no-history]",
       "       drevbank apply   SCRIPT [--dry-run] [--no-history]",
       "       drevbank history [--json]",
@@ -59,6 +59,8 @@ TEST(CommandTable, EachUsageLineNamesTheOptionsItsCommandTakes) {
       {"--no-browser", {"--no-browser"}},
       {"--numbers", {"--numbers", "1-9"}},
       {"--skip-existing", {"--skip-existing"}},
+      {"--codec", {"--codec", "microtalk"}},
+      {"--bitrate", {"--bitrate", "34.4"}},
   };
   for (const CommandRow& row : Commands()) {
     if (row.usage == nullptr) continue;

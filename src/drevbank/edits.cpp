@@ -111,8 +111,9 @@ std::string Edit(FolderEdit& edit, const Edition& edition, const Request& reques
     if (request.wav) {
       const ModelSound model = AddModel(edit, bank, request, code);
       const sound::Recording recording = ReadRecording(files, request.sound, &request);
-      note = WithNote(recording.note, model.microTalk ? kMicroTalkModelNote : "");
-      const sound::NewSound made = EncodeLike(recording, model, std::nullopt, soundShown);
+      const sound::Encoding encoding = EncodingFor(model, request.codec, request.bitrate);
+      note = WithNote(recording.note, CodecNote(model, encoding));
+      const sound::NewSound made = EncodeLike(recording, model, std::nullopt, encoding, soundShown);
       added = edit.ImportBytes(bank, made.header, made.data, *request.number, code);
     } else {
       added = edit.Import(bank, request.sound, *request.number, code);
@@ -135,8 +136,9 @@ std::string Edit(FolderEdit& edit, const Edition& edition, const Request& reques
                     "header drevbank recognises; replace it with a .hdr/.dat pair");
     }
     const sound::Recording recording = ReadRecording(files, request.sound, &request);
-    note = WithNote(recording.note, model->microTalk ? kMicroTalkModelNote : "");
-    const sound::NewSound made = EncodeLike(recording, *model, std::nullopt, soundShown);
+    const sound::Encoding encoding = EncodingFor(*model, request.codec, request.bitrate);
+    note = WithNote(recording.note, CodecNote(*model, encoding));
+    const sound::NewSound made = EncodeLike(recording, *model, std::nullopt, encoding, soundShown);
     added = edit.ReplaceBytes(bank, *request.number, found.entry.Code, made.header, made.data);
   } else {
     added = edit.Replace(bank, *request.number, request.categoryCode, request.sound);

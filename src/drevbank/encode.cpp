@@ -30,8 +30,9 @@ EncodedSound EncodeRequested(const Request& request, Platform& platform, Progres
   const ModelSound model =
       ModelInBank(bank, *request.number, request.categoryCode, bank.shownIndex);
   const sound::Recording recording = ReadRecording(files, request.input);
-  const sound::NewSound made =
-      EncodeLike(recording, model, request.rate, files.DisplayForm(request.input), progress);
+  const sound::Encoding encoding = EncodingFor(model, request.codec, request.bitrate);
+  const sound::NewSound made = EncodeLike(recording, model, request.rate, encoding,
+                                          files.DisplayForm(request.input), progress);
   const std::string folder(FolderPart(dataPath));
   if (!folder.empty() && !files.MakeFolder(folder)) {
     throw Failure("FileCreateError", "Unable to create the folder " + files.DisplayForm(folder));
@@ -42,7 +43,9 @@ EncodedSound EncodeRequested(const Request& request, Platform& platform, Progres
   encoded.input = files.DisplayForm(request.input);
   encoded.model = *request.number;
   encoded.index = bank.shownIndex;
-  encoded.microTalkModel = model.microTalk;
+  encoded.codecNote = CodecNote(model, encoding);
+  encoded.codec = sound::NewCodecName(encoding.codec);
+  if (encoding.codec != sound::NewCodec::EaXa) encoded.kbits = encoding.kbits;
   encoded.samples = made.samples;
   encoded.rate = made.rate;
   encoded.header = files.DisplayForm(headerPath);
@@ -57,12 +60,18 @@ void RenderText(const EncodedSound& encoded, Output& out) {
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.3f",
                 static_cast<double>(encoded.samples) / static_cast<double>(encoded.rate));
-  if (encoded.microTalkModel) out.Line(kMicroTalkModelNote);
+  if (!encoded.codecNote.empty()) out.Line(encoded.codecNote);
+  std::string codec;
+  if (encoded.kbits) {
+    char kbits[32];
+    std::snprintf(kbits, sizeof kbits, " (%.1f kbit/s)", *encoded.kbits);
+    codec = " in " + encoded.codec + kbits;
+  }
   out.Line(WithNote("encoded " + encoded.input + " like sound " + std::to_string(encoded.model) +
                         " of " + encoded.index + ": " + seconds + " s at " +
-                        std::to_string(encoded.rate) + " Hz; " + encoded.header + " (" +
-                        std::to_string(encoded.headerBytes) + " bytes), " + encoded.data + " (" +
-                        std::to_string(encoded.dataBytes) + " bytes)",
+                        std::to_string(encoded.rate) + " Hz" + codec + "; " + encoded.header +
+                        " (" + std::to_string(encoded.headerBytes) + " bytes), " + encoded.data +
+                        " (" + std::to_string(encoded.dataBytes) + " bytes)",
                     encoded.note));
 }
 

@@ -123,6 +123,11 @@ void RenderText(const SoundInfo& info, Output& out) {
                     static_cast<unsigned long long>(v.offset), HexBytes(v.parameters).c_str());
     }
     out.Line(row);
+    if (v.kbits) {
+      std::snprintf(row, sizeof row, "  variation %d: MicroTalk frames at %.1f kbit/s", v.index,
+                    *v.kbits);
+      out.Line(row);
+    }
     if (v.summary.damage)
       out.Line("  variation " + std::to_string(v.index) + ": " + *v.summary.damage);
   }

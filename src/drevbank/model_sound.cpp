@@ -1,5 +1,8 @@
 #include "drevbank/model_sound.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "bank/category_codes.h"
 #include "bank/refusal.h"
 #include "drevbank/sound_view.h"
@@ -14,8 +17,10 @@ using namespace platform;
 
 namespace {
 
-/// Enough of a sound's data for any stream header the games write.
-constexpr std::size_t kStreamHeadBytes = 1024;
+/// Enough of a sound's data for any stream header the games write, and for a MicroTalk
+/// stream's first blocks, whose frames give its rate (the same bytes whether the model is
+/// read from the bank or from a batch, so both measure the same rate).
+constexpr std::size_t kStreamHeadBytes = 8192;
 
 }  // namespace
 
@@ -23,10 +28,15 @@ std::optional<ModelSound> ModelOf(std::span<const unsigned char> header, std::ui
                                   FileStream& data, std::uint64_t begin, std::uint64_t limit) {
   std::optional<sound::GroupHeader> group = sound::ReadGroupHeader(header, dataSize);
   if (!group) return std::nullopt;
-  ModelSound model{*group, 22050};
+  ModelSound model;
+  model.header = *group;
   try {
     const sound::StreamFormat format = sound::ReadStreamFormat(data, begin, limit);
-    model.microTalk = format.codec == sound::Codec::MicroTalk;
+    if (format.codec == sound::Codec::MicroTalk) {
+      model.codec = sound::CodecName(format) == "microtalk-5" ? sound::NewCodec::MicroTalk5
+                                                              : sound::NewCodec::MicroTalk;
+      model.kbits = sound::MicroTalkKbits(data, begin, std::min(limit, begin + kStreamHeadBytes));
+    }
     if (format.rate >= sound::kMinEncodeRate && format.rate <= sound::kMaxEncodeRate) {
       model.rate = format.rate;
     }
@@ -94,11 +104,29 @@ std::string WithNote(const std::string& line, const std::string& note) {
   return line + "; " + note;
 }
 
+sound::Encoding EncodingFor(const ModelSound& model, std::optional<sound::NewCodec> codec,
+                            std::optional<double> kbits) {
+  sound::Encoding encoding;
+  encoding.codec = codec.value_or(model.codec);
+  const bool modelsRate = encoding.codec == model.codec && model.kbits;
+  encoding.kbits = kbits        ? *kbits
+                   : modelsRate ? std::round(*model.kbits * 10) / 10
+                   : encoding.codec == sound::NewCodec::MicroTalk5 ? sound::kMicroTalk5Kbits
+                                                                   : sound::kMicroTalkKbits;
+  return encoding;
+}
+
+std::string CodecNote(const ModelSound& model, const sound::Encoding& encoding) {
+  return model.codec != sound::NewCodec::EaXa && encoding.codec == sound::NewCodec::EaXa
+             ? kMicroTalkModelNote
+             : "";
+}
+
 sound::NewSound EncodeLike(const sound::Recording& recording, const ModelSound& model,
-                           std::optional<std::uint32_t> rate, const std::string& shownName,
-                           platform::Progress& progress) {
+                           std::optional<std::uint32_t> rate, const sound::Encoding& encoding,
+                           const std::string& shownName, platform::Progress& progress) {
   try {
-    return sound::MakeSound(recording, model.header, rate.value_or(model.rate), progress);
+    return sound::MakeSound(recording, model.header, rate.value_or(model.rate), encoding, progress);
   } catch (const sound::BadWav& bad) {
     throw Refusal(shownName + ": " + bad.what());
   }

@@ -21,12 +21,24 @@ namespace drevbank {
 struct ModelSound {
   sound::GroupHeader header;
   std::uint32_t rate = 22050;  // of its first variation; 22050 when its stream cannot tell
-  /// Its first variation is MicroTalk: the new sound is EA-XA all the same (drevbank has no
-  /// MicroTalk encoder), and the commands say so in `kMicroTalkModelNote`.
-  bool microTalk = false;
+  /// The codec of its first variation (EA-XA for any codec drevbank does not write) and, for
+  /// MicroTalk, its frame rate in kbit/s as measured from its frames.
+  sound::NewCodec codec = sound::NewCodec::EaXa;
+  std::optional<double> kbits;
 };
 
+/// Said of a sound made in EA-XA like a MicroTalk model (`--codec ea-xa`).
 inline constexpr const char* kMicroTalkModelNote = "the model is MicroTalk; the new sound is EA-XA";
+
+/// How a sound like `model` is encoded: in `codec` when given, else in the model's; a
+/// MicroTalk sound at `kbits` when given, else at the model's rate when it has the model's
+/// codec, else at the real games' rate of its variant.
+sound::Encoding EncodingFor(const ModelSound& model, std::optional<sound::NewCodec> codec,
+                            std::optional<double> kbits);
+
+/// What needs saying of a sound made like `model` in `encoding`: `kMicroTalkModelNote`, or
+/// nothing.
+std::string CodecNote(const ModelSound& model, const sound::Encoding& encoding);
 
 /// The model made of a stored header and the sound's data (`dataSize` bytes long, its
 /// stream header read at `begin` of `data` and not beyond `limit`); nothing when the header
@@ -52,10 +64,12 @@ sound::Recording ReadRecording(platform::FileSystem& files, const std::string& p
 /// needs saying of how it came about (how a recording was read, a MicroTalk model).
 std::string WithNote(const std::string& line, const std::string& note);
 
-/// Encodes `recording` like `model` at `rate` (the model's when not given); a sound too long
-/// for the header's fields is refused.
+/// Encodes `recording` like `model` at `rate` (the model's when not given) as `encoding`
+/// says; a sound too long for the header's fields, or a MicroTalk rate out of reach, is
+/// refused.
 sound::NewSound EncodeLike(const sound::Recording& recording, const ModelSound& model,
-                           std::optional<std::uint32_t> rate, const std::string& shownName,
+                           std::optional<std::uint32_t> rate, const sound::Encoding& encoding,
+                           const std::string& shownName,
                            platform::Progress& progress = platform::NoProgress());
 
 }  // namespace drevbank

@@ -159,7 +159,9 @@ struct EncodedSound {
   std::string input;  // the recording, as users see it named
   std::uint16_t model = 0;
   std::string index;            // the model's index
-  bool microTalkModel = false;  // the model is MicroTalk; the new sound is EA-XA
+  std::string codecNote;        // `kMicroTalkModelNote` when it applies, else empty
+  std::string codec;            // of the new sound: ea-xa, microtalk, microtalk-5
+  std::optional<double> kbits;  // a MicroTalk sound's frame rate
   std::uint64_t samples = 0;
   std::uint32_t rate = 0;
   std::string header;  // the `.hdr` written

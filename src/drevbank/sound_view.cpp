@@ -76,6 +76,8 @@ SoundView ViewSound(ReadBank& bank, const SoundListing& listing, const std::stri
       v.summary.damage = "it starts at or beyond the end of the sound's data";
     } else if (walk == StreamWalk::Blocks) {
       v.summary = sound::SummarizeStream(*bank.audio, v.begin, v.limit);
+      if (v.summary.format.codec == sound::Codec::MicroTalk)
+        v.kbits = sound::MicroTalkKbits(*bank.audio, v.begin, v.limit);
     } else {
       try {
         v.summary.format = sound::ReadStreamFormat(*bank.audio, v.begin, v.limit);

@@ -25,6 +25,8 @@ struct VariationView {
   std::uint64_t limit = 0;   // where the next variation or the sound's data ends
   std::vector<unsigned char> parameters;
   sound::StreamSummary summary;
+  /// A MicroTalk stream's frame rate in kbit/s (walked blocks only).
+  std::optional<double> kbits;
   /// Set when the variation starts at or beyond the end of the sound's data.
   bool outside = false;
 };

@@ -1,8 +1,10 @@
 #include "sound/microtalk.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "sound/sound_error.h"
@@ -11,8 +13,8 @@ namespace sound {
 
 namespace {
 
-constexpr int kSubframe = 108;
-constexpr int kHistory = 324;  // past excitation the pitch lag can reach
+constexpr int kSubframe = kMicroTalkSubframeSamples;
+constexpr int kHistory = kMicroTalkHistory;
 
 float Bits(std::uint32_t hex) { return std::bit_cast<float>(hex); }
 
@@ -49,23 +51,8 @@ struct CodeText {
   int next;
 };
 
-CodeTable MakeTable(std::initializer_list<CodeText> codes) {
-  CodeTable table{};
-  for (const CodeText& c : codes) {
-    const unsigned length = static_cast<unsigned>(std::strlen(c.bits));
-    unsigned pattern = 0;
-    for (unsigned i = 0; i < length; ++i) pattern |= (c.bits[i] == '1' ? 1u : 0u) << i;
-    for (unsigned rest = 0; rest < (256u >> length); ++rest) {
-      table[pattern | rest << length] = {static_cast<unsigned char>(length), c.kind,
-                                         static_cast<signed char>(c.value),
-                                         static_cast<unsigned char>(c.next)};
-    }
-  }
-  return table;
-}
-
 constexpr Pulse V = Pulse::Value;
-const CodeTable kModels[2] = {MakeTable({{"00", V, 0, 0},
+constexpr CodeText kCodeTexts[2][15] = {{{"00", V, 0, 0},
                                          {"10", V, 1, 0},
                                          {"01", V, -1, 0},
                                          {"1100", V, -2, 1},
@@ -79,8 +66,8 @@ const CodeTable kModels[2] = {MakeTable({{"00", V, 0, 0},
                                          {"11111100", V, -6, 1},
                                          {"11111101", V, 6, 1},
                                          {"11111110", Pulse::Escape, 0, 1},
-                                         {"11111111", Pulse::ZeroRun, 0, 0}}),
-                              MakeTable({{"00", V, 0, 0},
+                                         {"11111111", Pulse::ZeroRun, 0, 0}},
+                                        {{"00", V, 0, 0},
                                          {"010", V, -1, 0},
                                          {"011", V, 1, 0},
                                          {"100", V, -2, 1},
@@ -94,7 +81,30 @@ const CodeTable kModels[2] = {MakeTable({{"00", V, 0, 0},
                                          {"1111100", V, -6, 1},
                                          {"1111101", V, 6, 1},
                                          {"1111110", Pulse::Escape, 0, 1},
-                                         {"1111111", Pulse::ZeroRun, 0, 0}})};
+                                         {"1111111", Pulse::ZeroRun, 0, 0}}};
+
+// The code's bits, the first read in bit 0.
+unsigned PatternOf(const char* bits, unsigned length) {
+  unsigned pattern = 0;
+  for (unsigned i = 0; i < length; ++i) pattern |= (bits[i] == '1' ? 1u : 0u) << i;
+  return pattern;
+}
+
+CodeTable MakeTable(const CodeText (&codes)[15]) {
+  CodeTable table{};
+  for (const CodeText& c : codes) {
+    const unsigned length = static_cast<unsigned>(std::strlen(c.bits));
+    const unsigned pattern = PatternOf(c.bits, length);
+    for (unsigned rest = 0; rest < (256u >> length); ++rest) {
+      table[pattern | rest << length] = {static_cast<unsigned char>(length), c.kind,
+                                         static_cast<signed char>(c.value),
+                                         static_cast<unsigned char>(c.next)};
+    }
+  }
+  return table;
+}
+
+const CodeTable kModels[2] = {MakeTable(kCodeTexts[0]), MakeTable(kCodeTexts[1])};
 
 [[noreturn]] void BitsRunOut() { throw DamagedSound("its bits run out"); }
 
@@ -124,6 +134,21 @@ void FilterOf(const float* r, float* a) {
 }
 
 }  // namespace
+
+MicroTalkCode MicroTalkPulseCode(int model, int symbol, int* next) {
+  for (const CodeText& c : kCodeTexts[model]) {
+    const bool match = symbol == kMicroTalkEscape    ? c.kind == Pulse::Escape
+                       : symbol == kMicroTalkZeroRun ? c.kind == Pulse::ZeroRun
+                                                     : c.kind == Pulse::Value && c.value == symbol;
+    if (!match) continue;
+    if (next) *next = c.next;
+    const unsigned length = static_cast<unsigned>(std::strlen(c.bits));
+    return {PatternOf(c.bits, length), static_cast<int>(length)};
+  }
+  return {};
+}
+
+float MicroTalkReflection(int index) { return kReflection[static_cast<std::size_t>(index)]; }
 
 /// Bits from the least significant of each byte up, over one channel's bytes of a block;
 /// a read past the end raises damage (bits looked at but not used do not count).
@@ -178,31 +203,111 @@ std::int16_t MicroTalkSample(float y) {
   return static_cast<std::int16_t>(i > 32767 ? 32767 : i < -32768 ? -32768 : i);
 }
 
-void MicroTalkChannel::ReadStreamHeader(BitReader& bits) {
-  halfBand_ = bits.Read(1) == 1;
-  threshold_ = 32 - static_cast<int>(bits.Read(4));
-  const unsigned g = bits.Read(4);
-  const unsigned m = bits.Read(6);
-  const float mThousandths = static_cast<float>(m) * Bits(0x3A83126F);  // 0.001f
-  const float ratio = Bits(0x3F851EB8) + mThousandths;                  // 1.04f + ...
-  gains_[0] = static_cast<float>(8 * (g + 1));
+void MicroTalkSynthesis::SetHeader(const MicroTalkHeader& header) {
+  halfBand_ = header.halfBand;
+  threshold_ = 32 - header.t;
+  const float mThousandths = static_cast<float>(header.m) * Bits(0x3A83126F);  // 0.001f
+  const float ratio = Bits(0x3F851EB8) + mThousandths;                         // 1.04f + ...
+  gains_[0] = static_cast<float>(8 * (header.g + 1));
   for (int i = 1; i < 64; ++i) gains_[i] = gains_[i - 1] * ratio;
+}
+
+void MicroTalkSynthesis::BeginFrame(const int* index) {
+  float step[12];
+  for (int k = 0; k < 12; ++k) {
+    const float diff = kReflection[static_cast<std::size_t>(index[k])] - reflection_[k];
+    step[k] = diff * 0.25f;
+  }
+  for (int stage = 0; stage < 4; ++stage) {
+    for (int k = 0; k < 12; ++k) reflection_[k] = reflection_[k] + step[k];
+    FilterOf(reflection_, filters_[stage]);
+  }
+}
+
+void MicroTalkSynthesis::Excite(int s, MicroTalkSubframe& sub) {
+  float* e = sub.pulses;
+  float gain = gains_[sub.gainIndex];
+  const float pitchGain = static_cast<float>(sub.pitchGain) / Bits(0x41700000);  // / 15.0f
+  if (halfBand_ && !sub.otherPhaseZero) {
+    const float c1 = Bits(0x3F18EE49);
+    const float c3 = Bits(0x3DEAAEFB);
+    const float c5 = Bits(0x3C93B945);
+    auto at = [&](int q) { return q >= 0 && q < kSubframe ? e[q] : 0.0f; };
+    for (int q = 1 - sub.phase; q < kSubframe; q += 2) {
+      const float s5 = at(q - 5) + at(q + 5);
+      const float s3 = at(q - 3) + at(q + 3);
+      const float s1 = at(q - 1) + at(q + 1);
+      const float t5 = s5 * c5;
+      const float t3 = s3 * c3;
+      const float t1 = s1 * c1;
+      const float d = t5 - t3;
+      e[q] = d + t1;
+    }
+    gain = gain * 0.5f;
+  }
+  // The adaptive codebook: V = the past excitation followed by this frame's.
+  float* v = excitation_;
+  for (int j = 0; j < kSubframe; ++j) {
+    int idx = kSubframe * s + 216 - sub.lag + j;
+    if (idx < 0) idx = 0;
+    const float fixed = gain * e[j];
+    const float pitch = pitchGain * v[idx];
+    v[kHistory + kSubframe * s + j] = fixed + pitch;
+  }
+}
+
+void MicroTalkSynthesis::Synthesize(int from, int to, std::int16_t* out) {
+  // The 12 past outputs in registers, y[0] the newest: the chain of additions that makes each
+  // output is the decoder's critical path, so no store and reload lies on it.
+  float y[12];
+  for (int k = 0; k < 12; ++k) y[k] = pastOutput_[11 - k];
+  const float* x = excitation_ + kHistory;
+  static constexpr int kStageEnd[4] = {12, 24, 36, kMicroTalkFrameSamples};
+  int n = from;
+  for (int stage = 0; stage < 4; ++stage) {
+    const float* a = filters_[stage];
+    for (; n < kStageEnd[stage] && n < to; ++n) {
+      float acc = x[n];
+      for (int k = 0; k < 12; ++k) {
+        const float term = a[k] * y[k];
+        acc = acc + term;
+      }
+      for (int k = 11; k > 0; --k) y[k] = y[k - 1];
+      y[0] = acc;
+      out[n - from] = MicroTalkSample(acc);
+    }
+  }
+  for (int k = 0; k < 12; ++k) pastOutput_[11 - k] = y[k];
+}
+
+void MicroTalkSynthesis::EndFrame() {
+  std::memmove(excitation_, excitation_ + kMicroTalkFrameSamples, kHistory * sizeof(float));
+}
+
+void MicroTalkChannel::ReadStreamHeader(BitReader& bits) {
+  MicroTalkHeader header;
+  header.halfBand = bits.Read(1) == 1;
+  header.t = static_cast<int>(bits.Read(4));
+  header.g = static_cast<int>(bits.Read(4));
+  header.m = static_cast<int>(bits.Read(6));
+  synthesis_.SetHeader(header);
   headerRead_ = true;
 }
 
-void MicroTalkChannel::DecodeSubframe(BitReader& bits, bool multipulse, int s) {
-  const int lag = static_cast<int>(bits.Read(8));
-  const float pitchGain = static_cast<float>(bits.Read(4)) / Bits(0x41700000);  // / 15.0f
-  float gain = gains_[bits.Read(6)];
-  int phase = 0;
-  bool otherPhaseZero = true;
-  if (halfBand_) {
-    phase = static_cast<int>(bits.Read(1));
-    otherPhaseZero = bits.Read(1) == 1;
+void MicroTalkChannel::DecodeSubframe(BitReader& bits, bool multipulse, MicroTalkSubframe& sub) {
+  sub.lag = static_cast<int>(bits.Read(8));
+  sub.pitchGain = static_cast<int>(bits.Read(4));
+  sub.gainIndex = static_cast<int>(bits.Read(6));
+  sub.phase = 0;
+  sub.otherPhaseZero = true;
+  const bool halfBand = synthesis_.HalfBand();
+  if (halfBand) {
+    sub.phase = static_cast<int>(bits.Read(1));
+    sub.otherPhaseZero = bits.Read(1) == 1;
   }
-  const int stride = halfBand_ ? 2 : 1;
-  float e[kSubframe] = {};
-  float* coded = e + phase;
+  const int stride = halfBand ? 2 : 1;
+  std::fill(std::begin(sub.pulses), std::end(sub.pulses), 0.0f);
+  float* coded = sub.pulses + sub.phase;
   if (multipulse) {
     int model = 0;
     int i = 0;
@@ -231,72 +336,21 @@ void MicroTalkChannel::DecodeSubframe(BitReader& bits, bool multipulse, int s) {
       coded[i] = bits.Read(1) == 1 ? 2.0f : -2.0f;
     }
   }
-  if (!otherPhaseZero) {
-    const float c1 = Bits(0x3F18EE49);
-    const float c3 = Bits(0x3DEAAEFB);
-    const float c5 = Bits(0x3C93B945);
-    auto at = [&](int q) { return q >= 0 && q < kSubframe ? e[q] : 0.0f; };
-    for (int q = 1 - phase; q < kSubframe; q += 2) {
-      const float s5 = at(q - 5) + at(q + 5);
-      const float s3 = at(q - 3) + at(q + 3);
-      const float s1 = at(q - 1) + at(q + 1);
-      const float t5 = s5 * c5;
-      const float t3 = s3 * c3;
-      const float t1 = s1 * c1;
-      const float d = t5 - t3;
-      e[q] = d + t1;
-    }
-    gain = gain * 0.5f;
-  }
-  // The adaptive codebook: V = the past excitation followed by this frame's.
-  float* v = excitation_;
-  for (int j = 0; j < kSubframe; ++j) {
-    int idx = kSubframe * s + 216 - lag + j;
-    if (idx < 0) idx = 0;
-    const float fixed = gain * e[j];
-    const float pitch = pitchGain * v[idx];
-    v[kHistory + kSubframe * s + j] = fixed + pitch;
-  }
 }
 
 void MicroTalkChannel::DecodeFrame(BitReader& bits, std::int16_t* frame) {
-  float target[12];
-  const unsigned k0 = bits.Read(6);
-  target[0] = kReflection[k0];
-  for (int k = 1; k < 4; ++k) target[k] = kReflection[bits.Read(6)];
-  for (int k = 4; k < 12; ++k) target[k] = kReflection[16 + bits.Read(5)];
-  const bool multipulse = static_cast<int>(k0) < threshold_;
-  for (int s = 0; s < 4; ++s) DecodeSubframe(bits, multipulse, s);
-
-  float step[12];
-  for (int k = 0; k < 12; ++k) {
-    const float diff = target[k] - reflection_[k];
-    step[k] = diff * 0.25f;
+  int index[12];
+  for (int k = 0; k < 4; ++k) index[k] = static_cast<int>(bits.Read(6));
+  for (int k = 4; k < 12; ++k) index[k] = 16 + static_cast<int>(bits.Read(5));
+  const bool multipulse = index[0] < synthesis_.Threshold();
+  MicroTalkSubframe sub;
+  for (int s = 0; s < 4; ++s) {
+    DecodeSubframe(bits, multipulse, sub);
+    synthesis_.Excite(s, sub);
   }
-  // The 12 past outputs in registers, y[0] the newest: the chain of additions that makes each
-  // output is the decoder's critical path, so no store and reload lies on it.
-  float y[12];
-  for (int k = 0; k < 12; ++k) y[k] = pastOutput_[11 - k];
-  const float* x = excitation_ + kHistory;
-  static constexpr int kStageEnd[4] = {12, 24, 36, kMicroTalkFrameSamples};
-  int n = 0;
-  for (int stage = 0; stage < 4; ++stage) {
-    for (int k = 0; k < 12; ++k) reflection_[k] = reflection_[k] + step[k];
-    float a[12];
-    FilterOf(reflection_, a);
-    for (; n < kStageEnd[stage]; ++n) {
-      float acc = x[n];
-      for (int k = 0; k < 12; ++k) {
-        const float term = a[k] * y[k];
-        acc = acc + term;
-      }
-      for (int k = 11; k > 0; --k) y[k] = y[k - 1];
-      y[0] = acc;
-      frame[n] = MicroTalkSample(acc);
-    }
-  }
-  for (int k = 0; k < 12; ++k) pastOutput_[11 - k] = y[k];
-  std::memmove(excitation_, excitation_ + kMicroTalkFrameSamples, kHistory * sizeof(float));
+  synthesis_.BeginFrame(index);
+  synthesis_.Synthesize(0, kMicroTalkFrameSamples, frame);
+  synthesis_.EndFrame();
 }
 
 void MicroTalkChannel::DecodeBlock(const unsigned char* data, std::size_t size, std::uint32_t count,

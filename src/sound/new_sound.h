@@ -1,12 +1,14 @@
 /// A new sound made from a recording: mixed down to mono, resampled to the model sound's
-/// rate (or a chosen one), encoded as one EA-XA version-1 stream padded to the model's
-/// unit, with a group header made like the model's. The pair of bytes is what drevmark
+/// rate (or a chosen one), encoded as one stream (EA-XA version 1, or MicroTalk 10:1 or 5:1
+/// at a frame rate in kbit/s) padded to the model's unit, with a group header made like the
+/// model's. The pair of bytes is what drevmark
 /// imports as a `.hdr` and a `.dat`.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/progress.h"
@@ -26,10 +28,28 @@ struct NewSound {
 inline constexpr std::uint32_t kMinEncodeRate = 8000;
 inline constexpr std::uint32_t kMaxEncodeRate = 48000;
 
-/// Encodes `recording` like `model` at `rate`. Raises `BadWav` when the sound is too long
-/// for the header's fields.
-/// Each block encoded is a step of `progress`.
+/// The codecs a new sound can be written in.
+enum class NewCodec { EaXa, MicroTalk, MicroTalk5 };
+
+/// "ea-xa", "microtalk", "microtalk-5" (the names `CodecName` gives such streams).
+std::string NewCodecName(NewCodec codec);
+/// The codec of `name`, or nothing.
+std::optional<NewCodec> NewCodecNamed(std::string_view name);
+
+/// How a new sound is encoded: the codec and, for MicroTalk, the frame payload in kbit/s.
+struct Encoding {
+  NewCodec codec = NewCodec::EaXa;
+  double kbits = 34.4;
+};
+/// The real games' frame rates: 10:1 at 674 bits a frame, 5:1 at 1,215, at 22050 Hz.
+inline constexpr double kMicroTalkKbits = 34.4;
+inline constexpr double kMicroTalk5Kbits = 62.0;
+
+/// Encodes `recording` like `model` at `rate` as `encoding` says. Raises `BadWav` when the
+/// sound is too long for the header's fields, or a MicroTalk rate its variant cannot reach.
+/// Each block (MicroTalk: frame) encoded is a step of `progress`.
 NewSound MakeSound(const Recording& recording, const GroupHeader& model, std::uint32_t rate,
+                   const Encoding& encoding = {},
                    platform::Progress& progress = platform::NoProgress());
 
 }  // namespace sound

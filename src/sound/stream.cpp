@@ -416,6 +416,41 @@ StreamSummary SummarizeStream(FileStream& file, std::uint64_t begin, std::uint64
   return summary;
 }
 
+std::optional<double> MicroTalkKbits(FileStream& file, std::uint64_t begin, std::uint64_t limit) {
+  std::uint64_t bits = 0;
+  std::uint64_t frames = 0;
+  std::uint32_t rate = 0;
+  try {
+    StreamWalk walk(file, begin, limit, false);
+    const StreamFormat format = walk.ReadHeader();
+    if (format.codec != Codec::MicroTalk || format.channels != 1 || MicroTalkPcmFrames(format))
+      return std::nullopt;
+    rate = format.rate;
+    DataBlock block;
+    while (walk.Next(block, true)) {
+      if (block.count == 0) continue;
+      // The channel's bits run from after its start byte to the block's last byte that is
+      // not 0 (the padding).
+      std::size_t start = 4;
+      if (format.version >= 1) {
+        if (block.size < 8) break;
+        start = 8 + GetLE32(block.payload + 4);
+      }
+      ++start;
+      std::size_t end = block.size;
+      while (end > start && block.payload[end - 1] == 0) --end;
+      if (end <= start) break;
+      bits += 8 * std::uint64_t{end - start} - (frames == 0 ? 15 : 0);  // the stream header
+      frames += (block.count + kMicroTalkFrameSamples - 1) / kMicroTalkFrameSamples;
+    }
+  } catch (const DamagedSound&) {
+    // A stream cut short (only its head was read): the blocks before the cut tell.
+  }
+  if (frames == 0) return std::nullopt;
+  return static_cast<double>(bits) / static_cast<double>(frames) * rate / kMicroTalkFrameSamples /
+         1000.0;
+}
+
 StreamDecoder::StreamDecoder(FileStream& file, std::uint64_t begin, std::uint64_t limit)
     : walk_(std::make_unique<StreamWalk>(file, begin, limit, true)) {
   walk_->ReadHeader();
@@ -485,6 +520,22 @@ void PutBlockHead(std::vector<unsigned char>& out, const char (&tag)[5], std::ui
   out.insert(out.end(), bytes, bytes + 4);
 }
 
+// The `SCHl` block of a new mono stream: platform 0 (PC), version 1, one channel, the
+// second-generation codec `codec`, the rate and the sample count.
+void PutMonoHeader(std::vector<unsigned char>& out, std::uint32_t codec, std::uint32_t rate,
+                   std::size_t samples) {
+  std::vector<unsigned char> header = {'P', 'T', 0, 0, 0xFD};
+  PutPatch(header, 0x80, 1);
+  PutPatch(header, 0x82, 1);
+  PutPatch(header, 0xA0, codec);
+  PutPatch(header, 0x84, rate);
+  PutPatch(header, 0x85, static_cast<std::uint32_t>(samples));
+  header.push_back(0xFF);
+  header.resize((header.size() + 3) / 4 * 4, 0);
+  PutBlockHead(out, "SCHl", static_cast<std::uint32_t>(8 + header.size()));
+  out.insert(out.end(), header.begin(), header.end());
+}
+
 }  // namespace
 
 std::vector<unsigned char> EncodeStream(const std::vector<std::int16_t>& samples,
@@ -496,16 +547,7 @@ std::vector<unsigned char> EncodeStream(const std::vector<std::int16_t>& samples
   out.reserve(64 + samples.size() * kEaXaFrameBytes / kEaXaFrameSamples +
               (samples.size() / kBlockSamples + 1) * 24);
 
-  std::vector<unsigned char> header = {'P', 'T', 0, 0, 0xFD};
-  PutPatch(header, 0x80, 1);
-  PutPatch(header, 0x82, 1);
-  PutPatch(header, 0xA0, 0x0A);
-  PutPatch(header, 0x84, rate);
-  PutPatch(header, 0x85, static_cast<std::uint32_t>(samples.size()));
-  header.push_back(0xFF);
-  header.resize((header.size() + 3) / 4 * 4, 0);
-  PutBlockHead(out, "SCHl", static_cast<std::uint32_t>(8 + header.size()));
-  out.insert(out.end(), header.begin(), header.end());
+  PutMonoHeader(out, 0x0A, rate, samples.size());
 
   EaXaHistory history;
   platform::ProgressScope encoding(progress, "encoding blocks",
@@ -528,6 +570,72 @@ std::vector<unsigned char> EncodeStream(const std::vector<std::int16_t>& samples
       const std::size_t n = std::min<std::size_t>(kEaXaFrameSamples, first + count - from);
       EncodeEaXaFrame(std::span(samples.data() + from, n), history, p + 12 + k * kEaXaFrameBytes);
     }
+  }
+  PutBlockHead(out, "SCEl", 8);
+  return out;
+}
+
+}  // namespace sound
+
+namespace sound {
+
+std::vector<unsigned char> EncodeMicroTalkStream(const std::vector<std::int16_t>& samples,
+                                                 std::uint32_t rate, MicroTalkVariant variant,
+                                                 int frameBits, platform::Progress& progress,
+                                                 MicroTalkTrack* track) {
+  // A block is closed after the frame that brings its bits to this many bytes: about 3.4
+  // frames at 10:1's rate, as in real banks.
+  constexpr std::size_t kBlockBytes = 288;
+  constexpr int kFrame = kMicroTalkFrameSamples;
+  std::vector<unsigned char> out;
+  PutMonoHeader(out, variant == MicroTalkVariant::TenToOne ? 0x04 : 0x16, rate, samples.size());
+  if (track) *track = {std::vector<std::int16_t>(samples.size(), 0), 0};
+
+  MicroTalkEncoder encoder(variant, frameBits);
+  MicroTalkBitWriter bits;
+  const std::size_t frames = (samples.size() + kFrame - 1) / kFrame;
+  constexpr int kBefore = MicroTalkEncoder::kBefore;
+  std::vector<float> window(kBefore + kFrame + MicroTalkEncoder::kAfter);
+  std::int16_t frameOut[kFrame];
+  bool first = true;
+  std::size_t blockFirst = 0;  // the block's first frame
+  platform::ProgressScope encoding(progress, "encoding frames", frames);
+  for (std::size_t f = 0; f < frames; ++f) {
+    encoding.Step(f);
+    if (f == 0) encoder.WriteHeader(bits);
+    // The frame and the analysis window around it, 0 past the recording's ends.
+    const std::ptrdiff_t start = static_cast<std::ptrdiff_t>(f * kFrame) - kBefore;
+    for (std::size_t i = 0; i < window.size(); ++i) {
+      const std::ptrdiff_t at = start + static_cast<std::ptrdiff_t>(i);
+      window[i] = at >= 0 && static_cast<std::size_t>(at) < samples.size()
+                      ? static_cast<float>(samples[static_cast<std::size_t>(at)])
+                      : 0.0f;
+    }
+    const std::uint64_t before = bits.Bits();
+    encoder.EncodeFrame(window.data() + kBefore, bits, frameOut);
+    if (track) {
+      track->frameBits += bits.Bits() - before;
+      const std::size_t n = std::min<std::size_t>(kFrame, samples.size() - f * kFrame);
+      std::copy(frameOut, frameOut + n,
+                track->decoded.begin() + static_cast<std::ptrdiff_t>(f * kFrame));
+    }
+    if (bits.Bytes().size() < kBlockBytes && f + 1 < frames) continue;
+    // The block: sample count, the channel's offset, the start byte, the bits, 1-4 unused
+    // bytes up to a multiple of 4.
+    const std::size_t count = std::min(samples.size(), (f + 1) * kFrame) - blockFirst * kFrame;
+    const std::size_t used = 8 + 4 + 4 + 1 + bits.Bytes().size();
+    const std::size_t size = used + 4 - used % 4;
+    PutBlockHead(out, "SCDl", static_cast<std::uint32_t>(size));
+    const std::size_t at = out.size();
+    out.resize(at + size - 8, 0);
+    unsigned char* p = out.data() + at;
+    platform::PutLE32(p, static_cast<std::uint32_t>(count));
+    platform::PutLE32(p + 4, 0);
+    p[8] = first ? 1 : 0;
+    std::copy(bits.Bytes().begin(), bits.Bytes().end(), p + 9);
+    bits.Clear();
+    first = false;
+    blockFirst = f + 1;
   }
   PutBlockHead(out, "SCEl", 8);
   return out;

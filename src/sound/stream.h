@@ -12,6 +12,7 @@
 
 #include "platform/file_stream.h"
 #include "platform/progress.h"
+#include "sound/microtalk_encoder.h"
 
 namespace sound {
 
@@ -96,5 +97,26 @@ std::optional<std::string> DecodingDamage(platform::FileStream& file, std::uint6
 std::vector<unsigned char> EncodeStream(const std::vector<std::int16_t>& samples,
                                         std::uint32_t rate,
                                         platform::Progress& progress = platform::NoProgress());
+
+/// The frame rate in kbit/s of the mono MicroTalk stream (plain frames) at `begin`, measured
+/// from the bits of its data blocks up to `limit` (a block cut by `limit` ends the count);
+/// nothing for other streams or when no block is whole.
+std::optional<double> MicroTalkKbits(platform::FileStream& file, std::uint64_t begin,
+                                     std::uint64_t limit);
+
+/// Writes a mono MicroTalk stream of `samples` at `rate` in `variant` (0xA0 = 0x04 for 10:1,
+/// 0x16 for 5:1; platform 0, version 1, plain frames) with a frame payload of `frameBits`
+/// bits per frame on average: header, data blocks of whole frames (about 290 bytes of bits
+/// each, start byte 1 in the first and 0 after, sizes a multiple of 4), the end block.
+/// `track`, when given, receives what the encoder tracked a decoder gives and the frame
+/// payload's bits (the stream header's 15 bits, block padding and block heads not counted).
+struct MicroTalkTrack {
+  std::vector<std::int16_t> decoded;
+  std::uint64_t frameBits = 0;
+};
+std::vector<unsigned char> EncodeMicroTalkStream(
+    const std::vector<std::int16_t>& samples, std::uint32_t rate, MicroTalkVariant variant,
+    int frameBits, platform::Progress& progress = platform::NoProgress(),
+    MicroTalkTrack* track = nullptr);
 
 }  // namespace sound

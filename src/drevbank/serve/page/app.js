@@ -348,7 +348,8 @@ $("addGo").onclick = async () => {
   if (!file) { show("Choose a WAV to add."); return; }
   const number = $("addNumber").value.trim();
   const category = $("addCategory").disabled ? "" : $("addCategory").value.trim();
-  const query = bankQuery({ category, like: $("addLike").value.trim() });
+  const query = bankQuery({ category, like: $("addLike").value.trim(), codec: $("addCodec").value,
+                           bitrate: $("addBitrate").value.trim() });
   $("addDialog").close();
   if (await change("/api/sound/" + state.bank.bank + "/" + encodeURIComponent(number) + "/add" + query,
                    await file.arrayBuffer(), undefined, named(file))) {

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Benchmark of the MicroTalk encoder on the whole corpus (144 speech clips, 6 voices): both
+# variants at the real games' rates (34.4 and 62.0 kbit/s), decoded by our decoder, the four
+# measures against the public encoder's figures, and the encoding speed on one core; then a
+# 10-minute WAV encoded in both variants, its time and peak memory.
+#   bench/microtalk.sh        (needs espeak-ng, flite, sox, python3-numpy, python3-scipy)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+cmake --preset release -DDREVMARK_TESTS=OFF >/dev/null
+cmake --build --preset release --target drevmark-microtalk-roundtrip >/dev/null
+tool="$PWD/build/release/drevmark-microtalk-roundtrip"
+scratch=$(mktemp -d "${BENCH_DIR:-/tmp}/drevmark-bench-microtalk.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+
+/usr/bin/python3 scripts/microtalk_corpus.py "$tool" "$scratch/corpus" \
+  --report "$scratch/report.txt" >"$scratch/clips.txt" || true
+cat "$scratch/report.txt"
+
+# Ten minutes of speech: the corpus clips one after the other, then again.
+/usr/bin/python3 - "$scratch" <<'PY'
+import glob, sys
+import numpy as np
+from scipy.io import wavfile
+parts = [wavfile.read(p)[1] for p in sorted(glob.glob(sys.argv[1] + "/corpus/*-[0-9][0-9].wav"))]
+speech = np.concatenate(parts)
+speech = np.tile(speech, int(np.ceil(600 * 22050 / len(speech))))[:600 * 22050]
+wavfile.write(sys.argv[1] + "/long.wav", 22050, speech.astype(np.int16))
+PY
+for codec in microtalk:34.4 microtalk-5:62.0; do
+  /usr/bin/time -f "%M KiB peak" "$tool" "$scratch/long.wav" "${codec%%:*}" "${codec##*:}" \
+    "$scratch/long-out.wav" 2>&1 | sed "s/^/10 min, ${codec%%:*}: /"
+done

@@ -1,0 +1,37 @@
+#include "drevbank/command_line.h"
+
+#include <gtest/gtest.h>
+
+namespace drevbank {
+namespace {
+
+// --codec and --bitrate: the codecs by name and a rate in kbit/s, or the usage error.
+TEST(CommandLine, CodecAndBitrateParseOrSayWhatTheyTake) {
+  const Request request = ParseCommandLine(
+      {"add", "pbp", "5", "a.wav", "--wav", "--codec", "microtalk-5", "--bitrate", "50.5"});
+  EXPECT_EQ(request.codec, sound::NewCodec::MicroTalk5);
+  EXPECT_EQ(request.bitrate, 50.5);
+  EXPECT_EQ(ParseCommandLine({"replace", "pbp", "5", "a.wav", "--codec", "ea-xa"}).codec,
+            sound::NewCodec::EaXa);
+  struct Case {
+    std::vector<std::string> line;
+    const char* error;
+  };
+  for (const Case& c :
+       {Case{{"encode", "a.wav", "b", "--codec", "mp3"},
+             "--codec takes ea-xa, microtalk or microtalk-5"},
+        Case{{"encode", "a.wav", "b", "--bitrate", "fast"}, "--bitrate takes a rate in kbit/s"},
+        Case{{"encode", "a.wav", "b", "--bitrate", "0"}, "--bitrate takes a rate in kbit/s"},
+        Case{{"encode", "a.wav", "b", "--bitrate", "34.4x"}, "--bitrate takes a rate in kbit/s"},
+        Case{{"list", "pbp", "--codec", "microtalk"}, "--codec does not go with 'list'"}}) {
+    try {
+      ParseCommandLine(c.line);
+      ADD_FAILURE() << c.line.back() << " was accepted";
+    } catch (const UsageError& error) {
+      EXPECT_EQ(std::string(error.what()).rfind(c.error, 0), 0u) << error.what();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace drevbank

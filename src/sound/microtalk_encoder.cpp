@@ -1,0 +1,673 @@
+#include "sound/microtalk_encoder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "sound/sound_error.h"
+
+namespace sound {
+
+namespace {
+
+constexpr int kSub = kMicroTalkSubframeSamples;
+constexpr int kOrder = 12;
+constexpr int kMaxLag = 216;   // lags whose whole vector lies in the history
+constexpr int kMaxValue = 40;  // the largest excitation value the search writes
+// The perceptual weighting A(z/g1) / A(z/g2): at half band a stronger one, which keeps the
+// noise out of the spectral valleys that the interpolated phase leaves.
+constexpr double kGammaHalf[2] = {0.94, 0.5};
+constexpr double kGammaFull[2] = {0.9, 0.6};
+// White noise added under the spectrum before the LPC: a little for the weighting, which
+// follows the spectrum closely; more for the synthesis filter, which is made smoother (about
+// 40 dB of dynamic range) so that a loud, sharply resonant frame keeps a gain small enough
+// for the excitation's coarsest steps, and rings less into the next frame.
+constexpr double kWeightingNoise = 1.0001;
+constexpr double kSynthesisNoise = 1.01;
+// The search's first guess at the fixed gain: the unquantised excitation's RMS over this.
+constexpr double kKappa = 1.2;
+// The interpolation of the uncoded phase (the decoder's constants, as doubles).
+constexpr double kC1 = 0.597385943;
+constexpr double kC3 = 0.114591561;
+constexpr double kC5 = 0.0180326793;
+
+// Bits of each value's code in each model (|value| 0 ... 6), and of the escape code.
+constexpr int kValueBits[2][7] = {{2, 2, 4, 5, 6, 7, 8}, {2, 3, 3, 4, 5, 6, 7}};
+constexpr int kEscapeBits[2] = {8, 7};
+
+int ValueBits(int model, int value) {
+  const int size = value < 0 ? -value : value;
+  if (size <= 6) return kValueBits[model][size];
+  return kEscapeBits[model] + (size - 7) + 2;
+}
+int NextModel(int value) { return value >= 2 || value <= -2 ? 1 : 0; }
+
+// Writes (when `out` is given) and counts the bits of one subframe's coded values.
+int PutPulses(const int* values, int n, bool multipulse, MicroTalkBitWriter* out) {
+  int bits = 0;
+  auto put = [&](std::uint32_t v, int count) {
+    bits += count;
+    if (out) out->Put(v, count);
+  };
+  if (!multipulse) {
+    for (int i = 0; i < n; ++i) {
+      if (values[i] == 0)
+        put(0, 1);
+      else
+        put(values[i] > 0 ? 3u : 1u, 2);  // "11" +2, "10" -2 (first bit lowest)
+    }
+    return bits;
+  }
+  int model = 0;
+  for (int i = 0; i < n;) {
+    const int v = values[i];
+    if (v == 0) {
+      int run = 0;
+      while (i + run < n && values[i + run] == 0) ++run;
+      // A zero run costs its code and 6 bits; single zeros 2 bits each.
+      if (run >= (model == 0 ? 8 : 7)) {
+        const int length = std::min(run, 70);
+        const MicroTalkCode code = MicroTalkPulseCode(model, kMicroTalkZeroRun);
+        put(code.bits, code.length);
+        put(static_cast<std::uint32_t>(length - 7), 6);
+        i += length;
+        model = 0;
+        continue;
+      }
+    }
+    const int size = v < 0 ? -v : v;
+    int next = 0;
+    if (size <= 6) {
+      const MicroTalkCode code = MicroTalkPulseCode(model, v, &next);
+      put(code.bits, code.length);
+    } else {
+      const MicroTalkCode code = MicroTalkPulseCode(model, kMicroTalkEscape, &next);
+      put(code.bits, code.length);
+      for (int k = 7; k < size; ++k) put(1, 1);
+      put(0, 1);
+      put(v > 0 ? 1u : 0u, 1);
+    }
+    model = next;
+    ++i;
+  }
+  return bits;
+}
+
+// The nearest table index to a reflection coefficient among indices `low` ... `high`.
+int NearestIndex(double r, int low, int high) {
+  int best = low;
+  double bestDistance = 1e300;
+  for (int i = low; i <= high; ++i) {
+    const double distance = std::fabs(r - static_cast<double>(MicroTalkReflection(i)));
+    if (distance < bestDistance) {
+      bestDistance = distance;
+      best = i;
+    }
+  }
+  return best;
+}
+
+// A dot product in four interleaved partial sums (a fixed order, so the same on every build),
+// which the processor can run in parallel.
+double Dot(const double* a, const double* b, int n) {
+  double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    s0 += a[i] * b[i];
+    s1 += a[i + 1] * b[i + 1];
+    s2 += a[i + 2] * b[i + 2];
+    s3 += a[i + 3] * b[i + 3];
+  }
+  for (; i < n; ++i) s0 += a[i] * b[i];
+  return (s0 + s1) + (s2 + s3);
+}
+
+// Φ = R^T R with R lower triangular (a Cholesky factorisation from the last index up), so
+// that the values can be chosen first to last, each knowing those before it. `r` is n × n
+// row-major; returns false when Φ is not positive definite.
+void FactorFromEnd(const double* phi, int n, double* r) {
+  // Worked in columns (c[i * n + k] = R[k][i]) so that the inner sums run over memory in
+  // order; R is then written row by row.
+  static thread_local double c[kSub * kSub];
+  double ridge = 0;
+  for (int i = 0; i < n; ++i) ridge += phi[i * n + i];
+  ridge = ridge / n * 1e-9 + 1e-12;
+  for (int j = n - 1; j >= 0; --j) {
+    const double* cj = c + j * n;
+    double diag = phi[j * n + j] + ridge;
+    diag -= Dot(cj + j + 1, cj + j + 1, n - j - 1);
+    const double root = std::sqrt(std::max(diag, ridge));
+    c[j * n + j] = root;
+    for (int i = 0; i < j; ++i) {
+      const double* ci = c + i * n;
+      c[i * n + j] = (phi[i * n + j] - Dot(ci + j + 1, cj + j + 1, n - j - 1)) / root;
+    }
+  }
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j <= i; ++j) r[i * n + j] = c[j * n + i];
+}
+
+}  // namespace
+
+MicroTalkBitRange MicroTalkFrameBitRange(MicroTalkVariant variant) {
+  // Low: the fields and a frame of zero runs fit with room; high: beyond it the search
+  // gains nothing the decoder can show.
+  return variant == MicroTalkVariant::TenToOne ? MicroTalkBitRange{240, 1600}
+                                               : MicroTalkBitRange{290, 3200};
+}
+
+int MicroTalkFrameBits(MicroTalkVariant variant, double kbits, std::uint32_t rate) {
+  const MicroTalkBitRange range = MicroTalkFrameBitRange(variant);
+  const double perBit = rate / static_cast<double>(kMicroTalkFrameSamples) / 1000.0;
+  const double bits = kbits / perBit;
+  if (!(bits >= range.low && bits <= range.high)) {
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "The bit rate must be between %.1f and %.1f kbit/s for %s at %u Hz, not %g.",
+                  std::ceil(range.low * perBit * 10) / 10,
+                  std::floor(range.high * perBit * 10) / 10,
+                  variant == MicroTalkVariant::TenToOne ? "microtalk" : "microtalk-5", rate, kbits);
+    throw BadWav(text);
+  }
+  return static_cast<int>(std::lround(bits));
+}
+
+MicroTalkHeader MicroTalkHeaderFor(MicroTalkVariant variant) {
+  MicroTalkHeader header;
+  header.halfBand = variant == MicroTalkVariant::TenToOne;
+  header.t = 8;
+  // The fixed gains run from 16 up by 9.2 % a step to about 4,900. Real banks' streams use
+  // 64 up by 6.8 % (G = 7, M = 28) to about the same top; the lower start lets a loud but
+  // strongly resonant frame, whose excitation is small, be coded with pulses rather than
+  // none.
+  header.g = 1;
+  header.m = 52;
+  return header;
+}
+
+void MicroTalkBitWriter::Put(std::uint32_t value, int count) {
+  for (int i = 0; i < count; ++i, ++bits_) {
+    if ((bits_ & 7) == 0) bytes_.push_back(0);
+    if (value >> i & 1u) bytes_.back() |= static_cast<unsigned char>(1u << (bits_ & 7));
+  }
+}
+
+struct MicroTalkEncoder::State {
+  MicroTalkHeader header;
+  MicroTalkSynthesis synthesis;
+  int frameBits = 0;
+  double logLambda = std::log(3e-4);
+  double debt = 0;  // bits written beyond the budget so far
+  double window[kBefore + kMicroTalkFrameSamples + kAfter];
+  double lagWindow[kOrder + 1];
+  // The weighting filter's memory over the coding error, newest first.
+  double errorIn[kOrder] = {};
+  double errorOut[kOrder] = {};
+
+  // Per frame.
+  double weightNum[kOrder + 1];
+  double weightDen[kOrder + 1];
+  double h[kSub];  // impulse response of the weighted synthesis filter
+  double lambda = 0;
+
+  void Analyse(const float* signal, double* predictor, int* index) const;
+  void Weight(const double* in, double* out, double* memIn, double* memOut) const;
+  double EncodeSubframe(const float* signal, int s, bool multipulse, MicroTalkSubframe& sub,
+                        std::vector<int>& values);
+  double CodeFrame(const float* signal, const int* index, MicroTalkBitWriter& frame,
+                   std::int16_t* decoded);
+};
+
+MicroTalkEncoder::MicroTalkEncoder(MicroTalkVariant variant, int frameBits)
+    : state_(std::make_unique<State>()) {
+  State& st = *state_;
+  st.header = MicroTalkHeaderFor(variant);
+  st.synthesis.SetHeader(st.header);
+  st.frameBits = frameBits;
+  constexpr int n = kBefore + kMicroTalkFrameSamples + kAfter;
+  const double pi = std::acos(-1.0);
+  for (int i = 0; i < n; ++i) st.window[i] = 0.54 - 0.46 * std::cos(2 * pi * i / (n - 1));
+  for (int k = 0; k <= kOrder; ++k) {
+    const double x = 2 * pi * 40.0 * k / 22050.0;
+    st.lagWindow[k] = std::exp(-0.5 * x * x);
+  }
+}
+
+MicroTalkEncoder::~MicroTalkEncoder() = default;
+
+void MicroTalkEncoder::WriteHeader(MicroTalkBitWriter& out) const {
+  const MicroTalkHeader& h = state_->header;
+  out.Put(h.halfBand ? 1 : 0, 1);
+  out.Put(static_cast<std::uint32_t>(h.t), 4);
+  out.Put(static_cast<std::uint32_t>(h.g), 4);
+  out.Put(static_cast<std::uint32_t>(h.m), 6);
+}
+
+// The frame's LPC: autocorrelation of the windowed signal, lag-windowed, Levinson-Durbin.
+// `predictor[1 ... 12]` (y[n] ≈ Σ predictor[k] y[n-k]) and the quantised table indices.
+void MicroTalkEncoder::State::Analyse(const float* signal, double* predictor, int* index) const {
+  constexpr int n = kBefore + kMicroTalkFrameSamples + kAfter;
+  double w[n];
+  const float* from = signal - kBefore;
+  for (int i = 0; i < n; ++i) w[i] = from[i] * window[i];
+  double r[kOrder + 1];
+  for (int k = 0; k <= kOrder; ++k) {
+    double sum = 0;
+    for (int i = k; i < n; ++i) sum += w[i] * w[i - k];
+    r[k] = sum * lagWindow[k];
+  }
+  // Levinson-Durbin with r[0] raised by `correction` (white noise under the spectrum): the
+  // predictor coefficients (y[n] ≈ Σ a[k] y[n-k]) and the reflection coefficients.
+  auto levinson = [&](double correction, double* a, double* reflection) {
+    double alpha[kOrder + 1] = {1.0};
+    if (r[0] > n * 1e-2) {
+      double error = r[0] * correction;
+      for (int i = 1; i <= kOrder; ++i) {
+        double acc = r[i];
+        for (int j = 1; j < i; ++j) acc += alpha[j] * r[i - j];
+        const double k = std::clamp(-acc / error, -0.995, 0.995);
+        double next[kOrder + 1];
+        for (int j = 1; j < i; ++j) next[j] = alpha[j] + k * alpha[i - j];
+        for (int j = 1; j < i; ++j) alpha[j] = next[j];
+        alpha[i] = k;
+        if (reflection) reflection[i - 1] = k;
+        error *= 1 - k * k;
+      }
+    }
+    for (int k = 1; k <= kOrder; ++k) a[k] = -alpha[k];
+  };
+  double reflection[kOrder] = {};
+  double synthesis[kOrder + 1];
+  levinson(kWeightingNoise, predictor, nullptr);
+  levinson(kSynthesisNoise, synthesis, reflection);
+  for (int k = 0; k < kOrder; ++k)
+    index[k] = k < 4 ? NearestIndex(reflection[k], 0, 63) : NearestIndex(reflection[k], 16, 47);
+}
+
+// The weighting filter A(z/0.9) / A(z/0.6) over 108 samples with its memory.
+void MicroTalkEncoder::State::Weight(const double* in, double* out, double* memIn,
+                                     double* memOut) const {
+  for (int n = 0; n < kSub; ++n) {
+    double v = in[n];
+    for (int k = 1; k <= kOrder; ++k) v -= weightNum[k] * memIn[k - 1];
+    for (int k = 1; k <= kOrder; ++k) v += weightDen[k] * memOut[k - 1];
+    for (int k = kOrder - 1; k > 0; --k) {
+      memIn[k] = memIn[k - 1];
+      memOut[k] = memOut[k - 1];
+    }
+    memIn[0] = in[n];
+    memOut[0] = v;
+    out[n] = v;
+  }
+}
+
+// Codes the frame with reflection indices `index` into `frame` and `decoded`, advancing the
+// synthesis and the weighting memory; returns the frame's cost (distortion + lambda bits).
+double MicroTalkEncoder::State::CodeFrame(const float* signal, const int* index,
+                                          MicroTalkBitWriter& frame, std::int16_t* decoded) {
+  const bool multipulse = index[0] < synthesis.Threshold();
+  synthesis.BeginFrame(index);
+  // The weighted synthesis filter's impulse response, with the frame's last stage filter.
+  {
+    const float* a = synthesis.StageFilter(3);
+    double y[kSub];
+    for (int n = 0; n < kSub; ++n) {
+      double v = n == 0 ? 1.0 : 0.0;
+      for (int k = 0; k < kOrder && k < n; ++k) v += a[k] * y[n - 1 - k];
+      y[n] = v;
+    }
+    double memIn[kOrder] = {};
+    double memOut[kOrder] = {};
+    Weight(y, h, memIn, memOut);
+  }
+  for (int k = 0; k < 4; ++k) frame.Put(static_cast<std::uint32_t>(index[k]), 6);
+  for (int k = 4; k < kOrder; ++k) frame.Put(static_cast<std::uint32_t>(index[k] - 16), 5);
+  MicroTalkSubframe sub;
+  std::vector<int> values;
+  const int stride = header.halfBand ? 2 : 1;
+  double cost = 0;
+  for (int s = 0; s < 4; ++s) {
+    cost += EncodeSubframe(signal, s, multipulse, sub, values);
+    frame.Put(static_cast<std::uint32_t>(sub.lag), 8);
+    frame.Put(static_cast<std::uint32_t>(sub.pitchGain), 4);
+    frame.Put(static_cast<std::uint32_t>(sub.gainIndex), 6);
+    if (header.halfBand) {
+      frame.Put(static_cast<std::uint32_t>(sub.phase), 1);
+      frame.Put(sub.otherPhaseZero ? 1 : 0, 1);
+    }
+    PutPulses(values.data(), kSub / stride, multipulse, &frame);
+    synthesis.Excite(s, sub);
+    std::int16_t* y = decoded + kSub * s;
+    synthesis.Synthesize(kSub * s, kSub * (s + 1), y);
+    double error[kSub];
+    double weighted[kSub];
+    for (int n = 0; n < kSub; ++n) error[n] = static_cast<double>(signal[kSub * s + n]) - y[n];
+    Weight(error, weighted, errorIn, errorOut);
+  }
+  synthesis.EndFrame();
+  return cost;
+}
+
+void MicroTalkEncoder::EncodeFrame(const float* signal, MicroTalkBitWriter& out,
+                                   std::int16_t* decoded) {
+  State& st = *state_;
+  double predictor[kOrder + 1];
+  int index[kOrder];
+  st.Analyse(signal, predictor, index);
+  const double* gamma = st.header.halfBand ? kGammaHalf : kGammaFull;
+  double g1 = 1, g2 = 1;
+  for (int k = 1; k <= kOrder; ++k) {
+    g1 *= gamma[0];
+    g2 *= gamma[1];
+    st.weightNum[k] = predictor[k] * g1;
+    st.weightDen[k] = predictor[k] * g2;
+  }
+  st.lambda = std::exp(st.logLambda + 0.7 * st.debt / st.frameBits);
+
+  // The first coefficient's index also chooses the excitation: multipulse below the
+  // threshold, coarse residual (values 0 and +-2 only) above. A frame whose coefficient
+  // asks for the coarse residual is coded both ways, the second with the nearest index that
+  // gives multipulse (index 0, value 0, for a coefficient near 0), and the cheaper kept.
+  const MicroTalkSynthesis synthesis = st.synthesis;
+  double errorIn[kOrder];
+  double errorOut[kOrder];
+  std::memcpy(errorIn, st.errorIn, sizeof errorIn);
+  std::memcpy(errorOut, st.errorOut, sizeof errorOut);
+  MicroTalkBitWriter frame;
+  const double cost = st.CodeFrame(signal, index, frame, decoded);
+  if (index[0] >= st.synthesis.Threshold()) {
+    const double r0 = MicroTalkReflection(index[0]);
+    int other[kOrder];
+    std::copy(index, index + kOrder, other);
+    other[0] = r0 > -0.2 ? 0 : st.synthesis.Threshold() - 1;
+    const MicroTalkSynthesis coarse = st.synthesis;
+    double coarseIn[kOrder];
+    double coarseOut[kOrder];
+    std::memcpy(coarseIn, st.errorIn, sizeof coarseIn);
+    std::memcpy(coarseOut, st.errorOut, sizeof coarseOut);
+    std::int16_t coarseDecoded[kMicroTalkFrameSamples];
+    std::copy(decoded, decoded + kMicroTalkFrameSamples, coarseDecoded);
+    st.synthesis = synthesis;
+    std::memcpy(st.errorIn, errorIn, sizeof errorIn);
+    std::memcpy(st.errorOut, errorOut, sizeof errorOut);
+    MicroTalkBitWriter pulses;
+    if (st.CodeFrame(signal, other, pulses, decoded) < cost) {
+      frame = pulses;
+    } else {
+      st.synthesis = coarse;
+      std::memcpy(st.errorIn, coarseIn, sizeof coarseIn);
+      std::memcpy(st.errorOut, coarseOut, sizeof coarseOut);
+      std::copy(coarseDecoded, coarseDecoded + kMicroTalkFrameSamples, decoded);
+    }
+  }
+
+  // The rate rule: lambda follows the bits spent beyond the budget.
+  const double used = static_cast<double>(frame.Bits());
+  const double over = (used - st.frameBits) / st.frameBits;
+  st.debt += used - st.frameBits;
+  st.logLambda = std::clamp(st.logLambda + 0.25 * over, std::log(1e-9), std::log(10.0));
+  for (std::uint64_t i = 0; i < frame.Bits(); ++i)
+    out.Put(frame.Bytes()[i >> 3] >> (i & 7) & 1u, 1);
+}
+
+double MicroTalkEncoder::State::EncodeSubframe(const float* signal, int s, bool multipulse,
+                                               MicroTalkSubframe& sub, std::vector<int>& values) {
+  const int first = kSub * s;
+  // The target: the signal less the synthesis filter's ringing, weighted with the memory
+  // of the coding error so far.
+  double target[kSub];
+  {
+    double y[kOrder];
+    const float* past = synthesis.PastOutput();
+    for (int k = 0; k < kOrder; ++k) y[k] = past[kOrder - 1 - k];
+    double diff[kSub];
+    for (int n = 0; n < kSub; ++n) {
+      const int at = first + n;
+      const float* a = synthesis.StageFilter(at < 12 ? 0 : at < 24 ? 1 : at < 36 ? 2 : 3);
+      double v = 0;
+      for (int k = 0; k < kOrder; ++k) v += a[k] * y[k];
+      for (int k = kOrder - 1; k > 0; --k) y[k] = y[k - 1];
+      y[0] = v;
+      diff[n] = static_cast<double>(signal[at]) - v;
+    }
+    double memIn[kOrder];
+    double memOut[kOrder];
+    std::memcpy(memIn, errorIn, sizeof memIn);
+    std::memcpy(memOut, errorOut, sizeof memOut);
+    Weight(diff, target, memIn, memOut);
+  }
+  double energy = 0;
+  for (double t : target) energy += t * t;
+  const double scale = 1.0 / std::max(energy, kSub * 4.0);
+
+  // Pitch: every lag 0 ... 216 with its best pitch gain, by the filtered past excitation
+  // (lag L + 1's vector is lag L's shifted by one sample).
+  const float* v = synthesis.Excitation();
+  const int base = first + 216;
+  double filtered[kSub];
+  double best[kSub] = {};
+  for (int n = 0; n < kSub; ++n) {
+    double sum = 0;
+    for (int j = 0; j <= n; ++j) sum += h[n - j] * v[base + j];
+    filtered[n] = sum;
+  }
+  double bestError = 0;
+  sub.lag = 0;
+  sub.pitchGain = 0;
+  for (int lag = 0; lag <= kMaxLag; ++lag) {
+    if (lag > 0) {
+      const double v0 = v[base - lag];
+      for (int n = kSub - 1; n > 0; --n) filtered[n] = filtered[n - 1] + h[n] * v0;
+      filtered[0] = h[0] * v0;
+    }
+    const double c = Dot(target, filtered, kSub);
+    const double e = Dot(filtered, filtered, kSub);
+    if (e <= 0 || c <= 0) continue;
+    const int p = std::clamp(static_cast<int>(std::lround(15 * c / e)), 0, 15);
+    const double gain = p / 15.0;
+    const double error = gain * gain * e - 2 * gain * c;
+    if (error < bestError) {
+      bestError = error;
+      sub.lag = lag;
+      sub.pitchGain = p;
+      std::memcpy(best, filtered, sizeof best);
+    }
+  }
+  const double pitchGain = static_cast<float>(sub.pitchGain) / 15.0f;
+  double rest[kSub];
+  double restEnergy = 0;
+  for (int n = 0; n < kSub; ++n) {
+    rest[n] = target[n] - pitchGain * best[n];
+    restEnergy += rest[n] * rest[n];
+  }
+
+  // The fixed excitation. Φ and d over all 108 positions (the filtered unit pulses).
+  static thread_local double phi[kSub * kSub];
+  double d[kSub];
+  for (int delta = 0; delta < kSub; ++delta) {
+    double sum = 0;
+    for (int i = kSub - 1 - delta; i >= 0; --i) {
+      sum += h[kSub - 1 - i] * h[kSub - 1 - i - delta];
+      phi[i * kSub + i + delta] = sum;
+      phi[(i + delta) * kSub + i] = sum;
+    }
+  }
+  for (int i = 0; i < kSub; ++i) {
+    double sum = 0;
+    for (int n = i; n < kSub; ++n) sum += rest[n] * h[n - i];
+    d[i] = sum;
+  }
+
+  const bool halfBand = synthesis.HalfBand();
+  const int count = halfBand ? kSub / 2 : kSub;
+  static thread_local double phiC[kSub * kSub];
+  static thread_local double r[kSub * kSub];
+  static thread_local double spreadPhi[kSub * kSub];
+  double dC[kSub];
+  double w[kSub];
+  double trial[kSub];
+  int chosen[kSub];
+  double bestCost = 1e300;
+  values.assign(static_cast<std::size_t>(count), 0);
+  // At half band the phase whose positions the target correlates with more, then the other
+  // phase zero or interpolated.
+  int bestPhase = 0;
+  if (halfBand) {
+    double even = 0, odd = 0;
+    for (int i = 0; i < kSub; i += 2) {
+      even += d[i] * d[i];
+      odd += d[i + 1] * d[i + 1];
+    }
+    bestPhase = odd > even ? 1 : 0;
+  }
+  const int combos = halfBand ? 2 : 1;
+  for (int combo = 0; combo < combos; ++combo) {
+    const int phase = bestPhase;
+    const bool zeroOther = !halfBand || combo == 1;
+    // Each coded value's excitation: its pulse, and at half band with interpolation its
+    // share of the other phase's positions.
+    int spread = 1;
+    int offsets[11] = {0};
+    double weights[11] = {1.0};
+    if (!zeroOther) {
+      const int o[] = {-5, -3, -1, 1, 3, 5};
+      const double c[] = {kC5, -kC3, kC1, kC1, -kC3, kC5};
+      for (int k = 0; k < 6; ++k) {
+        offsets[spread] = o[k];
+        weights[spread++] = c[k];
+      }
+    }
+    const int stride = halfBand ? 2 : 1;
+    // Φ of the coded values = Bᵀ Φ B, B the sparse map from values to pulses: first
+    // T = Φ B, then Bᵀ T.
+    for (int l = 0; l < count; ++l) {
+      const int pl = phase + stride * l;
+      double* row = spreadPhi + l * kSub;
+      std::fill(row, row + kSub, 0.0);
+      for (int b = 0; b < spread; ++b) {
+        const int qb = pl + offsets[b];
+        if (qb < 0 || qb >= kSub) continue;
+        const double* column = phi + qb * kSub;  // Φ is symmetric
+        for (int q = 0; q < kSub; ++q) row[q] += weights[b] * column[q];
+      }
+    }
+    for (int k = 0; k < count; ++k) {
+      const int pk = phase + stride * k;
+      double sum = 0;
+      for (int a = 0; a < spread; ++a) {
+        const int q = pk + offsets[a];
+        if (q >= 0 && q < kSub) sum += weights[a] * d[q];
+      }
+      dC[k] = sum;
+      for (int l = k; l < count; ++l) {
+        double acc = 0;
+        for (int a = 0; a < spread; ++a) {
+          const int q = pk + offsets[a];
+          if (q >= 0 && q < kSub) acc += weights[a] * spreadPhi[l * kSub + q];
+        }
+        phiC[k * count + l] = acc;
+        phiC[l * count + k] = acc;
+      }
+    }
+    FactorFromEnd(phiC, count, r);
+    // w = R^-T d; the part of the target no excitation reaches is |rest|² - |w|².
+    double reach = 0;
+    for (int i = count - 1; i >= 0; --i) {
+      double sum = dC[i];
+      for (int k = i + 1; k < count; ++k) sum -= r[k * count + i] * w[k];
+      w[i] = sum / r[i * count + i];
+      reach += w[i] * w[i];
+    }
+    // The unquantised excitation's size sets the gains to try.
+    double u[kSub];
+    double size = 0;
+    for (int i = 0; i < count; ++i) {
+      double sum = w[i];
+      for (int j = 0; j < i; ++j) sum -= r[i * count + j] * u[j];
+      u[i] = sum / r[i * count + i];
+      size += u[i] * u[i];
+    }
+    size = std::sqrt(size / count);
+    const double halve = zeroOther ? 1.0 : 0.5;
+    const double wanted = size / (multipulse ? kKappa : 1.5);
+    int center = 0;
+    for (int i = 1; i < 64; ++i)
+      if (std::fabs(std::log(synthesis.Gain(i) * halve / std::max(wanted, 1e-9))) <
+          std::fabs(std::log(synthesis.Gain(center) * halve / std::max(wanted, 1e-9))))
+        center = i;
+    const double unreached = (restEnergy - reach) * scale;
+    // Every second gain from below the centre to above it, on down while a smaller gain
+    // still pays, then the neighbours of the best.
+    double comboCost = 1e300;
+    int comboBest = center;
+    std::vector<bool> done(64, false);
+    auto evaluate = [&](int gi) {
+      if (gi < 0 || gi > 63 || done[static_cast<std::size_t>(gi)]) return;
+      done[static_cast<std::size_t>(gi)] = true;
+      const double f = synthesis.Gain(gi) * halve;
+      const double f2 = f * f * scale;
+      double distortion = 0;
+      int model = 0;
+      for (int i = 0; i < count; ++i) {
+        const double acc = w[i] / f - Dot(r + i * count, trial, i);
+        const double rii = r[i * count + i];
+        const double c = acc / rii;
+        int choice = 0;
+        double choiceCost = 1e300;
+        auto consider = [&](int value) {
+          const double res = acc - rii * value;
+          const int b = multipulse ? ValueBits(model, value) : (value == 0 ? 1 : 2);
+          const double cost = res * res * f2 + lambda * b;
+          if (cost < choiceCost) {
+            choiceCost = cost;
+            choice = value;
+          }
+        };
+        consider(0);
+        if (multipulse) {
+          const int low = std::clamp(static_cast<int>(std::floor(c)), -kMaxValue, kMaxValue);
+          if (low != 0) consider(low);
+          if (low + 1 != 0 && low + 1 <= kMaxValue) consider(low + 1);
+        } else {
+          consider(2);
+          consider(-2);
+        }
+        trial[i] = choice;
+        chosen[i] = choice;
+        const double res = acc - rii * choice;
+        distortion += res * res * f2;
+        if (multipulse) model = NextModel(choice);
+      }
+      const int exact = PutPulses(chosen, count, multipulse, nullptr);
+      const double cost = distortion + unreached + lambda * exact;
+      if (cost < comboCost) {
+        comboCost = cost;
+        comboBest = gi;
+      }
+      if (cost < bestCost) {
+        bestCost = cost;
+        sub.gainIndex = gi;
+        sub.phase = halfBand ? phase : 0;
+        sub.otherPhaseZero = zeroOther;
+        std::copy(chosen, chosen + count, values.begin());
+      }
+    };
+    int lowest = center - 12;
+    for (int gi = center + 6; gi >= lowest; gi -= 2) evaluate(gi);
+    while (comboBest <= lowest + 2 && lowest > 0) {
+      lowest -= 2;
+      evaluate(lowest);
+    }
+    const int around = comboBest;
+    evaluate(around - 1);
+    evaluate(around + 1);
+  }
+  std::fill(std::begin(sub.pulses), std::end(sub.pulses), 0.0f);
+  const int stride = halfBand ? 2 : 1;
+  for (int k = 0; k < count; ++k)
+    sub.pulses[sub.phase + stride * k] = static_cast<float>(values[static_cast<std::size_t>(k)]);
+  return bestCost;
+}
+
+}  // namespace sound
