@@ -6,7 +6,8 @@
 # On the NHL 2003 folder of bench/run.sh (20,000 entries, 64 MiB bank): a delete with
 # --no-history (the change alone, no history to weigh it), in pairs run back to back on fresh
 # copies of the folder, the order alternating from pair to pair; the median and the geometric
-# mean of the pairs' ratios, and the system calls of each side.
+# mean of the pairs' ratios, and the system calls of each side. The folder holds its lock file
+# already (the first change in a folder makes it once).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 pairs=${1:-21}
@@ -37,6 +38,9 @@ fresh() {
 
 echo "Generating the folder..." >&2
 "$make_folder" "$scratch/template" 2003 20000 1 64 1 >/dev/null
+# The lock file is made by the first run that may change a folder and kept: a dry run makes it,
+# so that each pair measures the steady cost of taking it.
+(cd "$scratch/template" && "$bank" compact --dry-run >/dev/null)
 read -r category number < <(cd "$scratch/template" && "$bank" list pbp | sed -n '3p' |
   awk '{print $1, $2}')
 words=(delete pbp "$number" --category "$category" --no-history)
