@@ -195,9 +195,10 @@ TEST_P(CompactFaults, OldPairOrNewAfterTheNextRun) {
   // in-process ones of the unit tests.
   if (UnderWine() || !HaveStrace()) GTEST_SKIP() << "needs the native build and strace";
   const auto [version, undo] = GetParam();
-  const std::vector<std::string> calls = {
-      "openat",   "write",     "pwrite64", "fsync",  "fdatasync",       "ftruncate", "rename",
-      "renameat", "renameat2", "link",     "linkat", "copy_file_range", "unlink",    "unlinkat"};
+  const std::vector<std::string> calls = {"openat",    "write",     "pwrite64", "fsync",
+                                          "fdatasync", "ftruncate", "rename",   "renameat",
+                                          "renameat2", "link",      "linkat",   "copy_file_range",
+                                          "unlink",    "unlinkat",  "flock"};
   const std::vector<std::string> args = {undo ? "undo" : "compact"};
   // The folder with its dead data is made once and copied for each run; the undo's
   // compaction is made in the copy, where the history knows its files.

@@ -22,10 +22,12 @@ namespace {
 using namespace fixture;
 namespace fs = std::filesystem;
 
-const char* kSyscalls[] = {"openat",          "write",     "pwrite64", "fsync",
-                           "fdatasync",       "ftruncate", "rename",   "renameat",
-                           "renameat2",       "link",      "linkat",   "mkdir",
-                           "copy_file_range", "unlink",    "unlinkat", "mkdirat"};
+// flock takes the folder's writer lock and each file's own: a run killed there never blocks
+// the next one.
+const char* kSyscalls[] = {"openat",    "write",  "pwrite64",        "fsync",     "fdatasync",
+                           "ftruncate", "rename", "renameat",        "renameat2", "link",
+                           "linkat",    "mkdir",  "copy_file_range", "unlink",    "unlinkat",
+                           "mkdirat",   "flock"};
 
 bool IsWrite(const std::string& call) {
   return call == "write" || call == "pwrite64" || call == "copy_file_range";

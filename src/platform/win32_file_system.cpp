@@ -202,14 +202,31 @@ bool Win32FileSystem::PublishNew(std::unique_ptr<FileStream>& file, std::string_
   return Move(file, path, false);
 }
 
+bool Win32FileSystem::MoveWaiting(const std::wstring& from, const std::wstring& to, DWORD flags,
+                                  const std::string& shown) {
+  if (MoveFileExW(from.c_str(), to.c_str(), flags)) return true;
+  auto inUse = [] {
+    const DWORD error = GetLastError();
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED;
+  };
+  if (!inUse()) return false;
+  bool moved = false;
+  WaitUntilFree(busyWait_, shown, [&] {
+    moved = MoveFileExW(from.c_str(), to.c_str(), flags) != 0;
+    return moved || !inUse();
+  });
+  return moved;
+}
+
 bool Win32FileSystem::Move(std::unique_ptr<FileStream>& file, std::string_view path, bool replace) {
   auto* from = dynamic_cast<Win32FileStream*>(file.get());
   if (from == nullptr) return false;
   if (!FlushFileBuffers(from->handle())) return false;
   // A file opened without sharing cannot be renamed while open.
   from->Close();
-  bool moved = MoveFileExW(from->native().c_str(), Native(path).c_str(),
-                           (replace ? MOVEFILE_REPLACE_EXISTING : 0) | MOVEFILE_WRITE_THROUGH) != 0;
+  bool moved = MoveWaiting(from->native(), Native(path),
+                           (replace ? MOVEFILE_REPLACE_EXISTING : 0) | MOVEFILE_WRITE_THROUGH,
+                           std::string(path));
   if (!moved) {
     from->Reopen();
     return false;
@@ -269,8 +286,8 @@ bool Win32FileSystem::Remove(std::string_view path) {
 }
 
 bool Win32FileSystem::Rename(std::string_view from, std::string_view to) {
-  return MoveFileExW(Native(from).c_str(), Native(to).c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  return MoveWaiting(Native(from), Native(to), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH,
+                     std::string(to));
 }
 
 bool Win32FileSystem::FlushFolder(std::string_view) {
@@ -318,8 +335,8 @@ bool Win32FileSystem::Replace(std::unique_ptr<FileStream>& target,
   // Files opened without sharing cannot be renamed over while open.
   from->Close();
   to->Close();
-  bool moved = MoveFileExW(from->native().c_str(), to->native().c_str(),
-                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  bool moved = MoveWaiting(from->native(), to->native(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH, to->Name());
   if (!moved) {
     from->Reopen();
     if (!to->Reopen()) ThrowOpenError(to->Name(), GetLastError());

@@ -38,6 +38,11 @@ class Win32FileSystem : public FileSystem {
   std::wstring Native(std::string_view path) const;
   /// Publishes `file` as `path`, over a file of that name when `replace` is set.
   bool Move(std::unique_ptr<FileStream>& file, std::string_view path, bool replace);
+  /// MoveFileExW with `flags`; while the target is open in another program (a reader that
+  /// shares it only for reading, which a rename over it must wait for), it is tried again as
+  /// the busy wait says. False when it cannot be made.
+  bool MoveWaiting(const std::wstring& from, const std::wstring& to, DWORD flags,
+                   const std::string& shown);
   std::string root_;
   BusyWait busyWait_;
 };
