@@ -150,6 +150,18 @@ TEST(Compact, NoHistoryGermanBankAndRefusals) {
   ASSERT_EQ(done.exitCode, 0) << done.err;
   EXPECT_EQ(withoutBytes(RunBank(folder.path(), {"history"}).out), withoutBytes(states));
   EXPECT_EQ(fs::exists(folder.path() / "drevbank.history" / "3.big"), false);
+  // Undo names the change that kept no state, and a dry run of the drop changes nothing.
+  ToolResult undo = RunBank(folder.path(), {"undo"});
+  EXPECT_EQ(undo.exitCode, 2);
+  EXPECT_NE(undo.err.find(" by 'drevbank compact pbp --no-history', which kept no state in the "
+                          "history, and undo would lose that change; nothing was done"),
+            std::string::npos)
+      << undo.err;
+  ToolResult drop = RunBank(folder.path(), {"history", "drop", "--dry-run", "--json"});
+  EXPECT_EQ(drop.exitCode, 0) << drop.err;
+  EXPECT_EQ(drop.out.rfind("{\"dropped\":[{\"number\":", 0), 0u) << drop.out;
+  EXPECT_NE(drop.out.find("],\"dryRun\":true}"), std::string::npos) << drop.out;
+  EXPECT_EQ(withoutBytes(RunBank(folder.path(), {"history"}).out), withoutBytes(states));
 
   ToolResult grammar = RunBank(folder.path(), {"compact", "pbp", "rink"});
   EXPECT_EQ(grammar.exitCode, 2);

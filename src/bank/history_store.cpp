@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "bank/refusal.h"
 #include "bank/working_copy.h"
 #include "platform/failure.h"
 #include "platform/working_file.h"
@@ -24,7 +25,7 @@ bool StateName(std::string_view name, unsigned& number, std::string_view& kind) 
   kind = name.substr(dot);
   auto [stop, error] = std::from_chars(name.data(), name.data() + dot, number);
   return error == std::errc() && stop == name.data() + dot &&
-         (kind == ".txt" || kind == ".old" || kind == ".new" || kind == ".big");
+         (kind == ".txt" || kind == ".old" || kind == ".new" || kind == ".big" || kind == ".rec");
 }
 
 std::string WholeFile(platform::FileSystem& files, const std::string& path) {
@@ -196,14 +197,44 @@ std::vector<HistoryState> ReadLockedHistory(platform::FileSystem& files) {
   return ReadStates(files, true);
 }
 
-void WriteRecord(platform::FileSystem& files, const HistoryState& state) {
-  const std::string path = StatePath(state.number, ".txt");
+namespace {
+
+void WriteRecordAs(platform::FileSystem& files, const HistoryState& state,
+                   const std::string& path) {
   const std::string text = RecordText(state);
   platform::WorkingFile record = platform::WorkingFile::Beside(files, path, kWorkingCopyPrefix);
   if (!record)
     throw platform::Failure("HistoryError", "Unable to write " + files.DisplayForm(path));
   record->Write(text.data(), text.size());
   if (!record.Publish(path)) throw platform::StreamWriteError();
+}
+
+}  // namespace
+
+void WriteRecord(platform::FileSystem& files, const HistoryState& state) {
+  WriteRecordAs(files, state, StatePath(state.number, ".txt"));
+}
+
+void WritePendingRecord(platform::FileSystem& files, const HistoryState& state) {
+  WriteRecordAs(files, state, StatePath(state.number, ".rec"));
+}
+
+bool PublishPendingState(platform::FileSystem& files, unsigned number) noexcept {
+  try {
+    const std::string record = StatePath(number, ".txt");
+    const std::string pending = StatePath(number, ".rec");
+    if (!files.FileExists(pending)) return files.FileExists(record);
+    std::optional<HistoryState> state = ParseRecord(WholeFile(files, pending));
+    if (!state) return false;
+    const std::string made = StatePath(number, ".new");
+    if (state->linked && !files.FileExists(made) &&
+        files.Link(state->container, made) != platform::LinkResult::Linked) {
+      return false;
+    }
+    return files.Rename(pending, record);
+  } catch (...) {
+    return false;
+  }
 }
 
 bool RemoveState(platform::FileSystem& files, unsigned number) {
@@ -213,7 +244,100 @@ bool RemoveState(platform::FileSystem& files, unsigned number) {
   files.Remove(StatePath(number, ".old"));
   files.Remove(StatePath(number, ".new"));
   files.Remove(StatePath(number, ".big"));
+  files.Remove(StatePath(number, ".rec"));
   return true;
+}
+
+std::vector<HistoryState> DropNewest(platform::FileSystem& files, unsigned count, bool dryRun) {
+  const char* empty = "there is no state to drop: the history is empty";
+  std::unique_ptr<platform::FileStream> lock = LockHistory(files, false);
+  if (!lock) throw Refusal(empty);
+  if (!dryRun) TidyHistory(files);
+  std::vector<HistoryState> states = ReadLockedHistory(files);
+  if (states.empty()) throw Refusal(empty);
+  if (count > states.size()) {
+    throw Refusal("the history holds " + std::to_string(states.size()) +
+                  (states.size() == 1 ? " state" : " states") + ", not " + std::to_string(count) +
+                  "; nothing was dropped");
+  }
+  states.resize(count);
+  if (dryRun) return states;
+  for (std::size_t i = 0; i < states.size(); ++i) {
+    if (!RemoveState(files, states[i].number)) {
+      throw platform::Failure("FileWriteError", "Unable to remove state " +
+                                                    std::to_string(states[i].number) + " from " +
+                                                    files.DisplayForm(kHistoryFolder) + "; " +
+                                                    std::to_string(i) + " of " +
+                                                    std::to_string(count) + " states were dropped");
+    }
+  }
+  return states;
+}
+
+namespace {
+
+/// The lines of the note of changes kept without history; none when there is no note.
+std::vector<std::string> UnkeptLines(platform::FileSystem& files) {
+  std::vector<std::string> lines;
+  const std::string path = HistoryPath(kUnkeptName);
+  if (!files.FileExists(path)) return lines;
+  const std::string text = WholeFile(files, path);
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) break;  // a line cut short is no line
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
+}
+
+std::string IdentityWords(const platform::FileIdentity& id) {
+  return std::to_string(id.volume) + " " + std::to_string(id.file) + " " + std::to_string(id.size) +
+         " " + std::to_string(id.modified);
+}
+
+}  // namespace
+
+void NoteUnkeptChange(platform::FileSystem& files, const std::string& containerPath,
+                      platform::FileStream& container, const std::string& command) noexcept {
+  try {
+    std::unique_ptr<platform::FileStream> lock = LockHistory(files, false);
+    if (!lock) return;  // no history: undo has nothing to refuse
+    const std::vector<HistoryState> states = ReadLockedHistory(files);
+    if (std::none_of(states.begin(), states.end(),
+                     [&](const HistoryState& state) { return state.container == containerPath; })) {
+      return;
+    }
+    std::optional<platform::FileIdentity> made = files.Identify(container);
+    if (!made) return;
+    std::vector<std::string> lines = UnkeptLines(files);
+    std::string line = IdentityWords(*made) + " " + command;
+    std::replace_if(
+        line.begin(), line.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+    lines.push_back(line);
+    if (lines.size() > kHistoryDepth) {
+      lines.erase(lines.begin(), lines.end() - static_cast<std::ptrdiff_t>(kHistoryDepth));
+    }
+    std::string text;
+    for (const std::string& each : lines) text += each + "\n";
+    const std::string path = HistoryPath(kUnkeptName);
+    platform::WorkingFile note = platform::WorkingFile::Beside(files, path, kWorkingCopyPrefix);
+    if (!note) return;
+    note->Write(text.data(), text.size());
+    note.Publish(path);
+  } catch (...) {
+    // Without the note undo still refuses; it only cannot name the change.
+  }
+}
+
+std::optional<std::string> UnkeptChange(platform::FileSystem& files,
+                                        const platform::FileIdentity& identity) {
+  const std::string words = IdentityWords(identity) + " ";
+  std::optional<std::string> found;
+  for (const std::string& line : UnkeptLines(files)) {
+    if (line.compare(0, words.size(), words) == 0) found = line.substr(words.size());
+  }
+  return found;
 }
 
 unsigned PruneBeyondDepth(platform::FileSystem& files) {

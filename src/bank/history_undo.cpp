@@ -116,6 +116,17 @@ void CheckUndoable(platform::FileSystem& files, platform::FileStream& container,
                      Sha256Of(container, state.madeContent->size) == state.madeContent->sha256);
   if (made) return;
   undone.finishing = AlreadyRestored(files, container, identity, state);
+  // A change drevbank made without history is named: the states under it stay out of reach
+  // until the newest is dropped.
+  const std::optional<std::string> unkept =
+      undone.finishing || !identity ? std::nullopt : UnkeptChange(files, *identity);
+  if (unkept) {
+    throw Refusal(shown + " was changed after " + change + " by " + Quoted(*unkept) +
+                  ", which kept no state in the history, and undo would lose that change; "
+                  "nothing was done (drevbank history drop takes state " +
+                  std::to_string(state.number) +
+                  " out, so that the states under it can be undone)");
+  }
   if (!undone.finishing && state.madeContent) {
     throw Refusal(shown + " no longer holds the bytes that " + change +
                   " left in it: it was changed after that (by drevmark or another program), "

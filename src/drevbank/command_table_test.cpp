@@ -28,7 +28,7 @@ TEST(CommandTable, UsageTextIsTheOneDrevbankPrints) {
       "[--no-history]",
       "       drevbank rename  BANK OLD NEW [--category N] [--lang e|g] [--dry-run] [--no-history]",
       "       drevbank apply   SCRIPT [--dry-run] [--no-history]",
-      "       drevbank history [--json]",
+      "       drevbank history [drop [N] [--dry-run]] [--json]",
       "       drevbank undo    [--dry-run]",
       "       drevbank compact [BANK] [--lang e|g] [--dry-run] [--no-history]",
       "       drevbank serve   [--port N] [--no-browser]",

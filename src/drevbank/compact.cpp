@@ -22,9 +22,12 @@ void CompactRequested(const Request& request, Platform& platform, Progress& prog
   CompactionOptions options;
   options.dryRun = request.dryRun;
   options.progress = &progress;
-  if (!request.noHistory) {
-    options.historyCommand =
-        request.commandLine.empty() ? std::string("drevbank compact") : request.commandLine;
+  const std::string command =
+      request.commandLine.empty() ? std::string("drevbank compact") : request.commandLine;
+  if (request.noHistory) {
+    options.unkeptCommand = command;
+  } else {
+    options.historyCommand = command;
     options.historyBudget = HistoryBytesSetting(std::getenv("DREVBANK_HISTORY_BYTES"));
   }
   for (const BankRef& bank : BanksToCheck(edition, only)) {
