@@ -177,6 +177,7 @@ Compaction CompactBank(platform::FileSystem& files, const Edition& edition, cons
   std::optional<HistoryKeeper> history;
   if (options.historyCommand) {
     history.emplace(files, *options.historyCommand, options.historyBudget);
+    if (options.historyGroup) history->JoinGroup(*options.historyGroup);
     history->KeepOld(*container, located.ContainerPath);
     history->KeepOldBank(located.BankPath, plan.before, plan.after);
   }

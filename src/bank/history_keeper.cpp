@@ -39,6 +39,7 @@ HistoryState HistoryKeeper::StateOf(platform::FileStream& container,
   state.linked = kept_.linked;
   state.banks = banks;
   state.compacted = compacted_;
+  state.group = group_;
   state.replaced = replaced_;
   std::optional<platform::FileIdentity> made = files_.Identify(container);
   if (!made) throw platform::Failure("HistoryError", "the new container's identity cannot be read");

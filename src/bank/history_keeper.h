@@ -44,6 +44,8 @@ class HistoryKeeper {
   /// Keeps `container` (open on `containerPath`) as it is now. Raises a failure when it
   /// cannot; then the commit is not to be made.
   void KeepOld(platform::FileStream& container, const std::string& containerPath);
+  /// The state is one of several that one command keeps: `first` is the first's number.
+  void JoinGroup(unsigned first) { group_ = first; }
   /// For a compaction, after `KeepOld`: keeps the audio bank `bankPath` (a hard link; a file
   /// system without links keeps no state) and records its length before and after.
   void KeepOldBank(const std::string& bankPath, std::uint64_t before, std::uint64_t after);
@@ -81,6 +83,7 @@ class HistoryKeeper {
   bool pending_ = false;     // the state's record written by `Prepare`, for the commit to publish
   bool haveRecord_ = false;  // N.rec, and not yet named by a decided commit
   std::optional<BankLength> compacted_;
+  std::optional<unsigned> group_;
 };
 
 }  // namespace bank

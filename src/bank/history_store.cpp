@@ -134,10 +134,22 @@ bool PruneOldest(std::size_t count, std::uint64_t total, std::uint64_t budget) {
   return count > 1 && (count > kHistoryDepth || total > budget);
 }
 
+std::size_t NewestCommandStates(const std::vector<HistoryState>& newestFirst) {
+  if (newestFirst.empty()) return 0;
+  const unsigned first = newestFirst.front().group.value_or(newestFirst.front().number);
+  std::size_t count = 1;
+  while (count < newestFirst.size() &&
+         (newestFirst[count].number == first || newestFirst[count].group == first)) {
+    ++count;
+  }
+  return count;
+}
+
 std::vector<unsigned> StatesToPrune(const std::vector<HistoryState>& newestFirst,
                                     std::size_t depth) {
-  std::size_t keep = std::min(newestFirst.size(), depth);
-  for (std::size_t i = 1; i < keep; ++i) {
+  const std::size_t newest = NewestCommandStates(newestFirst);
+  std::size_t keep = std::max(std::min(newestFirst.size(), depth), newest);
+  for (std::size_t i = std::max<std::size_t>(newest, 1); i < keep; ++i) {
     if (newestFirst[i].compacted) keep = i;
   }
   std::vector<unsigned> pruned;
@@ -351,14 +363,28 @@ unsigned PruneBeyondDepth(platform::FileSystem& files) {
 
 unsigned PruneToBudget(platform::FileSystem& files, std::uint64_t budget) {
   unsigned removed = 0;
+  // The newest command's states stay (one command, one state), and what its compactions
+  // alone keep does not count.
+  std::vector<unsigned> newest;
+  {
+    const std::vector<HistoryState> states = ReadStates(files, true);
+    for (std::size_t i = 0; i < NewestCommandStates(states); ++i) {
+      newest.push_back(states[i].number);
+    }
+  }
+  auto isNewest = [&](unsigned number) {
+    return std::find(newest.begin(), newest.end(), number) != newest.end();
+  };
   auto overBudget = [&](const HistoryListing& listing) {
     const HistoryUsage usage = Usage(files, listing);
     std::uint64_t counted = usage.total;
-    if (!listing.states.empty() && HasKind(listing.states.rbegin()->second, ".big")) {
-      auto own = usage.states.find(listing.states.rbegin()->first);
+    for (const auto& [number, kinds] : listing.states) {
+      if (!isNewest(number) || !HasKind(kinds, ".big")) continue;
+      auto own = usage.states.find(number);
       if (own != usage.states.end()) counted -= own->second;
     }
-    return PruneOldest(listing.states.size(), counted, budget);
+    return !listing.states.empty() && !isNewest(listing.states.begin()->first) &&
+           PruneOldest(listing.states.size(), counted, budget);
   };
   for (HistoryListing listing = ListHistory(files, true); overBudget(listing);
        listing = ListHistory(files, true)) {

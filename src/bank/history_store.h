@@ -50,11 +50,16 @@ std::uint64_t HistoryBudget(std::uint64_t containerSize, std::optional<std::uint
 bool PruneOldest(std::size_t count, std::uint64_t total, std::uint64_t budget);
 
 /// The states to remove once a new state is recorded (`newestFirst` holds it first): a
-/// compaction's state stays, whatever it holds, while it is the newest; after that it goes
+/// compaction's state stays, whatever it holds, while it is the newest (or of the newest
+/// command's states, see `NewestCommandStates`); after that it goes
 /// first, with every older state (none of them can be undone without it); then the oldest
 /// beyond the newest `depth`.
 std::vector<unsigned> StatesToPrune(const std::vector<HistoryState>& newestFirst,
                                     std::size_t depth);
+
+/// How many of `newestFirst` (from the first) one command kept: the newest state and those of
+/// its group (see `HistoryState::group`); 0 for none.
+std::size_t NewestCommandStates(const std::vector<HistoryState>& newestFirst);
 
 /// The states of the history that can be restored, newest first; none when there is no
 /// history. With `usage`, also what the whole history keeps on disk.

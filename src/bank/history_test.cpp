@@ -423,12 +423,15 @@ TEST(History, EachStateCountsWhatItAloneKeepsAndTheHistoryItsTotal) {
 }
 
 TEST(History, ACompactionsStateGoesFirstOnceItIsNotTheNewest) {
-  auto states = [](std::string kinds) {  // newest first: c a compaction, . any other change
+  // Newest first: c a compaction, g a compaction of the command that kept the state before
+  // it too (one compaction of every bank), . any other change.
+  auto states = [](std::string kinds) {
     std::vector<HistoryState> list;
     for (std::size_t i = 0; i < kinds.size(); ++i) {
       HistoryState state;
       state.number = static_cast<unsigned>(kinds.size() - i);
-      if (kinds[i] == 'c') state.compacted = BankLength{"pbp\\audpbpe.big", 10, 5};
+      if (kinds[i] != '.') state.compacted = BankLength{"pbp\\audpbpe.big", 10, 5};
+      if (kinds[i] == 'g') state.group = state.number - 1;
       list.push_back(state);
     }
     return list;
@@ -442,6 +445,9 @@ TEST(History, ACompactionsStateGoesFirstOnceItIsNotTheNewest) {
       {".c..", 20, {1, 2, 3}},  // the next change: it goes, with what only it could reach
       {"..c", 20, {1}},        {"....", 3, {1}},  // no compaction: the oldest beyond the depth
       {".c", 1, {1}},          {"", 20, {}},
+      {"gc..", 20, {}},         // one command's states stay together while newest
+      {"gc", 1, {}},            // even beyond the depth
+      {".gc.", 20, {1, 2, 3}},  // and go together at the next change
   };
   for (const auto& c : cases) {
     EXPECT_EQ(StatesToPrune(states(c.kinds), c.depth), c.pruned) << c.kinds;

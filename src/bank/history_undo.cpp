@@ -271,4 +271,31 @@ Undone UndoNewest(platform::FileSystem& files, bool dryRun) {
   return undone;
 }
 
+std::vector<Undone> UndoNewestCommand(platform::FileSystem& files, bool dryRun) {
+  std::vector<Undone> undone = {UndoNewest(files, dryRun)};
+  const unsigned group = undone.front().state.group.value_or(undone.front().state.number);
+  auto ofGroup = [&](const HistoryState& state) {
+    return state.number == group || state.group == group;
+  };
+  if (dryRun) {
+    for (const HistoryState& state : ReadHistory(files)) {
+      if (state.number < undone.front().state.number && ofGroup(state)) undone.push_back({state});
+    }
+    return undone;
+  }
+  for (;;) {
+    const std::vector<HistoryState> states = ReadHistory(files);
+    if (states.empty() || !ofGroup(states.front())) return undone;
+    try {
+      undone.push_back(UndoNewest(files, false));
+    } catch (const platform::ToolError& error) {
+      throw platform::Failure(
+          "HistoryError", "took back state " + std::to_string(undone.back().state.number) + " of " +
+                              Quoted(undone.front().state.command) + ", but not the state " +
+                              std::to_string(states.front().number) +
+                              " that command also kept: " + error.what());
+    }
+  }
+}
+
 }  // namespace bank

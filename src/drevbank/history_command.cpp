@@ -82,6 +82,7 @@ std::string RenderJson(const HistoryList& history) {
               ",\"before\":" + std::to_string(state.compacted->before) +
               ",\"after\":" + std::to_string(state.compacted->after) + "}";
     }
+    if (state.group) text += ",\"group\":" + std::to_string(*state.group);
     text += ",\"linked\":" + std::string(state.linked ? "true" : "false") +
             ",\"bytes\":" + std::to_string(state.bytes) + "}";
   }
@@ -100,6 +101,9 @@ void RenderText(const HistoryList& history, Output& out) {
     if (state.compacted) {
       line += " (keeps " + state.compacted->path + " as it was before, " +
               std::to_string(state.compacted->before) + " bytes, until the next change)";
+    }
+    if (state.group) {
+      line += " (with state " + std::to_string(*state.group) + ": one command, one undo)";
     }
     out.Line(line);
   }
