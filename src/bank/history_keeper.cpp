@@ -54,12 +54,18 @@ std::optional<unsigned> HistoryKeeper::Prepare(const std::string& madePath) {
   try {
     std::unique_ptr<platform::FileStream> made = files_.Open(madePath, platform::Access::Read);
     WritePendingRecord(files_, StateOf(*made, {}));
+    haveRecord_ = true;
+    // The kept files and the record are named in the history's folder before the intent
+    // record decides the change, so a power cut never leaves a decided change without them.
+    if (!files_.FlushFolder(StatePath(kept_.number, ".rec"))) {
+      throw platform::Failure("HistoryError", "its folder cannot be flushed");
+    }
   } catch (const platform::Failure& failure) {
     throw platform::Failure("HistoryError", "Unable to keep " + files_.DisplayForm(containerPath_) +
                                                 " in " + files_.DisplayForm(kHistoryFolder) + " (" +
                                                 failure.what() + "); nothing was changed");
   }
-  pending_ = haveRecord_ = true;
+  pending_ = true;
   return kept_.number;
 }
 

@@ -243,7 +243,8 @@ bool PublishPendingState(platform::FileSystem& files, unsigned number) noexcept 
         files.Link(state->container, made) != platform::LinkResult::Linked) {
       return false;
     }
-    return files.Rename(pending, record);
+    // Durable before the intent record that names the state goes.
+    return files.Rename(pending, record) && files.FlushFolder(record);
   } catch (...) {
     return false;
   }
