@@ -132,6 +132,54 @@ TEST(Compact, PrintsEachBankAndChangesOnlyItsPair) {
   }
 }
 
+TEST(Compact, EveryBankIsOneCommandThatOneUndoTakesBack) {
+  // The archive's banks share one container; the others' have one each.
+  for (int version : {2002, 2003}) {
+    SCOPED_TRACE("NHL " + std::to_string(version));
+    TempFolder folder;
+    WithDeadData(folder.path(), version);
+    // Dead data in the rink bank too.
+    const std::string rink = RunBank(folder.path(), {"list", "rink", "--json"}).out;
+    std::smatch sound;
+    ASSERT_TRUE(std::regex_search(
+        rink, sound, std::regex("\"category\":([0-9]+),\"code\":[0-9]+,\"number\":([0-9]+)")))
+        << rink;
+    ToolResult removed =
+        RunBank(folder.path(), {"delete", "rink", sound[2].str(), "--category", sound[1].str()});
+    ASSERT_EQ(removed.exitCode, 0) << removed.err;
+    const auto before = GameFiles(folder.path());
+
+    ToolResult done = RunBank(folder.path(), {"compact"});
+    ASSERT_EQ(done.exitCode, 0) << done.err;
+    EXPECT_EQ(done.out.find("dropped"), std::string::npos) << done.out;
+    const auto compacted = GameFiles(folder.path());
+    EXPECT_LT(compacted.at(kPbpBank).size(), before.at(kPbpBank).size());
+    EXPECT_LT(compacted.at(kRinkBank).size(), before.at(kRinkBank).size());
+    // The three changes before and the compaction's two banks, the second with the first.
+    const std::string history = RunBank(folder.path(), {"history"}).out;
+    EXPECT_NE(history.find("(with state 4: one command, one undo)"), std::string::npos) << history;
+    EXPECT_NE(history.find("5 states, "), std::string::npos) << history;
+
+    ToolResult dry = RunBank(folder.path(), {"undo", "--dry-run"});
+    ASSERT_EQ(dry.exitCode, 0) << dry.err;
+    EXPECT_EQ(dry.out.find("would take back: drevbank compact (state 5, "), 0u) << dry.out;
+    EXPECT_NE(dry.out.find("would take back: drevbank compact (state 4, "), std::string::npos)
+        << dry.out;
+    EXPECT_EQ(GameFiles(folder.path()), compacted);
+
+    ToolResult undo = RunBank(folder.path(), {"undo"});
+    ASSERT_EQ(undo.exitCode, 0) << undo.err;
+    EXPECT_NE(undo.out.find("took back: drevbank compact (state 4, "), std::string::npos)
+        << undo.out;
+    EXPECT_EQ(GameFiles(folder.path()), before);
+    EXPECT_NE(RunBank(folder.path(), {"history"}).out.find("3 states, "), std::string::npos);
+    // The changes before it undo as before.
+    for (int change = 0; change < 3; ++change) {
+      EXPECT_EQ(RunBank(folder.path(), {"undo"}).exitCode, 0);
+    }
+  }
+}
+
 TEST(Compact, NoHistoryGermanBankAndRefusals) {
   TempFolder folder;
   WithDeadData(folder.path(), 2002);
@@ -150,6 +198,18 @@ TEST(Compact, NoHistoryGermanBankAndRefusals) {
   ASSERT_EQ(done.exitCode, 0) << done.err;
   EXPECT_EQ(withoutBytes(RunBank(folder.path(), {"history"}).out), withoutBytes(states));
   EXPECT_EQ(fs::exists(folder.path() / "drevbank.history" / "3.big"), false);
+  // Undo names the change that kept no state, and a dry run of the drop changes nothing.
+  ToolResult undo = RunBank(folder.path(), {"undo"});
+  EXPECT_EQ(undo.exitCode, 2);
+  EXPECT_NE(undo.err.find(" by 'drevbank compact pbp --no-history', which kept no state in the "
+                          "history, and undo would lose that change; nothing was done"),
+            std::string::npos)
+      << undo.err;
+  ToolResult drop = RunBank(folder.path(), {"history", "drop", "--dry-run", "--json"});
+  EXPECT_EQ(drop.exitCode, 0) << drop.err;
+  EXPECT_EQ(drop.out.rfind("{\"dropped\":[{\"number\":", 0), 0u) << drop.out;
+  EXPECT_NE(drop.out.find("],\"dryRun\":true}"), std::string::npos) << drop.out;
+  EXPECT_EQ(withoutBytes(RunBank(folder.path(), {"history"}).out), withoutBytes(states));
 
   ToolResult grammar = RunBank(folder.path(), {"compact", "pbp", "rink"});
   EXPECT_EQ(grammar.exitCode, 2);

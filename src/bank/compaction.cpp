@@ -5,6 +5,7 @@
 #include "bank/bank_check.h"
 #include "bank/damaged.h"
 #include "bank/data_extent.h"
+#include "bank/history_store.h"
 #include "bank/index_scan.h"
 #include "bank/pair_commit.h"
 #include "bank/refusal.h"
@@ -176,22 +177,36 @@ Compaction CompactBank(platform::FileSystem& files, const Edition& edition, cons
   std::optional<HistoryKeeper> history;
   if (options.historyCommand) {
     history.emplace(files, *options.historyCommand, options.historyBudget);
+    if (options.historyGroup) history->JoinGroup(*options.historyGroup);
     history->KeepOld(*container, located.ContainerPath);
     history->KeepOldBank(located.BankPath, plan.before, plan.after);
   }
   const std::vector<PairFile> pair = {
       {newContainer.Close(), located.ContainerPath, container->Size(), std::nullopt},
       {newBank.Close(), located.BankPath, plan.after, std::nullopt}};
+  // The state's record waits beside the commit, named by its intent record: whichever run
+  // finishes the commit records the state.
+  const std::optional<unsigned> state = history ? history->Prepare(pair[0].working) : std::nullopt;
   // The targets are closed before the renames: a file in use cannot be replaced on Windows.
   container.reset();
   bank.reset();
   newContainer.Release();
   newBank.Release();
-  CommitPair(files, pair);
+  try {
+    CommitPair(files, pair, state);
+  } catch (const UnfinishedPair&) {
+    if (history) history->Decided();
+    throw;
+  }
+  if (history) history->Decided();
   if (history) {
     std::unique_ptr<platform::FileStream> made =
         files.Open(located.ContainerPath, platform::Access::Read);
     result.history = history->Record(*made, {});
+  } else if (options.unkeptCommand) {
+    std::unique_ptr<platform::FileStream> made =
+        files.Open(located.ContainerPath, platform::Access::Read);
+    NoteUnkeptChange(files, located.ContainerPath, *made, *options.unkeptCommand);
   }
   return result;
 }

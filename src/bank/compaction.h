@@ -45,6 +45,12 @@ struct CompactionOptions {
   bool dryRun = false;
   /// Keeps a state in the history, recorded under this command line.
   std::optional<std::string> historyCommand;
+  /// Without a state: the command line, noted where the history keeps states of the
+  /// container (see `NoteUnkeptChange`).
+  std::optional<std::string> unkeptCommand;
+  /// The state is one of several that one command keeps: the first's number (see
+  /// `HistoryState::group`).
+  std::optional<unsigned> historyGroup;
   /// The history's byte budget (none: the default, see `HistoryBudget`).
   std::optional<std::uint64_t> historyBudget;
   /// Counts the bytes copied into the new bank (none: nobody watches).

@@ -391,11 +391,16 @@ TEST(Compaction, EveryFailingOperationLeavesTheOldPairOrTheNew) {
       if (undo) CompactBank(model.files, edition, pbp, options);
       const MemoryFileSystem start = model.files.Clone();
       const auto oldPair = Pair(model.files, version);
+      // A compaction that returned without keeping its state (a link that failed: it keeps
+      // none, as on a file system without links).
+      bool keptNone = false;
       auto change = [&](platform::FileSystem& files) {
+        keptNone = false;
         if (undo) {
           UndoNewest(files, false);
         } else {
-          CompactBank(files, edition, pbp, options);
+          const Compaction done = CompactBank(files, edition, pbp, options);
+          keptNone = !done.history || !done.history->kept;
         }
       };
       FaultyFileSystem counting(model.files, 0);
@@ -433,6 +438,19 @@ TEST(Compaction, EveryFailingOperationLeavesTheOldPairOrTheNew) {
         EXPECT_EQ(drevbank::Run({"compact", "pbp", "--dry-run"}, platform), 0) << console.err;
         EXPECT_TRUE(Pair(files, version) == oldPair || Pair(files, version) == newPair);
         EXPECT_FALSE(HasWorkingFile(files));
+        // No file of the history outlives that run without its record.
+        const HistoryListing listing = TidyHistory(files);
+        for (const auto& [number, kinds] : listing.states) {
+          EXPECT_TRUE(HasKind(kinds, ".txt")) << "state " << number;
+        }
+        // A compaction that stands has its state, even where the next run finished it: undo
+        // takes it back.
+        if (!undo && !keptNone && Pair(files, version) == newPair) {
+          ASSERT_FALSE(ReadHistory(files).empty());
+          EXPECT_TRUE(ReadHistory(files).front().compacted);
+          UndoNewest(files, false);
+          EXPECT_TRUE(Pair(files, version) == oldPair);
+        }
       }
     }
   }

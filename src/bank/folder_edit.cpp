@@ -6,6 +6,7 @@
 #include "bank/bank_listing.h"
 #include "bank/damaged.h"
 #include "bank/edit_transaction.h"
+#include "bank/history_store.h"
 #include "bank/index_scan.h"
 #include "bank/refusal.h"
 #include "bank/sound_edits.h"
@@ -541,6 +542,8 @@ void FolderEdit::Commit() {
     std::vector<BankLength> lengths;
     for (const auto& bank : banks_) lengths.push_back({bank->path, bank->before, bank->size});
     history_ = history->Record(*container_, lengths);
+  } else if (unkeptCommand_) {
+    NoteUnkeptChange(files_, containerPath_, *container_, *unkeptCommand_);
   }
 }
 

@@ -112,6 +112,9 @@ class FolderEdit {
   /// What keeping the state came to; none when no state was asked for or nothing was
   /// committed.
   const std::optional<KeptState>& History() const { return history_; }
+  /// A change kept without history, made under `commandLine`: noted in the history where it
+  /// keeps states of the container, so that undo can name the change (see `NoteUnkeptChange`).
+  void NoteWithoutHistory(std::string commandLine) { unkeptCommand_ = std::move(commandLine); }
 
   /// The audio banks, as shown, that had a second name (a hard link) and were copied before
   /// the change, so that the other name keeps the old file.
@@ -175,6 +178,7 @@ class FolderEdit {
   std::optional<std::string> historyCommand_;
   std::optional<std::uint64_t> historyBudget_;
   std::optional<KeptState> history_;
+  std::optional<std::string> unkeptCommand_;
 };
 
 }  // namespace bank

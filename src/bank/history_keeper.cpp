@@ -21,7 +21,52 @@ void HistoryKeeper::Abandon() noexcept {
   if (haveNew_) files_.Remove(StatePath(kept_.number, ".new"));
   if (haveOld_) files_.Remove(StatePath(kept_.number, ".old"));
   if (haveBank_) files_.Remove(StatePath(kept_.number, ".big"));
-  haveNew_ = haveOld_ = haveBank_ = false;
+  if (haveRecord_) files_.Remove(StatePath(kept_.number, ".rec"));
+  haveNew_ = haveOld_ = haveBank_ = haveRecord_ = false;
+}
+
+void HistoryKeeper::Decided() noexcept { haveNew_ = haveOld_ = haveBank_ = haveRecord_ = false; }
+
+HistoryState HistoryKeeper::StateOf(platform::FileStream& container,
+                                    const std::vector<BankLength>& banks) {
+  HistoryState state;
+  state.number = kept_.number;
+  state.time = IsoTime(std::chrono::duration_cast<std::chrono::seconds>(
+                           std::chrono::system_clock::now().time_since_epoch())
+                           .count());
+  state.command = command_;
+  state.container = containerPath_;
+  state.linked = kept_.linked;
+  state.banks = banks;
+  state.compacted = compacted_;
+  state.group = group_;
+  state.replaced = replaced_;
+  std::optional<platform::FileIdentity> made = files_.Identify(container);
+  if (!made) throw platform::Failure("HistoryError", "the new container's identity cannot be read");
+  state.made = *made;
+  // The new container was just written, so its bytes are read back from the cache.
+  state.madeContent = HistoryState::Content{made->size, Sha256Of(container, made->size)};
+  return state;
+}
+
+std::optional<unsigned> HistoryKeeper::Prepare(const std::string& madePath) {
+  if (!haveOld_) return std::nullopt;
+  try {
+    std::unique_ptr<platform::FileStream> made = files_.Open(madePath, platform::Access::Read);
+    WritePendingRecord(files_, StateOf(*made, {}));
+    haveRecord_ = true;
+    // The kept files and the record are named in the history's folder before the intent
+    // record decides the change, so a power cut never leaves a decided change without them.
+    if (!files_.FlushFolder(StatePath(kept_.number, ".rec"))) {
+      throw platform::Failure("HistoryError", "its folder cannot be flushed");
+    }
+  } catch (const platform::Failure& failure) {
+    throw platform::Failure("HistoryError", "Unable to keep " + files_.DisplayForm(containerPath_) +
+                                                " in " + files_.DisplayForm(kHistoryFolder) + " (" +
+                                                failure.what() + "); nothing was changed");
+  }
+  pending_ = true;
+  return kept_.number;
 }
 
 void HistoryKeeper::KeepOld(platform::FileStream& container, const std::string& containerPath) {
@@ -88,25 +133,21 @@ void HistoryKeeper::KeepOldBank(const std::string& bankPath, std::uint64_t befor
 
 KeptState HistoryKeeper::Record(platform::FileStream& container,
                                 const std::vector<BankLength>& banks) noexcept {
+  if (pending_) {
+    // The commit published the record (or, where it could not, left the intent record for
+    // the next run, which publishes it).
+    Decided();
+    if (!PublishPendingState(files_, kept_.number)) {
+      kept_.problem = "its record could not be written; the next run records it";
+      return kept_;
+    }
+    kept_.kept = true;
+    Prune(container.Size());
+    return kept_;
+  }
   if (!haveOld_) return kept_;
   try {
-    HistoryState state;
-    state.number = kept_.number;
-    state.time = IsoTime(std::chrono::duration_cast<std::chrono::seconds>(
-                             std::chrono::system_clock::now().time_since_epoch())
-                             .count());
-    state.command = command_;
-    state.container = containerPath_;
-    state.linked = kept_.linked;
-    state.banks = banks;
-    state.compacted = compacted_;
-    state.replaced = replaced_;
-    std::optional<platform::FileIdentity> made = files_.Identify(container);
-    if (!made)
-      throw platform::Failure("HistoryError", "the new container's identity cannot be read");
-    state.made = *made;
-    // The new container was just written, so its bytes are read back from the cache.
-    state.madeContent = HistoryState::Content{made->size, Sha256Of(container, made->size)};
+    const HistoryState state = StateOf(container, banks);
     if (kept_.linked) {
       if (files_.Link(containerPath_, StatePath(kept_.number, ".new")) !=
           platform::LinkResult::Linked) {
@@ -123,16 +164,20 @@ KeptState HistoryKeeper::Record(platform::FileStream& container,
     kept_.problem = error.what();
     return kept_;
   }
+  Prune(container.Size());
+  return kept_;
+}
+
+void HistoryKeeper::Prune(std::uint64_t containerSize) noexcept {
   try {
     // First a compaction's state that is no longer the newest goes, with every state older
     // than it; then the oldest states, while the history keeps more states or bytes than it
     // may under the budget for the container the change made.
     kept_.dropped += PruneBeyondDepth(files_);
-    kept_.dropped += PruneToBudget(files_, HistoryBudget(container.Size(), budget_));
+    kept_.dropped += PruneToBudget(files_, HistoryBudget(containerSize, budget_));
   } catch (...) {
     // Older states stay for now; the next change removes them.
   }
-  return kept_;
 }
 
 }  // namespace bank

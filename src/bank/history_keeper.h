@@ -2,7 +2,9 @@
 /// before the commit's rename the container as it is (`N.old`, a link or a copy) and, for a
 /// compaction, the audio bank (`N.big`); once the new container is current, a link to it
 /// (`N.new`) and the record, written beside and renamed, from which moment the state counts;
-/// then older states are pruned. A keeper that does not get to record removes what it kept.
+/// then older states are pruned. A two-file commit's state has its record written before the
+/// commit, which publishes it (so a commit finished by the next run keeps its state too). A
+/// keeper that does not get to record removes what it kept.
 #pragma once
 
 #include <cstdint>
@@ -42,15 +44,31 @@ class HistoryKeeper {
   /// Keeps `container` (open on `containerPath`) as it is now. Raises a failure when it
   /// cannot; then the commit is not to be made.
   void KeepOld(platform::FileStream& container, const std::string& containerPath);
+  /// The state is one of several that one command keeps: `first` is the first's number.
+  void JoinGroup(unsigned first) { group_ = first; }
   /// For a compaction, after `KeepOld`: keeps the audio bank `bankPath` (a hard link; a file
   /// system without links keeps no state) and records its length before and after.
   void KeepOldBank(const std::string& bankPath, std::uint64_t before, std::uint64_t after);
+  /// For a two-file commit, after `KeepOld` (and `KeepOldBank`): writes the state's record
+  /// before the commit, for the container `madePath` (the working file that is to become the
+  /// container; a rename keeps its identity), waiting until the commit publishes it (see
+  /// `CommitPair`). Returns the state's number for the intent record; none when no state is
+  /// kept. Raises a failure when the record cannot be written; then the commit is not to be
+  /// made.
+  std::optional<unsigned> Prepare(const std::string& madePath);
+  /// The two-file commit was decided: what this keeper kept belongs to the state now (which
+  /// the commit, or else the next run that finishes it, records), and stays.
+  void Decided() noexcept;
   /// Records the state after the commit: `container` is now the new one. Never raises: the
   /// change is made, so a state that cannot be recorded is reported, and removed.
   KeptState Record(platform::FileStream& container, const std::vector<BankLength>& banks) noexcept;
 
  private:
   void Abandon() noexcept;
+  /// The state of the change that made `container`, with the banks' lengths `banks`.
+  HistoryState StateOf(platform::FileStream& container, const std::vector<BankLength>& banks);
+  /// Removes older states as the rules say, counting them in `kept_.dropped`.
+  void Prune(std::uint64_t containerSize) noexcept;
 
   platform::FileSystem& files_;
   std::string command_;
@@ -61,8 +79,11 @@ class HistoryKeeper {
   platform::FileIdentity replaced_;
   bool haveOld_ = false;  // N.old made by this keeper, and not yet recorded
   bool haveNew_ = false;
-  bool haveBank_ = false;  // N.big likewise
+  bool haveBank_ = false;    // N.big likewise
+  bool pending_ = false;     // the state's record written by `Prepare`, for the commit to publish
+  bool haveRecord_ = false;  // N.rec, and not yet named by a decided commit
   std::optional<BankLength> compacted_;
+  std::optional<unsigned> group_;
 };
 
 }  // namespace bank

@@ -70,6 +70,7 @@ std::string RecordText(const HistoryState& state) {
   };
   for (const BankLength& bank : state.banks) text += bankLine("bank", bank);
   if (state.compacted) text += bankLine("compacted", *state.compacted);
+  if (state.group) text += "group " + std::to_string(*state.group) + "\n";
   text += "end\n";
   return text;
 }
@@ -126,6 +127,10 @@ std::optional<HistoryState> ParseRecord(std::string_view text) {
       } else {
         state.compacted = std::move(bank);
       }
+    } else if (key == "group") {
+      unsigned group = 0;
+      if (!ParseNumber(line, group) || group == 0) return std::nullopt;
+      state.group = group;
     } else if (key == "end" && line.empty()) {
       end = true;
     } else {

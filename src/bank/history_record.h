@@ -3,7 +3,8 @@
 /// state" and up to the line "end": the time, the command line, the container, whether the
 /// kept container is a link, the identity of the containers the change replaced and made,
 /// the size and SHA-256 of the container it made (records of earlier versions lack them),
-/// each audio bank's length before and after, and for a compaction the bank it rewrote. A
+/// each audio bank's length before and after, for a compaction the bank it rewrote, and for
+/// a state kept by the same command as an earlier one that state's number ("group N"). A
 /// text that is not a whole record is no record: a record cut short by a crash never counts.
 #pragma once
 
@@ -43,6 +44,10 @@ struct HistoryState {
   std::vector<BankLength> banks;
   /// A compaction: the bank it rewrote, with its length before and after.
   std::optional<BankLength> compacted;
+  /// One command's change of several containers or banks (a compaction of every bank) keeps a
+  /// state for each: each after the first names the first's number, and undo takes them back
+  /// together. None in a state of its own (and in the records of earlier versions).
+  std::optional<unsigned> group;
   /// What the state alone keeps on disk, what removing it would free: each of its kept
   /// containers (and a compaction's old bank) that no other name (the game's file, another
   /// state) links to. Not part of the record: the store counts it.

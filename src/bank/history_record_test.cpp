@@ -86,7 +86,18 @@ TEST(History, ACompactionsRecordNamesItsBank) {
   ASSERT_TRUE(read);
   EXPECT_EQ(read->compacted, state.compacted);
   EXPECT_TRUE(read->banks.empty());
+  EXPECT_FALSE(read->group);  // a state of its own, as every earlier version's record
   EXPECT_FALSE(ParseRecord(text.substr(0, text.size() - 4) + "compacted 5 pbp\n" + "end\n"));
+  // The second bank of a compaction of every bank names the first's state.
+  state.group = 7;
+  const std::string grouped = RecordText(state);
+  EXPECT_NE(grouped.find("\ngroup 7\nend\n"), std::string::npos) << grouped;
+  read = ParseRecord(grouped);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->group, 7u);
+  for (const char* bad : {"group 0\n", "group x\n", "group \n"}) {
+    EXPECT_FALSE(ParseRecord(text.substr(0, text.size() - 4) + bad + "end\n")) << bad;
+  }
 }
 
 TEST(History, TimesAreUtcInIso8601) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "bank/refusal.h"
 #include "bank/working_copy.h"
 #include "platform/failure.h"
 #include "platform/working_file.h"
@@ -24,7 +25,7 @@ bool StateName(std::string_view name, unsigned& number, std::string_view& kind) 
   kind = name.substr(dot);
   auto [stop, error] = std::from_chars(name.data(), name.data() + dot, number);
   return error == std::errc() && stop == name.data() + dot &&
-         (kind == ".txt" || kind == ".old" || kind == ".new" || kind == ".big");
+         (kind == ".txt" || kind == ".old" || kind == ".new" || kind == ".big" || kind == ".rec");
 }
 
 std::string WholeFile(platform::FileSystem& files, const std::string& path) {
@@ -133,10 +134,22 @@ bool PruneOldest(std::size_t count, std::uint64_t total, std::uint64_t budget) {
   return count > 1 && (count > kHistoryDepth || total > budget);
 }
 
+std::size_t NewestCommandStates(const std::vector<HistoryState>& newestFirst) {
+  if (newestFirst.empty()) return 0;
+  const unsigned first = newestFirst.front().group.value_or(newestFirst.front().number);
+  std::size_t count = 1;
+  while (count < newestFirst.size() &&
+         (newestFirst[count].number == first || newestFirst[count].group == first)) {
+    ++count;
+  }
+  return count;
+}
+
 std::vector<unsigned> StatesToPrune(const std::vector<HistoryState>& newestFirst,
                                     std::size_t depth) {
-  std::size_t keep = std::min(newestFirst.size(), depth);
-  for (std::size_t i = 1; i < keep; ++i) {
+  const std::size_t newest = NewestCommandStates(newestFirst);
+  std::size_t keep = std::max(std::min(newestFirst.size(), depth), newest);
+  for (std::size_t i = std::max<std::size_t>(newest, 1); i < keep; ++i) {
     if (newestFirst[i].compacted) keep = i;
   }
   std::vector<unsigned> pruned;
@@ -196,14 +209,45 @@ std::vector<HistoryState> ReadLockedHistory(platform::FileSystem& files) {
   return ReadStates(files, true);
 }
 
-void WriteRecord(platform::FileSystem& files, const HistoryState& state) {
-  const std::string path = StatePath(state.number, ".txt");
+namespace {
+
+void WriteRecordAs(platform::FileSystem& files, const HistoryState& state,
+                   const std::string& path) {
   const std::string text = RecordText(state);
   platform::WorkingFile record = platform::WorkingFile::Beside(files, path, kWorkingCopyPrefix);
   if (!record)
     throw platform::Failure("HistoryError", "Unable to write " + files.DisplayForm(path));
   record->Write(text.data(), text.size());
   if (!record.Publish(path)) throw platform::StreamWriteError();
+}
+
+}  // namespace
+
+void WriteRecord(platform::FileSystem& files, const HistoryState& state) {
+  WriteRecordAs(files, state, StatePath(state.number, ".txt"));
+}
+
+void WritePendingRecord(platform::FileSystem& files, const HistoryState& state) {
+  WriteRecordAs(files, state, StatePath(state.number, ".rec"));
+}
+
+bool PublishPendingState(platform::FileSystem& files, unsigned number) noexcept {
+  try {
+    const std::string record = StatePath(number, ".txt");
+    const std::string pending = StatePath(number, ".rec");
+    if (!files.FileExists(pending)) return files.FileExists(record);
+    std::optional<HistoryState> state = ParseRecord(WholeFile(files, pending));
+    if (!state) return false;
+    const std::string made = StatePath(number, ".new");
+    if (state->linked && !files.FileExists(made) &&
+        files.Link(state->container, made) != platform::LinkResult::Linked) {
+      return false;
+    }
+    // Durable before the intent record that names the state goes.
+    return files.Rename(pending, record) && files.FlushFolder(record);
+  } catch (...) {
+    return false;
+  }
 }
 
 bool RemoveState(platform::FileSystem& files, unsigned number) {
@@ -213,7 +257,100 @@ bool RemoveState(platform::FileSystem& files, unsigned number) {
   files.Remove(StatePath(number, ".old"));
   files.Remove(StatePath(number, ".new"));
   files.Remove(StatePath(number, ".big"));
+  files.Remove(StatePath(number, ".rec"));
   return true;
+}
+
+std::vector<HistoryState> DropNewest(platform::FileSystem& files, unsigned count, bool dryRun) {
+  const char* empty = "there is no state to drop: the history is empty";
+  std::unique_ptr<platform::FileStream> lock = LockHistory(files, false);
+  if (!lock) throw Refusal(empty);
+  if (!dryRun) TidyHistory(files);
+  std::vector<HistoryState> states = ReadLockedHistory(files);
+  if (states.empty()) throw Refusal(empty);
+  if (count > states.size()) {
+    throw Refusal("the history holds " + std::to_string(states.size()) +
+                  (states.size() == 1 ? " state" : " states") + ", not " + std::to_string(count) +
+                  "; nothing was dropped");
+  }
+  states.resize(count);
+  if (dryRun) return states;
+  for (std::size_t i = 0; i < states.size(); ++i) {
+    if (!RemoveState(files, states[i].number)) {
+      throw platform::Failure("FileWriteError", "Unable to remove state " +
+                                                    std::to_string(states[i].number) + " from " +
+                                                    files.DisplayForm(kHistoryFolder) + "; " +
+                                                    std::to_string(i) + " of " +
+                                                    std::to_string(count) + " states were dropped");
+    }
+  }
+  return states;
+}
+
+namespace {
+
+/// The lines of the note of changes kept without history; none when there is no note.
+std::vector<std::string> UnkeptLines(platform::FileSystem& files) {
+  std::vector<std::string> lines;
+  const std::string path = HistoryPath(kUnkeptName);
+  if (!files.FileExists(path)) return lines;
+  const std::string text = WholeFile(files, path);
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) break;  // a line cut short is no line
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
+}
+
+std::string IdentityWords(const platform::FileIdentity& id) {
+  return std::to_string(id.volume) + " " + std::to_string(id.file) + " " + std::to_string(id.size) +
+         " " + std::to_string(id.modified);
+}
+
+}  // namespace
+
+void NoteUnkeptChange(platform::FileSystem& files, const std::string& containerPath,
+                      platform::FileStream& container, const std::string& command) noexcept {
+  try {
+    std::unique_ptr<platform::FileStream> lock = LockHistory(files, false);
+    if (!lock) return;  // no history: undo has nothing to refuse
+    const std::vector<HistoryState> states = ReadLockedHistory(files);
+    if (std::none_of(states.begin(), states.end(),
+                     [&](const HistoryState& state) { return state.container == containerPath; })) {
+      return;
+    }
+    std::optional<platform::FileIdentity> made = files.Identify(container);
+    if (!made) return;
+    std::vector<std::string> lines = UnkeptLines(files);
+    std::string line = IdentityWords(*made) + " " + command;
+    std::replace_if(
+        line.begin(), line.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+    lines.push_back(line);
+    if (lines.size() > kHistoryDepth) {
+      lines.erase(lines.begin(), lines.end() - static_cast<std::ptrdiff_t>(kHistoryDepth));
+    }
+    std::string text;
+    for (const std::string& each : lines) text += each + "\n";
+    const std::string path = HistoryPath(kUnkeptName);
+    platform::WorkingFile note = platform::WorkingFile::Beside(files, path, kWorkingCopyPrefix);
+    if (!note) return;
+    note->Write(text.data(), text.size());
+    note.Publish(path);
+  } catch (...) {
+    // Without the note undo still refuses; it only cannot name the change.
+  }
+}
+
+std::optional<std::string> UnkeptChange(platform::FileSystem& files,
+                                        const platform::FileIdentity& identity) {
+  const std::string words = IdentityWords(identity) + " ";
+  std::optional<std::string> found;
+  for (const std::string& line : UnkeptLines(files)) {
+    if (line.compare(0, words.size(), words) == 0) found = line.substr(words.size());
+  }
+  return found;
 }
 
 unsigned PruneBeyondDepth(platform::FileSystem& files) {
@@ -227,14 +364,28 @@ unsigned PruneBeyondDepth(platform::FileSystem& files) {
 
 unsigned PruneToBudget(platform::FileSystem& files, std::uint64_t budget) {
   unsigned removed = 0;
+  // The newest command's states stay (one command, one state), and what its compactions
+  // alone keep does not count.
+  std::vector<unsigned> newest;
+  {
+    const std::vector<HistoryState> states = ReadStates(files, true);
+    for (std::size_t i = 0; i < NewestCommandStates(states); ++i) {
+      newest.push_back(states[i].number);
+    }
+  }
+  auto isNewest = [&](unsigned number) {
+    return std::find(newest.begin(), newest.end(), number) != newest.end();
+  };
   auto overBudget = [&](const HistoryListing& listing) {
     const HistoryUsage usage = Usage(files, listing);
     std::uint64_t counted = usage.total;
-    if (!listing.states.empty() && HasKind(listing.states.rbegin()->second, ".big")) {
-      auto own = usage.states.find(listing.states.rbegin()->first);
+    for (const auto& [number, kinds] : listing.states) {
+      if (!isNewest(number) || !HasKind(kinds, ".big")) continue;
+      auto own = usage.states.find(number);
       if (own != usage.states.end()) counted -= own->second;
     }
-    return PruneOldest(listing.states.size(), counted, budget);
+    return !listing.states.empty() && !isNewest(listing.states.begin()->first) &&
+           PruneOldest(listing.states.size(), counted, budget);
   };
   for (HistoryListing listing = ListHistory(files, true); overBudget(listing);
        listing = ListHistory(files, true)) {

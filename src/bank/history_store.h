@@ -50,11 +50,16 @@ std::uint64_t HistoryBudget(std::uint64_t containerSize, std::optional<std::uint
 bool PruneOldest(std::size_t count, std::uint64_t total, std::uint64_t budget);
 
 /// The states to remove once a new state is recorded (`newestFirst` holds it first): a
-/// compaction's state stays, whatever it holds, while it is the newest; after that it goes
+/// compaction's state stays, whatever it holds, while it is the newest (or of the newest
+/// command's states, see `NewestCommandStates`); after that it goes
 /// first, with every older state (none of them can be undone without it); then the oldest
 /// beyond the newest `depth`.
 std::vector<unsigned> StatesToPrune(const std::vector<HistoryState>& newestFirst,
                                     std::size_t depth);
+
+/// How many of `newestFirst` (from the first) one command kept: the newest state and those of
+/// its group (see `HistoryState::group`); 0 for none.
+std::size_t NewestCommandStates(const std::vector<HistoryState>& newestFirst);
 
 /// The states of the history that can be restored, newest first; none when there is no
 /// history. With `usage`, also what the whole history keeps on disk.
@@ -63,7 +68,8 @@ std::vector<HistoryState> ReadHistory(platform::FileSystem& files, HistoryUsage*
 // What keeping and undoing a state build on; each is called with the lock held, except
 // `LockHistory` itself.
 
-/// The path of state `number`'s file of the kind `kind` (".txt", ".old", ".new", ".big").
+/// The path of state `number`'s file of the kind `kind` (".txt", ".old", ".new", ".big",
+/// ".rec").
 std::string StatePath(unsigned number, std::string_view kind);
 
 /// The lock of the history, held open for exclusive use; made with the folder when
@@ -90,10 +96,38 @@ std::vector<HistoryState> ReadLockedHistory(platform::FileSystem& files);
 
 /// Writes a state's record: beside, then renamed into place (over the old one, if any).
 void WriteRecord(platform::FileSystem& files, const HistoryState& state);
+/// A state whose change is a two-file commit (a compaction) gets its record before the
+/// commit, waiting as `N.rec`, which counts for nothing and which tidying removes unless the
+/// intent record names it (see pair_commit.h). Writes it, beside and renamed.
+void WritePendingRecord(platform::FileSystem& files, const HistoryState& state);
+/// Once the change is made: the link to the container it made (`N.new`, for a linked state)
+/// and the record renamed to `N.txt`, from which moment the state counts. True when the
+/// state is recorded (already, or now); false when it cannot be (no waiting record, or a
+/// file operation failed).
+bool PublishPendingState(platform::FileSystem& files, unsigned number) noexcept;
 
 /// Removes a state: its record first, so that it no longer counts, then its containers;
 /// false when the record cannot be removed.
 bool RemoveState(platform::FileSystem& files, unsigned number);
+
+/// Takes the newest `count` states out of the history, newest first, so that the states under
+/// them can be undone; with `dryRun` only says which would go. Returns the states taken out
+/// (or that would be). Refuses (a `Refusal`, nothing done) when the history holds fewer.
+/// Takes the history's lock itself.
+std::vector<HistoryState> DropNewest(platform::FileSystem& files, unsigned count, bool dryRun);
+
+/// A change made without history (`--no-history`) while the history keeps states of its
+/// container: the file `unkept.txt` in the history folder names the container each such
+/// change made (its identity) and the change's command line, so that undo can say what
+/// changed the file. A line each, "VOLUME FILE SIZE MODIFIED COMMAND", the newest last and at
+/// most 20; writing it never fails the change (the change is made already).
+inline constexpr std::string_view kUnkeptName = "unkept.txt";
+void NoteUnkeptChange(platform::FileSystem& files, const std::string& containerPath,
+                      platform::FileStream& container, const std::string& command) noexcept;
+/// The command line of the change kept without history that made the file `identity`; none
+/// when no such change is noted.
+std::optional<std::string> UnkeptChange(platform::FileSystem& files,
+                                        const platform::FileIdentity& identity);
 
 /// Once a new state is recorded: removes a compaction's state that is no longer the newest,
 /// with every state older than it, and the oldest states beyond the newest 20. Returns how

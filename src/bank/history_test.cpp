@@ -174,7 +174,6 @@ TEST(History, AChangeByDrevmarkAfterwardsMakesUndoRefuseAndChangeNothing) {
   const Case cases[] = {
       {"an import", {"-pbp", "-add", "snd", "777"}, true},
       {"a rename", {"-pbp", "-ren", "5", "851"}, true},
-      {"a drevbank change without history", {"delete", "pbp", "3", "--no-history"}, false},
   };
   for (int version : kEditions) {
     for (const Case& c : cases) {
@@ -195,6 +194,74 @@ TEST(History, AChangeByDrevmarkAfterwardsMakesUndoRefuseAndChangeNothing) {
                       std::string(platform::kNativeLineEnd));
         EXPECT_EQ(folder.All(), before);
       }
+    }
+  }
+}
+
+/// A drevbank change kept without history is named by undo's refusal (the other program's
+/// wording stays for drevmark's changes, above); dropping the newest state makes the states
+/// under it reachable, and a dry run or a refused drop changes nothing.
+TEST(History, UndoNamesAChangeKeptWithoutHistoryAndDropReachesTheStatesUnder) {
+  const std::string nl(platform::kNativeLineEnd);
+  // A compaction without history is named alike: tests/compact_test.cpp.
+  const std::vector<std::string> unkept = {"delete", "pbp", "3", "--no-history"};
+  for (int version : {2000, 2003}) {  // editions whose banks have containers of their own
+    {
+      SCOPED_TRACE("NHL " + std::to_string(version));
+      Folder folder(version);
+      const Snapshot first = folder.Banks();
+      ASSERT_EQ(folder.Drevbank({"replace", "rink", "30", "other"}), 0) << folder.console.err;
+      const Snapshot afterRink = folder.Banks();
+      ASSERT_EQ(folder.Drevbank({"delete", "pbp", "10"}), 0) << folder.console.err;
+      ASSERT_EQ(folder.Drevbank({"replace", "pbp", "20", "other"}), 0) << folder.console.err;
+      ASSERT_EQ(folder.Drevbank(unkept), 0) << folder.console.err;
+      const std::string command = "drevbank delete pbp 3 --no-history";
+
+      const Snapshot before = folder.All();
+      EXPECT_EQ(folder.Drevbank({"undo"}), 2);
+      EXPECT_EQ(folder.console.err,
+                "drevbank: " + PbpContainerOf(version) +
+                    " was changed after 'drevbank replace pbp 20 other' by '" + command +
+                    "', which kept no state in the history, and undo would lose that change; "
+                    "nothing was done (drevbank history drop takes state 3 out, so that the "
+                    "states under it can be undone)" +
+                    nl);
+      EXPECT_EQ(folder.All(), before);
+
+      // More than there are, and a dry run: nothing goes.
+      EXPECT_EQ(folder.Drevbank({"history", "drop", "4"}), 2);
+      EXPECT_EQ(folder.console.err,
+                "drevbank: the history holds 3 states, not 4; nothing was dropped" + nl);
+      ASSERT_EQ(folder.Drevbank({"history", "drop", "2", "--dry-run"}), 0) << folder.console.err;
+      const std::vector<HistoryState> states = ReadHistory(folder.files);
+      ASSERT_EQ(states.size(), 3u);
+      EXPECT_EQ(folder.console.out, "would drop state 3: drevbank replace pbp 20 other (" +
+                                        states[0].time + ", " + PbpContainerOf(version) + ")" + nl +
+                                        "would drop state 2: drevbank delete pbp 10 (" +
+                                        states[1].time + ", " + PbpContainerOf(version) + ")" + nl +
+                                        "dry run: nothing was changed" + nl);
+      EXPECT_EQ(folder.All(), before);
+
+      // The two pbp states go (undo could not reach past them); the rink state undoes.
+      ASSERT_EQ(folder.Drevbank({"history", "drop", "2"}), 0) << folder.console.err;
+      EXPECT_NE(folder.console.out.find("2 states taken out of drevbank.history; undo can no "
+                                        "longer take back those changes" +
+                                        nl),
+                std::string::npos)
+          << folder.console.out;
+      EXPECT_EQ(folder.States(), 1u);
+      const Snapshot dropped = folder.Banks();
+      ASSERT_EQ(folder.Drevbank({"undo"}), 0) << folder.console.err;
+      // Exactly the rink change's files are as they were first.
+      Snapshot expected = dropped;
+      for (const auto& [path, content] : afterRink) {
+        if (content != first.at(path)) expected[path] = first.at(path);
+      }
+      EXPECT_NE(expected, dropped);
+      EXPECT_EQ(folder.Banks(), expected);
+      EXPECT_EQ(folder.Drevbank({"history", "drop"}), 2);
+      EXPECT_EQ(folder.console.err,
+                "drevbank: there is no state to drop: the history is empty" + nl);
     }
   }
 }
@@ -356,12 +423,15 @@ TEST(History, EachStateCountsWhatItAloneKeepsAndTheHistoryItsTotal) {
 }
 
 TEST(History, ACompactionsStateGoesFirstOnceItIsNotTheNewest) {
-  auto states = [](std::string kinds) {  // newest first: c a compaction, . any other change
+  // Newest first: c a compaction, g a compaction of the command that kept the state before
+  // it too (one compaction of every bank), . any other change.
+  auto states = [](std::string kinds) {
     std::vector<HistoryState> list;
     for (std::size_t i = 0; i < kinds.size(); ++i) {
       HistoryState state;
       state.number = static_cast<unsigned>(kinds.size() - i);
-      if (kinds[i] == 'c') state.compacted = BankLength{"pbp\\audpbpe.big", 10, 5};
+      if (kinds[i] != '.') state.compacted = BankLength{"pbp\\audpbpe.big", 10, 5};
+      if (kinds[i] == 'g') state.group = state.number - 1;
       list.push_back(state);
     }
     return list;
@@ -375,6 +445,9 @@ TEST(History, ACompactionsStateGoesFirstOnceItIsNotTheNewest) {
       {".c..", 20, {1, 2, 3}},  // the next change: it goes, with what only it could reach
       {"..c", 20, {1}},        {"....", 3, {1}},  // no compaction: the oldest beyond the depth
       {".c", 1, {1}},          {"", 20, {}},
+      {"gc..", 20, {}},         // one command's states stay together while newest
+      {"gc", 1, {}},            // even beyond the depth
+      {".gc.", 20, {1, 2, 3}},  // and go together at the next change
   };
   for (const auto& c : cases) {
     EXPECT_EQ(StatesToPrune(states(c.kinds), c.depth), c.pruned) << c.kinds;

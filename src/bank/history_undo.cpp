@@ -116,6 +116,17 @@ void CheckUndoable(platform::FileSystem& files, platform::FileStream& container,
                      Sha256Of(container, state.madeContent->size) == state.madeContent->sha256);
   if (made) return;
   undone.finishing = AlreadyRestored(files, container, identity, state);
+  // A change drevbank made without history is named: the states under it stay out of reach
+  // until the newest is dropped.
+  const std::optional<std::string> unkept =
+      undone.finishing || !identity ? std::nullopt : UnkeptChange(files, *identity);
+  if (unkept) {
+    throw Refusal(shown + " was changed after " + change + " by " + Quoted(*unkept) +
+                  ", which kept no state in the history, and undo would lose that change; "
+                  "nothing was done (drevbank history drop takes state " +
+                  std::to_string(state.number) +
+                  " out, so that the states under it can be undone)");
+  }
   if (!undone.finishing && state.madeContent) {
     throw Refusal(shown + " no longer holds the bytes that " + change +
                   " left in it: it was changed after that (by drevmark or another program), "
@@ -258,6 +269,33 @@ Undone UndoNewest(platform::FileSystem& files, bool dryRun) {
                               " could not be removed from the history" + std::string(kFinishAgain));
   }
   return undone;
+}
+
+std::vector<Undone> UndoNewestCommand(platform::FileSystem& files, bool dryRun) {
+  std::vector<Undone> undone = {UndoNewest(files, dryRun)};
+  const unsigned group = undone.front().state.group.value_or(undone.front().state.number);
+  auto ofGroup = [&](const HistoryState& state) {
+    return state.number == group || state.group == group;
+  };
+  if (dryRun) {
+    for (const HistoryState& state : ReadHistory(files)) {
+      if (state.number < undone.front().state.number && ofGroup(state)) undone.push_back({state});
+    }
+    return undone;
+  }
+  for (;;) {
+    const std::vector<HistoryState> states = ReadHistory(files);
+    if (states.empty() || !ofGroup(states.front())) return undone;
+    try {
+      undone.push_back(UndoNewest(files, false));
+    } catch (const platform::ToolError& error) {
+      throw platform::Failure(
+          "HistoryError", "took back state " + std::to_string(undone.back().state.number) + " of " +
+                              Quoted(undone.front().state.command) + ", but not the state " +
+                              std::to_string(states.front().number) +
+                              " that command also kept: " + error.what());
+    }
+  }
 }
 
 }  // namespace bank

@@ -5,6 +5,8 @@
 /// next one, which finds the container restored already.
 #pragma once
 
+#include <vector>
+
 #include "bank/history_record.h"
 #include "platform/file_system.h"
 
@@ -25,5 +27,10 @@ struct Undone {
 /// them: a copied game folder undoes as well); a state recorded without the bytes' hash asks
 /// for the very file the change made. With `dryRun` only checks that it can.
 Undone UndoNewest(platform::FileSystem& files, bool dryRun);
+
+/// Takes back the newest command: its newest state, then the others it kept (one command that
+/// changed several banks; see `HistoryState::group`), newest first. With `dryRun` checks the
+/// newest and lists the others. A failure after the first names what was taken back.
+std::vector<Undone> UndoNewestCommand(platform::FileSystem& files, bool dryRun);
 
 }  // namespace bank

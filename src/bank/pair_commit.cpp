@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "bank/history_store.h"
 #include "bank/working_copy.h"
 #include "platform/failure.h"
 #include "platform/path_text.h"
@@ -43,7 +44,7 @@ std::string ReadText(platform::FileSystem& files, std::string_view path) {
 
 }  // namespace
 
-std::string IntentText(const std::vector<PairFile>& files) {
+std::string IntentText(const std::vector<PairFile>& files, std::optional<unsigned> state) {
   std::string text = std::string(kIntentHead) + "\n";
   for (const PairFile& file : files) {
     text += "file " + file.working + "\n";
@@ -54,6 +55,7 @@ std::string IntentText(const std::vector<PairFile>& files) {
               std::to_string(file.identity->second) + "\n";
     }
   }
+  if (state) text += "state " + std::to_string(*state) + "\n";
   return text + "end\n";
 }
 
@@ -73,8 +75,10 @@ std::optional<std::uint64_t> Number(std::string_view text) {
 
 }  // namespace
 
-std::optional<std::vector<PairFile>> ParseIntent(std::string_view text) {
+std::optional<std::vector<PairFile>> ParseIntent(std::string_view text,
+                                                 std::optional<unsigned>* state) {
   std::vector<PairFile> files;
+  std::optional<unsigned> named;
   bool head = false, end = false, pending = false;
   while (!text.empty()) {
     const std::size_t newline = text.find('\n');
@@ -110,6 +114,10 @@ std::optional<std::vector<PairFile>> ParseIntent(std::string_view text) {
       std::optional<std::uint64_t> number = Number(both.substr(space + 1));
       if (!volume || !number) return std::nullopt;
       files.back().identity = std::make_pair(*volume, *number);
+    } else if (!pending && !files.empty() && !named && StartsWith(line, "state ")) {
+      const std::optional<std::uint64_t> number = Number(line.substr(6));
+      if (!number || *number == 0 || *number > UINT32_MAX) return std::nullopt;
+      named = static_cast<unsigned>(*number);
     } else if (!pending && line == "end") {
       end = true;
     } else {
@@ -117,6 +125,7 @@ std::optional<std::vector<PairFile>> ParseIntent(std::string_view text) {
     }
   }
   if (!end || files.empty()) return std::nullopt;
+  if (state) *state = named;
   return files;
 }
 
@@ -141,7 +150,8 @@ std::optional<FoundFile> Find(platform::FileSystem& files, const std::string& pa
 
 }  // namespace
 
-void CommitPair(platform::FileSystem& files, const std::vector<PairFile>& given) {
+void CommitPair(platform::FileSystem& files, const std::vector<PairFile>& given,
+                std::optional<unsigned> state) {
   const std::string record(kIntentRecordPath);
   auto undecided = [&](const std::string& why) {
     for (const PairFile& file : given) files.Remove(file.working);
@@ -173,7 +183,7 @@ void CommitPair(platform::FileSystem& files, const std::vector<PairFile>& given)
   platform::WorkingFile intent = platform::WorkingFile::Beside(files, record, kPairWorkingPrefix);
   if (!intent) throw undecided("create " + files.DisplayForm(record));
   try {
-    const std::string text = IntentText(pair);
+    const std::string text = IntentText(pair, state);
     intent->Write(text.data(), text.size());
     if (!intent.Publish(record)) throw platform::StreamWriteError();
   } catch (const platform::Failure& failure) {
@@ -183,13 +193,16 @@ void CommitPair(platform::FileSystem& files, const std::vector<PairFile>& given)
   // Decided: from here on, whatever stops this run, the next one finishes the change.
   for (const PairFile& file : pair) {
     if (!files.Rename(file.working, file.target)) {
-      throw platform::Failure(
+      throw UnfinishedPair(
           "FileReplaceError",
           "Unable to replace " + files.DisplayForm(file.target) +
               "; the change is decided and the next run of drevbank or drevmark in "
               "this folder finishes it");
     }
   }
+  // The state goes with the change: while it is not published the record stays, and the next
+  // run publishes it.
+  if (state && !PublishPendingState(files, *state)) return;
   // A record left behind names no working file any more; the next run removes it.
   files.Remove(record);
 }
@@ -241,8 +254,9 @@ Recovery RecoverFolder(platform::FileSystem& files) {
   const std::string record(kIntentRecordPath);
   if (files.FileExists(record)) {
     std::optional<std::vector<PairFile>> pair;
+    std::optional<unsigned> state;
     try {
-      pair = ParseIntent(ReadText(files, record));
+      pair = ParseIntent(ReadText(files, record), &state);
     } catch (const platform::Failure& failure) {
       throw platform::Failure("FileOpenError", "Unable to read " + files.DisplayForm(record) +
                                                    ", which an interrupted change left (" +
@@ -255,6 +269,7 @@ Recovery RecoverFolder(platform::FileSystem& files) {
       // Never half a change: before any rename the old pair stands as it is.
       if (progress.renamed == 0) {
         for (const PairFile& file : named) files.Remove(file.working);
+        if (state) RemoveState(files, *state);
         files.Remove(record);
         throw platform::Failure(
             "FileMissingError",
@@ -274,6 +289,14 @@ Recovery RecoverFolder(platform::FileSystem& files) {
             "Unable to finish an interrupted change: " + files.DisplayForm(file.target) +
                 " cannot be replaced; nothing else was done");
       }
+    }
+    // A state whose waiting record is gone (its keeper removed it) is lost, not blocking.
+    if (state && !PublishPendingState(files, *state) &&
+        files.FileExists(StatePath(*state, ".rec"))) {
+      throw platform::Failure(
+          "FileWriteError",
+          "Unable to finish an interrupted change: the state " + std::to_string(*state) + " of " +
+              files.DisplayForm(kHistoryFolder) + " cannot be recorded; nothing else was done");
     }
     if (!files.Remove(record)) {
       throw platform::Failure("FileWriteError", "Unable to remove " + files.DisplayForm(record) +

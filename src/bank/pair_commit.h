@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/failure.h"
 #include "platform/file_system.h"
 
 namespace bank {
@@ -38,15 +39,31 @@ struct PairFile {
   friend bool operator==(const PairFile&, const PairFile&) = default;
 };
 
-/// The intent record as text, and back; none for a text that is not a whole record.
-std::string IntentText(const std::vector<PairFile>& files);
-std::optional<std::vector<PairFile>> ParseIntent(std::string_view text);
+/// The intent record as text, and back; none for a text that is not a whole record. A change
+/// that keeps a state in the history names it (`state`: the line "state N"): its record waits
+/// in the history (`N.rec`) and is published when the change is finished. Records without
+/// the line (an earlier version's, or a change without history) read as before.
+std::string IntentText(const std::vector<PairFile>& files,
+                       std::optional<unsigned> state = std::nullopt);
+std::optional<std::vector<PairFile>> ParseIntent(std::string_view text,
+                                                 std::optional<unsigned>* state = nullptr);
 
 /// Makes every working file of `pair` its target's content at once. The record is written
 /// only once every working file is there, of its length. Raises a failure when the change
-/// cannot be decided (nothing changed; the working files are removed), or when it was decided
-/// but could not be finished (the next run finishes it).
-void CommitPair(platform::FileSystem& files, const std::vector<PairFile>& pair);
+/// cannot be decided (nothing changed; the working files are removed), or an `UnfinishedPair`
+/// when it was decided but could not be finished (the next run finishes it).
+/// The failure of a change that was decided but could not be finished: the next run
+/// finishes it, so what it depends on (its history state's files) is to stay.
+class UnfinishedPair : public platform::Failure {
+ public:
+  using platform::Failure::Failure;
+};
+
+/// With `state`, the record names that state of the history, and the state's waiting record
+/// is published (see `PublishPendingState`) before the intent record is removed, so that a
+/// change decided is never left without its state.
+void CommitPair(platform::FileSystem& files, const std::vector<PairFile>& pair,
+                std::optional<unsigned> state = std::nullopt);
 
 /// What a run found and did before its own work.
 struct Recovery {
@@ -55,7 +72,8 @@ struct Recovery {
 };
 
 /// Finishes a decided change whose intent record is there (renames whichever working file
-/// is still there over its target, then removes the record), then removes the working
+/// is still there over its target, publishes the history state it names, then removes the
+/// record; a change kept as it was removes that state's files), then removes the working
 /// files in the folders the game's banks and indexes lie in that no record names and no
 /// run is using. A record that names a working file that is neither there, of its length,
 /// nor already its target's file is not finished: before any of its renames the old pair

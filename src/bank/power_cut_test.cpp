@@ -2,13 +2,15 @@
 // replace, a roster (apply) and the undo of a replace. The in-memory file system's crash
 // model gives the states a cut there may leave on disk (a seeded sample of a few hundred
 // per point); after the next run's recovery each holds the old container with the old
-// bank's bytes or the new container with the new bank's, and no working file.
+// bank's bytes or the new container with the new bank's, and no working file; a compaction
+// that stands has its state, which undo takes back.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <random>
 
 #include "bank/compaction.h"
+#include "bank/history_undo.h"
 #include "bank/pair_commit.h"
 #include "drevbank/run.h"
 #include "drevmark/run.h"
@@ -160,6 +162,24 @@ TEST(PowerCut, EveryPointLeavesTheOldPairOrTheNew) {
           if (!OldOrNew(PairOf(cut, version), before, after) || HasWorkingFile(cut)) {
             ADD_FAILURE() << "cut before operation " << point << ", sample " << sample;
             break;
+          }
+          // A compaction that stands after the cut has its state (the next run finished it
+          // with the change), and undo gives back the old pair.
+          const Pair now = PairOf(cut, version);
+          if (std::string(c.name) == "compact" && now.container == after.container) {
+            try {
+              UndoNewest(cut, false);
+            } catch (const std::exception& error) {
+              ADD_FAILURE() << "cut before operation " << point << ", sample " << sample
+                            << ": undo failed: " << error.what();
+              break;
+            }
+            const Pair undone = PairOf(cut, version);
+            if (undone.container != before.container || undone.bank != before.bank) {
+              ADD_FAILURE() << "cut before operation " << point << ", sample " << sample
+                            << ": undo did not give back the old pair";
+              break;
+            }
           }
         }
       }

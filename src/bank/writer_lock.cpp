@@ -1,5 +1,6 @@
 #include "bank/writer_lock.h"
 
+#include "bank/history_store.h"
 #include "bank/working_copy.h"
 #include "platform/failure.h"
 #include "platform/working_file.h"
@@ -21,9 +22,22 @@ std::unique_ptr<platform::FileStream> OpenLock(platform::FileSystem& files) {
   return files.Open(path, platform::Access::ReadWrite);
 }
 
+/// Removes the history's files that no record counts (kept by a run that stopped before it
+/// recorded its state, or whose change was never made), so none outlives the next writer.
+/// Best effort: a history that cannot be tidied now is tidied by the next change that keeps
+/// a state.
+void TidyAnyHistory(platform::FileSystem& files) noexcept {
+  try {
+    if (std::unique_ptr<platform::FileStream> lock = LockHistory(files, false)) TidyHistory(files);
+  } catch (...) {
+  }
+}
+
 }  // namespace
 
 FolderWriter::FolderWriter(platform::FileSystem& files)
-    : lock_(OpenLock(files)), recovery_(RecoverFolder(files)) {}
+    : lock_(OpenLock(files)), recovery_(RecoverFolder(files)) {
+  TidyAnyHistory(files);
+}
 
 }  // namespace bank

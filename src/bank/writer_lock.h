@@ -25,7 +25,8 @@ class FolderWriter {
  public:
   /// Takes the lock, waiting as the file system's busy wait says (a `FileBusy` failure when
   /// another run still holds it), then finishes an interrupted two-file change and removes
-  /// stray working files (`RecoverFolder`). A folder where the lock file cannot be made (a
+  /// stray working files (`RecoverFolder`) and the history's files that no record counts.
+  /// A folder where the lock file cannot be made (a
   /// read-only game folder) is worked on without it: no run can publish a change there.
   explicit FolderWriter(platform::FileSystem& files);
   FolderWriter(FolderWriter&&) = default;

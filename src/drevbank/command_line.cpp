@@ -45,6 +45,11 @@ std::uint16_t SoundNumber(const std::string& text) {
 
 bool Commits(Command command) { return RowOf(command).commits; }
 
+bool ChangesFolder(const Request& request) {
+  return Commits(request.command) || request.command == Command::Undo ||
+         (request.command == Command::History && request.dropCount);
+}
+
 std::string CommandLineText(const std::vector<std::string>& arguments) {
   std::string text = "drevbank";
   for (const std::string& word : arguments) {
@@ -224,7 +229,20 @@ Request ParseCommandLine(const std::vector<std::string>& arguments) {
       if (positional.size() != 1) throw UsageError("apply takes one script");
       request.script = positional[0];
       return request;
-    case Words::None:  // history, undo, serve
+    case Words::OptionalDrop: {  // history [drop [N]]
+      if (positional.empty()) {
+        if (request.dryRun) throw UsageError("--dry-run goes with 'history drop'");
+        return request;
+      }
+      if (positional[0] != "drop" || positional.size() > 2) {
+        throw UsageError("'" + word + "' takes no such arguments");
+      }
+      std::int32_t count = positional.size() == 2 ? Number(positional[1], "count") : 1;
+      if (count < 1) throw UsageError("history drop takes a count of 1 or more");
+      request.dropCount = static_cast<unsigned>(count);
+      return request;
+    }
+    case Words::None:  // undo, serve
       if (!positional.empty()) throw UsageError("'" + word + "' takes no such arguments");
       return request;
   }

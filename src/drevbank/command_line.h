@@ -58,7 +58,7 @@ struct Request {
   /// rather than from the file `sound`; `sound` then only names it in messages.
   std::shared_ptr<const std::vector<unsigned char>> wavData;
   std::string script;   // apply
-  bool dryRun = false;  // apply, undo, rename
+  bool dryRun = false;  // apply, undo, rename, compact, history drop
   bool wav = false;     // export, add, replace: WAV instead of the raw pair
   /// encode: the model sound's bank and number; add: the model's number.
   std::optional<bank::BankKind> likeBank;
@@ -71,6 +71,8 @@ struct Request {
   std::string input;       // encode: the WAV
   std::string output;      // encode: the pair to write
   bool noHistory = false;  // the committing commands
+  /// history drop [N]: how many of the newest states to take out; none for the listing.
+  std::optional<unsigned> dropCount;
   /// The command line as typed, for the history: set by the run, empty in a script line.
   std::string commandLine;
   std::optional<std::uint16_t> port;  // serve
@@ -102,6 +104,10 @@ Request ParseCommandLine(const std::vector<std::string>& arguments);
 /// Whether the command changes the game folder (and so keeps a state in the history), as
 /// the command table says.
 bool Commits(Command command);
+/// Whether the request may change the game folder, and so holds its writer lock: a
+/// committing command, an undo, or a drop of history states (their dry runs too, which
+/// check what the real run would find).
+bool ChangesFolder(const Request& request);
 
 /// The command line `drevbank` + `arguments` as one line of text: a word that is empty or
 /// holds blanks or quotes is put in double quotes, as a script line would have it.

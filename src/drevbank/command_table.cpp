@@ -91,9 +91,10 @@ constexpr CommandRow kCommands[] = {
      "Runs a script of drevmark lines and add, delete, replace and rename lines in one "
      "all-or-nothing commit.",
      "drevbank apply roster.bat --dry-run"},
-    {"history", Command::History, "[--json]",
-     Words::None, kJsonOption, false, false, History,
-     "Lists the changes drevbank keeps, newest first, and the space they keep.",
+    {"history", Command::History, "[drop [N] [--dry-run]] [--json]",
+     Words::OptionalDrop, kJsonOption | kDryRunOption, false, false, History,
+     "Lists the changes drevbank keeps, newest first, and the space they keep; drop takes "
+     "the newest N states (1 unless given) out, so that the ones under them can be undone.",
      "drevbank history"},
     {"undo", Command::Undo, "[--dry-run]",
      Words::None, kDryRunOption, false, false, Undo,

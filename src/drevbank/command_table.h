@@ -39,7 +39,8 @@ enum Option : unsigned {
 
 /// The words a command takes besides its options.
 enum class Words {
-  None,              // help, version, history, undo, serve
+  None,              // help, version, undo, serve
+  OptionalDrop,      // history: nothing, or drop [N]
   Bank,              // list
   OptionalBank,      // verify, compact
   BankNumber,        // info, play, delete

@@ -28,7 +28,7 @@ TEST(CommandTable, UsageTextIsTheOneDrevbankPrints) {
       "[--category N] [--lang e|g] [--no-history]",
       "       drevbank rename  BANK OLD NEW [--category N] [--lang e|g] [--dry-run] [--no-history]",
       "       drevbank apply   SCRIPT [--dry-run] [--no-history]",
-      "       drevbank history [--json]",
+      "       drevbank history [drop [N] [--dry-run]] [--json]",
       "       drevbank undo    [--dry-run]",
       "       drevbank compact [BANK] [--lang e|g] [--dry-run] [--no-history]",
       "       drevbank serve   [--port N] [--no-browser]",
@@ -117,6 +117,33 @@ TEST(CommandTable, EachCommandsHelpShowsItsUsageLineAndARunnableExample) {
     }
   }
   EXPECT_THROW(ParseCommandLine({"help", "frobnicate"}), UsageError);
+}
+
+TEST(CommandTable, HistoryDropTakesTheWriterLockAndItsWordsAreChecked) {
+  const struct {
+    std::vector<std::string> line;
+    bool changes;                  // holds the folder's writer lock
+    std::optional<unsigned> drop;  // none: the listing
+  } cases[] = {
+      {{"history"}, false, std::nullopt},
+      {{"history", "--json"}, false, std::nullopt},
+      {{"history", "drop"}, true, 1},
+      {{"history", "drop", "3", "--dry-run"}, true, 3},
+      {{"undo", "--dry-run"}, true, std::nullopt},
+      {{"list", "pbp"}, false, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const Request request = ParseCommandLine(c.line);
+    EXPECT_EQ(ChangesFolder(request), c.changes) << c.line.size();
+    EXPECT_EQ(request.dropCount, c.drop) << c.line.size();
+  }
+  const std::vector<std::string> refused[] = {
+      {"history", "--dry-run"}, {"history", "drop", "0"},      {"history", "drop", "two"},
+      {"history", "pop"},       {"history", "drop", "1", "2"},
+  };
+  for (const auto& line : refused) {
+    EXPECT_THROW(ParseCommandLine(line), UsageError) << line.back();
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // drevbank compact: gives back the space that replaced and deleted sounds leave in the
-// audio banks, one bank or every bank of the edition, each its own all-or-nothing change.
+// audio banks, one bank or every bank of the edition, each its own all-or-nothing change, all
+// of them kept in the history as one command's state.
 #include <cstdlib>
 
 #include "bank/bank_check.h"
@@ -22,13 +23,21 @@ void CompactRequested(const Request& request, Platform& platform, Progress& prog
   CompactionOptions options;
   options.dryRun = request.dryRun;
   options.progress = &progress;
-  if (!request.noHistory) {
-    options.historyCommand =
-        request.commandLine.empty() ? std::string("drevbank compact") : request.commandLine;
+  const std::string command =
+      request.commandLine.empty() ? std::string("drevbank compact") : request.commandLine;
+  if (request.noHistory) {
+    options.unkeptCommand = command;
+  } else {
+    options.historyCommand = command;
     options.historyBudget = HistoryBytesSetting(std::getenv("DREVBANK_HISTORY_BYTES"));
   }
   for (const BankRef& bank : BanksToCheck(edition, only)) {
     const Compaction done = CompactBank(files, edition, bank, options);
+    // One command, one state: the banks compacted after the first join its state, and undo
+    // takes them back together.
+    if (!options.historyGroup && done.history && done.history->kept) {
+      options.historyGroup = done.history->number;
+    }
     if (!done.found) {
       // Every bank of NHL 2002: an archive without a German index has no German bank.
       if (!only) continue;

@@ -1,4 +1,5 @@
-// drevbank history: the states kept in drevbank.history, newest first, as lines or as JSON.
+// drevbank history: the states kept in drevbank.history, newest first, as lines or as JSON;
+// drevbank history drop [N]: takes the newest N states out.
 #include "bank/history_store.h"
 #include "drevbank/commands.h"
 #include "drevbank/results.h"
@@ -8,18 +9,58 @@ namespace drevbank {
 using namespace bank;
 using namespace platform;
 
+namespace {
+
+/// The states' paths as users see them.
+void ShowPaths(FileSystem& files, std::vector<HistoryState>& states) {
+  for (HistoryState& state : states) {
+    state.container = files.DisplayForm(state.container);
+    for (BankLength& bank : state.banks) bank.path = files.DisplayForm(bank.path);
+    if (state.compacted) state.compacted->path = files.DisplayForm(state.compacted->path);
+  }
+}
+
+}  // namespace
+
 HistoryList ListHistory(FileSystem& files) {
   HistoryUsage usage;
   HistoryList history;
   history.states = ReadHistory(files, &usage);
   history.total = usage.total;
   history.folder = files.DisplayForm(kHistoryFolder);
-  for (HistoryState& state : history.states) {
-    state.container = files.DisplayForm(state.container);
-    for (BankLength& bank : state.banks) bank.path = files.DisplayForm(bank.path);
-    if (state.compacted) state.compacted->path = files.DisplayForm(state.compacted->path);
-  }
+  ShowPaths(files, history.states);
   return history;
+}
+
+DroppedStates DropHistoryStates(const Request& request, FileSystem& files) {
+  DroppedStates dropped;
+  dropped.dryRun = request.dryRun;
+  dropped.dropped.states = DropNewest(files, request.dropCount.value_or(1), request.dryRun);
+  dropped.dropped.folder = files.DisplayForm(kHistoryFolder);
+  ShowPaths(files, dropped.dropped.states);
+  return dropped;
+}
+
+std::string RenderJson(const DroppedStates& dropped) {
+  return "{\"dropped\":" + RenderJson(dropped.dropped) +
+         ",\"dryRun\":" + (dropped.dryRun ? "true" : "false") + "}";
+}
+
+void RenderText(const DroppedStates& dropped, Output& out) {
+  const std::vector<HistoryState>& states = dropped.dropped.states;
+  for (const HistoryState& state : states) {
+    out.Line(std::string(dropped.dryRun ? "would drop" : "dropped") + " state " +
+             std::to_string(state.number) + ": " + state.command + " (" + state.time + ", " +
+             state.container + ")");
+  }
+  const std::string count =
+      std::to_string(states.size()) + (states.size() == 1 ? " state" : " states");
+  if (dropped.dryRun) {
+    out.Line("dry run: nothing was changed");
+  } else {
+    out.Line(count + " taken out of " + dropped.dropped.folder + "; undo can no longer take back " +
+             (states.size() == 1 ? "that change" : "those changes"));
+  }
 }
 
 std::string RenderJson(const HistoryList& history) {
@@ -41,6 +82,7 @@ std::string RenderJson(const HistoryList& history) {
               ",\"before\":" + std::to_string(state.compacted->before) +
               ",\"after\":" + std::to_string(state.compacted->after) + "}";
     }
+    if (state.group) text += ",\"group\":" + std::to_string(*state.group);
     text += ",\"linked\":" + std::string(state.linked ? "true" : "false") +
             ",\"bytes\":" + std::to_string(state.bytes) + "}";
   }
@@ -60,6 +102,9 @@ void RenderText(const HistoryList& history, Output& out) {
       line += " (keeps " + state.compacted->path + " as it was before, " +
               std::to_string(state.compacted->before) + " bytes, until the next change)";
     }
+    if (state.group) {
+      line += " (with state " + std::to_string(*state.group) + ": one command, one undo)";
+    }
     out.Line(line);
   }
   out.Line(std::to_string(states.size()) + (states.size() == 1 ? " state" : " states") + ", " +
@@ -67,6 +112,10 @@ void RenderText(const HistoryList& history, Output& out) {
 }
 
 int History(const Request& request, Platform& platform, Output& out) {
+  if (request.dropCount) {
+    Render(DropHistoryStates(request, platform.files), request, out);
+    return kExitSuccess;
+  }
   Render(ListHistory(platform.files), request, out);
   return kExitSuccess;
 }

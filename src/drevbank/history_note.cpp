@@ -37,9 +37,13 @@ std::optional<std::uint64_t> HistoryBytesSetting(const char* text) {
 }
 
 void AskForHistory(FolderEdit& edit, const Request& request) {
-  if (!Commits(request.command) || request.noHistory) return;
-  edit.KeepHistory(request.commandLine.empty() ? std::string("drevbank") : request.commandLine,
-                   HistoryBytesSetting(std::getenv("DREVBANK_HISTORY_BYTES")));
+  if (!Commits(request.command)) return;
+  std::string command = request.commandLine.empty() ? std::string("drevbank") : request.commandLine;
+  if (request.noHistory) {
+    edit.NoteWithoutHistory(std::move(command));
+    return;
+  }
+  edit.KeepHistory(std::move(command), HistoryBytesSetting(std::getenv("DREVBANK_HISTORY_BYTES")));
 }
 
 void NoteKept(const std::optional<KeptState>& kept, FileSystem& files, ChangeReport& report) {

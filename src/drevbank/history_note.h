@@ -17,8 +17,8 @@ namespace drevbank {
 /// when unset or empty; a `Refusal` when it is no such number.
 std::optional<std::uint64_t> HistoryBytesSetting(const char* text);
 
-/// Asks `edit` to keep a state for `request`, unless it says --no-history, in a history of
-/// the budget DREVBANK_HISTORY_BYTES sets.
+/// Asks `edit` to keep a state for `request` in a history of the budget DREVBANK_HISTORY_BYTES
+/// sets; with --no-history, to note the change where the history keeps states it passes by.
 void AskForHistory(bank::FolderEdit& edit, const Request& request);
 
 /// Adds to `report` what keeping the state `kept` came to, after the commit: a line where

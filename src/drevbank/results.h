@@ -80,6 +80,16 @@ HistoryList ListHistory(platform::FileSystem& files);
 void RenderText(const HistoryList& history, Output& out);
 std::string RenderJson(const HistoryList& history);
 
+/// history drop: the states taken out of the history (or with --dry-run, that would be),
+/// newest first. As JSON {"dropped": the states as the history lists them, "dryRun": …}.
+struct DroppedStates {
+  HistoryList dropped;  // its total is not used
+  bool dryRun = false;
+};
+DroppedStates DropHistoryStates(const Request& request, platform::FileSystem& files);
+void RenderText(const DroppedStates& dropped, Output& out);
+std::string RenderJson(const DroppedStates& dropped);
+
 /// The banks of the game folder, one per tab of the page: on NHL 2002 the play-by-play
 /// bank per language whose index is in the archive, then rink speech.
 struct BankTabs {

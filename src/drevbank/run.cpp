@@ -84,7 +84,7 @@ int Run(const std::vector<std::string>& arguments, Platform& platform, CommandFu
     // a change of two files that an interrupted run decided; a run that only reads takes no
     // lock and changes nothing.
     std::optional<FolderWriter> writer;
-    const bool changes = Commits(request.command) || request.command == Command::Undo;
+    const bool changes = ChangesFolder(request);
     allOrNothing = changes && request.command != Command::Compact;
     if (changes) {
       writer.emplace(platform.files);

@@ -8,13 +8,14 @@ namespace drevbank {
 using namespace bank;
 using namespace platform;
 
-ChangeReport UndoNewestChange(const Request& request, FileSystem& files) {
-  const Undone undone = UndoNewest(files, request.dryRun);
+namespace {
+
+/// The lines of one state taken back (or with --dry-run, that would be).
+void NoteUndone(const Request& request, FileSystem& files, const Undone& undone,
+                std::vector<std::string>& lines) {
   const HistoryState& state = undone.state;
   const std::string container = files.DisplayForm(state.container);
   const std::string when = " (state " + std::to_string(state.number) + ", " + state.time + ")";
-  ChangeReport report;
-  std::vector<std::string>& lines = report.lines;
   if (request.dryRun) {
     lines.push_back("would take back: " + state.command + when);
     if (undone.finishing) {
@@ -30,8 +31,7 @@ ChangeReport UndoNewestChange(const Request& request, FileSystem& files) {
       lines.push_back("would restore " + files.DisplayForm(state.compacted->path) + " as it was (" +
                       std::to_string(state.compacted->before) + " bytes)");
     }
-    lines.push_back("dry run: nothing was changed");
-    return report;
+    return;
   }
   lines.push_back("took back: " + state.command + when);
   lines.push_back(undone.finishing
@@ -46,6 +46,16 @@ ChangeReport UndoNewestChange(const Request& request, FileSystem& files) {
     lines.push_back("restored " + files.DisplayForm(state.compacted->path) + " as it was (" +
                     std::to_string(state.compacted->before) + " bytes)");
   }
+}
+
+}  // namespace
+
+ChangeReport UndoNewestChange(const Request& request, FileSystem& files) {
+  ChangeReport report;
+  for (const Undone& undone : UndoNewestCommand(files, request.dryRun)) {
+    NoteUndone(request, files, undone, report.lines);
+  }
+  if (request.dryRun) report.lines.push_back("dry run: nothing was changed");
   return report;
 }
 

@@ -202,8 +202,8 @@ bool Win32FileSystem::PublishNew(std::unique_ptr<FileStream>& file, std::string_
   return Move(file, path, false);
 }
 
-bool Win32FileSystem::MoveWaiting(const std::wstring& from, const std::wstring& to, DWORD flags,
-                                  const std::string& shown) {
+bool Win32FileSystem::MoveWaiting(const std::wstring& from, const std::wstring& to,
+                                  unsigned long flags, const std::string& shown) {
   if (MoveFileExW(from.c_str(), to.c_str(), flags)) return true;
   auto inUse = [] {
     const DWORD error = GetLastError();

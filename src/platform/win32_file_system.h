@@ -41,7 +41,7 @@ class Win32FileSystem : public FileSystem {
   /// MoveFileExW with `flags`; while the target is open in another program (a reader that
   /// shares it only for reading, which a rename over it must wait for), it is tried again as
   /// the busy wait says. False when it cannot be made.
-  bool MoveWaiting(const std::wstring& from, const std::wstring& to, DWORD flags,
+  bool MoveWaiting(const std::wstring& from, const std::wstring& to, unsigned long flags,
                    const std::string& shown);
   std::string root_;
   BusyWait busyWait_;
