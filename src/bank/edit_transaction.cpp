@@ -30,6 +30,12 @@ void EditTransaction::AppendAudio(platform::FileStream& bank, platform::FileStre
   bank.CopyFrom(data, count);
 }
 
+void EditTransaction::BankMoved(const platform::FileStream* from, platform::FileStream& to) {
+  for (Append& append : appends_) {
+    if (append.bank == from) append.bank = &to;
+  }
+}
+
 void EditTransaction::WriteHeaderId(platform::FileStream& header, const unsigned char* original,
                                     std::uint16_t id) {
   auto known = std::find_if(headerIds_.begin(), headerIds_.end(),

@@ -38,6 +38,9 @@ class EditTransaction {
   /// Appends the `count` bytes of `data` from its start to the end of `bank`; `Commit`
   /// flushes the bank.
   void AppendAudio(platform::FileStream& bank, platform::FileStream& data, std::uint64_t count);
+  /// From now on the bank appended to through `from` is reached through `to` (the stream a
+  /// copy of the bank that replaced it left: on some platforms another object).
+  void BankMoved(const platform::FileStream* from, platform::FileStream& to);
   /// Writes `id` as the `HeaderId` (bytes 2 … 3) of the sound header file `header`, whose
   /// bytes there were `original` before this edit.
   void WriteHeaderId(platform::FileStream& header, const unsigned char* original, std::uint16_t id);

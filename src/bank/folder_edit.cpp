@@ -519,12 +519,14 @@ void FolderEdit::Commit() {
   for (auto& bank : banks_) {
     if (!bank->linked) continue;
     bank->stream->Flush();
+    const platform::FileStream* copy = bank->stream.get();
     if (!files_.Replace(bank->linked, bank->stream)) {
       throw platform::Failure("FileReplaceError", "Unable to replace " +
                                                       files_.DisplayForm(bank->path) +
                                                       " with its copy; nothing was changed");
     }
     bank->stream = std::move(bank->linked);
+    edit.BankMoved(copy, *bank->stream);
     bank->copied = true;
   }
   std::optional<HistoryKeeper> history;
