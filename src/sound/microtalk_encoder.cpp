@@ -26,7 +26,6 @@ constexpr double kGammaFull[2] = {0.96, 0.6};
 // speech has almost nothing.
 constexpr double kShelfHalf[2] = {0.99, 0.97};
 constexpr double kShelfFull[2] = {0.99, 0.95};
-constexpr double kMirrorPreference = 0.98;
 constexpr int kMemory = kOrder + 1;  // the weighting's memory: A(z/g1), A(z/g2), then S(z)
 // White noise added under the spectrum before the LPC: a little for the weighting, which
 // follows the spectrum closely; more for the synthesis filter, which is made smoother (about
@@ -450,6 +449,19 @@ double MicroTalkEncoder::State::EncodeSubframe(const float* signal, int s, bool 
     std::memcpy(memOut, errorOut, sizeof memOut);
     Weight(diff, target, memIn, memOut);
   }
+  // The share of the subframe's signal in the high band (5.5 to 11 kHz): what is left when
+  // each sample is interpolated from its neighbours with the decoder's half-band filter.
+  double highShare = 0;
+  {
+    double all = 0, high = 0;
+    for (int n = 0; n < kSub; ++n) {
+      const float* x = signal + first + n;
+      const double low = kC1 * (x[-1] + x[1]) - kC3 * (x[-3] + x[3]) + kC5 * (x[-5] + x[5]);
+      all += static_cast<double>(x[0]) * x[0];
+      high += (x[0] - low) * (x[0] - low);
+    }
+    highShare = all > 0 ? std::min(1.0, high / all) : 0.0;
+  }
   double energy = 0;
   for (double t : target) energy += t * t;
   const double scale = 1.0 / std::max(energy, kSub * 4.0);
@@ -540,8 +552,9 @@ double MicroTalkEncoder::State::EncodeSubframe(const float* signal, int s, bool 
     const bool zeroOther = !halfBand || (combo & 1) == 1;
     // A zero other phase leaves the low band's mirror image in the high band, whose level
     // is nearer the speech's high band than the interpolated phase's near silence; the
-    // waveform error cannot see that, so it costs 2 % less.
-    const double preference = halfBand && zeroOther ? kMirrorPreference : 1.0;
+    // waveform error cannot see that, so it costs less the more of the subframe's signal
+    // lies in the high band.
+    const double preference = halfBand && zeroOther ? 1.0 - 0.2 * highShare : 1.0;
     // Each coded value's excitation: its pulse, and at half band with interpolation its
     // share of the other phase's positions.
     int spread = 1;
