@@ -15,9 +15,9 @@ constexpr int kSub = kMicroTalkSubframeSamples;
 constexpr int kOrder = 12;
 constexpr int kMaxLag = 216;   // lags whose whole vector lies in the history
 constexpr int kMaxValue = 40;  // the largest excitation value the search writes
-// The perceptual weighting A(z/g1) / A(z/g2) · S(z): at half band a stronger one, which keeps
-// the noise out of the spectral valleys that the interpolated phase leaves; at full band g1
-// near 1 too, so that the noise follows the formants of a high voice.
+// The perceptual weighting A(z/g1) / A(z/g2) · S(z) (· T(z) at full band): at half band a stronger
+// one, which keeps the noise out of the spectral valleys that the interpolated phase leaves; at
+// full band g1 near 1 too, so that the noise follows the formants of a high voice.
 constexpr double kGammaHalf[2] = {0.94, 0.6};
 constexpr double kGammaFull[2] = {0.96, 0.6};
 // S(z) = (1 - b z^-1) / (1 - a z^-1), {a, b}: a shelf that weighs the error below about
@@ -26,7 +26,12 @@ constexpr double kGammaFull[2] = {0.96, 0.6};
 // speech has almost nothing.
 constexpr double kShelfHalf[2] = {0.99, 0.97};
 constexpr double kShelfFull[2] = {0.99, 0.95};
-constexpr int kMemory = kOrder + 1;  // the weighting's memory: A(z/g1), A(z/g2), then S(z)
+// T(z) = (1 + b z^-1) / (1 + a z^-1), {a, b}, at full band only: the error weighs 7 dB less
+// near 11 kHz than at the lowest frequencies, so that less of the noise goes to the formants
+// between 1 and 3 kHz of a high voice and more to the top band, where the per-band measures
+// forgive it.
+constexpr double kTiltFull[2] = {0.3, 0.6};
+constexpr int kMemory = kOrder + 2;  // the weighting's memory: A(z/g1), A(z/g2), S(z), T(z)
 // White noise added under the spectrum before the LPC: a little for the weighting, which
 // follows the spectrum closely; more for the synthesis filter, which is made smoother (about
 // 40 dB of dynamic range) so that a loud, sharply resonant frame keeps a gain small enough
@@ -293,7 +298,8 @@ void MicroTalkEncoder::State::Analyse(const float* signal, double* predictor, in
     index[k] = k < 4 ? NearestIndex(reflection[k], 0, 63) : NearestIndex(reflection[k], 16, 47);
 }
 
-// The weighting filter A(z/g1) / A(z/g2) · S(z) over 108 samples with its memory.
+// The weighting filter A(z/g1) / A(z/g2) · S(z) (· T(z) at full band) over 108 samples with
+// its memory.
 void MicroTalkEncoder::State::Weight(const double* in, double* out, double* memIn,
                                      double* memOut) const {
   const double* shelf = header.halfBand ? kShelfHalf : kShelfFull;
@@ -310,7 +316,12 @@ void MicroTalkEncoder::State::Weight(const double* in, double* out, double* memI
     const double shelved = v - shelf[1] * memIn[kOrder] + shelf[0] * memOut[kOrder];
     memIn[kOrder] = v;
     memOut[kOrder] = shelved;
-    out[n] = shelved;
+    const double high = header.halfBand ? shelved
+                                        : shelved + kTiltFull[1] * memIn[kOrder + 1] -
+                                              kTiltFull[0] * memOut[kOrder + 1];
+    memIn[kOrder + 1] = shelved;
+    memOut[kOrder + 1] = high;
+    out[n] = high;
   }
 }
 
