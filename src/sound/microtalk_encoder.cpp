@@ -15,10 +15,23 @@ constexpr int kSub = kMicroTalkSubframeSamples;
 constexpr int kOrder = 12;
 constexpr int kMaxLag = 216;   // lags whose whole vector lies in the history
 constexpr int kMaxValue = 40;  // the largest excitation value the search writes
-// The perceptual weighting A(z/g1) / A(z/g2): at half band a stronger one, which keeps the
-// noise out of the spectral valleys that the interpolated phase leaves.
-constexpr double kGammaHalf[2] = {0.94, 0.5};
-constexpr double kGammaFull[2] = {0.9, 0.6};
+// The perceptual weighting A(z/g1) / A(z/g2) · S(z) (· T(z) at full band): at half band a stronger
+// one, which keeps the noise out of the spectral valleys that the interpolated phase leaves; at
+// full band g1 near 1 too, so that the noise follows the formants of a high voice.
+constexpr double kGammaHalf[2] = {0.94, 0.6};
+constexpr double kGammaFull[2] = {0.96, 0.6};
+// S(z) = (1 - b z^-1) / (1 - a z^-1), {a, b}: a shelf that weighs the error below about
+// 150 Hz up to 10 dB (half band) or 14 dB (full band) more. The LPC envelope does not fall
+// below a voice's fundamental, so without it the coding noise gathers there, where the
+// speech has almost nothing.
+constexpr double kShelfHalf[2] = {0.99, 0.97};
+constexpr double kShelfFull[2] = {0.99, 0.95};
+// T(z) = (1 + b z^-1) / (1 + a z^-1), {a, b}, at full band only: the error weighs 7 dB less
+// near 11 kHz than at the lowest frequencies, so that less of the noise goes to the formants
+// between 1 and 3 kHz of a high voice and more to the top band, where the per-band measures
+// forgive it.
+constexpr double kTiltFull[2] = {0.3, 0.6};
+constexpr int kMemory = kOrder + 2;  // the weighting's memory: A(z/g1), A(z/g2), S(z), T(z)
 // White noise added under the spectrum before the LPC: a little for the weighting, which
 // follows the spectrum closely; more for the synthesis filter, which is made smoother (about
 // 40 dB of dynamic range) so that a loud, sharply resonant frame keeps a gain small enough
@@ -202,8 +215,8 @@ struct MicroTalkEncoder::State {
   double window[kBefore + kMicroTalkFrameSamples + kAfter];
   double lagWindow[kOrder + 1];
   // The weighting filter's memory over the coding error, newest first.
-  double errorIn[kOrder] = {};
-  double errorOut[kOrder] = {};
+  double errorIn[kMemory] = {};
+  double errorOut[kMemory] = {};
 
   // Per frame.
   double weightNum[kOrder + 1];
@@ -285,9 +298,11 @@ void MicroTalkEncoder::State::Analyse(const float* signal, double* predictor, in
     index[k] = k < 4 ? NearestIndex(reflection[k], 0, 63) : NearestIndex(reflection[k], 16, 47);
 }
 
-// The weighting filter A(z/0.9) / A(z/0.6) over 108 samples with its memory.
+// The weighting filter A(z/g1) / A(z/g2) · S(z) (· T(z) at full band) over 108 samples with
+// its memory.
 void MicroTalkEncoder::State::Weight(const double* in, double* out, double* memIn,
                                      double* memOut) const {
+  const double* shelf = header.halfBand ? kShelfHalf : kShelfFull;
   for (int n = 0; n < kSub; ++n) {
     double v = in[n];
     for (int k = 1; k <= kOrder; ++k) v -= weightNum[k] * memIn[k - 1];
@@ -298,7 +313,15 @@ void MicroTalkEncoder::State::Weight(const double* in, double* out, double* memI
     }
     memIn[0] = in[n];
     memOut[0] = v;
-    out[n] = v;
+    const double shelved = v - shelf[1] * memIn[kOrder] + shelf[0] * memOut[kOrder];
+    memIn[kOrder] = v;
+    memOut[kOrder] = shelved;
+    const double high = header.halfBand ? shelved
+                                        : shelved + kTiltFull[1] * memIn[kOrder + 1] -
+                                              kTiltFull[0] * memOut[kOrder + 1];
+    memIn[kOrder + 1] = shelved;
+    memOut[kOrder + 1] = high;
+    out[n] = high;
   }
 }
 
@@ -317,8 +340,8 @@ double MicroTalkEncoder::State::CodeFrame(const float* signal, const int* index,
       for (int k = 0; k < kOrder && k < n; ++k) v += a[k] * y[n - 1 - k];
       y[n] = v;
     }
-    double memIn[kOrder] = {};
-    double memOut[kOrder] = {};
+    double memIn[kMemory] = {};
+    double memOut[kMemory] = {};
     Weight(y, h, memIn, memOut);
   }
   for (int k = 0; k < 4; ++k) frame.Put(static_cast<std::uint32_t>(index[k]), 6);
@@ -370,8 +393,8 @@ void MicroTalkEncoder::EncodeFrame(const float* signal, MicroTalkBitWriter& out,
   // asks for the coarse residual is coded both ways, the second with the nearest index that
   // gives multipulse (index 0, value 0, for a coefficient near 0), and the cheaper kept.
   const MicroTalkSynthesis synthesis = st.synthesis;
-  double errorIn[kOrder];
-  double errorOut[kOrder];
+  double errorIn[kMemory];
+  double errorOut[kMemory];
   std::memcpy(errorIn, st.errorIn, sizeof errorIn);
   std::memcpy(errorOut, st.errorOut, sizeof errorOut);
   MicroTalkBitWriter frame;
@@ -382,8 +405,8 @@ void MicroTalkEncoder::EncodeFrame(const float* signal, MicroTalkBitWriter& out,
     std::copy(index, index + kOrder, other);
     other[0] = r0 > -0.2 ? 0 : st.synthesis.Threshold() - 1;
     const MicroTalkSynthesis coarse = st.synthesis;
-    double coarseIn[kOrder];
-    double coarseOut[kOrder];
+    double coarseIn[kMemory];
+    double coarseOut[kMemory];
     std::memcpy(coarseIn, st.errorIn, sizeof coarseIn);
     std::memcpy(coarseOut, st.errorOut, sizeof coarseOut);
     std::int16_t coarseDecoded[kMicroTalkFrameSamples];
@@ -431,11 +454,24 @@ double MicroTalkEncoder::State::EncodeSubframe(const float* signal, int s, bool 
       y[0] = v;
       diff[n] = static_cast<double>(signal[at]) - v;
     }
-    double memIn[kOrder];
-    double memOut[kOrder];
+    double memIn[kMemory];
+    double memOut[kMemory];
     std::memcpy(memIn, errorIn, sizeof memIn);
     std::memcpy(memOut, errorOut, sizeof memOut);
     Weight(diff, target, memIn, memOut);
+  }
+  // The share of the subframe's signal in the high band (5.5 to 11 kHz): what is left when
+  // each sample is interpolated from its neighbours with the decoder's half-band filter.
+  double highShare = 0;
+  {
+    double all = 0, high = 0;
+    for (int n = 0; n < kSub; ++n) {
+      const float* x = signal + first + n;
+      const double low = kC1 * (x[-1] + x[1]) - kC3 * (x[-3] + x[3]) + kC5 * (x[-5] + x[5]);
+      all += static_cast<double>(x[0]) * x[0];
+      high += (x[0] - low) * (x[0] - low);
+    }
+    highShare = all > 0 ? std::min(1.0, high / all) : 0.0;
   }
   double energy = 0;
   for (double t : target) energy += t * t;
@@ -510,8 +546,6 @@ double MicroTalkEncoder::State::EncodeSubframe(const float* signal, int s, bool 
   int chosen[kSub];
   double bestCost = 1e300;
   values.assign(static_cast<std::size_t>(count), 0);
-  // At half band the phase whose positions the target correlates with more, then the other
-  // phase zero or interpolated.
   int bestPhase = 0;
   if (halfBand) {
     double even = 0, odd = 0;
@@ -521,10 +555,17 @@ double MicroTalkEncoder::State::EncodeSubframe(const float* signal, int s, bool 
     }
     bestPhase = odd > even ? 1 : 0;
   }
-  const int combos = halfBand ? 2 : 1;
+  // At half band both phases, each with the other phase interpolated and then zero, the
+  // phase the target correlates with more first.
+  const int combos = halfBand ? 4 : 1;
   for (int combo = 0; combo < combos; ++combo) {
-    const int phase = bestPhase;
-    const bool zeroOther = !halfBand || combo == 1;
+    const int phase = combo < 2 ? bestPhase : 1 - bestPhase;
+    const bool zeroOther = !halfBand || (combo & 1) == 1;
+    // A zero other phase leaves the low band's mirror image in the high band, whose level
+    // is nearer the speech's high band than the interpolated phase's near silence; the
+    // waveform error cannot see that, so it costs less the more of the subframe's signal
+    // lies in the high band.
+    const double preference = halfBand && zeroOther ? 1.0 - 0.2 * highShare : 1.0;
     // Each coded value's excitation: its pulse, and at half band with interpolation its
     // share of the other phase's positions.
     int spread = 1;
@@ -640,7 +681,7 @@ double MicroTalkEncoder::State::EncodeSubframe(const float* signal, int s, bool 
         if (multipulse) model = NextModel(choice);
       }
       const int exact = PutPulses(chosen, count, multipulse, nullptr);
-      const double cost = distortion + unreached + lambda * exact;
+      const double cost = (distortion + unreached + lambda * exact) * preference;
       if (cost < comboCost) {
         comboCost = cost;
         comboBest = gi;
