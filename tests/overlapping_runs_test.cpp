@@ -26,12 +26,17 @@ struct Racer {
   const char* bank = "pbp";
   std::vector<int> adds;     // numbers in the bank once it succeeded
   std::vector<int> deletes;  // numbers gone once it succeeded
+  /// What it did depends on the order the runs took (an undo takes back whichever change is
+  /// newest): the round's undo walk checks it.
+  bool orderDependent = false;
 };
 
 struct Scenario {
   const char* name;
   int version;
   std::vector<Racer> racers;
+  /// A change kept in the history before the round (for an undo to take back).
+  std::vector<std::string> before = {};
 };
 
 /// The numbers a bank lists.
@@ -72,6 +77,9 @@ void RunRound(const Scenario& scenario, int round) {
   const std::string script = ImportScript(7100, 30);
   WriteFile(folder.path() / "script.txt", Bytes(script.begin(), script.end()));
   const std::map<std::string, Bytes> start = Banks(game);
+  if (!scenario.before.empty()) {
+    ASSERT_EQ(RunBank(folder.path(), scenario.before).exitCode, 0);
+  }
   const std::set<int> pbpBefore = Numbers(folder.path(), "pbp");
   const std::set<int> rinkBefore = Numbers(folder.path(), "rink");
 
@@ -99,7 +107,7 @@ void RunRound(const Scenario& scenario, int round) {
   }
 
   std::set<int> pbpExpected = pbpBefore, rinkExpected = rinkBefore;
-  bool drevmarkChanged = false;
+  bool drevmarkChanged = false, orderDependent = false;
   for (std::size_t i = 0; i < scenario.racers.size(); ++i) {
     const Racer& racer = scenario.racers[i];
     SCOPED_TRACE(racer.command[0] + ": " + outputs[i]);
@@ -110,12 +118,15 @@ void RunRound(const Scenario& scenario, int round) {
     EXPECT_TRUE(codes[i] == 0 || codes[i] == 1) << codes[i];
     if (codes[i] != 0) continue;
     drevmarkChanged = drevmarkChanged || racer.drevmark;
+    orderDependent = orderDependent || racer.orderDependent;
     std::set<int>& expected = std::string(racer.bank) == "pbp" ? pbpExpected : rinkExpected;
     for (int n : racer.adds) expected.insert(n);
     for (int n : racer.deletes) expected.erase(n);
   }
-  EXPECT_EQ(Numbers(folder.path(), "pbp"), pbpExpected);
-  EXPECT_EQ(Numbers(folder.path(), "rink"), rinkExpected);
+  if (!orderDependent) {
+    EXPECT_EQ(Numbers(folder.path(), "pbp"), pbpExpected);
+    EXPECT_EQ(Numbers(folder.path(), "rink"), rinkExpected);
+  }
   ToolResult verify = RunBank(folder.path(), {"verify"});
   EXPECT_EQ(verify.exitCode, 0) << verify.out << verify.err;
   EXPECT_NE(verify.out.find(": 0 errors, 0 warnings"), std::string::npos) << verify.out;
@@ -153,6 +164,7 @@ TEST(OverlappingRuns, NoChangeIsLostAndEveryStateCanBeTakenBack) {
   const Racer compact{{"compact", "pbp"}, false, "pbp", {}, {}};
   const Racer list{{"list", "pbp"}, false, "pbp", {}, {}};
   const Racer drevmarkAdd{{"-pbp", "-add", "snd", "7004"}, true, "pbp", {7004}, {}};
+  const Racer undo{{"undo"}, false, "pbp", {}, {}, true};
   const Scenario scenarios[] = {
       {"two adds into one bank", 2003, {addPbp, addPbp2}},
       {"two adds into one archive", 2002, {addPbp, addPbp2}},
@@ -163,6 +175,8 @@ TEST(OverlappingRuns, NoChangeIsLostAndEveryStateCanBeTakenBack) {
       {"a compaction beside a read", 2003, {compact, list, list}},
       {"a compaction beside drevmark", 2003, {compact, drevmarkAdd}},
       {"three changes at once", 2002, {replacePbp, deletePbp, addRink}},
+      {"an undo beside a change", 2003, {undo, addPbp}, {"delete", "pbp", "3"}},
+      {"an undo beside a script", 2002, {undo, script}, {"delete", "pbp", "3"}},
   };
   for (const Scenario& scenario : scenarios) {
     for (int round = 0; round < (UnderWine() ? 2 : 6); ++round) RunRound(scenario, round);

@@ -565,6 +565,37 @@ TEST(Serve, AFileAnotherProgramHoldsIs409Busy) {
   EXPECT_EQ(server.Post("/api/sound/pbp/900/delete?category=3").status, 200);
 }
 
+// A change from the page while a console runs a script on the same bank: the one waits for
+// the other's writer lock, and both changes are in the folder afterwards.
+TEST(Serve, AChangeFromThePageAndAScriptFromAConsoleBothHold) {
+  for (int round = 0; round < (UnderWine() ? 1 : 4); ++round) {
+    SCOPED_TRACE(round);
+    TempFolder folder;
+    Game game(folder.path(), 2003);
+    game.Write();
+    std::string script;
+    for (int n = 7100; n < 7130; ++n) script += "-pbp -add snd " + std::to_string(n) + "\n";
+    WriteFile(folder.path() / "script.txt", Bytes(script.begin(), script.end()));
+    Server server(folder.path(), {"--wait", "60"});
+    ToolResult console;
+    std::thread apply([&] {
+      console = RunBank(folder.path(), {"apply", "script.txt", "--wait", "60"});
+    });
+    Reply reply = server.Post("/api/sound/pbp/10/delete?category=1");
+    apply.join();
+    EXPECT_EQ(reply.status, 200) << reply.body;
+    EXPECT_EQ(console.exitCode, 0) << console.err;
+    const std::string listed = RunBank(folder.path(), {"list", "pbp", "--json"}).out;
+    EXPECT_EQ(listed.find("\"number\":10,"), std::string::npos) << "the page's delete was lost";
+    for (int n = 7100; n < 7130; ++n) {
+      EXPECT_NE(listed.find("\"number\":" + std::to_string(n) + ","), std::string::npos)
+          << "the script's import of " << n << " was lost";
+    }
+    const ToolResult verify = RunBank(folder.path(), {"verify"});
+    EXPECT_NE(verify.out.find(": 0 errors, 0 warnings"), std::string::npos) << verify.out;
+  }
+}
+
 TEST(Serve, AnswersOnlyItsOwnPageWithTheTokenAndChangesOnlyByPost) {
   TempFolder folder;
   Game game(folder.path(), 2003);
