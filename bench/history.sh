@@ -101,8 +101,7 @@ states=$(cd "$scratch/full" && "$bank" history | wc -l)
 
 calls() {
   fresh
-  (cd "$scratch/run" && strace -f -c -o "$scratch/sc" "$@" >/dev/null </dev/null)
-  awk '/ total$/ {print $(NF-2)}' "$scratch/sc"
+  syscalls_in "$scratch/run" "$scratch/sc" "$@"
 }
 
 w=$(printf '%s\n' "${with[@]}" | median)

@@ -9,3 +9,10 @@ seconds_in() {
   (cd "$dir" && "$@" >/dev/null 2>&1 </dev/null)
   awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN {printf "%.3f\n", b - a}'
 }
+# How many system calls a command makes, run in the folder $1 under strace (summary in $2).
+syscalls_in() {
+  local dir=$1 log=$2
+  shift 2
+  (cd "$dir" && strace -f -c -o "$log" "$@" >/dev/null </dev/null)
+  awk '/ total$/ {print $(NF-2)}' "$log"
+}

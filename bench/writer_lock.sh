@@ -60,8 +60,7 @@ done
 
 calls() {
   fresh
-  (cd "$scratch/run" && strace -f -c -o "$scratch/sc" "$@" >/dev/null </dev/null)
-  awk '/ total$/ {print $(NF-2)}' "$scratch/sc"
+  syscalls_in "$scratch/run" "$scratch/sc" "$@"
 }
 
 l=$(printf '%s\n' "${locked[@]}" | median)
