@@ -80,6 +80,6 @@ microtalk_seed random-v1-mt10 '\x05' 4 8 >"$corpus/microtalk/random-v1"
 microtalk_seed random-v2-pcmframes '\x06' 3 8 >"$corpus/microtalk/random-v2"
 # The encoder: variant, budget, rate (22050), level, 4,096 samples of speech.
 for kind in '\x00' '\x01'; do
-  { printf "$kind"'\x40\x01\xe2\x36\x00\x00\x10'; tail -c +45 tests/fixtures/microtalk/speech-v1-mt10.wav | head -c 8192; } \
+  { printf "$kind"'\x40\x01\xe2\x36\x00\x00\x10'; head -c $((44 + 8192)) tests/fixtures/microtalk/speech-v1-mt10.wav | tail -c +45; } \
     >"$corpus/microtalk_encode/speech-$([ "$kind" = '\x00' ] && echo 10 || echo 5)"
 done
