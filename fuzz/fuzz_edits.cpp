@@ -24,12 +24,18 @@ struct Folder {
     Platform platform{console, files, EmptyRegistry()};
     return words[0][0] == '-' ? drevmark::Run(words, platform) : drevbank::Run(words, platform);
   }
-  /// The folder's files but for the history, whose records differ between a script and its
-  /// lines run one by one (one state against one a line).
+  /// The folder's game files: not the history, whose records differ between a script and its
+  /// lines run one by one (one state against one a line), nor the writer lock, which the first
+  /// run that may change the folder makes, nor the sound pairs given to the edits, into whose
+  /// `.hdr` drevmark writes the new number where drevbank's script never writes.
   std::map<std::string, std::vector<unsigned char>> Files() const {
     std::map<std::string, std::vector<unsigned char>> all;
     for (const auto& [path, content] : files.Files()) {
-      if (path.rfind("drevbank.history", 0) != 0) all[path] = *content;
+      const bool input =
+          path.find('/') == std::string::npos && (path.ends_with(".hdr") || path.ends_with(".dat"));
+      if (path.rfind("drevbank.history", 0) != 0 && path != "drevbank.lock" && !input) {
+        all[path] = *content;
+      }
     }
     return all;
   }
