@@ -178,16 +178,9 @@ FolderEdit::Bank& FolderEdit::AudioBank(const std::string& path) {
   bank->path = path;
   bank->stream = files_.Open(path, platform::Access::ReadWrite);
   bank->before = bank->size = bank->stream->Size();
-  if (std::optional<platform::FileIdentity> identity = files_.Identify(*bank->stream);
-      identity && identity->links > 1) {
+  if (HasOtherNames(files_, *bank->stream)) {
     platform::WorkingFile copy =
-        platform::WorkingFile::BesideOpen(files_, *bank->stream, kWorkingCopyPrefix);
-    if (!copy) {
-      throw platform::Failure("FileCreateError", "Unable to create a working copy of " +
-                                                     files_.DisplayForm(path) + " in its folder");
-    }
-    bank->stream->Seek(0, platform::SeekOrigin::Begin);
-    copy->CopyFrom(*bank->stream, bank->before);
+        CopyBeside(files_, *bank->stream, bank->before, files_.DisplayForm(path));
     bank->linked = std::move(bank->stream);
     bank->stream = copy.Take();
   }

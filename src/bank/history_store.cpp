@@ -261,13 +261,19 @@ bool RemoveState(platform::FileSystem& files, unsigned number) {
   return true;
 }
 
-std::vector<HistoryState> DropNewest(platform::FileSystem& files, unsigned count, bool dryRun) {
-  const char* empty = "there is no state to drop: the history is empty";
-  std::unique_ptr<platform::FileStream> lock = LockHistory(files, false);
-  if (!lock) throw Refusal(empty);
+HeldHistory HoldHistory(platform::FileSystem& files, bool dryRun, const std::string& empty) {
+  HeldHistory held;
+  held.lock = LockHistory(files, false);
+  if (!held.lock) throw Refusal(empty);
   if (!dryRun) TidyHistory(files);
-  std::vector<HistoryState> states = ReadLockedHistory(files);
-  if (states.empty()) throw Refusal(empty);
+  held.states = ReadLockedHistory(files);
+  if (held.states.empty()) throw Refusal(empty);
+  return held;
+}
+
+std::vector<HistoryState> DropNewest(platform::FileSystem& files, unsigned count, bool dryRun) {
+  HeldHistory held = HoldHistory(files, dryRun, "there is no state to drop: the history is empty");
+  std::vector<HistoryState>& states = held.states;
   if (count > states.size()) {
     throw Refusal("the history holds " + std::to_string(states.size()) +
                   (states.size() == 1 ? " state" : " states") + ", not " + std::to_string(count) +

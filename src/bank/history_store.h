@@ -94,6 +94,15 @@ HistoryListing TidyHistory(platform::FileSystem& files);
 /// be read is a failure.
 std::vector<HistoryState> ReadLockedHistory(platform::FileSystem& files);
 
+/// The history held for a change of it (undo, drop): its lock, and its states newest first
+/// once the files no record counts are removed (not for a dry run). Refuses with `empty`
+/// where there is no state.
+struct HeldHistory {
+  std::unique_ptr<platform::FileStream> lock;
+  std::vector<HistoryState> states;
+};
+HeldHistory HoldHistory(platform::FileSystem& files, bool dryRun, const std::string& empty);
+
 /// Writes a state's record: beside, then renamed into place (over the old one, if any).
 void WriteRecord(platform::FileSystem& files, const HistoryState& state);
 /// A state whose change is a two-file commit (a compaction) gets its record before the

@@ -200,16 +200,12 @@ void FollowRestoredCopy(platform::FileSystem& files, platform::FileStream& conta
 /// it, so that the other name keeps its file.
 void CutBack(platform::FileSystem& files, std::unique_ptr<platform::FileStream>& bank,
              std::uint64_t size) {
-  std::optional<platform::FileIdentity> identity = files.Identify(*bank);
-  if (!identity || identity->links <= 1) {
+  if (!HasOtherNames(files, *bank)) {
     bank->SetSize(size);
     bank->Flush();
     return;
   }
-  platform::WorkingFile copy = platform::WorkingFile::BesideOpen(files, *bank, kWorkingCopyPrefix);
-  if (!copy) throw platform::Failure("FileCreateError", "no copy could be made beside it");
-  bank->Seek(0, platform::SeekOrigin::Begin);
-  copy->CopyFrom(*bank, size);
+  platform::WorkingFile copy = CopyBeside(files, *bank, size, files.DisplayForm(bank->Name()));
   if (!copy.Replace(bank))
     throw platform::Failure("FileReplaceError", "its copy could not replace it");
 }
@@ -217,12 +213,8 @@ void CutBack(platform::FileSystem& files, std::unique_ptr<platform::FileStream>&
 }  // namespace
 
 Undone UndoNewest(platform::FileSystem& files, bool dryRun) {
-  const char* nothing = "there is no change to undo: the history is empty";
-  std::unique_ptr<platform::FileStream> lock = LockHistory(files, false);
-  if (!lock) throw Refusal(nothing);
-  if (!dryRun) TidyHistory(files);
-  std::vector<HistoryState> states = ReadLockedHistory(files);
-  if (states.empty()) throw Refusal(nothing);
+  HeldHistory held = HoldHistory(files, dryRun, "there is no change to undo: the history is empty");
+  std::vector<HistoryState>& states = held.states;
   Undone undone;
   undone.state = states.front();
   const HistoryState& state = undone.state;

@@ -5,7 +5,9 @@
 /// a `WorkingFile`.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/file_system.h"
 #include "platform/working_file.h"
@@ -13,6 +15,14 @@
 namespace bank {
 
 inline constexpr std::string_view kWorkingCopyPrefix = "~pv";
+
+/// Whether the open file has another name (a hard link, as a folder copied with `cp -al`
+/// has): changed in place, it would change the other name's file too.
+bool HasOtherNames(platform::FileSystem& files, platform::FileStream& file);
+/// A working file beside `file` holding its first `count` bytes, to be changed instead of
+/// it and then put in its place; raises a failure that names `shown` when none can be made.
+platform::WorkingFile CopyBeside(platform::FileSystem& files, platform::FileStream& file,
+                                 std::uint64_t count, const std::string& shown);
 
 class WorkingCopy {
  public:
