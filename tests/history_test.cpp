@@ -244,6 +244,7 @@ TEST(DrevbankHistory, KeepsToItsByteBudgetRemovingTheOldestFirst) {
                            {"env", "DREVBANK_HISTORY_BYTES=" + step.budget});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     r = RunBank(folder.path(), {"history", "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
     std::vector<int> states;
     for (std::size_t at = 0; (at = r.out.find("\"number\":", at)) != std::string::npos; ++at) {
       states.push_back(std::stoi(r.out.substr(at + 9)));

@@ -112,7 +112,16 @@ std::vector<HistoryState> ReadStates(platform::FileSystem& files, bool required,
   for (auto it = listing.states.rbegin(); it != listing.states.rend(); ++it) {
     // A state without its kept container cannot be restored, so it is not one.
     if (!HasKind(it->second, ".txt") || !HasKind(it->second, ".old")) continue;
-    std::optional<HistoryState> state = ParseRecord(WholeFile(files, StatePath(it->first, ".txt")));
+    // A reader holds no lock: a writer may take a state out between the listing and here.
+    // A record that is gone by then is no state; one that is there and unreadable fails.
+    std::string record;
+    try {
+      record = WholeFile(files, StatePath(it->first, ".txt"));
+    } catch (const platform::Failure&) {
+      if (files.FileExists(StatePath(it->first, ".txt"))) throw;
+      continue;
+    }
+    std::optional<HistoryState> state = ParseRecord(record);
     if (!state || (state->compacted && !HasKind(it->second, ".big"))) continue;
     state->number = it->first;
     auto own = used.states.find(it->first);

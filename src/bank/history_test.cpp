@@ -283,6 +283,33 @@ TEST(History, KeepsTheNewest20StatesAndRemovesTheOldestFirst) {
   EXPECT_EQ(folder.Drevbank({"undo"}), 2);
 }
 
+/// A folder where a writer takes one state's record out just as a reader, which holds no
+/// lock, opens it after listing the history.
+class RecordTakenOut : public MemoryFileSystem {
+ public:
+  explicit RecordTakenOut(MemoryFileSystem files, std::string record)
+      : MemoryFileSystem(std::move(files)), record_(std::move(record)) {}
+  std::unique_ptr<platform::FileStream> Open(std::string_view path,
+                                             platform::Access access) override {
+    if (path == record_) Remove(record_);
+    return MemoryFileSystem::Open(path, access);
+  }
+
+ private:
+  std::string record_;
+};
+
+TEST(History, AReaderSkipsAStateTakenOutWhileItReads) {
+  Folder folder(2003);
+  for (int change = 0; change < 3; ++change) {
+    ASSERT_EQ(folder.Drevbank({"replace", "pbp", "10", change % 2 ? "snd" : "other"}), 0);
+  }
+  RecordTakenOut files(folder.files.Clone(), "drevbank.history\\2.txt");
+  std::vector<unsigned> numbers;
+  for (const HistoryState& state : ReadHistory(files)) numbers.push_back(state.number);
+  EXPECT_EQ(numbers, (std::vector<unsigned>{3, 1}));
+}
+
 TEST(History, NoHistoryKeepsNoStateAndDryRunsChangeNothing) {
   Folder folder(2002);
   ASSERT_EQ(folder.Drevbank({"replace", "pbp", "10", "snd", "--no-history"}), 0);
