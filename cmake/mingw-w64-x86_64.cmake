@@ -1,4 +1,4 @@
-# Cross build of drevmark.exe for 64-bit Windows with MinGW-w64 (Debian:
+# Cross build of drevmark.exe and drevbank.exe for 64-bit Windows with MinGW-w64 (Debian:
 # g++-mingw-w64-x86-64). Test programs run under Wine.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)

@@ -203,6 +203,7 @@ TEST(Serve, ReadsEveryEditionAsTheCommandLineDoes) {
         << banks.body;
     EXPECT_TRUE(banks.Has("{\"bank\":\"rink\",\"lang\":\"e\",\"title\":\"Rink speech\"}]}"));
     EXPECT_FALSE(banks.Has("\"lang\":\"g\"")) << "no German index in this folder";
+    EXPECT_TRUE(banks.Has(version == 2002 ? ",\"languages\":true," : ",\"languages\":false,"));
 
     struct Read {
       std::string target;

@@ -90,7 +90,7 @@ class UsageError : public platform::ToolError {
 };
 
 /// A request that this game folder can never carry out as asked (an option its edition does
-/// not have): refused like any `drevmark::Refusal` (exit code 2), and answered by the page as
+/// not have): refused like any `bank::Refusal` (exit code 2), and answered by the page as
 /// a bad request (HTTP 400): an error of the usage kind.
 class BadRequest : public bank::Refusal {
  public:
@@ -98,7 +98,7 @@ class BadRequest : public bank::Refusal {
 };
 
 /// Reads the arguments (without the program name). Raises `UsageError` for a command line
-/// outside the grammar and `drevmark::Refusal` for a sound number outside 0 … 65535.
+/// outside the grammar and `bank::Refusal` for a sound number outside 0 … 65535.
 Request ParseCommandLine(const std::vector<std::string>& arguments);
 
 /// Whether the command changes the game folder (and so keeps a state in the history), as

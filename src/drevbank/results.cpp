@@ -42,6 +42,7 @@ BankTabs FolderBanks(FileSystem& files, std::string folder) {
   BankTabs banks;
   banks.edition = edition.version;
   banks.folder = std::move(folder);
+  banks.languages = edition.HasLanguages();
   for (const BankRef& ref : edition.Banks()) {
     const BankTabs::Tab tab{ref.kind, ref.language, TabTitle(edition, ref)};
     if (ref.language == 'g') {
@@ -59,7 +60,8 @@ BankTabs FolderBanks(FileSystem& files, std::string folder) {
 
 std::string RenderJson(const BankTabs& banks) {
   std::string json = "{\"edition\":" + std::to_string(banks.edition) +
-                     ",\"folder\":" + JsonString(banks.folder) + ",\"banks\":[";
+                     ",\"folder\":" + JsonString(banks.folder) +
+                     ",\"languages\":" + (banks.languages ? "true" : "false") + ",\"banks\":[";
   for (std::size_t i = 0; i < banks.tabs.size(); ++i) {
     const BankTabs::Tab& tab = banks.tabs[i];
     json += i ? "," : "";

@@ -99,7 +99,8 @@ struct BankTabs {
     const char* title;
   };
   int edition = 0;
-  std::string folder;  // the game folder, as the page shows it
+  std::string folder;      // the game folder, as the page shows it
+  bool languages = false;  // a play-by-play bank per language: its requests name theirs
   std::vector<Tab> tabs;
 };
 BankTabs FolderBanks(platform::FileSystem& files, std::string folder);

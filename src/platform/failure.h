@@ -1,6 +1,6 @@
 /// The failures that end a run without being handled by the tool itself: a stream
 /// that cannot be opened, a read or write that moves fewer bytes than asked, a number
-/// that does not convert, a damaged game file. Each is an `Error` of its kind (I/O unless
+/// that does not convert, a damaged game file. Each is a `ToolError` of its kind (I/O unless
 /// said otherwise) and carries the name of the failure ("FileOpenError") and the code
 /// address where it was raised, which drevmark prints in its failure report.
 #pragma once

@@ -26,4 +26,7 @@ Registry& SystemRegistry();
 /// A file system whose relative paths start from `root` instead of the current folder.
 std::unique_ptr<FileSystem> NewFileSystem(std::string root);
 
+/// The current folder's full path in UTF-8, as users see it; empty when it cannot be read.
+std::string CurrentFolder();
+
 }  // namespace platform

@@ -571,4 +571,14 @@ std::unique_ptr<FileSystem> NewFileSystem(std::string root) {
   return std::make_unique<PosixFileSystem>(std::move(root));
 }
 
+std::string CurrentFolder() {
+  std::string path(256, '\0');
+  while (getcwd(path.data(), path.size()) == nullptr) {
+    if (errno != ERANGE) return {};
+    path.resize(path.size() * 2);
+  }
+  path.resize(strlen(path.c_str()));
+  return path;
+}
+
 }  // namespace platform

@@ -1,8 +1,8 @@
 /// `ToolError`, the one error type of both programs: every error that ends a run or answers
 /// a request carries one of six kinds, and the kind alone decides the exit code (here) and
-/// the page's HTTP status (in the server). The kinds: a command line or request outside the
-/// grammar (usage); a request that cannot be carried out as asked, nothing changed
-/// (refused); a file that does not hold what its own numbers announce (damaged); content
+/// the page's HTTP status (`ResponseToError`, in serve's http_api). The kinds: a command line or
+/// request outside the grammar (usage); a request that cannot be carried out as asked, nothing
+/// changed (refused); a file that does not hold what its own numbers announce (damaged); content
 /// this tool cannot read (unsupported); a file that cannot be opened, read or written (I/O);
 /// a file another program holds (busy). The exceptions of each part derive from it:
 /// `Failure` (I/O, damaged, busy), `Refusal`, the front end's usage errors and the sound

@@ -364,4 +364,14 @@ std::unique_ptr<FileSystem> NewFileSystem(std::string root) {
   return std::make_unique<Win32FileSystem>(std::move(root));
 }
 
+std::string CurrentFolder() {
+  const DWORD length = GetCurrentDirectoryW(0, nullptr);
+  if (length == 0) return {};
+  std::wstring path(length, L'\0');
+  const DWORD written = GetCurrentDirectoryW(length, path.data());
+  if (written == 0 || written >= length) return {};
+  path.resize(written);
+  return Narrow(path);
+}
+
 }  // namespace platform

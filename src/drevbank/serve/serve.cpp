@@ -3,8 +3,6 @@
 // Ctrl+C or the page's Quit.
 #include "drevbank/serve/serve.h"
 
-#include <filesystem>
-
 #include "drevbank/bank_access.h"
 #include "drevbank/run.h"
 #include "drevbank/serve/http_api.h"
@@ -20,8 +18,7 @@ using platform::Platform;
 int Serve(const Request& request, Platform& platform, Output& out) {
   // Outside a game folder there is nothing to serve: refused before a port is taken.
   drevbank::RequireEdition(platform.files);
-  const std::u8string here = std::filesystem::current_path().u8string();
-  BankApi api(platform, NewToken(), std::string(here.begin(), here.end()));
+  BankApi api(platform, NewToken(), platform::CurrentFolder());
   const std::string token = api.Token();
   ServeHttp(request.port.value_or(0), api, HttpLimits{}, [&](std::uint16_t port) {
     api.SetPort(port);

@@ -1,7 +1,7 @@
 "use strict";
 // The token the server put in the page: every request of the page carries it.
 const TOKEN = document.querySelector('meta[name="drevbank-token"]').content;
-const state = { edition: 0, banks: [], bank: null, sounds: [], shown: [], sort: { key: "number", down: false },
+const state = { edition: 0, languages: false, banks: [], bank: null, sounds: [], shown: [], sort: { key: "number", down: false },
                 selected: null, info: null, variation: 1, audioUrl: null };
 const $ = (id) => document.getElementById(id);
 const ROW = 26;
@@ -30,8 +30,8 @@ const hex16 = (v) => "0x" + v.toString(16).toUpperCase().padStart(4, "0");
 
 function bankQuery(extra) {
   const q = new URLSearchParams();
-  // Only NHL 2002 has a play-by-play bank per language.
-  if (state.bank.bank === "pbp" && state.edition === 2002) q.set("lang", state.bank.lang);
+  // Where the play-by-play bank is one per language, its requests name theirs.
+  if (state.bank.bank === "pbp" && state.languages) q.set("lang", state.bank.lang);
   for (const [k, v] of Object.entries(extra || {})) if (v !== undefined && v !== "") q.set(k, v);
   const text = q.toString();
   return text ? "?" + text : "";
@@ -43,6 +43,7 @@ async function start() {
   try {
     const banks = await json("/api/banks");
     state.edition = banks.edition;
+    state.languages = banks.languages;
     state.banks = banks.banks;
     $("where").textContent = "NHL " + banks.edition + " — " + banks.folder;
     const tabs = $("tabs");
