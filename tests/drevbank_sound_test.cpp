@@ -101,7 +101,7 @@ TEST(DrevbankSound, InfoShowsTheGroupHeaderAndEachVariation) {
                 "},\"variations\":[{\"index\":1,\"offset\":0,\"parameters\":\"4001\","
                 "\"codec\":\"pcm16\",\"version\":0,\"channels\":1,\"rate\":22050,"
                 "\"samples\":2205,\"seconds\":0.100,\"stream_bytes\":" +
-                std::to_string(stream.size()) + "}]}" + Nl());
+                std::to_string(stream.size()) + ",\"kbits\":null}]}" + Nl());
 
   // Sound 7 of category 1: three EA-XA variations, each at its unit offset.
   const auto signals = SampleSignals(3, 1);

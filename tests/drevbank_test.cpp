@@ -51,7 +51,7 @@ TEST(Drevbank, GrammarOfTheCommandLine) {
       {{"delete", "pbp"}, 2, "drevbank: wrong number of arguments for 'delete'"},
       {{"replace", "pbp", "5"}, 2, "drevbank: wrong number of arguments for 'replace'"},
       {{"apply"}, 2, "drevbank: apply takes one script"},
-      {{"apply", "a", "--json"}, 2, "drevbank: --json does not go with 'apply'"},
+      {{"serve", "--json"}, 2, "drevbank: --json does not go with 'serve'"},
       {{"apply", "missing.txt"}, 1, "drevbank: Cannot open file"},
   };
   TempFolder folder;
@@ -552,6 +552,159 @@ TEST(Drevbank, AnIncompatibleSoundIsRefusedNamingBothFormats) {
             std::string::npos)
       << r.out;
   EXPECT_EQ(ReadFile(game.PbpContainerPath()), game.PbpContainer(game.pbp));
+}
+
+}  // namespace
+
+namespace {
+
+/// The text of `key`'s value in the first JSON object of `json` that has it: a string's
+/// characters without the quotes (escapes kept), or a number, true, false or null as written.
+std::string Field(const std::string& json, const std::string& key) {
+  const std::string tag = "\"" + key + "\":";
+  const std::size_t at = json.find(tag);
+  if (at == std::string::npos) return "<missing>";
+  std::size_t from = at + tag.size();
+  if (json[from] == '"') {
+    std::size_t end = from + 1;
+    while (end < json.size() && json[end] != '"') end += json[end] == '\\' ? 2 : 1;
+    return json.substr(from + 1, end - from - 1);
+  }
+  return json.substr(from, json.find_first_of(",}]", from) - from);
+}
+
+/// Standard output as lines, each of which must be one JSON object.
+std::vector<std::string> JsonLines(const std::string& out) {
+  std::vector<std::string> lines;
+  for (std::size_t from = 0; from < out.size();) {
+    const std::size_t end = out.find(Nl(), from);
+    lines.push_back(out.substr(from, end - from));
+    from = end == std::string::npos ? out.size() : end + Nl().size();
+  }
+  for (const std::string& line : lines) {
+    EXPECT_TRUE(!line.empty() && line.front() == '{' && line.back() == '}') << line;
+  }
+  return lines;
+}
+
+/// Every change command takes --json and prints what it did as values: a report object with
+/// the changes, the history's state and the warning; apply one object a script line first.
+TEST(Drevbank, ChangeCommandsPrintWhatTheyDidAsValuesWithJson) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::pair<std::string, std::string>> fields;  // of the (first) change
+    std::string report;  // the end of the report object: dryRun .. warning
+  };
+  const Case cases[] = {
+      {{"delete", "pbp", "20", "--json"},
+       {{"kind", "delete"},
+        {"bank", "pbp"},
+        {"lang", "null"},
+        {"number", "20"},
+        {"category", "1"},
+        {"newNumber", "null"}},
+       "],\"state\":1,\"dropped\":0,\"warning\":null}"},
+      {{"replace", "rink", "30", "snd", "--json"},
+       {{"kind", "replace"},
+        {"bank", "rink"},
+        {"number", "30"},
+        {"category", "5"},
+        {"headerBytes", "24"},
+        {"input", "snd"},
+        {"codec", "null"}},
+       "],\"state\":2,\"dropped\":0,\"warning\":null}"},
+      {{"add", "pbp", "500", "snd", "--json"},
+       {{"kind", "add"}, {"number", "500"}, {"category", "1"}, {"input", "snd"}},
+       "],\"state\":3,\"dropped\":0,\"warning\":null}"},
+      {{"rename", "pbp", "5", "950", "--dry-run", "--json"},
+       {{"kind", "rename"},
+        {"number", "5"},
+        {"category", "1"},
+        {"newNumber", "950"},
+        {"newCategory", "3"},
+        {"dryRun", "true"}},
+       "],\"state\":null,\"dropped\":0,\"warning\":null}"},
+      {{"rename", "pbp", "5", "7", "--json"},
+       {{"kind", "rename"}, {"newNumber", "7"}, {"newCategory", "1"}, {"dryRun", "false"}},
+       "],\"state\":4,\"dropped\":0,\"warning\":null}"},
+      {{"undo", "--json"},
+       {{"kind", "undo"}, {"state", "4"}},
+       "],\"state\":null,\"dropped\":0,\"warning\":null}"},
+      {{"compact", "rink", "--no-history", "--json"},
+       {{"kind", "compact"}, {"bank", "rink"}, {"state", "null"}},
+       "],\"state\":null,\"dropped\":0,\"warning\":null}"},
+  };
+  TempFolder folder;
+  Game game(folder.path(), 2003);
+  game.Write();
+  for (const Case& c : cases) {
+    std::string line;
+    for (const auto& a : c.args) line += a + " ";
+    SCOPED_TRACE(line);
+    const Bytes before = ReadFile(game.PbpContainerPath());
+    ToolResult r = RunBank(folder.path(), c.args);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::vector<std::string> lines = JsonLines(r.out);
+    ASSERT_EQ(lines.size(), 1u) << r.out;
+    const std::string& json = lines[0];
+    EXPECT_EQ(json.rfind("{\"done\":\"", 0), 0u) << json;
+    const std::string changes = json.substr(json.find("\"changes\":["));
+    for (const auto& [key, value] : c.fields) {
+      EXPECT_EQ(Field(key == "dryRun" ? json : changes, key), value) << key << " in " << json;
+    }
+    EXPECT_NE(Field(changes, "text"), "") << json;
+    EXPECT_NE(json.find(c.report), std::string::npos) << json;
+    if (Field(json, "dryRun") == "true") {
+      EXPECT_EQ(ReadFile(game.PbpContainerPath()), before);
+    }
+    if (c.args[0] == "compact") {
+      // Sound 30's old data, replaced above, is what the compaction gives back.
+      const std::uint64_t after = fs::file_size(folder.path() / kRinkBank);
+      EXPECT_EQ(Field(changes, "after"), std::to_string(after));
+      EXPECT_GT(std::stoull(Field(changes, "before")), after);
+    }
+  }
+}
+
+/// apply --json: one object for each line of the script, in order (a batch file's own line
+/// too), then the report; a dry run's report says it changed nothing.
+TEST(Drevbank, ApplyWithJsonPrintsAValueForEachLineThenTheReport) {
+  TempFolder folder;
+  Game game(folder.path(), 2002);
+  game.Write();
+  const std::string script = "@echo off\r\ndelete pbp 20\r\n-pbp -ren 5 7\r\nadd pbp 500 snd\r\n";
+  WriteFile(folder.path() / "roster.bat", Bytes(script.begin(), script.end()));
+  for (bool dry : {true, false}) {
+    SCOPED_TRACE(dry ? "dry run" : "applied");
+    std::vector<std::string> args = {"apply", "roster.bat", "--json"};
+    if (dry) args.push_back("--dry-run");
+    ToolResult r = RunBank(folder.path(), args);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::vector<std::string> lines = JsonLines(r.out);
+    ASSERT_EQ(lines.size(), 5u) << r.out;
+    const std::vector<std::vector<std::pair<std::string, std::string>>> expected = {
+        {{"kind", "skip"}, {"bank", "null"}},
+        {{"kind", "delete"}, {"lang", "e"}, {"number", "20"}},
+        {{"kind", "rename"}, {"lang", "e"}, {"number", "5"}, {"newNumber", "7"}},
+        {{"kind", "add"}, {"lang", "e"}, {"number", "500"}, {"input", "snd"}},
+    };
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      for (const auto& [key, value] : expected[i]) {
+        EXPECT_EQ(Field(lines[i], key), value) << key << " in " << lines[i];
+      }
+    }
+    EXPECT_EQ(Field(lines[1], "text").rfind("line 2: ", 0), 0u) << lines[1];
+    EXPECT_EQ(Field(lines[4], "dryRun"), dry ? "true" : "false");
+    EXPECT_EQ(Field(lines[4], "state"), dry ? "null" : "1");
+  }
+  ToolResult r = RunBank(folder.path(), {"apply", "roster.bat", "--json"});
+  EXPECT_EQ(r.exitCode, 2) << "applied once already: sound 20 is gone";
+  const std::string misplaced = "delete pbp 5 --json\n";
+  WriteFile(folder.path() / "misplaced.txt", Bytes(misplaced.begin(), misplaced.end()));
+  r = RunBank(folder.path(), {"apply", "misplaced.txt"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("--json goes on the apply command, not on a line"), std::string::npos)
+      << r.err;
 }
 
 }  // namespace

@@ -56,6 +56,17 @@ TEST(MicroTalkBank, InfoListExportAndVerifyHearEveryCodec) {
                           "ea-xa               1         1  22050      24020    1.089",
                           "microtalk-5         1         1  22050      19144    0.868"})
     EXPECT_NE(r.out.find(row), std::string::npos) << row << "\n" << r.out;
+  // The JSON names each MicroTalk stream's frame rate as the text does; null for EA-XA.
+  const std::string marker = "variation 1: MicroTalk frames at ";
+  const std::size_t at = r.out.find(marker);
+  ASSERT_NE(at, std::string::npos) << r.out;
+  const std::string kbits =
+      r.out.substr(at + marker.size(), r.out.find(' ', at + marker.size()) - at - marker.size());
+  r = RunBank(folder.path(), {"info", "pbp", "16", "--category", "11", "--json"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("\"codec\":\"microtalk\",\"version\""), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(",\"kbits\":" + kbits + "}"), std::string::npos) << kbits << " " << r.out;
+  EXPECT_NE(r.out.find(",\"kbits\":null}"), std::string::npos) << r.out;
 
   r = RunBank(folder.path(), {"list", "pbp"});
   ASSERT_EQ(r.exitCode, 0) << r.err;

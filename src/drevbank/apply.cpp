@@ -30,7 +30,7 @@ std::uint16_t LineNumber(const std::string& text) {
 /// A drevmark command line in a script, checked by drevmark's rules and carried out by the
 /// engine's one path for it; what it did (`would`: would do). A line's category and numbers
 /// are checked before its files.
-std::string DrevmarkLine(FolderEdit& edit, const Edition& edition,
+ChangeValue DrevmarkLine(FolderEdit& edit, const Edition& edition,
                          const std::vector<std::string>& words, bool would) {
   const DrevmarkCommand command = ParseDrevmarkCommand(words, edition);
   CommandCategory(command, edition);
@@ -39,17 +39,34 @@ std::string DrevmarkLine(FolderEdit& edit, const Edition& edition,
   const FolderEdit::CheckedCommand checked = edit.Check(command);
   edit.Run(checked);
   const CommandCodes& codes = checked.codes;
-  if (command.rename) {
-    return std::string(would ? "would rename" : "renamed") + " sound " + std::to_string(oldId) +
-           " (" + CategoryText(codes.source) + ") to " + std::to_string(newId) + " (" +
-           CategoryText(codes.target) + ") in the " + BankName(command.bank.kind) + " bank";
+  ChangeValue change;
+  change.bank = BankWord(command.bank.kind);
+  if (edition.HasLanguages() && command.bank.kind != BankKind::RinkSpeech) {
+    change.language = command.bank.language;
   }
-  return std::string(would ? "would import " : "imported ") + command.sound + " as sound " +
-         std::to_string(newId) + " (" + CategoryText(codes.target) + ") into the " +
-         BankName(command.bank.kind) + " bank";
+  if (command.rename) {
+    change.kind = "rename";
+    change.number = oldId;
+    change.code = codes.source;
+    change.newNumber = newId;
+    change.newCode = codes.target;
+    change.text = std::string(would ? "would rename" : "renamed") + " sound " +
+                  std::to_string(oldId) + " (" + CategoryText(codes.source) + ") to " +
+                  std::to_string(newId) + " (" + CategoryText(codes.target) + ") in the " +
+                  BankName(command.bank.kind) + " bank";
+    return change;
+  }
+  change.kind = "import";
+  change.number = newId;
+  change.code = codes.target;
+  change.input = command.sound;
+  change.text = std::string(would ? "would import " : "imported ") + command.sound + " as sound " +
+                std::to_string(newId) + " (" + CategoryText(codes.target) + ") into the " +
+                BankName(command.bank.kind) + " bank";
+  return change;
 }
 
-std::string ScriptLineEdit(FolderEdit& edit, const Edition& edition, std::vector<std::string> words,
+ChangeValue ScriptLineEdit(FolderEdit& edit, const Edition& edition, std::vector<std::string> words,
                            FileSystem& files, bool dryRun) {
   std::string first = words[0];
   std::transform(first.begin(), first.end(), first.begin(),
@@ -71,8 +88,10 @@ std::string ScriptLineEdit(FolderEdit& edit, const Edition& edition, std::vector
   if (request.command != row->command) throw Refusal("--help is no line of a script");
   if (request.noHistory) throw Refusal("--no-history goes on the apply command, not on a line");
   if (request.dryRun) throw Refusal("--dry-run goes on the apply command, not on a line");
+  if (request.json) throw Refusal("--json goes on the apply command, not on a line");
   request.dryRun = dryRun;
-  return Edit(edit, edition, request, files);
+  // The script's own progress line counts its lines; a line's encoding shows none.
+  return Edit(edit, edition, request, files, platform::NoProgress());
 }
 
 }  // namespace
@@ -97,14 +116,17 @@ ScriptRun RunScript(const Request& request, Platform& platform, Progress& shown)
     if (line.skipped) {
       std::string text;
       for (const std::string& word : line.words) text += (text.empty() ? "" : " ") + word;
-      run.lines.push_back(where + (request.dryRun ? "would skip" : "skipped") +
-                          " a batch file's line: " + text);
+      ChangeValue skip;
+      skip.kind = "skip";
+      skip.text =
+          where + (request.dryRun ? "would skip" : "skipped") + " a batch file's line: " + text;
+      run.lines.push_back(std::move(skip));
       continue;
     }
     ++run.commands;
     try {
-      run.lines.push_back(where +
-                          ScriptLineEdit(*run.edit, edition, line.words, files, request.dryRun));
+      run.lines.push_back(ScriptLineEdit(*run.edit, edition, line.words, files, request.dryRun));
+      run.lines.back().text = where + run.lines.back().text;
     } catch (const Refusal& refusal) {
       throw Refusal(where + refusal.what());
     } catch (const FileBusy& busy) {
@@ -130,12 +152,18 @@ ChangeReport CommitScript(ScriptRun& run, const Request& request, FileSystem& fi
 
 int Apply(const Request& request, Platform& platform, Output& out) {
   ScriptRun run = RunScript(request, platform, out.progress());
-  for (const std::string& line : run.lines) out.Line(line);
+  // What each line did comes before the commit, so that a commit that fails still shows it;
+  // with --json a value a line.
+  for (const ChangeValue& line : run.lines) out.Line(request.json ? RenderJson(line) : line.text);
   if (request.dryRun) {
-    out.Line("dry run: " + Counted(run.commands, "command") + " checked; nothing was changed");
+    ChangeReport checked;
+    checked.dryRun = true;
+    checked.lines.push_back("dry run: " + Counted(run.commands, "command") +
+                            " checked; nothing was changed");
+    Render(checked, request, out, platform.console);
     return kExitSuccess;
   }
-  RenderText(CommitScript(run, request, platform.files), out, platform.console);
+  Render(CommitScript(run, request, platform.files), request, out, platform.console);
   return kExitSuccess;
 }
 

@@ -22,7 +22,7 @@ int Version(const Request&, Platform&, Output& out) {
 }
 
 constexpr unsigned kBankOptions = kCategoryOption | kLangOption;
-constexpr unsigned kEditOptions = kBankOptions | kNoHistoryOption;
+constexpr unsigned kEditOptions = kBankOptions | kNoHistoryOption | kJsonOption;
 constexpr unsigned kCodecOptions = kCodecOption | kBitrateOption;  // a sound from a WAV
 
 constexpr CommandRow kCommands[] = {
@@ -64,30 +64,30 @@ constexpr CommandRow kCommands[] = {
      "drevbank encode goal.wav goal --like pbp 803"},
     {"add", Command::Add,
      "BANK NUMBER SOUND [--wav] [--like NUMBER] [--codec C] [--bitrate KBITS] [--category N] "
-     "[--lang e|g] [--no-history]",
+     "[--lang e|g] [--no-history] [--json]",
      Words::BankNumberSound, kEditOptions | kWavOption | kLikeOption | kCodecOptions, true, true,
      EditCommand,
      "Imports a new sound (a .hdr/.dat pair, or with --wav a recording) as drevmark's -add "
      "does, in one commit kept in the history.",
      "drevbank add pbp 990 goal.wav --wav --like 803"},
-    {"delete", Command::Delete, "BANK NUMBER [--category N] [--lang e|g] [--no-history]",
+    {"delete", Command::Delete, "BANK NUMBER [--category N] [--lang e|g] [--no-history] [--json]",
      Words::BankNumber, kEditOptions, true, true, EditCommand,
      "Takes a sound out of the index; its audio data stays in the bank.",
      "drevbank delete pbp 77 --category 1"},
     {"replace", Command::Replace,
      "BANK NUMBER SOUND [--wav] [--codec C] [--bitrate KBITS] [--category N] [--lang e|g] "
-     "[--no-history]",
+     "[--no-history] [--json]",
      Words::BankNumberSound, kEditOptions | kWavOption | kCodecOptions, true, true, EditCommand,
      "Gives a sound new content under its number and category.",
      "drevbank replace pbp 803 goal.wav --wav"},
     {"rename", Command::Rename,
-     "BANK OLD NEW [--category N] [--lang e|g] [--dry-run] [--no-history]",
+     "BANK OLD NEW [--category N] [--lang e|g] [--dry-run] [--no-history] [--json]",
      Words::BankNumberNumber, kEditOptions | kDryRunOption, true, true, EditCommand,
      "Gives a sound a new number, with the bytes drevmark's -ren gives (across 800 it moves "
      "between categories 1 and 3), kept in the history so undo takes it back.",
      "drevbank rename pbp 512 912"},
-    {"apply", Command::Apply, "SCRIPT [--dry-run] [--no-history]",
-     Words::Script, kDryRunOption | kNoHistoryOption, true, false, Apply,
+    {"apply", Command::Apply, "SCRIPT [--dry-run] [--no-history] [--json]",
+     Words::Script, kDryRunOption | kNoHistoryOption | kJsonOption, true, false, Apply,
      "Runs a script of drevmark lines and add, delete, replace and rename lines in one "
      "all-or-nothing commit.",
      "drevbank apply roster.bat --dry-run"},
@@ -96,12 +96,12 @@ constexpr CommandRow kCommands[] = {
      "Lists the changes drevbank keeps, newest first, and the space they keep; drop takes "
      "the newest N states (1 unless given) out, so that the ones under them can be undone.",
      "drevbank history"},
-    {"undo", Command::Undo, "[--dry-run]",
-     Words::None, kDryRunOption, false, false, Undo,
+    {"undo", Command::Undo, "[--dry-run] [--json]",
+     Words::None, kDryRunOption | kJsonOption, false, false, Undo,
      "Takes back the newest change in the history.",
      "drevbank undo"},
-    {"compact", Command::Compact, "[BANK] [--lang e|g] [--dry-run] [--no-history]",
-     Words::OptionalBank, kLangOption | kDryRunOption | kNoHistoryOption, true, false, Compact,
+    {"compact", Command::Compact, "[BANK] [--lang e|g] [--dry-run] [--no-history] [--json]",
+     Words::OptionalBank, kLangOption | kDryRunOption | kNoHistoryOption | kJsonOption, true, false, Compact,
      "Gives back the space of audio data no sound refers to any more.",
      "drevbank compact pbp --dry-run"},
     {"serve", Command::Serve, "[--port N] [--no-browser]",

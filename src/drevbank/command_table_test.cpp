@@ -22,15 +22,16 @@ TEST(CommandTable, UsageTextIsTheOneDrevbankPrints) {
       "       drevbank encode  INPUT.wav OUTPUT --like BANK NUMBER [--category N] [--lang e|g] "
       "[--rate HZ] [--codec C] [--bitrate KBITS] [--force]",
       "       drevbank add     BANK NUMBER SOUND [--wav] [--like NUMBER] [--codec C] "
-      "[--bitrate KBITS] [--category N] [--lang e|g] [--no-history]",
-      "       drevbank delete  BANK NUMBER [--category N] [--lang e|g] [--no-history]",
+      "[--bitrate KBITS] [--category N] [--lang e|g] [--no-history] [--json]",
+      "       drevbank delete  BANK NUMBER [--category N] [--lang e|g] [--no-history] [--json]",
       "       drevbank replace BANK NUMBER SOUND [--wav] [--codec C] [--bitrate KBITS] "
-      "[--category N] [--lang e|g] [--no-history]",
-      "       drevbank rename  BANK OLD NEW [--category N] [--lang e|g] [--dry-run] [--no-history]",
-      "       drevbank apply   SCRIPT [--dry-run] [--no-history]",
+      "[--category N] [--lang e|g] [--no-history] [--json]",
+      "       drevbank rename  BANK OLD NEW [--category N] [--lang e|g] [--dry-run] [--no-history] "
+      "[--json]",
+      "       drevbank apply   SCRIPT [--dry-run] [--no-history] [--json]",
       "       drevbank history [drop [N] [--dry-run]] [--json]",
-      "       drevbank undo    [--dry-run]",
-      "       drevbank compact [BANK] [--lang e|g] [--dry-run] [--no-history]",
+      "       drevbank undo    [--dry-run] [--json]",
+      "       drevbank compact [BANK] [--lang e|g] [--dry-run] [--no-history] [--json]",
       "       drevbank serve   [--port N] [--no-browser]",
       "       drevbank --help | --version | help COMMAND",
       "BANK is pbp or rink; run drevbank in the game's main folder.",

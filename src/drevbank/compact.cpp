@@ -55,6 +55,16 @@ void CompactRequested(const Request& request, Platform& platform, Progress& prog
         " bytes; on disk they come free when the history drops the state that keeps the old "
         "bank";
     ChangeReport report;
+    report.dryRun = request.dryRun;
+    ChangeValue change;
+    change.kind = "compact";
+    change.bank = BankWord(bank.kind);
+    if (edition.HasLanguages() && bank.kind != BankKind::RinkSpeech)
+      change.language = bank.language;
+    change.index = IndexShown(files, edition, LocateBank(edition, bank.kind, bank.language));
+    change.audio = files.DisplayForm(done.bankPath);
+    change.before = done.before;
+    change.after = done.after;
     if (request.dryRun) {
       report.lines.push_back(
           "would compact " + sizes +
@@ -68,14 +78,17 @@ void CompactRequested(const Request& request, Platform& platform, Progress& prog
                                                   : "the bank gives back " + freed + onDisk + ")"));
       NoteKept(done.history, files, report);
     }
+    change.text = report.lines.front();
+    report.changes.push_back(std::move(change));
     each(report);
   }
 }
 
 int Compact(const Request& request, Platform& platform, Output& out) {
-  CompactRequested(request, platform, out.progress(),
-                   [&](const ChangeReport& report) { RenderText(report, out, platform.console); });
-  if (request.dryRun) out.Line("dry run: nothing was changed");
+  CompactRequested(request, platform, out.progress(), [&](const ChangeReport& report) {
+    Render(report, request, out, platform.console);
+  });
+  if (request.dryRun && !request.json) out.Line("dry run: nothing was changed");
   return kExitSuccess;
 }
 

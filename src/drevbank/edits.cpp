@@ -6,6 +6,7 @@
 #include "bank/drevmark_command.h"
 #include "bank/refusal.h"
 #include "drevbank/bank_access.h"
+#include "drevbank/command_table.h"
 #include "drevbank/commands.h"
 #include "drevbank/history_note.h"
 #include "drevbank/model_sound.h"
@@ -60,7 +61,7 @@ ModelSound AddModel(FolderEdit& edit, const BankRef& bank, const Request& reques
 /// A rename made by drevmark's own command on the batch — its category decision, its slot for
 /// the new number, the header number it writes — so the bank's bytes are those `drevmark -ren`
 /// gives. A number the category does not hold is refused first, in drevbank's words.
-std::string RenameSound(FolderEdit& edit, const Request& request, const std::string& index) {
+ChangeValue RenameSound(FolderEdit& edit, const Request& request, ChangeValue change) {
   DrevmarkCommand command;
   command.bank = {*request.bank, request.language};
   command.rename = true;
@@ -70,24 +71,35 @@ std::string RenameSound(FolderEdit& edit, const Request& request, const std::str
   const FolderEdit::CheckedCommand checked = edit.Check(command);
   FindSound(edit.Image(command.bank).Entries(), *request.number, checked.codes.source);
   edit.Run(checked);
-  return std::string(request.dryRun ? "would rename" : "renamed") + " sound " +
-         std::to_string(*request.number) + " (" + CategoryText(checked.codes.source) + ") to " +
-         std::to_string(*request.newNumber) + " (" + CategoryText(checked.codes.target) + ") in " +
-         index;
+  change.code = checked.codes.source;
+  change.newNumber = *request.newNumber;
+  change.newCode = checked.codes.target;
+  change.text = std::string(request.dryRun ? "would rename" : "renamed") + " sound " +
+                std::to_string(*request.number) + " (" + CategoryText(checked.codes.source) +
+                ") to " + std::to_string(*request.newNumber) + " (" +
+                CategoryText(checked.codes.target) + ") in " + change.index;
+  return change;
 }
 
 }  // namespace
 
 /// One edit of a batch, from a request of the command line or a line of a script; what it
 /// did, in one line.
-std::string Edit(FolderEdit& edit, const Edition& edition, const Request& request,
-                 FileSystem& files) {
+ChangeValue Edit(FolderEdit& edit, const Edition& edition, const Request& request,
+                 FileSystem& files, platform::Progress& progress) {
   CheckLanguage(edition, request.language);
   const BankRef bank{*request.bank, request.language};
   CheckRequest(edition, request, request.command == Command::Add ? nullptr : &edit.Image(bank));
   const BankFiles located = LocateBank(edition, bank.kind, bank.language);
   const std::string index = IndexShown(files, edition, located);
-  if (request.command == Command::Rename) return RenameSound(edit, request, index);
+  ChangeValue change;
+  change.kind = RowOf(request.command).name;
+  change.bank = BankWord(bank.kind);
+  if (edition.HasLanguages() && bank.kind != BankKind::RinkSpeech) change.language = bank.language;
+  change.number = *request.number;
+  change.index = index;
+  if (request.command == Command::Rename) return RenameSound(edit, request, std::move(change));
+  change.audio = files.DisplayForm(located.BankPath);
   // A dry run tells what the edit would do.
   const bool would = request.dryRun;
   auto did = [&](const char* verb, const char* past) {
@@ -97,10 +109,12 @@ std::string Edit(FolderEdit& edit, const Edition& edition, const Request& reques
       would ? "; its audio data to be appended to " : "; its audio data appended to ";
   if (request.command == Command::Delete) {
     IndexEntry gone = edit.Delete(bank, *request.number, request.categoryCode);
-    return did("delete", "deleted") + " sound " + std::to_string(gone.Id) + " (" +
-           CategoryText(gone.Code) + ") from " + index + "; its audio data " +
-           (would ? "would stay" : "stays") + " in " + files.DisplayForm(located.BankPath) +
-           ", where nothing refers to it any more";
+    change.code = gone.Code;
+    change.text = did("delete", "deleted") + " sound " + std::to_string(gone.Id) + " (" +
+                  CategoryText(gone.Code) + ") from " + index + "; its audio data " +
+                  (would ? "would stay" : "stays") + " in " + files.DisplayForm(located.BankPath) +
+                  ", where nothing refers to it any more";
+    return change;
   }
   const std::string bankShown = files.DisplayForm(located.BankPath);
   const std::string soundShown = request.wavData ? request.sound : files.DisplayForm(request.sound);
@@ -112,17 +126,23 @@ std::string Edit(FolderEdit& edit, const Edition& edition, const Request& reques
       const ModelSound model = AddModel(edit, bank, request, code);
       const sound::Recording recording = ReadRecording(files, request.sound, &request);
       const sound::Encoding encoding = EncodingFor(model, request.codec, request.bitrate);
+      change.codec = sound::NewCodecName(encoding.codec);
       note = WithNote(recording.note, CodecNote(model, encoding));
-      const sound::NewSound made = EncodeLike(recording, model, std::nullopt, encoding, soundShown);
+      const sound::NewSound made =
+          EncodeLike(recording, model, std::nullopt, encoding, soundShown, progress);
       added = edit.ImportBytes(bank, made.header, made.data, *request.number, code);
     } else {
       added = edit.Import(bank, request.sound, *request.number, code);
     }
-    return WithNote(did("add", "added") + " " + soundShown + " as sound " +
-                        std::to_string(added.Id) + " (" + CategoryText(added.Code) + ") to " +
-                        index + " (" + std::to_string(added.HeaderSize) + "-byte header" +
-                        appended + bankShown + ")",
-                    note);
+    change.code = added.Code;
+    change.headerBytes = added.HeaderSize;
+    change.input = soundShown;
+    change.text =
+        WithNote(did("add", "added") + " " + soundShown + " as sound " + std::to_string(added.Id) +
+                     " (" + CategoryText(added.Code) + ") to " + index + " (" +
+                     std::to_string(added.HeaderSize) + "-byte header" + appended + bankShown + ")",
+                 note);
+    return change;
   }
   IndexEntry added;
   if (request.wav) {
@@ -137,26 +157,34 @@ std::string Edit(FolderEdit& edit, const Edition& edition, const Request& reques
     }
     const sound::Recording recording = ReadRecording(files, request.sound, &request);
     const sound::Encoding encoding = EncodingFor(*model, request.codec, request.bitrate);
+    change.codec = sound::NewCodecName(encoding.codec);
     note = WithNote(recording.note, CodecNote(*model, encoding));
-    const sound::NewSound made = EncodeLike(recording, *model, std::nullopt, encoding, soundShown);
+    const sound::NewSound made =
+        EncodeLike(recording, *model, std::nullopt, encoding, soundShown, progress);
     added = edit.ReplaceBytes(bank, *request.number, found.entry.Code, made.header, made.data);
   } else {
     added = edit.Replace(bank, *request.number, request.categoryCode, request.sound);
   }
-  return WithNote(did("replace", "replaced") + " sound " + std::to_string(added.Id) + " (" +
-                      CategoryText(added.Code) + ") of " + index + " with " +
-                      (request.wav ? soundShown : request.sound) + " (" +
-                      std::to_string(added.HeaderSize) + "-byte header" + appended + bankShown +
-                      ")",
-                  note);
+  change.code = added.Code;
+  change.headerBytes = added.HeaderSize;
+  change.input = request.wav ? soundShown : request.sound;
+  change.text =
+      WithNote(did("replace", "replaced") + " sound " + std::to_string(added.Id) + " (" +
+                   CategoryText(added.Code) + ") of " + index + " with " + change.input + " (" +
+                   std::to_string(added.HeaderSize) + "-byte header" + appended + bankShown + ")",
+               note);
+  return change;
 }
 
-ChangeReport EditFolder(const Request& request, Platform& platform) {
+ChangeReport EditFolder(const Request& request, Platform& platform, platform::Progress& progress) {
   FileSystem& files = platform.files;
   const Edition& edition = RequireEdition(files);
   FolderEdit edit(files, edition);
   edit.LeaveInputs();
-  ChangeReport report{{Edit(edit, edition, request, files)}, std::nullopt};
+  ChangeReport report;
+  report.dryRun = request.dryRun;
+  report.changes.push_back(Edit(edit, edition, request, files, progress));
+  report.lines.push_back(report.changes.back().text);
   if (request.dryRun) {
     report.lines.push_back("dry run: nothing was changed");
     return report;
@@ -169,7 +197,7 @@ ChangeReport EditFolder(const Request& request, Platform& platform) {
 }
 
 int EditCommand(const Request& request, Platform& platform, Output& out) {
-  RenderText(EditFolder(request, platform), out, platform.console);
+  Render(EditFolder(request, platform, out.progress()), request, out, platform.console);
   return kExitSuccess;
 }
 

@@ -6,12 +6,15 @@
 
 #include "bank/folder_edit.h"
 #include "drevbank/command_line.h"
+#include "drevbank/results.h"
+#include "platform/progress.h"
 
 namespace drevbank {
 
-/// Makes the edit `request` asks for on `edit`; returns what it did, in one line (with
-/// `request.dryRun`: what it would do).
-std::string Edit(bank::FolderEdit& edit, const bank::Edition& edition, const Request& request,
-                 platform::FileSystem& files);
+/// Makes the edit `request` asks for on `edit`; returns what it did, as a value and in one
+/// line (with `request.dryRun`: what it would do). The encoding of a recording counts its
+/// steps on `progress`.
+ChangeValue Edit(bank::FolderEdit& edit, const bank::Edition& edition, const Request& request,
+                 platform::FileSystem& files, platform::Progress& progress);
 
 }  // namespace drevbank

@@ -34,6 +34,14 @@ std::string Seconds(std::uint64_t samples, std::uint32_t rate) {
 /// Whether a variation's stream header was read: its fields mean something.
 bool HasStream(const VariationView& v) { return !v.outside && v.summary.streamBytes > 0; }
 
+/// A MicroTalk stream's frame payload in kbit/s, to a tenth; null for any other codec.
+std::string Kbits(const std::optional<double>& kbits) {
+  if (!kbits) return "null";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", *kbits);
+  return text;
+}
+
 std::string VariationJson(const VariationView& v) {
   const sound::StreamFormat& f = v.summary.format;
   const bool stream = HasStream(v);
@@ -46,7 +54,8 @@ std::string VariationJson(const VariationView& v) {
          ",\"rate\":" + field(std::to_string(f.rate)) +
          ",\"samples\":" + field(std::to_string(v.summary.samples)) +
          ",\"seconds\":" + field(Seconds(v.summary.samples, f.rate)) +
-         ",\"stream_bytes\":" + field(std::to_string(v.summary.streamBytes)) + "}";
+         ",\"stream_bytes\":" + field(std::to_string(v.summary.streamBytes)) +
+         ",\"kbits\":" + Kbits(v.kbits) + "}";
 }
 
 }  // namespace

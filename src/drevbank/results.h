@@ -106,20 +106,55 @@ struct BankTabs {
 BankTabs FolderBanks(platform::FileSystem& files, std::string folder);
 std::string RenderJson(const BankTabs& banks);
 
-/// delete, replace, add and undo: what a change did, a line each, and a warning for standard
-/// error when the change was made but no state of it could be kept. The page shows the
-/// lines as its message.
+/// One change to a sound, or one step of a command that changes the folder, as a value: what
+/// it did (with a dry run, would do), and the line that says so. `kind` is "add", "delete",
+/// "replace", "rename", "import" (a drevmark line of a script), "skip" (a batch file's line a
+/// script passes by), "undo" or "compact". Fields that do not apply to the kind stay empty.
+struct ChangeValue {
+  std::string kind;
+  std::string bank;                          // "pbp" or "rink"
+  std::optional<char> language;              // of a play-by-play bank kept per language
+  std::optional<std::uint16_t> number;       // the sound's (before a rename)
+  std::optional<std::uint16_t> code;         // its category's code (before a rename)
+  std::optional<std::uint16_t> newNumber;    // a rename's
+  std::optional<std::uint16_t> newCode;      // a rename's
+  std::optional<std::uint32_t> headerBytes;  // the new sound's header
+  std::string input;  // the pair or recording a sound was made from, as users see it named
+  std::string codec;  // of a sound made from a recording: ea-xa, microtalk, microtalk-5
+  std::string index;  // the index changed, as users see it named
+  std::string audio;  // the audio bank written to (or compacted), as users see it named
+  std::optional<std::uint64_t> before;  // compact: the bank's length before, and after
+  std::optional<std::uint64_t> after;
+  std::optional<unsigned> state;  // undo: the state taken back
+  std::string text;               // what the command prints for it
+};
+/// The value as one JSON object.
+std::string RenderJson(const ChangeValue& change);
+
+/// delete, replace, add, rename, apply, undo and compact: what a change did, as values and
+/// as the lines the command prints, and a warning for standard error when the change was
+/// made but no state of it could be kept. The page shows the lines as its message.
 struct ChangeReport {
   std::vector<std::string> lines;
   std::optional<std::string> warning;  // without "drevbank: "
+  bool dryRun = false;
+  std::vector<ChangeValue> changes;
+  std::optional<unsigned> state;  // the history's state kept for the change
+  unsigned dropped = 0;           // older states keeping it dropped
 };
 /// The lines on standard output, then the warning on standard error.
 void RenderText(const ChangeReport& report, Output& out, platform::Console& console);
-/// {"done": the lines, one text}.
+/// {"done": the lines as one text, "dryRun", "changes": [values], "state", "dropped",
+/// "warning"}.
 std::string RenderJson(const ChangeReport& report);
+/// As text, or with --json as one JSON object.
+void Render(const ChangeReport& report, const Request& request, Output& out,
+            platform::Console& console);
 
-/// delete, replace, add: the one edit `request` asks for, committed.
-ChangeReport EditFolder(const Request& request, platform::Platform& platform);
+/// delete, replace, add, rename: the one edit `request` asks for, committed; the encoding of
+/// a recording counts its steps on `progress`.
+ChangeReport EditFolder(const Request& request, platform::Platform& platform,
+                        platform::Progress& progress = platform::NoProgress());
 /// undo: the newest kept state taken back (or with --dry-run, what that would do).
 ChangeReport UndoNewestChange(const Request& request, platform::FileSystem& files);
 
@@ -197,7 +232,7 @@ void CompactRequested(const Request& request, platform::Platform& platform,
 /// batch, so that a commit that fails still shows what the script's lines did.
 struct ScriptRun {
   std::unique_ptr<bank::FolderEdit> edit;
-  std::vector<std::string> lines;
+  std::vector<ChangeValue> lines;
   std::size_t commands = 0;  // lines that are commands (not skipped batch-file lines)
 };
 ScriptRun RunScript(const Request& request, platform::Platform& platform,

@@ -52,15 +52,26 @@ void NoteUndone(const Request& request, FileSystem& files, const Undone& undone,
 
 ChangeReport UndoNewestChange(const Request& request, FileSystem& files) {
   ChangeReport report;
+  report.dryRun = request.dryRun;
   for (const Undone& undone : UndoNewestCommand(files, request.dryRun)) {
+    const std::size_t first = report.lines.size();
     NoteUndone(request, files, undone, report.lines);
+    ChangeValue change;
+    change.kind = "undo";
+    change.state = undone.state.number;
+    change.index = files.DisplayForm(undone.state.container);
+    if (undone.state.compacted) change.audio = files.DisplayForm(undone.state.compacted->path);
+    for (std::size_t i = first; i < report.lines.size(); ++i) {
+      change.text += std::string(i > first ? kNativeLineEnd : "") + report.lines[i];
+    }
+    report.changes.push_back(std::move(change));
   }
   if (request.dryRun) report.lines.push_back("dry run: nothing was changed");
   return report;
 }
 
 int Undo(const Request& request, Platform& platform, Output& out) {
-  RenderText(UndoNewestChange(request, platform.files), out, platform.console);
+  Render(UndoNewestChange(request, platform.files), request, out, platform.console);
   return kExitSuccess;
 }
 

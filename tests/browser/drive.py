@@ -178,6 +178,13 @@ try:
     upload = browser.find_element(By.ID, "replaceFile")
     browser.execute_script("arguments[0].style.display = 'block'", upload)
     upload.send_keys(take)
+    # The Replace dialog names the codec the new sound takes: the sound's own.
+    wait.until(lambda b: b.find_element(By.ID, "replaceDialog").get_attribute("open") is not None)
+    wait.until(lambda b: "as the sound: " in b.find_element(By.ID, "replaceAsSound").text)
+    own = browser.find_element(By.ID, "replaceAsSound").text
+    check(own.startswith("as the sound: ea-xa") or own.startswith("as the sound: microtalk"),
+          "the dialog names the codec the sound keeps: %r" % own)
+    click("replaceGo")
     wait.until(lambda b: "replaced sound" in b.find_element(By.ID, "message").text)
     message = browser.find_element(By.ID, "message").text
     check(" with take.wav (" in message, "the message names the file dropped: %r" % message)

@@ -451,8 +451,8 @@ HttpResponse BankApi::Handle(const HttpRequest& request) {
       // The folder's writer lock, as a change from the console takes it: a console run
       // that changes the folder is waited for (then 409 "busy"), never raced.
       bank::FolderWriter writer(platform_.files);
-      // The page's message is what the change did; a warning that no state of it could be
-      // kept is not part of it.
+      // The change as its values: the page shows what it did, and the warning when no state
+      // of it could be kept.
       return Json(200, RenderJson(route == Route::Undo ? UndoNewestChange(command, platform_.files)
                                                        : EditFolder(command, platform_)));
     }

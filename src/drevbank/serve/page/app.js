@@ -295,7 +295,9 @@ const named = (file) => ({ "X-Drevbank-File-Name": encodeURIComponent(file.name)
 async function change(path, body, what, headers) {
   try {
     const done = await (await api("POST", path, body, headers)).json();
-    show(done.done || what, true);
+    // A change made without a state in the history says so: Undo cannot take it back.
+    const text = done.done || what;
+    show(done.warning ? text + "\n" + done.warning : text, true);
     return true;
   } catch (e) { show(e.message); return false; }
 }
@@ -307,11 +309,44 @@ async function refreshAfterChange(keep) {
   else { state.selected = null; render(true); $("details").innerHTML = ""; }
 }
 
+// What a sound's own stream is, as its first variation says: the codec a replacement takes by
+// default, and for MicroTalk the frame rate in kbit/s.
+async function ownCodec(s) {
+  const info = state.selected === s && state.info ? state.info : await json(soundPath(s) + soundQuery(s));
+  const v = (info.variations || [])[0];
+  return v && v.codec ? { codec: v.codec, kbits: v.kbits } : null;
+}
+
+// The new sound is made like the one it replaces: the dialog shows the codec and rate that
+// will be used, and lets them be changed before the recording is sent.
 async function replace(s, file) {
-  if (await change(soundPath(s) + "/replace" + soundQuery(s), await file.arrayBuffer(), undefined, named(file))) {
+  let own = null;
+  try { own = await ownCodec(s); } catch (_) {}
+  const microtalk = own && own.codec.startsWith("microtalk");
+  $("replaceWhat").textContent = "Sound " + s.number + " (category " + s.category + ") with " + file.name;
+  $("replaceAsSound").textContent = own
+    ? "as the sound: " + (microtalk ? own.codec : "ea-xa") + (own.kbits ? ", " + own.kbits + " kbit/s" : "")
+    : "as the sound";
+  $("replaceCodec").value = "";
+  $("replaceBitrate").value = "";
+  $("replaceBitrate").placeholder = own && own.kbits ? String(own.kbits) : "the sound's";
+  $("replaceHint").textContent = own && !microtalk && own.codec !== "ea-xa"
+    ? "The sound is " + own.codec + "; a recording becomes EA-XA unless another codec is chosen."
+    : "";
+  state.replacing = { s, file };
+  $("replaceDialog").showModal();
+}
+$("replaceCancel").onclick = () => { state.replacing = null; $("replaceDialog").close(); };
+$("replaceGo").onclick = async () => {
+  const { s, file } = state.replacing || {};
+  state.replacing = null;
+  $("replaceDialog").close();
+  if (!s) return;
+  const query = soundQuery(s, { codec: $("replaceCodec").value, bitrate: $("replaceBitrate").value.trim() });
+  if (await change(soundPath(s) + "/replace" + query, await file.arrayBuffer(), undefined, named(file))) {
     await refreshAfterChange(s);
   }
-}
+};
 
 async function remove(s) {
   if (!confirm("Delete sound " + s.number + " (category " + s.category + ")? History keeps it for Undo.")) return;
