@@ -2,12 +2,13 @@
 # Benchmark of the MicroTalk encoder on the whole corpus (144 speech clips, 6 voices): both
 # variants at the real games' rates (34.4 and 62.0 kbit/s), decoded by our decoder, the four
 # measures against the public encoder's figures, and the encoding speed on one core; then a
-# 10-minute WAV encoded in both variants, its time and peak memory.
+# 10-minute WAV encoded in both variants, its time and peak memory, by the round-trip tool and
+# by `drevbank encode` (which reads the WAV a piece at a time).
 #   bench/microtalk.sh        (needs espeak-ng, flite, sox, python3-numpy, python3-scipy)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --preset release -DDREVMARK_TESTS=OFF >/dev/null
-cmake --build --preset release --target drevmark-microtalk-roundtrip >/dev/null
+cmake --build --preset release --target drevmark-microtalk-roundtrip drevbank drevmark-sample >/dev/null
 tool="$PWD/build/release/drevmark-microtalk-roundtrip"
 scratch=$(mktemp -d "${BENCH_DIR:-/tmp}/drevmark-bench-microtalk.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
@@ -29,4 +30,10 @@ PY
 for codec in microtalk:34.4 microtalk-5:62.0; do
   /usr/bin/time -f "%M KiB peak" "$tool" "$scratch/long.wav" "${codec%%:*}" "${codec##*:}" \
     "$scratch/long-out.wav" 2>&1 | sed "s/^/10 min, ${codec%%:*}: /"
+done
+build/release/drevmark-sample "$scratch/game" 2003 --microtalk >/dev/null
+for codec in microtalk microtalk-5 ea-xa; do
+  (cd "$scratch/game" && /usr/bin/time -f "%M KiB peak, %e s" "$OLDPWD/build/release/drevbank" \
+    encode ../long.wav "long-$codec" --like pbp 16 --category 11 --codec "$codec" --force \
+    2>&1 >/dev/null | sed "s/^/10 min, drevbank encode --codec $codec: /")
 done

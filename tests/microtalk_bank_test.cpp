@@ -3,15 +3,21 @@
 // info names the codecs, list gives each sound's variations and seconds, export --all --wav
 // gives the reference decodes sample for sample, verify is clean; a stream damaged inside a
 // block fails alone, naming the block and the variation, and leaves no WAV; a new sound
-// modelled on a MicroTalk sound is MicroTalk and equals encode followed by the raw import.
+// modelled on a MicroTalk sound is MicroTalk and equals encode followed by the raw import;
+// the program encodes the bytes the engine gives in this test (under Wine: the Windows build
+// against the native one).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
 
+#include "drevbank/run.h"
+#include "platform/platform.h"
+#include "support/fake_platform.h"
 #include "support/game_folder.h"
 #include "support/run_tool.h"
 #include "support/sample_folder.h"
+#include "support/sample_sounds.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -224,6 +230,60 @@ TEST(MicroTalkBank, TheSampleToolHasTheVectorsBuiltIn) {
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_NE(r.err.find("no-such is no folder"), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(made.path() / "other"));
+}
+
+}  // namespace
+
+namespace {
+
+/// The program under test (under Wine: drevbank.exe) encodes a recording to the very bytes the
+/// engine gives when it runs inside this test (built natively): the encoders' float
+/// arithmetic and every decision on it come out alike on both builds. A chirp with noise at
+/// 44.1 kHz in stereo goes through the resampler and the mixdown as well.
+TEST(MicroTalkBank, TheProgramEncodesTheBytesTheEngineGivesInThisTest) {
+  TempFolder folder;
+  Sample(folder.path());
+  std::vector<std::int16_t> mixed = Chirp(120.0, 3000.0, 1.5, 44100);
+  const std::vector<std::int16_t> noise = NoiseBurst(1.5, 44100, 7);
+  std::vector<std::int16_t> stereo;
+  for (std::size_t i = 0; i < mixed.size() && i < noise.size(); ++i) {
+    stereo.push_back(mixed[i]);
+    stereo.push_back(static_cast<std::int16_t>(mixed[i] / 2 + noise[i] / 4));
+  }
+  WriteFile(folder.path() / "take.wav", WavBytes(stereo, 44100, 2));
+  const std::vector<std::vector<std::string>> options = {
+      {},
+      {"--codec", "microtalk-5"},
+      {"--codec", "microtalk", "--bitrate", "20"},
+      {"--codec", "ea-xa"},
+      {"--rate", "16000"}};
+  for (const char* input : {"sounds/whistle.wav", "take.wav"}) {
+    for (const std::vector<std::string>& extra : options) {
+      std::vector<std::string> args = {"encode", input, "program", "--like", "pbp", "4"};
+      args.insert(args.end(), extra.begin(), extra.end());
+      std::string line;
+      for (const std::string& word : args) line += word + " ";
+      SCOPED_TRACE(line);
+      ToolResult r = RunBank(folder.path(), args);
+      ASSERT_EQ(r.exitCode, 0) << r.err;
+
+      args[2] = "engine";
+      RecordingConsole console;
+      MemoryRegistry registry;
+      std::unique_ptr<platform::FileSystem> files = platform::NewFileSystem(folder.path().string());
+      platform::Platform here{console, *files, registry};
+      ASSERT_EQ(drevbank::Run(args, here), 0) << console.err;
+      for (const char* ext : {".hdr", ".dat"}) {
+        const Bytes program = ReadFile(folder.path() / (std::string("program") + ext));
+        EXPECT_FALSE(program.empty());
+        EXPECT_TRUE(program == ReadFile(folder.path() / (std::string("engine") + ext))) << ext;
+      }
+      fs::remove(folder.path() / "program.hdr");
+      fs::remove(folder.path() / "program.dat");
+      fs::remove(folder.path() / "engine.hdr");
+      fs::remove(folder.path() / "engine.dat");
+    }
+  }
 }
 
 }  // namespace

@@ -124,12 +124,13 @@ ChangeValue Edit(FolderEdit& edit, const Edition& edition, const Request& reques
     IndexEntry added;
     if (request.wav) {
       const ModelSound model = AddModel(edit, bank, request, code);
-      const sound::Recording recording = ReadRecording(files, request.sound, &request);
+      const std::unique_ptr<OpenedRecording> recording =
+          OpenRecording(files, request.sound, &request);
       const sound::Encoding encoding = EncodingFor(model, request.codec, request.bitrate);
       change.codec = sound::NewCodecName(encoding.codec);
-      note = WithNote(recording.note, CodecNote(model, encoding));
+      note = WithNote(recording->Note(), CodecNote(model, encoding));
       const sound::NewSound made =
-          EncodeLike(recording, model, std::nullopt, encoding, soundShown, progress);
+          EncodeLike(*recording, model, std::nullopt, encoding, soundShown, progress);
       added = edit.ImportBytes(bank, made.header, made.data, *request.number, code);
     } else {
       added = edit.Import(bank, request.sound, *request.number, code);
@@ -155,12 +156,13 @@ ChangeValue Edit(FolderEdit& edit, const Edition& edition, const Request& reques
                     ") cannot be replaced from a WAV: its stored header is not a sound group "
                     "header drevbank recognises; replace it with a .hdr/.dat pair");
     }
-    const sound::Recording recording = ReadRecording(files, request.sound, &request);
+    const std::unique_ptr<OpenedRecording> recording =
+        OpenRecording(files, request.sound, &request);
     const sound::Encoding encoding = EncodingFor(*model, request.codec, request.bitrate);
     change.codec = sound::NewCodecName(encoding.codec);
-    note = WithNote(recording.note, CodecNote(*model, encoding));
+    note = WithNote(recording->Note(), CodecNote(*model, encoding));
     const sound::NewSound made =
-        EncodeLike(recording, *model, std::nullopt, encoding, soundShown, progress);
+        EncodeLike(*recording, *model, std::nullopt, encoding, soundShown, progress);
     added = edit.ReplaceBytes(bank, *request.number, found.entry.Code, made.header, made.data);
   } else {
     added = edit.Replace(bank, *request.number, request.categoryCode, request.sound);

@@ -29,9 +29,9 @@ EncodedSound EncodeRequested(const Request& request, Platform& platform, Progres
   ReadBank bank = ReadRequested(files, request).bank;
   const ModelSound model =
       ModelInBank(bank, *request.number, request.categoryCode, bank.shownIndex);
-  const sound::Recording recording = ReadRecording(files, request.input);
+  const std::unique_ptr<OpenedRecording> recording = OpenRecording(files, request.input);
   const sound::Encoding encoding = EncodingFor(model, request.codec, request.bitrate);
-  const sound::NewSound made = EncodeLike(recording, model, request.rate, encoding,
+  const sound::NewSound made = EncodeLike(*recording, model, request.rate, encoding,
                                           files.DisplayForm(request.input), progress);
   const std::string folder(FolderPart(dataPath));
   if (!folder.empty() && !files.MakeFolder(folder)) {
@@ -52,7 +52,7 @@ EncodedSound EncodeRequested(const Request& request, Platform& platform, Progres
   encoded.headerBytes = made.header.size();
   encoded.data = files.DisplayForm(dataPath);
   encoded.dataBytes = made.data.size();
-  encoded.note = recording.note;
+  encoded.note = recording->Note();
   return encoded;
 }
 

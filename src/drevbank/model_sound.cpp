@@ -84,15 +84,16 @@ std::optional<ModelSound> ModelInBatch(FolderEdit& edit, const BankRef& bank, st
   return ModelOf(header, head.dataSize, data, 0, head.bytes.size());
 }
 
-sound::Recording ReadRecording(FileSystem& files, const std::string& path, const Request* request) {
+std::unique_ptr<OpenedRecording> OpenRecording(FileSystem& files, const std::string& path,
+                                               const Request* request) {
   const std::string shown = request && request->wavData ? path : files.DisplayForm(path);
   try {
-    if (request && request->wavData) return sound::ReadWav(*request->wavData, shown);
+    if (request && request->wavData) {
+      return std::make_unique<OpenedRecording>(
+          std::make_unique<platform::ByteView>(*request->wavData), shown);
+    }
     if (!files.FileExists(path)) throw Refusal(shown + " does not exist");
-    std::unique_ptr<FileStream> file = files.Open(path, Access::Read);
-    std::vector<unsigned char> bytes(static_cast<std::size_t>(file->Size()));
-    file->ReadExact(bytes.data(), bytes.size());
-    return sound::ReadWav(bytes, shown);
+    return std::make_unique<OpenedRecording>(files.Open(path, Access::Read), shown);
   } catch (const sound::BadWav& bad) {
     throw Refusal(bad.what());
   }
@@ -122,7 +123,7 @@ std::string CodecNote(const ModelSound& model, const sound::Encoding& encoding) 
              : "";
 }
 
-sound::NewSound EncodeLike(const sound::Recording& recording, const ModelSound& model,
+sound::NewSound EncodeLike(sound::SampleSource& recording, const ModelSound& model,
                            std::optional<std::uint32_t> rate, const sound::Encoding& encoding,
                            const std::string& shownName, platform::Progress& progress) {
   try {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -55,10 +56,28 @@ ModelSound ModelInBank(ReadBank& bank, std::uint16_t number, std::optional<std::
 std::optional<ModelSound> ModelInBatch(bank::FolderEdit& edit, const bank::BankRef& bank,
                                        std::uint32_t slot);
 
-/// The recording `request` names: `request.wavData` when set, else the file `request.sound`.
-/// A file we cannot read as a WAV is refused with a message naming it.
-sound::Recording ReadRecording(platform::FileSystem& files, const std::string& path,
-                               const Request* request = nullptr);
+/// A recording opened to be encoded: its WAV (a file, or the bytes a request carried), read a
+/// piece at a time as the encoder takes it, so a long one is never held whole.
+class OpenedRecording : public sound::SampleSource {
+ public:
+  OpenedRecording(std::unique_ptr<platform::FileStream> file, const std::string& shownName)
+      : file_(std::move(file)), wav_(*file_, shownName) {}
+  std::uint32_t Rate() const override { return wav_.Rate(); }
+  int Channels() const override { return wav_.Channels(); }
+  std::uint64_t Frames() const override { return wav_.Frames(); }
+  void Read(std::vector<float>& out, std::size_t frames) override { wav_.Read(out, frames); }
+  /// How the file was read, when that needs saying (see `sound::Recording::note`).
+  const std::string& Note() const { return wav_.Note(); }
+
+ private:
+  std::unique_ptr<platform::FileStream> file_;
+  sound::WavReader wav_;
+};
+
+/// The recording `request` names: `request.wavData` when set, else the file `path`. A file
+/// we cannot read as a WAV is refused with a message naming it.
+std::unique_ptr<OpenedRecording> OpenRecording(platform::FileSystem& files, const std::string& path,
+                                               const Request* request = nullptr);
 
 /// `line` and `note` joined by "; " (either alone when the other is empty): a line and what
 /// needs saying of how it came about (how a recording was read, a MicroTalk model).
@@ -67,7 +86,7 @@ std::string WithNote(const std::string& line, const std::string& note);
 /// Encodes `recording` like `model` at `rate` (the model's when not given) as `encoding`
 /// says; a sound too long for the header's fields, or a MicroTalk rate out of reach, is
 /// refused.
-sound::NewSound EncodeLike(const sound::Recording& recording, const ModelSound& model,
+sound::NewSound EncodeLike(sound::SampleSource& recording, const ModelSound& model,
                            std::optional<std::uint32_t> rate, const sound::Encoding& encoding,
                            const std::string& shownName,
                            platform::Progress& progress = platform::NoProgress());

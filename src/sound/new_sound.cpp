@@ -24,7 +24,26 @@ std::optional<NewCodec> NewCodecNamed(std::string_view name) {
   return std::nullopt;
 }
 
+namespace {
+
+// Frames of the recording taken at a time.
+constexpr std::size_t kPieceFrames = 1 << 16;
+
+/// `samples` rounded and clamped to 16 bits, appended to `pcm`.
+void AppendPcm16(const std::vector<float>& samples, std::vector<std::int16_t>& pcm) {
+  const std::vector<std::int16_t> piece = ToPcm16(samples);
+  pcm.insert(pcm.end(), piece.begin(), piece.end());
+}
+
+}  // namespace
+
 NewSound MakeSound(const Recording& recording, const GroupHeader& model, std::uint32_t rate,
+                   const Encoding& encoding, platform::Progress& progress) {
+  RecordingSource source(recording);
+  return MakeSound(source, model, rate, encoding, progress);
+}
+
+NewSound MakeSound(SampleSource& recording, const GroupHeader& model, std::uint32_t rate,
                    const Encoding& encoding, platform::Progress& progress) {
   if (rate < kMinEncodeRate || rate > kMaxEncodeRate)
     throw BadWav("A new sound's rate must be between " + std::to_string(kMinEncodeRate) + " and " +
@@ -34,10 +53,22 @@ NewSound MakeSound(const Recording& recording, const GroupHeader& model, std::ui
                                        : MicroTalkVariant::TenToOne;
   const int frameBits =
       encoding.codec == NewCodec::EaXa ? 0 : MicroTalkFrameBits(variant, encoding.kbits, rate);
-  const std::vector<float> mono = Resample(MixDown(recording), recording.rate, rate);
-  if (mono.size() > 0xFFFFFFFFu)
+  Resampler resampler(recording.Rate(), rate);
+  const std::uint64_t length = resampler.OutputLength(recording.Frames());
+  if (length > 0xFFFFFFFFu)
     throw BadWav("The recording is too long for a sound's 32-bit sample count.");
-  const std::vector<std::int16_t> pcm = ToPcm16(mono);
+  std::vector<std::int16_t> pcm;
+  pcm.reserve(static_cast<std::size_t>(length));
+  std::vector<float> piece, mono, resampled;
+  for (recording.Read(piece, kPieceFrames); !piece.empty(); recording.Read(piece, kPieceFrames)) {
+    MixDownInto(piece, recording.Channels(), mono);
+    resampled.clear();
+    resampler.Push(mono, resampled);
+    AppendPcm16(resampled, pcm);
+  }
+  resampled.clear();
+  resampler.Finish(resampled);
+  AppendPcm16(resampled, pcm);
   NewSound sound;
   sound.rate = rate;
   sound.samples = pcm.size();

@@ -47,7 +47,13 @@ inline constexpr double kMicroTalk5Kbits = 62.0;
 
 /// Encodes `recording` like `model` at `rate` as `encoding` says. Raises `BadWav` when the
 /// sound is too long for the header's fields, or a MicroTalk rate its variant cannot reach.
-/// Each block (MicroTalk: frame) encoded is a step of `progress`.
+/// Each block (MicroTalk: frame) encoded is a step of `progress`. The recording is taken a
+/// piece at a time, mixed down and resampled as it comes: what is held whole is the 16-bit
+/// mono samples at the new rate and the stream made of them.
+NewSound MakeSound(SampleSource& recording, const GroupHeader& model, std::uint32_t rate,
+                   const Encoding& encoding = {},
+                   platform::Progress& progress = platform::NoProgress());
+/// The same, of a recording held in memory.
 NewSound MakeSound(const Recording& recording, const GroupHeader& model, std::uint32_t rate,
                    const Encoding& encoding = {},
                    platform::Progress& progress = platform::NoProgress());

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace sound {
@@ -71,6 +73,39 @@ TEST(Resampler, WhatTheNewRateCannotHoldIsFilteredOut) {
                    std::to_string(drop));
     std::printf("resample 44100 -> 22050, %.0f Hz: %.1f dB down\n", frequency, drop);
     EXPECT_GE(drop, 60) << frequency;
+  }
+}
+
+// A recording given in pieces of any length gives the samples it gives in one piece, bit for
+// bit: at equal rates, with an exact phase table, and with blended phases (a ratio of more
+// phases than the table holds).
+TEST(Resampler, PiecesOfAnyLengthGiveTheSamplesOfTheWhole) {
+  struct Case {
+    std::uint32_t from, to;
+  };
+  const std::vector<float> in = Sine(1234.5, 44100, 2.0);  // more than the input held at once
+  std::uint32_t seed = 12345;
+  auto next = [&seed](std::uint32_t below) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % below;
+  };
+  for (const Case c : {Case{44100, 22050}, Case{8000, 22050}, Case{48000, 22050},
+                       Case{44101, 22050}, Case{22050, 22050}}) {
+    SCOPED_TRACE(std::to_string(c.from) + " to " + std::to_string(c.to));
+    const std::vector<float> whole = Resample(in, c.from, c.to);
+    for (std::uint32_t largest : {1u, 7u, 300u, 100000u}) {
+      Resampler resampler(c.from, c.to);
+      std::vector<float> pieces;
+      for (std::size_t at = 0; at < in.size();) {
+        const std::size_t count = std::min<std::size_t>(in.size() - at, 1 + next(largest));
+        resampler.Push(std::span(in).subspan(at, count), pieces);
+        at += count;
+      }
+      resampler.Finish(pieces);
+      ASSERT_EQ(pieces.size(), whole.size()) << largest;
+      EXPECT_EQ(0, std::memcmp(pieces.data(), whole.data(), whole.size() * sizeof(float)))
+          << largest;
+    }
   }
 }
 

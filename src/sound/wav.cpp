@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "platform/byte_order.h"
+#include "platform/memory_stream.h"
 #include "sound/sound_error.h"
 
 namespace sound {
@@ -46,39 +47,86 @@ std::string FormatName(std::uint16_t tag) {
 
 }  // namespace
 
-Recording ReadWav(std::span<const unsigned char> bytes, const std::string& shownName) {
+namespace {
+
+/// `count` samples of the format at `p`, scaled to the 16-bit range, into `out`.
+void Convert(std::uint16_t tag, int bits, const unsigned char* p, std::size_t count, float* out) {
+  if (tag == kFormatFloat && bits == 32) {
+    for (std::size_t i = 0; i < count; ++i) {
+      float v;
+      const std::uint32_t word = GetLE32(p + 4 * i);
+      std::memcpy(&v, &word, 4);
+      out[i] = std::isfinite(v) ? v * 32768.0f : 0.0f;
+    }
+  } else if (tag == kFormatFloat) {
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::uint64_t word = GetLE32(p + 8 * i) | std::uint64_t{GetLE32(p + 8 * i + 4)} << 32;
+      double v;
+      std::memcpy(&v, &word, 8);
+      out[i] = std::isfinite(v) ? static_cast<float>(std::clamp(v * 32768.0, -1e9, 1e9)) : 0.0f;
+    }
+  } else if (bits == 8) {
+    for (std::size_t i = 0; i < count; ++i) out[i] = (static_cast<int>(p[i]) - 128) * 256.0f;
+  } else if (bits == 16) {
+    for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<std::int16_t>(GetLE16(p + 2 * i));
+  } else if (bits == 24) {
+    for (std::size_t i = 0; i < count; ++i) {
+      const unsigned char* s = p + 3 * i;
+      const std::int32_t v = static_cast<std::int32_t>(static_cast<std::uint32_t>(s[0]) << 8 |
+                                                       static_cast<std::uint32_t>(s[1]) << 16 |
+                                                       static_cast<std::uint32_t>(s[2]) << 24) >>
+                             8;
+      out[i] = static_cast<float>(v) / 256.0f;
+    }
+  } else {
+    for (std::size_t i = 0; i < count; ++i)
+      out[i] = static_cast<float>(static_cast<std::int32_t>(GetLE32(p + 4 * i)) / 65536.0);
+  }
+}
+
+}  // namespace
+
+WavReader::WavReader(platform::FileStream& file, const std::string& shownName) : file_(file) {
   auto fail = [&](const std::string& what) -> BadWav { return BadWav(shownName + ": " + what); };
-  const unsigned char* b = bytes.data();
-  if (bytes.size() < 12 || std::memcmp(b, "RIFF", 4) != 0 || std::memcmp(b + 8, "WAVE", 4) != 0)
+  const std::uint64_t total = file_.Size();
+  unsigned char head[12];
+  if (total >= 12) {
+    file_.Seek(0, platform::SeekOrigin::Begin);
+    file_.ReadExact(head, 12);
+  }
+  if (total < 12 || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0)
     throw fail("not a WAV file (it does not begin with RIFF/WAVE).");
 
   std::optional<Format> format;
-  const unsigned char* data = nullptr;
-  std::size_t dataSize = 0;
-  std::string note;
-  std::size_t at = 12;
-  while (bytes.size() - at >= 8) {
-    const unsigned char* chunk = b + at;
+  bool haveData = false;
+  std::uint64_t dataSize = 0;
+  std::uint64_t at = 12;
+  while (total - at >= 8) {
+    unsigned char chunk[8];
+    file_.Seek(static_cast<std::int64_t>(at), platform::SeekOrigin::Begin);
+    file_.ReadExact(chunk, 8);
     const std::string id(reinterpret_cast<const char*>(chunk), 4);
-    const std::size_t left = bytes.size() - at - 8;
+    const std::uint64_t left = total - at - 8;
     std::uint32_t size = GetLE32(chunk + 4);
-    if (id == "data" && data == nullptr && (size == 0 || size == 0xFFFFFFFFu || size > left)) {
+    if (id == "data" && !haveData && (size == 0 || size == 0xFFFFFFFFu || size > left)) {
       // Sizes a writer to a pipe never filled in, or a file cut short: the samples are
       // whatever follows, to the end of the file (never beyond it).
       if (size != 0 && size != 0xFFFFFFFFu) {
-        note = shownName + ": its 'data' chunk says " + std::to_string(size) + " bytes, but " +
-               std::to_string(left) + " follow; read to the end of the file";
+        note_ = shownName + ": its 'data' chunk says " + std::to_string(size) + " bytes, but " +
+                std::to_string(left) + " follow; read to the end of the file";
       }
-      data = chunk + 8;
+      haveData = true;
+      dataStart_ = at + 8;
       dataSize = left;
       break;
     }
     if (size > left)
       throw fail("the '" + id + "' chunk is truncated (it says " + std::to_string(size) +
-                 " bytes, " + std::to_string(bytes.size() - at - 8) + " follow).");
-    const unsigned char* body = chunk + 8;
+                 " bytes, " + std::to_string(left) + " follow).");
     if (id == "fmt ") {
       if (size < 16) throw fail("the 'fmt ' chunk is too short.");
+      unsigned char body[40];
+      file_.ReadExact(body, std::min<std::size_t>(size, sizeof body));
       Format f;
       f.tag = GetLE16(body);
       f.channels = GetLE16(body + 2);
@@ -90,16 +138,17 @@ Recording ReadWav(std::span<const unsigned char> bytes, const std::string& shown
         f.tag = GetLE16(body + 24);  // the sub-format GUID's first two bytes
       }
       format = f;
-    } else if (id == "data" && data == nullptr) {
-      data = body;
+    } else if (id == "data" && !haveData) {
+      haveData = true;
+      dataStart_ = at + 8;
       dataSize = size;
     }
-    at += 8 + std::size_t{size} + (size & 1);
-    if (at > bytes.size()) break;  // the pad byte of a last odd chunk may be missing
+    at += 8 + std::uint64_t{size} + (size & 1);
+    if (at > total) break;  // the pad byte of a last odd chunk may be missing
   }
 
   if (!format) throw fail("there is no 'fmt ' chunk.");
-  if (data == nullptr) throw fail("there is no 'data' chunk.");
+  if (!haveData) throw fail("there is no 'data' chunk.");
   const Format f = *format;
   const bool pcm =
       f.tag == kFormatPcm && (f.bits == 8 || f.bits == 16 || f.bits == 24 || f.bits == 32);
@@ -114,63 +163,74 @@ Recording ReadWav(std::span<const unsigned char> bytes, const std::string& shown
   if (f.rate < 8000 || f.rate > 192000)
     throw fail("its sample rate of " + std::to_string(f.rate) +
                " Hz is outside 8000 to 192000 Hz.");
-  const std::size_t width = static_cast<std::size_t>(f.bits / 8);
-  const std::size_t frameBytes = width * static_cast<std::size_t>(f.channels);
-  const std::size_t frames = dataSize / frameBytes;
-  if (frames == 0) throw fail("it holds no samples.");
+  tag_ = f.tag;
+  bits_ = f.bits;
+  rate_ = f.rate;
+  channels_ = f.channels;
+  const std::uint64_t frameBytes =
+      static_cast<std::uint64_t>(f.bits / 8) * static_cast<std::uint64_t>(f.channels);
+  frames_ = dataSize / frameBytes;
+  if (frames_ == 0) throw fail("it holds no samples.");
+}
 
+void WavReader::Read(std::vector<float>& out, std::size_t frames) {
+  const std::size_t width = static_cast<std::size_t>(bits_ / 8);
+  const std::size_t channels = static_cast<std::size_t>(channels_);
+  const std::size_t count =
+      static_cast<std::size_t>(std::min<std::uint64_t>(frames, frames_ - read_)) * channels;
+  out.resize(count);
+  if (count == 0) return;
+  bytes_.resize(count * width);
+  file_.Seek(static_cast<std::int64_t>(dataStart_ + read_ * channels * width),
+             platform::SeekOrigin::Begin);
+  file_.ReadExact(bytes_.data(), bytes_.size());
+  Convert(tag_, bits_, bytes_.data(), count, out.data());
+  read_ += count / channels;
+}
+
+void RecordingSource::Read(std::vector<float>& out, std::size_t frames) {
+  const std::size_t channels = static_cast<std::size_t>(recording_.channels);
+  const std::size_t count = static_cast<std::size_t>(
+      std::min<std::uint64_t>(frames, recording_.Frames() - read_) * channels);
+  const auto first = recording_.samples.begin() + static_cast<std::ptrdiff_t>(read_ * channels);
+  out.assign(first, first + static_cast<std::ptrdiff_t>(count));
+  read_ += count / std::max<std::size_t>(channels, 1);
+}
+
+Recording ReadWav(std::span<const unsigned char> bytes, const std::string& shownName) {
+  platform::ByteView stream(bytes);
+  WavReader reader(stream, shownName);
   Recording recording;
-  recording.note = std::move(note);
-  recording.rate = f.rate;
-  recording.channels = f.channels;
-  const std::size_t count = frames * static_cast<std::size_t>(f.channels);
-  recording.samples.resize(count);
-  float* out = recording.samples.data();
-  const unsigned char* p = data;
-  if (floating && f.bits == 32) {
-    for (std::size_t i = 0; i < count; ++i) {
-      float v;
-      const std::uint32_t word = GetLE32(p + 4 * i);
-      std::memcpy(&v, &word, 4);
-      out[i] = std::isfinite(v) ? v * 32768.0f : 0.0f;
-    }
-  } else if (floating) {
-    for (std::size_t i = 0; i < count; ++i) {
-      const std::uint64_t word = GetLE32(p + 8 * i) | std::uint64_t{GetLE32(p + 8 * i + 4)} << 32;
-      double v;
-      std::memcpy(&v, &word, 8);
-      out[i] = std::isfinite(v) ? static_cast<float>(std::clamp(v * 32768.0, -1e9, 1e9)) : 0.0f;
-    }
-  } else if (f.bits == 8) {
-    for (std::size_t i = 0; i < count; ++i) out[i] = (static_cast<int>(p[i]) - 128) * 256.0f;
-  } else if (f.bits == 16) {
-    for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<std::int16_t>(GetLE16(p + 2 * i));
-  } else if (f.bits == 24) {
-    for (std::size_t i = 0; i < count; ++i) {
-      const unsigned char* s = p + 3 * i;
-      const std::int32_t v = static_cast<std::int32_t>(static_cast<std::uint32_t>(s[0]) << 8 |
-                                                       static_cast<std::uint32_t>(s[1]) << 16 |
-                                                       static_cast<std::uint32_t>(s[2]) << 24) >>
-                             8;
-      out[i] = static_cast<float>(v) / 256.0f;
-    }
-  } else {
-    for (std::size_t i = 0; i < count; ++i)
-      out[i] = static_cast<float>(static_cast<std::int32_t>(GetLE32(p + 4 * i)) / 65536.0);
-  }
+  recording.note = reader.Note();
+  recording.rate = reader.Rate();
+  recording.channels = reader.Channels();
+  reader.Read(recording.samples, static_cast<std::size_t>(reader.Frames()));
   return recording;
 }
 
-std::vector<float> MixDown(const Recording& recording) {
-  const std::size_t frames = recording.Frames();
-  const std::size_t channels = static_cast<std::size_t>(recording.channels);
-  if (channels == 1) return recording.samples;
-  std::vector<float> mono(frames);
+void MixDownInto(std::span<const float> interleaved, int channelCount, std::vector<float>& mono) {
+  const std::size_t channels = static_cast<std::size_t>(std::max(channelCount, 0));
+  if (channels == 0) {
+    mono.clear();
+    return;
+  }
+  if (channels == 1) {
+    mono.assign(interleaved.begin(), interleaved.end());
+    return;
+  }
+  const std::size_t frames = interleaved.size() / channels;
+  mono.resize(frames);
   for (std::size_t i = 0; i < frames; ++i) {
     double sum = 0;
-    for (std::size_t c = 0; c < channels; ++c) sum += recording.samples[i * channels + c];
+    for (std::size_t c = 0; c < channels; ++c) sum += interleaved[i * channels + c];
     mono[i] = static_cast<float>(sum / static_cast<double>(channels));
   }
+}
+
+std::vector<float> MixDown(const Recording& recording) {
+  std::vector<float> mono;
+  MixDownInto(std::span(recording.samples).first(recording.Frames() * recording.channels),
+              recording.channels, mono);
   return mono;
 }
 

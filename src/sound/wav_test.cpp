@@ -121,6 +121,18 @@ TEST(ReadWav, ReadsEveryFormat) {
     EXPECT_EQ(r.rate, c.rate);
     EXPECT_EQ(r.channels, c.channels);
     EXPECT_EQ(r.samples, c.samples);
+    // Read from a stream one frame at a time: the same frames, then nothing.
+    platform::MemoryStream file(c.file);
+    WavReader reader(file, "x.wav");
+    EXPECT_EQ(reader.Rate(), c.rate);
+    EXPECT_EQ(reader.Channels(), c.channels);
+    EXPECT_EQ(reader.Frames(), c.samples.size() / c.channels);
+    std::vector<float> all, piece;
+    for (reader.Read(piece, 1); !piece.empty(); reader.Read(piece, 1)) {
+      EXPECT_EQ(piece.size(), static_cast<std::size_t>(c.channels));
+      all.insert(all.end(), piece.begin(), piece.end());
+    }
+    EXPECT_EQ(all, c.samples);
   }
 }
 
