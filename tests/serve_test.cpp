@@ -15,7 +15,7 @@
 #include <set>
 #include <thread>
 
-#include "drevbank/serve/http_guard.h"
+#include "serve/http_guard.h"
 #include "support/game_setup.h"
 #include "support/run_tool.h"
 #include "support/sample_folder.h"

@@ -5,6 +5,7 @@
 #include "bank/category_codes.h"
 #include "bank/drevmark_command.h"
 #include "bank/refusal.h"
+#include "bank/writer_lock.h"
 #include "drevbank/bank_access.h"
 #include "drevbank/command_table.h"
 #include "drevbank/commands.h"
@@ -125,7 +126,7 @@ ChangeValue Edit(FolderEdit& edit, const Edition& edition, const Request& reques
     if (request.wav) {
       const ModelSound model = AddModel(edit, bank, request, code);
       const std::unique_ptr<OpenedRecording> recording =
-          OpenRecording(files, request.sound, &request);
+          OpenRecording(files, request.sound, request.wavData);
       const sound::Encoding encoding = EncodingFor(model, request.codec, request.bitrate);
       change.codec = sound::NewCodecName(encoding.codec);
       note = WithNote(recording->Note(), CodecNote(model, encoding));
@@ -157,7 +158,7 @@ ChangeValue Edit(FolderEdit& edit, const Edition& edition, const Request& reques
                     "header drevbank recognises; replace it with a .hdr/.dat pair");
     }
     const std::unique_ptr<OpenedRecording> recording =
-        OpenRecording(files, request.sound, &request);
+        OpenRecording(files, request.sound, request.wavData);
     const sound::Encoding encoding = EncodingFor(*model, request.codec, request.bitrate);
     change.codec = sound::NewCodecName(encoding.codec);
     note = WithNote(recording->Note(), CodecNote(*model, encoding));
@@ -196,6 +197,12 @@ ChangeReport EditFolder(const Request& request, Platform& platform, platform::Pr
   NoteCopied(edit.CopiedBanks(), report);
   NoteKept(edit.History(), files, report);
   return report;
+}
+
+ChangeReport ChangeWithWriterLock(const Request& request, Platform& platform) {
+  const FolderWriter writer(platform.files);
+  return request.command == Command::Undo ? UndoNewestChange(request, platform.files)
+                                          : EditFolder(request, platform);
 }
 
 int EditCommand(const Request& request, Platform& platform, Output& out) {

@@ -324,6 +324,18 @@ void RenderText(const ExportReport& report, Output& out) {
            kept);
 }
 
+std::vector<unsigned char> RawPart(const Request& request, Platform& platform, bool header) {
+  ReadBank bank = ReadRequested(platform.files, request).bank;
+  const FoundSound found = FindSound(bank.image.Entries(), *request.number, request.categoryCode);
+  const std::vector<SoundListing> sounds = ListSounds(bank.image, bank.audio->Size());
+  const SoundListing& sound = sounds.at(found.slot);
+  if (header) return StoredHeader(bank, sound, bank.shownIndex);
+  std::vector<unsigned char> data(static_cast<std::size_t>(sound.dataSize));
+  bank.audio->Seek(static_cast<std::int64_t>(sound.dataOffset), SeekOrigin::Begin);
+  bank.audio->ReadExact(data.data(), data.size());
+  return data;
+}
+
 int Export(const Request& request, Platform& platform, Output& out) {
   RenderText(ExportRequested(request, platform, out.progress()), out);
   return kExitSuccess;

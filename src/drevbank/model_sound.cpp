@@ -84,13 +84,14 @@ std::optional<ModelSound> ModelInBatch(FolderEdit& edit, const BankRef& bank, st
   return ModelOf(header, head.dataSize, data, 0, head.bytes.size());
 }
 
-std::unique_ptr<OpenedRecording> OpenRecording(FileSystem& files, const std::string& path,
-                                               const Request* request) {
-  const std::string shown = request && request->wavData ? path : files.DisplayForm(path);
+std::unique_ptr<OpenedRecording> OpenRecording(
+    FileSystem& files, const std::string& path,
+    const std::shared_ptr<const std::vector<unsigned char>>& carried) {
+  const std::string shown = carried ? path : files.DisplayForm(path);
   try {
-    if (request && request->wavData) {
-      return std::make_unique<OpenedRecording>(
-          std::make_unique<platform::ByteView>(*request->wavData), shown);
+    if (carried) {
+      return std::make_unique<OpenedRecording>(std::make_unique<platform::ByteView>(*carried),
+                                               shown);
     }
     if (!files.FileExists(path)) throw Refusal(shown + " does not exist");
     return std::make_unique<OpenedRecording>(files.Open(path, Access::Read), shown);

@@ -157,6 +157,15 @@ ChangeReport EditFolder(const Request& request, platform::Platform& platform,
                         platform::Progress& progress = platform::NoProgress());
 /// undo: the newest kept state taken back (or with --dry-run, what that would do).
 ChangeReport UndoNewestChange(const Request& request, platform::FileSystem& files);
+/// The change `request` asks for (add, delete, replace, rename or undo) for a caller that is
+/// no run of the command line (the page): it holds the folder's writer lock throughout, as a
+/// run holds it for a change, so a change from the console is waited for, never raced.
+ChangeReport ChangeWithWriterLock(const Request& request, platform::Platform& platform);
+
+/// The stored header (`header`) or the audio data of the sound `request` names: the bytes of
+/// the raw pair `export` writes.
+std::vector<unsigned char> RawPart(const Request& request, platform::Platform& platform,
+                                   bool header);
 
 /// play, and the page's "K.wav": one variation of a sound decoded into a WAV in memory.
 struct DecodedVariation {

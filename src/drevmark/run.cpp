@@ -7,7 +7,7 @@
 #include "bank/folder_edit.h"
 #include "bank/writer_lock.h"
 #include "drevmark/console_protocol.h"
-#include "drevmark/game_detection.h"
+#include "drevmark/installed_from.h"
 #include "drevmark/messages.h"
 
 namespace drevmark {

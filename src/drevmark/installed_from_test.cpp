@@ -1,4 +1,4 @@
-#include "drevmark/game_detection.h"
+#include "drevmark/installed_from.h"
 
 #include <gtest/gtest.h>
 

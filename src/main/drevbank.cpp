@@ -2,7 +2,7 @@
 // serve command (a front end of its own) to the run and ends with its exit code. On Windows the
 // arguments arrive in UTF-16 and are carried as UTF-8 inside, so names outside ASCII work.
 #include "drevbank/run.h"
-#include "drevbank/serve/serve.h"
+#include "serve/serve.h"
 
 #ifdef _WIN32
 #include "platform/win32_text.h"

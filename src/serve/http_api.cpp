@@ -1,6 +1,6 @@
 // drevbank serve's routes: each endpoint as the command line it stands for, run through the
 // commands' functions, whose results are answered by their JSON renderers.
-#include "drevbank/serve/http_api.h"
+#include "serve/http_api.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,24 +9,19 @@
 #include <new>
 #include <span>
 
-#include "bank/folder_edit.h"
-#include "bank/refusal.h"
-#include "bank/writer_lock.h"
 #include "drevbank/bank_access.h"
 #include "drevbank/commands.h"
 #include "drevbank/results.h"
-#include "drevbank/serve/http_guard.h"
-#include "drevbank/serve/page_files.h"
 #include "drevbank/sound_view.h"
 #include "platform/failure.h"
 #include "platform/memory_stream.h"
-#include "sound/sound_error.h"
+#include "serve/http_guard.h"
+#include "serve/page_files.h"
 
 namespace serve {
 
 namespace {
 
-using namespace bank;
 using namespace platform;
 using namespace drevbank;
 
@@ -303,20 +298,10 @@ Request RequestOf(const Matched& matched, const Target& target, const std::strin
 
 /// A sound's stored header or audio data, as the raw pair that `export` writes.
 HttpResponse Raw(const Request& request, Platform& platform, bool header) {
-  ReadBank bank = ReadRequested(platform.files, request).bank;
-  const FoundSound found = FindSound(bank.image.Entries(), *request.number, request.categoryCode);
-  const std::vector<SoundListing> sounds = ListSounds(bank.image, bank.audio->Size());
-  const SoundListing& sound = sounds.at(found.slot);
+  const std::vector<unsigned char> bytes = RawPart(request, platform, header);
   HttpResponse response;
   response.contentType = "application/octet-stream";
-  if (header) {
-    const std::vector<unsigned char> bytes = StoredHeader(bank, sound, bank.shownIndex);
-    response.body.assign(bytes.begin(), bytes.end());
-  } else {
-    response.body.resize(static_cast<std::size_t>(sound.dataSize));
-    bank.audio->Seek(sound.dataOffset, SeekOrigin::Begin);
-    bank.audio->ReadExact(response.body.data(), response.body.size());
-  }
+  response.body.assign(bytes.begin(), bytes.end());
   return response;
 }
 
@@ -448,13 +433,10 @@ HttpResponse BankApi::Handle(const HttpRequest& request) {
         command.wavData = request.body;
       }
       std::unique_lock change(folderLock_);
-      // The folder's writer lock, as a change from the console takes it: a console run
-      // that changes the folder is waited for (then 409 "busy"), never raced.
-      bank::FolderWriter writer(platform_.files);
+      // A console run that changes the folder is waited for (then 409 "busy"), never raced.
       // The change as its values: the page shows what it did, and the warning when no state
       // of it could be kept.
-      return Json(200, RenderJson(route == Route::Undo ? UndoNewestChange(command, platform_.files)
-                                                       : EditFolder(command, platform_)));
+      return Json(200, RenderJson(ChangeWithWriterLock(command, platform_)));
     }
     std::shared_lock read(folderLock_);
     switch (route) {

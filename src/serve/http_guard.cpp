@@ -1,4 +1,4 @@
-#include "drevbank/serve/http_guard.h"
+#include "serve/http_guard.h"
 
 #include <algorithm>
 
