@@ -1,19 +1,7 @@
-// The entry point: hands the command line and the system's console, files and registry to
-// the run and ends with its exit code. On Windows the arguments arrive in UTF-16 and are
-// carried as UTF-8 inside, so names outside ASCII work.
+// drevmark's run, handed the command line and the system by the shared entry point.
 #include "drevmark/run.h"
+#include "main/entry_point.h"
 
-#ifdef _WIN32
-#include "platform/win32_text.h"
-
-int wmain(int argc, wchar_t** argv) {
-  std::vector<std::string> arguments;
-  for (int i = 1; i < argc; ++i) arguments.push_back(platform::Narrow(argv[i]));
-#else
-int main(int argc, char** argv) {
-  std::vector<std::string> arguments(argv + 1, argv + argc);
-#endif
-  platform::Platform platform{platform::SystemConsole(), platform::SystemFileSystem(),
-                              platform::SystemRegistry()};
+int ProgramRun(std::vector<std::string> arguments, platform::Platform& platform) {
   return drevmark::Run(std::move(arguments), platform);
 }
