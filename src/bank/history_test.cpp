@@ -471,14 +471,17 @@ TEST(History, EachStateCountsWhatItAloneKeepsAndTheHistoryItsTotal) {
 
 TEST(History, ACompactionsStateGoesFirstOnceItIsNotTheNewest) {
   // Newest first: c a compaction, g a compaction of the command that kept the state before
-  // it too (one compaction of every bank), . any other change.
+  // it too (one compaction of every bank), j another change of such a command (a script of
+  // both banks, each with its own index file), . any other change.
   auto states = [](std::string kinds) {
     std::vector<HistoryState> list;
     for (std::size_t i = 0; i < kinds.size(); ++i) {
       HistoryState state;
       state.number = static_cast<unsigned>(kinds.size() - i);
-      if (kinds[i] != '.') state.compacted = BankLength{"pbp\\audpbpe.big", 10, 5};
-      if (kinds[i] == 'g') state.group = state.number - 1;
+      if (kinds[i] == 'c' || kinds[i] == 'g') {
+        state.compacted = BankLength{"pbp\\audpbpe.big", 10, 5};
+      }
+      if (kinds[i] == 'g' || kinds[i] == 'j') state.group = state.number - 1;
       list.push_back(state);
     }
     return list;
@@ -495,6 +498,8 @@ TEST(History, ACompactionsStateGoesFirstOnceItIsNotTheNewest) {
       {"gc..", 20, {}},         // one command's states stay together while newest
       {"gc", 1, {}},            // even beyond the depth
       {".gc.", 20, {1, 2, 3}},  // and go together at the next change
+      {"j.j.", 3, {1, 2}},      // beyond the depth too
+      {"j.", 1, {}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(StatesToPrune(states(c.kinds), c.depth), c.pruned) << c.kinds;
