@@ -378,6 +378,10 @@ TEST(FolderEdit, AScriptOfBothBanksIsOneChangeThatOneUndoTakesBack) {
       ASSERT_EQ(batch.Drevbank({"undo"}), 0) << batch.console.err;
       EXPECT_EQ(batch.Banks(), start.Banks());
       EXPECT_EQ(batch.Drevbank({"undo"}), 2) << "the script was more than one step";
+      // Without history: the same change, and no state.
+      ASSERT_EQ(batch.Drevbank({"apply", "both.txt", "--no-history"}), 0) << batch.console.err;
+      EXPECT_EQ(batch.Banks(), single.Banks());
+      EXPECT_TRUE(ReadHistory(batch.files).empty());
     }
   }
 }
