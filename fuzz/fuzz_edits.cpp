@@ -1,8 +1,9 @@
 // Random edit sequences on an in-memory game folder: the lines run one by one with drevmark
-// and drevbank, then the lines that were done applied at once as a drevbank script; the two
-// folders must hold the same bytes. Every import done is then deleted again in reverse
-// order, which must give back the container from before the script's imports... when the
-// script only imported.
+// and drevbank, then the lines that were done applied at once as a drevbank script (of
+// either bank or both: outside NHL 2002 two index files in one commit); the two folders must
+// hold the same bytes, and one undo of the script gives back the folder from before it.
+// Every import done is then deleted again in reverse order, which must give back the
+// containers from before the script's imports... when the script only imported.
 #include "drevbank/run.h"
 #include "drevmark/run.h"
 #include "fuzz_input.h"
@@ -57,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool onlyImports = true;
   for (int line = 0; line < 12 && in.size > 0; ++line) {
     const std::uint8_t kind = in.Byte();
-    const bool rink = version == 2002 && (kind & 0x10);
+    const bool rink = kind & 0x10;
     const std::string bank = rink ? "rink" : "pbp";
     const std::string number = std::to_string(in.Word() % 1200);
     const std::string other = std::to_string(in.Word() % 1200);
@@ -92,13 +93,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   single.files.Put("script.txt", std::vector<unsigned char>(script.begin(), script.end()));
   FUZZ_REQUIRE(batch.Line({"apply", "script.txt"}) == 0);
   FUZZ_REQUIRE(batch.Files() == single.Files());
+  if (!script.empty()) {
+    FUZZ_REQUIRE(batch.Line({"undo"}) == 0);
+    std::map<std::string, std::vector<unsigned char>> undone = batch.Files();
+    undone.erase("script.txt");
+    FUZZ_REQUIRE(undone == before);
+  }
 
   if (onlyImports && !imports.empty()) {
     for (auto it = imports.rbegin(); it != imports.rend(); ++it) {
       FUZZ_REQUIRE(single.Line(*it) == 0);
     }
-    const std::string container = fixture::PbpContainerOf(version);
-    FUZZ_REQUIRE(*single.files.Get(container) == before.at(container));
+    for (const std::string& container :
+         {fixture::PbpContainerOf(version), fixture::RinkContainerOf(version)}) {
+      FUZZ_REQUIRE(*single.files.Get(container) == before.at(container));
+    }
   }
   return 0;
 }

@@ -1,7 +1,7 @@
 // A game folder copied with hard links (`cp -al`, or a backup tool that links the files that
-// did not change): a change in one copy — drevmark's import, drevbank's add and script, and
-// undo's cut of a grown bank — leaves every game file of the other copy as it was, and
-// drevbank says in one line that it copied the linked bank first.
+// did not change): a change in one copy — drevmark's import, drevbank's add and script (of
+// one bank or both), and undo's cut of a grown bank — leaves every game file of the other copy as
+// it was, and drevbank says in one line that it copied the linked bank first.
 #include <gtest/gtest.h>
 
 #include "support/game_setup.h"
@@ -41,8 +41,11 @@ TEST(LinkedFolders, AChangeInOneCopyLeavesTheOtherAsItWas) {
        {{"add", "pbp", "777", "snd", "--category", "1"}},
        {{"undo"}},
        false},
+      {"a script of both banks", {}, {{"apply", "both.txt"}}, true},
+      {"the undo of a script of both banks", {{"apply", "both.txt"}}, {{"undo"}}, false},
   };
   const std::string roster = "-pbp -add snd 777\nreplace pbp 900 snd\n";
+  const std::string both = "-pbp -add snd 777\n-rink -add snd 35\n";
   for (int version : {2002, 2003}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.name) + ", NHL " + std::to_string(version));
@@ -50,6 +53,7 @@ TEST(LinkedFolders, AChangeInOneCopyLeavesTheOtherAsItWas) {
       Game game(original.path(), version);
       game.Write();
       WriteFile(original.path() / "roster.txt", Bytes(roster.begin(), roster.end()));
+      WriteFile(original.path() / "both.txt", Bytes(both.begin(), both.end()));
       for (const Words& words : c.before) ASSERT_EQ(RunBank(original.path(), words).exitCode, 0);
       // drevmark writes the new number into its input, the modder's .hdr, as it always has.
       const std::map<std::string, Bytes> kept = FilesBelow(original.path(), {"snd.hdr"});
@@ -60,8 +64,9 @@ TEST(LinkedFolders, AChangeInOneCopyLeavesTheOtherAsItWas) {
         const ToolResult r =
             words[0] == "-pbp" ? RunTool(linked.path(), words) : RunBank(linked.path(), words);
         ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
-        saidCopied = saidCopied || r.out.find("has another name (a hard link): it was copied "
-                                              "before the change") != std::string::npos;
+        saidCopied = saidCopied || r.out.find(
+                                       "has another name (a hard link): it was copied "
+                                       "before the change") != std::string::npos;
       }
       EXPECT_EQ(FilesBelow(original.path(), {"snd.hdr"}), kept) << "the other copy changed";
       EXPECT_NE(ReadFile(Game(linked.path(), version).PbpContainerPath()),

@@ -29,6 +29,7 @@ struct Racer {
   /// What it did depends on the order the runs took (an undo takes back whichever change is
   /// newest): the round's undo walk checks it.
   bool orderDependent = false;
+  std::vector<int> rinkAdds = {};  // a script of both banks: numbers in the rink bank too
 };
 
 struct Scenario {
@@ -76,6 +77,9 @@ void RunRound(const Scenario& scenario, int round) {
   ASSERT_EQ(RunBank(folder.path(), {"delete", "pbp", "5", "--no-history"}).exitCode, 0);
   const std::string script = ImportScript(7100, 30);
   WriteFile(folder.path() / "script.txt", Bytes(script.begin(), script.end()));
+  std::string both = ImportScript(7200, 10);
+  for (int i = 0; i < 10; ++i) both += "-rink -add snd " + std::to_string(7300 + i) + "\n";
+  WriteFile(folder.path() / "both.txt", Bytes(both.begin(), both.end()));
   const std::map<std::string, Bytes> start = Banks(game);
   if (!scenario.before.empty()) {
     ASSERT_EQ(RunBank(folder.path(), scenario.before).exitCode, 0);
@@ -122,6 +126,7 @@ void RunRound(const Scenario& scenario, int round) {
     std::set<int>& expected = std::string(racer.bank) == "pbp" ? pbpExpected : rinkExpected;
     for (int n : racer.adds) expected.insert(n);
     for (int n : racer.deletes) expected.erase(n);
+    for (int n : racer.rinkAdds) rinkExpected.insert(n);
   }
   if (!orderDependent) {
     EXPECT_EQ(Numbers(folder.path(), "pbp"), pbpExpected);
@@ -165,6 +170,9 @@ TEST(OverlappingRuns, NoChangeIsLostAndEveryStateCanBeTakenBack) {
   const Racer list{{"list", "pbp"}, false, "pbp", {}, {}};
   const Racer drevmarkAdd{{"-pbp", "-add", "snd", "7004"}, true, "pbp", {7004}, {}};
   const Racer undo{{"undo"}, false, "pbp", {}, {}, true};
+  // Outside NHL 2002 two index files and two audio banks in one commit.
+  const Racer both{{"apply", "both.txt"}, false, "pbp", Range(7200, 10), {}, false,
+                   Range(7300, 10)};
   const Scenario scenarios[] = {
       {"two adds into one bank", 2003, {addPbp, addPbp2}},
       {"two adds into one archive", 2002, {addPbp, addPbp2}},
@@ -177,6 +185,9 @@ TEST(OverlappingRuns, NoChangeIsLostAndEveryStateCanBeTakenBack) {
       {"three changes at once", 2002, {replacePbp, deletePbp, addRink}},
       {"an undo beside a change", 2003, {undo, addPbp}, {"delete", "pbp", "3"}},
       {"an undo beside a script", 2002, {undo, script}, {"delete", "pbp", "3"}},
+      {"a script of both banks beside a change of each", 2003, {both, addRink, deletePbp}},
+      {"a script of both banks beside drevmark", 2003, {both, drevmarkAdd}},
+      {"an undo beside a script of both banks", 2003, {undo, both}, {"delete", "pbp", "3"}},
   };
   for (const Scenario& scenario : scenarios) {
     for (int round = 0; round < (UnderWine() ? 2 : 6); ++round) RunRound(scenario, round);

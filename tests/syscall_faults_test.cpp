@@ -1,11 +1,13 @@
 // The built binaries under strace: every system call that changes a file fails in turn
 // (EIO, and ENOSPC for writes), and the process is killed at each of them, during a drevmark
 // import and rename on every edition and a drevbank delete, replace and 20-line apply (each
-// keeping its state in the history) and undo on NHL 2002 and 2003. A failed run leaves the
-// old container and the old bank and says so; a run that reports success has the new
-// container; a killed run leaves the old or the new container, never anything else, and
-// every bank at least as long as that container needs. Afterwards every state the history
-// lists can be undone, back to the folder as it was before the first drevbank change.
+// keeping its state in the history) and undo on NHL 2002 and 2003, and on NHL 2003 a script
+// of both banks (two index files and two audio banks in one commit) and its undo. A failed
+// run leaves the old containers and the old banks and says so; a run that reports success
+// has the new containers; a killed run leaves the old or the new containers, never one of
+// each nor anything else, and every bank at least as long as its container needs. Afterwards every
+// state the history lists can be undone, back to the folder as it was before the first drevbank
+// change.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -86,6 +88,8 @@ void WriteRoster(const fs::path& dir) {
   for (int i = 0; i < 4; ++i) text += "replace pbp " + std::to_string(104 + i) + " snd\n";
   text += "delete pbp 5\ndelete pbp 1000\ndelete pbp 900\ndelete pbp 4 --category 11\n";
   WriteFile(dir / "roster.txt", Bytes(text.begin(), text.end()));
+  const std::string both = "-pbp -add snd 100\n-rink -add snd 35\ndelete rink 30\n";
+  WriteFile(dir / "both.txt", Bytes(both.begin(), both.end()));
 }
 
 class SyscallFaults : public ::testing::TestWithParam<Scenario> {};
@@ -107,9 +111,12 @@ TEST_P(SyscallFaults, OldOrNewNeverHalfEdited) {
   TempFolder clean;
   Game game(clean.path(), s.version);
   const Bytes firstContainer = game.PbpContainer(game.pbp);
+  const Bytes firstRink = game.RinkContainer(game.rink);
   make(clean.path());
   const Bytes oldContainer = ReadFile(game.PbpContainerPath());
   const Bytes oldBank = ReadFile(clean.path() / kPbpBank);
+  const Bytes oldRink = ReadFile(game.RinkContainerPath());
+  const Bytes oldRinkBank = ReadFile(clean.path() / kRinkBank);
   const long oldStates = s.bank ? ListedStates(clean.path()) : 0;
   ASSERT_EQ(RunEither(s.bank, clean.path(), s.args, {}).exitCode, 0);
   const Bytes newContainer = ReadFile(game.PbpContainerPath());
@@ -117,6 +124,8 @@ TEST_P(SyscallFaults, OldOrNewNeverHalfEdited) {
   if (s.import) Add(newBank, data);
   if (s.bank) newBank = ReadFile(clean.path() / kPbpBank);
   const Bytes newHeader = ReadFile(clean.path() / "snd.hdr");
+  const Bytes newRink = ReadFile(game.RinkContainerPath());
+  const Bytes newRinkBank = ReadFile(clean.path() / kRinkBank);
 
   const std::map<std::string, long> counts = CountCalls(make, s.args, s.bank);
   long renames = 0;
@@ -137,6 +146,10 @@ TEST_P(SyscallFaults, OldOrNewNeverHalfEdited) {
             s.bank, folder.path(), s.args,
             {"strace", "-f", "-qq", "-o", "/dev/null", "-e", std::string("trace=") + call, "-e",
              "inject=" + std::string(call) + ":" + fault + ":when=" + std::to_string(k)});
+        // A change of two files decided and then interrupted is finished by the next run that
+        // may change the folder, before anything else (a dry run of compact does nothing more).
+        const bool decided = fs::exists(folder.path() / "drevbank.intent");
+        if (decided) RunBank(folder.path(), {"compact", "pbp", "--dry-run"});
         const Bytes container = ReadFile(again.PbpContainerPath());
         const bool isOld = container == oldContainer;
         ASSERT_TRUE(isOld || container == newContainer) << "the container is half-edited";
@@ -145,11 +158,19 @@ TEST_P(SyscallFaults, OldOrNewNeverHalfEdited) {
         const Bytes& needed = isOld ? oldBank : newBank;
         ASSERT_GE(bank.size(), needed.size());
         EXPECT_TRUE(std::equal(needed.begin(), needed.end(), bank.begin()));
+        // The rink bank's index (its own file outside NHL 2002) goes with the other.
+        ASSERT_EQ(ReadFile(again.RinkContainerPath()), isOld ? oldRink : newRink)
+            << "one index changed without the other";
+        const Bytes rinkBank = ReadFile(folder.path() / kRinkBank);
+        const Bytes& rinkNeeded = isOld ? oldRinkBank : newRinkBank;
+        ASSERT_GE(rinkBank.size(), rinkNeeded.size());
+        EXPECT_TRUE(std::equal(rinkNeeded.begin(), rinkNeeded.end(), rinkBank.begin()));
         if (fault != "signal=KILL") {
           if (isOld) {
             EXPECT_NE(r.exitCode, 0) << "a failure was reported as success";
             EXPECT_FALSE(r.out.empty() && r.err.empty()) << "a failure without a word";
             EXPECT_EQ(bank, oldBank);
+            EXPECT_EQ(rinkBank, oldRinkBank);
             if (s.bank) {
               EXPECT_EQ(ReadFile(folder.path() / "snd.hdr"), undo ? newHeader : header);
             }
@@ -157,6 +178,7 @@ TEST_P(SyscallFaults, OldOrNewNeverHalfEdited) {
             // An undo that restored the container may have failed to cut the bank: the next
             // undo finishes it (below).
             EXPECT_EQ(bank, newBank);
+            EXPECT_EQ(rinkBank, newRinkBank);
             if (s.bank) {
               EXPECT_EQ(ReadFile(folder.path() / "snd.hdr"), newHeader);
             }
@@ -166,10 +188,12 @@ TEST_P(SyscallFaults, OldOrNewNeverHalfEdited) {
         if (!s.bank) continue;
         // The history lists no state it cannot restore: undoing each one walks back to the
         // folder before the first change. A change made whose state could not be kept
-        // cannot be undone, and undo refuses to lose it.
+        // cannot be undone, and undo refuses to lose it. A change of two files finished by
+        // the next run has its states.
         const long listed = ListedStates(folder.path());
-        const bool lost = !undo && !isOld && listed == oldStates;
-        for (long state = 0; state < listed; ++state) {
+        const bool lost = !undo && !isOld && listed == oldStates && !decided;
+        for (long state = 0; lost || ListedStates(folder.path()) > 0; ++state) {
+          ASSERT_LT(state, 50) << "undo does not empty the history";
           SCOPED_TRACE("undo " + std::to_string(state + 1) + " of " + std::to_string(listed));
           ToolResult u = RunBank(folder.path(), {"undo"});
           if (lost) {
@@ -181,6 +205,7 @@ TEST_P(SyscallFaults, OldOrNewNeverHalfEdited) {
         }
         if (!lost) {
           EXPECT_EQ(ReadFile(again.PbpContainerPath()), firstContainer);
+          EXPECT_EQ(ReadFile(again.RinkContainerPath()), firstRink);
           EXPECT_EQ(ListedStates(folder.path()), 0);
         }
       }
@@ -258,7 +283,11 @@ INSTANTIATE_TEST_SUITE_P(
                  true,
                  1,
                  {{"delete", "pbp", "10"}, {"replace", "pbp", "20", "snd"}}},
-        Scenario{2003, {"undo"}, false, true, 1, {{"replace", "pbp", "3", "snd"}}}),
+        Scenario{2003, {"undo"}, false, true, 1, {{"replace", "pbp", "3", "snd"}}},
+        // Two waiting records, the intent record, two indexes, the two records published.
+        Scenario{2003, {"apply", "both.txt"}, true, true, 9},
+        // The intent record and the two indexes put back.
+        Scenario{2003, {"undo"}, false, true, 3, {{"apply", "both.txt"}}}),
     [](const auto& info) {
       const std::string& word = info.param.bank ? info.param.args[0] : info.param.args[1];
       const std::string name = word == "-add"      ? "Import"

@@ -186,14 +186,17 @@ Compaction CompactBank(platform::FileSystem& files, const Edition& edition, cons
       {newBank.Close(), located.BankPath, plan.after, std::nullopt}};
   // The state's record waits beside the commit, named by its intent record: whichever run
   // finishes the commit records the state.
-  const std::optional<unsigned> state = history ? history->Prepare(pair[0].working) : std::nullopt;
+  std::vector<unsigned> states;
+  if (history) {
+    if (std::optional<unsigned> state = history->Prepare(pair[0].working)) states.push_back(*state);
+  }
   // The targets are closed before the renames: a file in use cannot be replaced on Windows.
   container.reset();
   bank.reset();
   newContainer.Release();
   newBank.Release();
   try {
-    CommitPair(files, pair, state);
+    CommitPair(files, pair, states);
   } catch (const UnfinishedPair&) {
     if (history) history->Decided();
     throw;

@@ -58,6 +58,17 @@ bool EditTransaction::Commit() {
   return false;
 }
 
+std::string EditTransaction::Prepare() {
+  for (const Append& append : appends_) append.bank->Flush();
+  return copy_.Close();
+}
+
+void EditTransaction::Decided() noexcept {
+  appends_.clear();
+  headerIds_.clear();
+  copy_.Release();
+}
+
 void EditTransaction::Rollback() noexcept {
   for (auto it = appends_.rbegin(); it != appends_.rend(); ++it) {
     try {

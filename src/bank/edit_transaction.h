@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "bank/index_image.h"
@@ -23,8 +25,10 @@ class EditTransaction {
  public:
   /// `container` is the caller's open stream on the container; after a commit it holds a
   /// stream on the new content.
-  EditTransaction(platform::FileSystem& files, std::unique_ptr<platform::FileStream>& container)
-      : copy_(files, container) {}
+  /// `prefix` begins the working copy's name (see `WorkingCopy`).
+  EditTransaction(platform::FileSystem& files, std::unique_ptr<platform::FileStream>& container,
+                  std::string_view prefix = kWorkingCopyPrefix)
+      : copy_(files, container, prefix) {}
   ~EditTransaction() { Rollback(); }
   EditTransaction(const EditTransaction&) = delete;
   EditTransaction& operator=(const EditTransaction&) = delete;
@@ -49,6 +53,13 @@ class EditTransaction {
   /// then makes the working copy the container. False when it cannot; everything is rolled
   /// back then. Without a working copy only the banks and header files change.
   bool Commit();
+  /// For a commit of several containers at once (see pair_commit.h), which renames the
+  /// working copies itself, in place of `Commit`: flushes every bank appended to, then flushes
+  /// and closes the working copy; its name. A failure is raised, and everything rolled back
+  /// later, when it cannot.
+  std::string Prepare();
+  /// The commit of the prepared working copy was decided: nothing is rolled back any more.
+  void Decided() noexcept;
   /// Undoes every change made so far; nothing after a commit.
   void Rollback() noexcept;
 

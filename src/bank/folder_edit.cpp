@@ -8,6 +8,7 @@
 #include "bank/edit_transaction.h"
 #include "bank/history_store.h"
 #include "bank/index_scan.h"
+#include "bank/pair_commit.h"
 #include "bank/refusal.h"
 #include "bank/sound_edits.h"
 #include "platform/byte_order.h"
@@ -29,8 +30,17 @@ std::string NumberTaken(const BankRef& bank, std::uint16_t code, std::int32_t id
 
 }  // namespace
 
+struct FolderEdit::Container {
+  std::string path;
+  std::unique_ptr<platform::FileStream> stream;
+  VivDirectory directory;  // on the archive, read whole before anything is written
+  bool directoryRead = false;
+  std::map<std::string, IndexImage> images;  // by index name
+};
+
 struct FolderEdit::Bank {
   std::string path;
+  std::string container;  // the path of the container whose index points into it
   std::unique_ptr<platform::FileStream> stream;
   std::uint64_t before = 0;
   std::uint64_t size = 0;  // with the data the batch appends so far
@@ -124,7 +134,18 @@ std::vector<std::string> FolderEdit::CopiedBanks() const {
 }
 
 std::string FolderEdit::ContainerShown() const {
-  return containerPath_.empty() ? std::string() : files_.DisplayForm(containerPath_);
+  std::string shown;
+  for (std::size_t i = 0; i < containers_.size(); ++i) {
+    shown += (i == 0                        ? ""
+              : i + 1 == containers_.size() ? " and "
+                                            : ", ") +
+             files_.DisplayForm(containers_[i]->path);
+  }
+  return shown;
+}
+
+std::string FolderEdit::ShownContainer(const BankRef& bank) const {
+  return files_.DisplayForm(LocateBank(edition_, bank.kind, bank.language).ContainerPath);
 }
 
 void FolderEdit::Report(EditStep step, bool done) const {
@@ -136,46 +157,51 @@ void FolderEdit::Report(EditStep step, bool done) const {
   }
 }
 
-void FolderEdit::CheckContainer(const BankFiles& located) {
-  if (!containerPath_.empty()) {
-    if (located.ContainerPath == containerPath_) return;
-    throw Refusal("the edits would change both " + files_.DisplayForm(containerPath_) + " and " +
-                  files_.DisplayForm(located.ContainerPath) +
-                  "; two files cannot be changed all or nothing, so give them in two runs");
+FolderEdit::Container& FolderEdit::CheckContainer(const BankFiles& located) {
+  for (auto& container : containers_) {
+    if (container->path == located.ContainerPath) return *container;
   }
   RequireWritable(files_, located.ContainerPath);
-  containerPath_ = located.ContainerPath;
+  containers_.push_back(std::make_unique<Container>());
+  containers_.back()->path = located.ContainerPath;
+  return *containers_.back();
 }
 
-void FolderEdit::UseContainer(const BankFiles& located) {
-  CheckContainer(located);
-  if (!container_) container_ = files_.Open(containerPath_, platform::Access::ReadWrite);
+FolderEdit::Container& FolderEdit::UseContainer(const BankFiles& located) {
+  Container& container = CheckContainer(located);
+  if (!container.stream) {
+    container.stream = files_.Open(container.path, platform::Access::ReadWrite);
+  }
+  return container;
 }
 
 IndexImage& FolderEdit::Index(const BankRef& bank) {
   const BankFiles located = LocateBank(edition_, bank.kind, bank.language);
-  UseContainer(located);
-  auto known = images_.find(located.IndexName);
-  if (known != images_.end()) return known->second;
-  const std::string shown = files_.DisplayForm(containerPath_);
-  std::optional<IndexImage> image = ScanIndex(*container_, edition_, located.IndexName, shown);
+  Container& container = UseContainer(located);
+  auto known = container.images.find(located.IndexName);
+  if (known != container.images.end()) return known->second;
+  const std::string shown = files_.DisplayForm(container.path);
+  std::optional<IndexImage> image =
+      ScanIndex(*container.stream, edition_, located.IndexName, shown);
   if (!image) {
     throw Refusal(IndexNotFound(files_, edition_, located), refusal::Reason::IndexNotFound);
   }
   // The archive directory is read whole before anything is written.
-  if (edition_.archive && !directoryRead_) {
-    directory_ = ReadVivDirectory(*container_, shown);
-    directoryRead_ = true;
+  if (edition_.archive && !container.directoryRead) {
+    container.directory = ReadVivDirectory(*container.stream, shown);
+    container.directoryRead = true;
   }
-  return images_.emplace(located.IndexName, std::move(*image)).first->second;
+  return container.images.emplace(located.IndexName, std::move(*image)).first->second;
 }
 
-FolderEdit::Bank& FolderEdit::AudioBank(const std::string& path) {
+FolderEdit::Bank& FolderEdit::AudioBank(const BankFiles& located) {
+  const std::string& path = located.BankPath;
   for (auto& bank : banks_) {
     if (bank->path == path) return *bank;
   }
   auto bank = std::make_unique<Bank>();
   bank->path = path;
+  bank->container = located.ContainerPath;
   bank->stream = files_.Open(path, platform::Access::ReadWrite);
   bank->before = bank->size = bank->stream->Size();
   if (HasOtherNames(files_, *bank->stream)) {
@@ -243,7 +269,7 @@ void FolderEdit::Run(const CheckedCommand& checked) {
   const BankRef& bank = command.bank;
   const BankFiles located = LocateBank(edition_, bank.kind, bank.language);
   UseContainer(located);
-  if (holdAudioBanks_) AudioBank(located.BankPath);
+  if (holdAudioBanks_) AudioBank(located);
 
   Report(EditStep::Parsing, false);
   Index(bank);
@@ -281,7 +307,8 @@ IndexEntry FolderEdit::InsertSound(const BankRef& bank, std::uint16_t id, std::u
                                    std::uint64_t& size) {
   const BankFiles located = LocateBank(edition_, bank.kind, bank.language);
   IndexImage& image = Index(bank);
-  const std::string shown = files_.DisplayForm(containerPath_);
+  Container& container = UseContainer(located);
+  const std::string shown = files_.DisplayForm(container.path);
 
   Report(EditStep::CheckingCompatibility, false);
   std::vector<unsigned char>& header = headerOf();
@@ -290,12 +317,12 @@ IndexEntry FolderEdit::InsertSound(const BankRef& bank, std::uint16_t id, std::u
   }
   const std::uint64_t more = kIndexEntrySize + header.size();
   CheckIndexGrowth(image, more, shown);
-  // Every index of the batch grows inside the same container.
+  // Every index of the batch in this container grows inside it.
   std::int64_t growth = 0;
-  for (const auto& [name, other] : images_) {
+  for (const auto& [name, other] : container.images) {
     growth += std::int64_t{other.Size()} - std::int64_t{other.originalSize};
   }
-  if (static_cast<std::int64_t>(container_->Size() + more) + growth > 0xFFFFFFFFll) {
+  if (static_cast<std::int64_t>(container.stream->Size() + more) + growth > 0xFFFFFFFFll) {
     throw DamagedFile(shown, "the sound index cannot grow beyond 4 GiB");
   }
   if (std::optional<std::uint16_t> format = FormatMismatch(image, slot, code, header, shown)) {
@@ -306,7 +333,7 @@ IndexEntry FolderEdit::InsertSound(const BankRef& bank, std::uint16_t id, std::u
   }
   Report(EditStep::CheckingCompatibility, true);
 
-  audio = &AudioBank(located.BankPath);
+  audio = &AudioBank(located);
   const std::uint32_t dataOffset = NewDataOffset(audio->size, files_.DisplayForm(located.BankPath));
   size = dataSize();
   if (edition_.headerCarriesNumber)
@@ -377,14 +404,14 @@ void FolderEdit::RenameAt(const BankRef& bank, std::uint32_t slot, std::int32_t 
   move.targetCode = targetCode;
   move.playByPlay = bank.kind == BankKind::PlayByPlay;
   move.writeHeaderId = edition_.renameNumbersHeader;
-  RenameInImage(image, move, files_.DisplayForm(containerPath_));
+  RenameInImage(image, move, ShownContainer(bank));
 }
 
 IndexEntry FolderEdit::Delete(const BankRef& bank, std::uint16_t id,
                               std::optional<std::uint16_t> code) {
   IndexImage& image = Index(bank);
   FoundSound found = FindSound(image.Entries(), id, code);
-  DeleteFromImage(image, found.slot, files_.DisplayForm(containerPath_));
+  DeleteFromImage(image, found.slot, ShownContainer(bank));
   return found.entry;
 }
 
@@ -408,7 +435,7 @@ FolderEdit::DataHead FolderEdit::PeekData(const BankRef& bank, std::uint32_t slo
                                           std::size_t count) {
   const BankFiles located = LocateBank(edition_, bank.kind, bank.language);
   const IndexImage& image = Index(bank);
-  Bank& audio = AudioBank(located.BankPath);
+  Bank& audio = AudioBank(located);
   const std::vector<SoundListing> sounds = ListSounds(image, audio.size);
   DataHead head;
   if (slot >= sounds.size()) return head;
@@ -441,35 +468,7 @@ FolderEdit::DataHead FolderEdit::PeekData(const BankRef& bank, std::uint32_t slo
   return head;
 }
 
-void FolderEdit::Commit() {
-  if (!container_) return;
-  const std::string shown = files_.DisplayForm(containerPath_);
-  EditTransaction edit(files_, container_);
-  std::vector<const IndexImage*> images;
-  for (const auto& [name, image] : images_) images.push_back(&image);
-  // A batch that imports reports the steps of an import's commit.
-  const bool imports = !appends_.empty();
-  auto step = [&](EditStep which, bool done) {
-    if (imports) Report(which, done);
-  };
-  step(EditStep::ExpandingStream, false);
-  if (!edit.WriteContainer(images, edition_.archive ? &directory_ : nullptr)) {
-    if (observer_ != nullptr) observer_->ContainerNotReplaced();
-    throw platform::Failure("FileCreateError",
-                            "Unable to create a working copy of " + shown + " in its folder");
-  }
-  step(EditStep::ExpandingStream, true);
-  step(EditStep::WritingHeader, false);
-  for (const auto& input : inputs_) {
-    if (!input->written) continue;
-    edit.WriteHeaderId(*input->stream, input->original,
-                       platform::GetLE16(input->bytes.data() + SoundHeader::kHeaderIdOffset));
-  }
-  step(EditStep::WritingHeader, true);
-  // The counts of each index are in the working copy already.
-  step(EditStep::UpdatingEntries, false);
-  step(EditStep::UpdatingEntries, true);
-  step(EditStep::WritingAudio, false);
+void FolderEdit::WriteAppends(EditTransaction& edit) {
   // Small sounds' data is gathered and appended in writes of up to a copy block, a large
   // sound's copied on its own.
   std::vector<unsigned char> gathered;
@@ -504,9 +503,9 @@ void FolderEdit::Commit() {
     }
   }
   appendGathered();
-  step(EditStep::WritingAudio, true);
-  // The history keeps the container just before the commit's rename and records the state
-  // once the new one is current.
+}
+
+void FolderEdit::ReplaceLinkedBanks(EditTransaction& edit) {
   // The copy of a linked bank takes the bank's name before the container changes: it holds
   // the bank's bytes and, past them, data no index points at yet, as an append in place does.
   for (auto& bank : banks_) {
@@ -522,9 +521,76 @@ void FolderEdit::Commit() {
     edit.BankMoved(copy, *bank->stream);
     bank->copied = true;
   }
+}
+
+std::vector<BankLength> FolderEdit::LengthsOf(const std::string& containerPath) const {
+  std::vector<BankLength> lengths;
+  for (const auto& bank : banks_) {
+    if (bank->container == containerPath) {
+      lengths.push_back({bank->path, bank->before, bank->size});
+    }
+  }
+  return lengths;
+}
+
+void FolderEdit::Commit() {
+  // A container only checked, never opened, has no edit.
+  std::erase_if(containers_, [](const std::unique_ptr<Container>& c) { return !c->stream; });
+  if (containers_.empty()) return;
+  // One transaction for each container; the first also carries the appends and the header
+  // writes. A change of several containers names its working copies as a commit of several
+  // files does, for the next run to finish or remove.
+  const bool several = containers_.size() > 1;
+  std::vector<std::unique_ptr<EditTransaction>> edits;
+  for (auto& container : containers_) {
+    edits.push_back(std::make_unique<EditTransaction>(
+        files_, container->stream, several ? kPairWorkingPrefix : kWorkingCopyPrefix));
+  }
+  EditTransaction& edit = *edits.front();
+  const std::string shown = files_.DisplayForm(containers_.front()->path);
+  // A batch that imports reports the steps of an import's commit.
+  const bool imports = !appends_.empty();
+  auto step = [&](EditStep which, bool done) {
+    if (imports) Report(which, done);
+  };
+  step(EditStep::ExpandingStream, false);
+  for (std::size_t i = 0; i < containers_.size(); ++i) {
+    Container& container = *containers_[i];
+    std::vector<const IndexImage*> images;
+    for (const auto& [name, image] : container.images) images.push_back(&image);
+    if (!edits[i]->WriteContainer(images, edition_.archive ? &container.directory : nullptr)) {
+      if (observer_ != nullptr) observer_->ContainerNotReplaced();
+      throw platform::Failure("FileCreateError", "Unable to create a working copy of " +
+                                                     files_.DisplayForm(container.path) +
+                                                     " in its folder");
+    }
+  }
+  step(EditStep::ExpandingStream, true);
+  step(EditStep::WritingHeader, false);
+  for (const auto& input : inputs_) {
+    if (!input->written) continue;
+    edit.WriteHeaderId(*input->stream, input->original,
+                       platform::GetLE16(input->bytes.data() + SoundHeader::kHeaderIdOffset));
+  }
+  step(EditStep::WritingHeader, true);
+  // The counts of each index are in the working copy already.
+  step(EditStep::UpdatingEntries, false);
+  step(EditStep::UpdatingEntries, true);
+  step(EditStep::WritingAudio, false);
+  WriteAppends(edit);
+  step(EditStep::WritingAudio, true);
+  ReplaceLinkedBanks(edit);
+  if (several) {
+    CommitSeveral(edits);
+    return;
+  }
+  // The history keeps the container just before the commit's rename and records the state
+  // once the new one is current.
+  Container& container = *containers_.front();
   std::optional<HistoryKeeper> history;
   if (historyCommand_) {
-    history.emplace(files_, *historyCommand_, historyBudget_).KeepOld(*container_, containerPath_);
+    history.emplace(files_, *historyCommand_, historyBudget_)
+        .KeepOld(*container.stream, container.path);
   }
   if (!edit.Commit()) {
     if (observer_ != nullptr) observer_->ContainerNotReplaced();
@@ -536,9 +602,81 @@ void FolderEdit::Commit() {
   if (history) {
     std::vector<BankLength> lengths;
     for (const auto& bank : banks_) lengths.push_back({bank->path, bank->before, bank->size});
-    history_ = history->Record(*container_, lengths);
+    history_ = history->Record(*container.stream, lengths);
   } else if (unkeptCommand_) {
-    NoteUnkeptChange(files_, containerPath_, *container_, *unkeptCommand_);
+    NoteUnkeptChange(files_, container.path, *container.stream, *unkeptCommand_);
+  }
+}
+
+void FolderEdit::CommitSeveral(std::vector<std::unique_ptr<EditTransaction>>& edits) {
+  // A state for each container, kept under the history's lock that the first keeper holds:
+  // the keepers go in the reverse order of their making.
+  struct Keepers {
+    std::vector<std::unique_ptr<HistoryKeeper>> all;
+    ~Keepers() {
+      while (!all.empty()) all.pop_back();
+    }
+  } keepers;
+  if (historyCommand_) {
+    for (auto& container : containers_) {
+      auto keeper = std::make_unique<HistoryKeeper>(files_, *historyCommand_, historyBudget_);
+      if (keepers.all.empty()) {
+        keeper->KeepOld(*container->stream, container->path);
+      } else {
+        keeper->KeepOldAfter(*keepers.all.back(), *container->stream, container->path);
+      }
+      keepers.all.push_back(std::move(keeper));
+    }
+  }
+  // Every bank's appends and every working copy are flushed, and the states' records wait in
+  // the history, before the intent record decides the change.
+  std::vector<PairFile> files;
+  for (std::size_t i = 0; i < containers_.size(); ++i) {
+    files.push_back({edits[i]->Prepare(), containers_[i]->path, std::nullopt, std::nullopt});
+  }
+  std::vector<unsigned> states;
+  for (std::size_t i = 0; i < keepers.all.size(); ++i) {
+    const std::optional<unsigned> state =
+        keepers.all[i]->Prepare(files[i].working, LengthsOf(containers_[i]->path));
+    if (state) states.push_back(*state);
+  }
+  // The targets are closed before the renames: a file in use cannot be replaced on Windows.
+  for (auto& container : containers_) container->stream.reset();
+  auto decided = [&] {
+    for (auto& edit : edits) edit->Decided();
+    for (auto& keeper : keepers.all) keeper->Decided();
+  };
+  try {
+    CommitPair(files_, files, states);
+  } catch (const UnfinishedPair&) {
+    decided();
+    throw;
+  }
+  decided();
+  for (EditStep begun : doneAtCommit_) Report(begun, true);
+  doneAtCommit_.clear();
+  if (!keepers.all.empty()) {
+    // One command's states: kept only if every one is, the drops of them all counted.
+    KeptState all;
+    all.kept = true;
+    for (std::size_t i = 0; i < keepers.all.size(); ++i) {
+      std::unique_ptr<platform::FileStream> made =
+          files_.Open(containers_[i]->path, platform::Access::Read);
+      const KeptState kept = keepers.all[i]->Record(*made, {});
+      all.kept = all.kept && kept.kept;
+      all.linked = all.linked && kept.linked;
+      all.copied += kept.copied;
+      all.number = kept.number;
+      all.dropped += kept.dropped;
+      if (all.problem.empty()) all.problem = kept.problem;
+    }
+    history_ = all;
+  } else if (unkeptCommand_) {
+    for (auto& container : containers_) {
+      std::unique_ptr<platform::FileStream> made =
+          files_.Open(container->path, platform::Access::Read);
+      NoteUnkeptChange(files_, container->path, *made, *unkeptCommand_);
+    }
   }
 }
 

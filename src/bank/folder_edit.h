@@ -2,8 +2,10 @@
 /// checked and applied to the index images in memory, one after the other exactly as
 /// separate runs would apply them, then committed at once by one edit transaction. It is
 /// the only code that edits a folder: drevmark runs its one command as a batch of one,
-/// drevbank its edits and `apply` its scripts. A batch changes one container: any banks of
-/// the archive edition, or one index file elsewhere. An edit that cannot be made raises a
+/// drevbank its edits and `apply` its scripts. A batch may change any banks: on the archive
+/// edition they share one container, elsewhere each index file is a container of its own,
+/// and a batch that changes several is committed by one commit of several files
+/// (pair_commit.h), all or nothing. An edit that cannot be made raises a
 /// `Refusal` (or a `Failure` for a damaged or unreadable file); a batch that raised is not to
 /// be committed. Nothing reaches the folder before `Commit`. An observer, when given, hears
 /// of each step of a drevmark command as it happens (edit_observer.h).
@@ -19,6 +21,7 @@
 
 #include "bank/drevmark_command.h"
 #include "bank/edit_observer.h"
+#include "bank/edit_transaction.h"
 #include "bank/game_folder.h"
 #include "bank/history_keeper.h"
 #include "bank/index_image.h"
@@ -120,7 +123,8 @@ class FolderEdit {
   /// the change, so that the other name keeps the old file.
   std::vector<std::string> CopiedBanks() const;
 
-  /// The container the batch edits, as shown to users; empty before the first edit.
+  /// The containers the batch edits, as shown to users ("A and B" for two); empty before the
+  /// first edit.
   std::string ContainerShown() const;
   /// Writes every change: raises a failure, with everything rolled back, when it cannot.
   void Commit();
@@ -129,14 +133,18 @@ class FolderEdit {
   struct Bank;
   struct SoundInput;
   struct Append;
+  struct Container;
 
   /// The index of `bank`, scanned on first use; the container is opened then.
   IndexImage& Index(const BankRef& bank);
-  /// Refuses a second container and one that cannot be written; nothing is opened.
-  void CheckContainer(const BankFiles& located);
+  /// The container `located` names, taken into the batch on first use: refuses one that
+  /// cannot be written; nothing is opened.
+  Container& CheckContainer(const BankFiles& located);
   /// `CheckContainer`, then the container opened for writing.
-  void UseContainer(const BankFiles& located);
-  Bank& AudioBank(const std::string& path);
+  Container& UseContainer(const BankFiles& located);
+  /// The container of `bank` as shown to users.
+  std::string ShownContainer(const BankRef& bank) const;
+  Bank& AudioBank(const BankFiles& located);
   SoundInput& Input(const std::string& soundName);
   IndexEntry ImportInto(const BankRef& bank, const std::string& soundName, std::uint16_t id,
                         std::uint16_t code);
@@ -160,18 +168,24 @@ class FolderEdit {
   void CheckSoundFiles(const BankFiles& located, const std::string& soundName);
   void CheckBankWritable(const BankFiles& located);
   void Report(EditStep step, bool done) const;
+  /// The commit's appends of audio data to the banks, through `edit`.
+  void WriteAppends(EditTransaction& edit);
+  /// A linked bank's copy takes the bank's name (see `Bank::linked`).
+  void ReplaceLinkedBanks(EditTransaction& edit);
+  /// The banks' lengths before and after, of the banks of the container `containerPath`.
+  std::vector<BankLength> LengthsOf(const std::string& containerPath) const;
+  /// The commit of a batch that changes several containers: `edits` (one for each, the first
+  /// carrying the appends) have written every working copy; they become current with one
+  /// commit of several files, the history keeping a state for each container, as a group.
+  void CommitSeveral(std::vector<std::unique_ptr<EditTransaction>>& edits);
 
   platform::FileSystem& files_;
   const Edition& edition_;
   EditObserver* observer_;
   bool holdAudioBanks_ = false;
   bool leaveInputs_ = false;
-  std::vector<EditStep> doneAtCommit_;  // steps begun that the commit ends
-  bool directoryRead_ = false;
-  std::string containerPath_;
-  std::unique_ptr<platform::FileStream> container_;
-  VivDirectory directory_;
-  std::map<std::string, IndexImage> images_;  // by index name
+  std::vector<EditStep> doneAtCommit_;                  // steps begun that the commit ends
+  std::vector<std::unique_ptr<Container>> containers_;  // in the order first used
   std::vector<std::unique_ptr<Bank>> banks_;
   std::vector<std::unique_ptr<SoundInput>> inputs_;
   std::vector<Append> appends_;

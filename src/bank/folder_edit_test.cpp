@@ -1,7 +1,7 @@
 // The engine's edits on an in-memory game folder, and the identities that tie them to the
 // command lines: an import then a delete gives back the old container; a replace is a
-// delete and an import; a batch of edits gives the folder the same bytes as its lines run
-// one by one with drevmark and drevbank.
+// delete and an import; a batch of edits, of one bank or both, gives the folder the same
+// bytes as its lines run one by one with drevmark and drevbank, and one undo takes it back.
 #include "bank/folder_edit.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <random>
 
+#include "bank/history_store.h"
 #include "bank/refusal.h"
 #include "drevbank/run.h"
 #include "drevmark/run.h"
@@ -157,14 +158,6 @@ TEST(FolderEdit, RefusalsNameWhatIsWrongAndChangeNothing) {
          e.Delete(pbp, 4, std::nullopt);
        },
        "sound 4 is in categories 1 and 11; give --category"},
-      {"two containers",
-       [&](FolderEdit& e) {
-         e.Delete(pbp, 5, std::nullopt);
-         e.Delete({BankKind::RinkSpeech, 'e'}, 30, std::nullopt);
-       },
-       "the edits would change both required/audmisc/audpbpe.idx and "
-       "required/audmisc/audrinke.idx; two files cannot be changed all or nothing, so give "
-       "them in two runs"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -243,11 +236,27 @@ TEST(FolderEdit, ReplaceIsADeleteAndAnImportInOneCommit) {
   }
 }
 
+/// The words of a script line, double quotes dropped.
+std::vector<std::string> Words(const std::string& line) {
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : line + " ") {
+    if (c == ' ') {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+    } else if (c != '"') {
+      word += c;
+    }
+  }
+  return words;
+}
+
 /// A random line of a script: drevmark imports and renames, drevbank deletes and replaces,
-/// mostly of numbers the bank has or had.
+/// mostly of numbers the bank has or had; one line in four is of the rink bank, which
+/// outside NHL 2002 has an index file of its own.
 std::string RandomLine(std::mt19937& random, int version, std::vector<int>& numbers) {
   auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
-  const bool rink = version == 2002 && pick(4) == 0;
+  const bool rink = pick(4) == 0;
   const std::string bank = rink ? "rink" : "pbp";
   const char* sounds[] = {"snd", "other", "\"other\""};
   std::string sound = sounds[pick(3)];
@@ -286,23 +295,16 @@ TEST(FolderEdit, AScriptAppliedAtOnceEqualsItsLinesRunOneByOne) {
       std::vector<int> numbers = {5, 10, 20, 3, 900, 4, 30, 40};
       Folder single(version);
       std::string text = "# a roster\r\n";
+      int commands = 0;
       for (int line = 0; line < 12; ++line) {
         const std::string command = RandomLine(random, version, numbers);
-        std::vector<std::string> words;
-        std::string word;
-        for (char c : command + " ") {
-          if (c == ' ') {
-            if (!word.empty()) words.push_back(word);
-            word.clear();
-          } else if (c != '"') {
-            word += c;
-          }
-        }
+        std::vector<std::string> words = Words(command);
         if (words[0] == "drevmark.exe") words.erase(words.begin());
         const int code = words[0][0] == '-' ? single.Drevmark(words) : single.Drevbank(words);
         if (code != 0) continue;  // a refused line changes nothing: leave it out
         text += command + (line % 2 ? "\n" : "\r\n");
         ++applied;
+        ++commands;
       }
       Folder batch(version);
       batch.files.Put("roster.txt", Bytes(text.begin(), text.end()));
@@ -310,8 +312,77 @@ TEST(FolderEdit, AScriptAppliedAtOnceEqualsItsLinesRunOneByOne) {
       ASSERT_EQ(batch.Drevbank({"apply", "roster.txt"}), 0) << text << batch.console.err;
       ASSERT_EQ(batch.Banks(), single.Banks()) << text;
       ASSERT_EQ(batch.Inputs(), Folder(version).Inputs()) << "apply leaves its inputs";
+      if (commands == 0) continue;
+      // One undo takes the whole script back, whichever banks it changed.
+      Folder start(version);
+      start.files.Put("roster.txt", Bytes(text.begin(), text.end()));
+      ASSERT_EQ(batch.Drevbank({"undo"}), 0) << text << batch.console.err;
+      ASSERT_EQ(batch.Banks(), start.Banks()) << text;
     }
     EXPECT_GT(applied, 150) << "the scripts hardly did anything";
+  }
+}
+
+TEST(FolderEdit, AScriptOfBothBanksIsOneChangeThatOneUndoTakesBack) {
+  // Outside NHL 2002 each bank has its own index file: the script changes two containers
+  // (and appends to both audio banks) in one commit.
+  const std::vector<std::string> scripts[] = {
+      {"-pbp -add snd 7", "-rink -add other 35"},
+      {"delete rink 30", "replace pbp 10 other", "-pbp -ren 5 850"},
+      {"replace rink 40 snd", "delete pbp 900", "rename rink 30 31", "-rink -add snd 36"},
+  };
+  for (int version : kEditions) {
+    for (const std::vector<std::string>& script : scripts) {
+      SCOPED_TRACE(std::to_string(version) + ": " + script[0]);
+      Folder single(version), batch(version);
+      std::string text;
+      for (const std::string& line : script) {
+        const std::vector<std::string> words = Words(line);
+        ASSERT_EQ(words[0][0] == '-' ? single.Drevmark(words) : single.Drevbank(words), 0) << line;
+        text += line + "\n";
+      }
+      Folder start(version);
+      for (Folder* folder : {&single, &batch, &start}) {
+        folder->files.Put("both.txt", Bytes(text.begin(), text.end()));
+      }
+      const Snapshot before = batch.Files();
+      ASSERT_EQ(batch.Drevbank({"apply", "both.txt", "--dry-run"}), 0) << batch.console.err;
+      EXPECT_EQ(batch.Files(), before) << "a dry run changed the folder";
+
+      batch.console = RecordingConsole();
+      ASSERT_EQ(batch.Drevbank({"apply", "both.txt"}), 0) << batch.console.err;
+      EXPECT_EQ(batch.Banks(), single.Banks());
+      const std::string pbp = PbpContainerOf(version), rink = RinkContainerOf(version);
+      // The containers in the order the script first uses them.
+      const bool rinkFirst = script[0].find("rink") != std::string::npos;
+      const std::string to = version == 2002 ? pbp
+                             : rinkFirst     ? rink + " and " + pbp
+                                             : pbp + " and " + rink;
+      EXPECT_NE(
+          batch.console.out.find("applied " + std::to_string(script.size()) + " commands to " + to +
+                                 std::string(platform::kNativeLineEnd)),
+          std::string::npos)
+          << batch.console.out;
+      for (const auto& [path, bytes] : batch.Files()) {
+        EXPECT_EQ(path.find("~p"), std::string::npos) << "a working file is left: " << path;
+      }
+      EXPECT_EQ(batch.files.Get("drevbank.intent"), nullptr);
+      // A state for each container, the second in the first's group.
+      const std::vector<HistoryState> states = ReadHistory(batch.files);
+      ASSERT_EQ(states.size(), version == 2002 ? 1u : 2u);
+      if (states.size() == 2) {
+        EXPECT_NE(states[0].container, states[1].container);
+        EXPECT_EQ(states[0].group, states[1].number);
+      }
+
+      ASSERT_EQ(batch.Drevbank({"undo"}), 0) << batch.console.err;
+      EXPECT_EQ(batch.Banks(), start.Banks());
+      EXPECT_EQ(batch.Drevbank({"undo"}), 2) << "the script was more than one step";
+      // Without history: the same change, and no state.
+      ASSERT_EQ(batch.Drevbank({"apply", "both.txt", "--no-history"}), 0) << batch.console.err;
+      EXPECT_EQ(batch.Banks(), single.Banks());
+      EXPECT_TRUE(ReadHistory(batch.files).empty());
+    }
   }
 }
 

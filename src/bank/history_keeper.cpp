@@ -49,11 +49,12 @@ HistoryState HistoryKeeper::StateOf(platform::FileStream& container,
   return state;
 }
 
-std::optional<unsigned> HistoryKeeper::Prepare(const std::string& madePath) {
+std::optional<unsigned> HistoryKeeper::Prepare(const std::string& madePath,
+                                               const std::vector<BankLength>& banks) {
   if (!haveOld_) return std::nullopt;
   try {
     std::unique_ptr<platform::FileStream> made = files_.Open(madePath, platform::Access::Read);
-    WritePendingRecord(files_, StateOf(*made, {}));
+    WritePendingRecord(files_, StateOf(*made, banks));
     haveRecord_ = true;
     // The kept files and the record are named in the history's folder before the intent
     // record decides the change, so a power cut never leaves a decided change without them.
@@ -87,6 +88,25 @@ void HistoryKeeper::KeepOld(platform::FileStream& container, const std::string& 
   }
   const HistoryListing listing = TidyHistory(files_);
   kept_.number = listing.states.empty() ? 1 : listing.states.rbegin()->first + 1;
+  KeepContainer(container, containerPath);
+}
+
+void HistoryKeeper::KeepOldAfter(const HistoryKeeper& first, platform::FileStream& container,
+                                 const std::string& containerPath) {
+  containerPath_ = containerPath;
+  kept_.number = first.kept_.number + 1;
+  group_ = first.group_.value_or(first.kept_.number);
+  KeepContainer(container, containerPath);
+}
+
+void HistoryKeeper::KeepContainer(platform::FileStream& container,
+                                  const std::string& containerPath) {
+  const std::string shown = files_.DisplayForm(containerPath);
+  auto unable = [&](const std::string& why) {
+    return platform::Failure("HistoryError", "Unable to keep " + shown + " in " +
+                                                 files_.DisplayForm(kHistoryFolder) + " (" + why +
+                                                 "); nothing was changed");
+  };
   std::optional<platform::FileIdentity> replaced = files_.Identify(container);
   if (!replaced) throw unable("its identity cannot be read");
   replaced_ = *replaced;

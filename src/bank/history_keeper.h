@@ -44,6 +44,11 @@ class HistoryKeeper {
   /// Keeps `container` (open on `containerPath`) as it is now. Raises a failure when it
   /// cannot; then the commit is not to be made.
   void KeepOld(platform::FileStream& container, const std::string& containerPath);
+  /// `KeepOld` for the second container of a change of two: the state after `first`'s, in its
+  /// group, kept under the history's lock that `first` holds (so `first` must outlive this
+  /// keeper) and without tidying, which would take `first`'s files, unrecorded yet.
+  void KeepOldAfter(const HistoryKeeper& first, platform::FileStream& container,
+                    const std::string& containerPath);
   /// The state is one of several that one command keeps: `first` is the first's number.
   void JoinGroup(unsigned first) { group_ = first; }
   /// For a compaction, after `KeepOld`: keeps the audio bank `bankPath` (a hard link; a file
@@ -51,11 +56,12 @@ class HistoryKeeper {
   void KeepOldBank(const std::string& bankPath, std::uint64_t before, std::uint64_t after);
   /// For a two-file commit, after `KeepOld` (and `KeepOldBank`): writes the state's record
   /// before the commit, for the container `madePath` (the working file that is to become the
-  /// container; a rename keeps its identity), waiting until the commit publishes it (see
-  /// `CommitPair`). Returns the state's number for the intent record; none when no state is
-  /// kept. Raises a failure when the record cannot be written; then the commit is not to be
-  /// made.
-  std::optional<unsigned> Prepare(const std::string& madePath);
+  /// container; a rename keeps its identity) and the audio banks' lengths `banks`, waiting until
+  /// the commit publishes it (see `CommitPair`). Returns the state's number for the intent record;
+  /// none when no state is kept. Raises a failure when the record cannot be written; then the
+  /// commit is not to be made.
+  std::optional<unsigned> Prepare(const std::string& madePath,
+                                  const std::vector<BankLength>& banks = {});
   /// The two-file commit was decided: what this keeper kept belongs to the state now (which
   /// the commit, or else the next run that finishes it, records), and stays.
   void Decided() noexcept;
@@ -65,6 +71,8 @@ class HistoryKeeper {
 
  private:
   void Abandon() noexcept;
+  /// Keeps the container under the state number `kept_.number`.
+  void KeepContainer(platform::FileStream& container, const std::string& containerPath);
   /// The state of the change that made `container`, with the banks' lengths `banks`.
   HistoryState StateOf(platform::FileStream& container, const std::vector<BankLength>& banks);
   /// Removes older states as the rules say, counting them in `kept_.dropped`.

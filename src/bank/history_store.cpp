@@ -161,6 +161,12 @@ std::vector<unsigned> StatesToPrune(const std::vector<HistoryState>& newestFirst
   for (std::size_t i = std::max<std::size_t>(newest, 1); i < keep; ++i) {
     if (newestFirst[i].compacted) keep = i;
   }
+  // A command's states go together: none stays without the first of its group.
+  while (keep > newest && keep < newestFirst.size() && newestFirst[keep - 1].group &&
+         (*newestFirst[keep - 1].group == newestFirst[keep].number ||
+          newestFirst[keep - 1].group == newestFirst[keep].group)) {
+    --keep;
+  }
   std::vector<unsigned> pruned;
   for (std::size_t i = newestFirst.size(); i > keep; --i)
     pruned.push_back(newestFirst[i - 1].number);
@@ -382,11 +388,9 @@ unsigned PruneToBudget(platform::FileSystem& files, std::uint64_t budget) {
   // The newest command's states stay (one command, one state), and what its compactions
   // alone keep does not count.
   std::vector<unsigned> newest;
-  {
-    const std::vector<HistoryState> states = ReadStates(files, true);
-    for (std::size_t i = 0; i < NewestCommandStates(states); ++i) {
-      newest.push_back(states[i].number);
-    }
+  const std::vector<HistoryState> states = ReadStates(files, true);
+  for (std::size_t i = 0; i < NewestCommandStates(states); ++i) {
+    newest.push_back(states[i].number);
   }
   auto isNewest = [&](unsigned number) {
     return std::find(newest.begin(), newest.end(), number) != newest.end();
@@ -404,8 +408,13 @@ unsigned PruneToBudget(platform::FileSystem& files, std::uint64_t budget) {
   };
   for (HistoryListing listing = ListHistory(files, true); overBudget(listing);
        listing = ListHistory(files, true)) {
-    if (!RemoveState(files, listing.states.begin()->first)) break;
+    const unsigned oldest = listing.states.begin()->first;
+    if (!RemoveState(files, oldest)) break;
     ++removed;
+    // The other states of its command go with it: none stays without the first of its group.
+    for (const HistoryState& state : states) {
+      if (state.group == oldest && RemoveState(files, state.number)) ++removed;
+    }
   }
   return removed;
 }

@@ -53,7 +53,7 @@ bool PruneOldest(std::size_t count, std::uint64_t total, std::uint64_t budget);
 /// compaction's state stays, whatever it holds, while it is the newest (or of the newest
 /// command's states, see `NewestCommandStates`); after that it goes
 /// first, with every older state (none of them can be undone without it); then the oldest
-/// beyond the newest `depth`.
+/// beyond the newest `depth`. A command's states go together (see `HistoryState::group`).
 std::vector<unsigned> StatesToPrune(const std::vector<HistoryState>& newestFirst,
                                     std::size_t depth);
 
@@ -142,10 +142,10 @@ std::optional<std::string> UnkeptChange(platform::FileSystem& files,
 /// with every state older than it, and the oldest states beyond the newest 20. Returns how
 /// many states were removed.
 unsigned PruneBeyondDepth(platform::FileSystem& files);
-/// Then removes the oldest states while the history keeps more states or bytes than it may
-/// under `budget`. The newest state stays whatever it keeps: a compaction's old bank may be
-/// far larger than the budget, and what the newest state alone keeps for it does not count.
-/// Returns how many states were removed.
+/// Then removes the oldest states, each with the other states of its command, while the
+/// history keeps more states or bytes than it may under `budget`. The newest state stays whatever
+/// it keeps: a compaction's old bank may be far larger than the budget, and what the newest state
+/// alone keeps for it does not count. Returns how many states were removed.
 unsigned PruneToBudget(platform::FileSystem& files, std::uint64_t budget);
 
 }  // namespace bank

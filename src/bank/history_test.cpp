@@ -6,10 +6,12 @@
 // can be undone; the budget and which states go.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "bank/history_store.h"
 #include "bank/history_undo.h"
+#include "bank/pair_commit.h"
 #include "drevbank/run.h"
 #include "drevmark/run.h"
 #include "support/fake_platform.h"
@@ -32,6 +34,8 @@ struct Folder {
     game.Put(files, Header(kFormat, 0, 24), Pattern(700, 15));
     files.Put("other.hdr", Header(kFormat, 0, 40));
     files.Put("other.dat", Pattern(333, 16));
+    const std::string both = "replace pbp 10 snd\nreplace rink 30 other\n";
+    files.Put("both.txt", Bytes(both.begin(), both.end()));
   }
   int Drevmark(const std::vector<std::string>& args) {
     platform::Platform platform{console, files, platform::EmptyRegistry()};
@@ -344,6 +348,11 @@ TEST(History, EveryFailingOperationLeavesAHistoryThatUndoes) {
   const Scenario scenarios[] = {
       {"a replace with history", {{"delete", "pbp", "5"}}, {"replace", "pbp", "10", "snd"}},
       {"an undo", {{"delete", "pbp", "5"}, {"replace", "pbp", "10", "snd"}}, {"undo"}},
+      // Outside NHL 2002 a change of two containers and both banks, and its undo.
+      {"an apply to both banks", {{"delete", "pbp", "5"}}, {"apply", "both.txt"}},
+      {"an undo of an apply to both banks",
+       {{"delete", "pbp", "5"}, {"apply", "both.txt"}},
+       {"undo"}},
   };
   for (int version : {2002, 2003}) {
     for (const Scenario& s : scenarios) {
@@ -362,7 +371,7 @@ TEST(History, EveryFailingOperationLeavesAHistoryThatUndoes) {
         FaultyFileSystem counting(clean.files, 0);
         ASSERT_EQ(clean.Drevbank(s.run, &counting), 0) << clean.console.err;
         const Snapshot made = clean.Banks();
-        const std::string container = PbpContainerOf(version);
+        const std::string containers[] = {PbpContainerOf(version), RinkContainerOf(version)};
 
         for (long k = 1; k <= counting.operations(); ++k) {
           SCOPED_TRACE("operation " + std::to_string(k) + " of " +
@@ -371,9 +380,20 @@ TEST(History, EveryFailingOperationLeavesAHistoryThatUndoes) {
           prepare(folder);
           FaultyFileSystem faulty(folder.files, k);
           const int code = folder.Drevbank(s.run, &faulty);
+          // The next run finishes a decided change of two files (and records its states)
+          // before anything else.
+          try {
+            RecoverFolder(folder.files);
+          } catch (const std::exception&) {
+          }
           const Snapshot now = folder.Banks();
-          const bool isOld = now.at(container) == old.at(container);
-          ASSERT_TRUE(isOld || now.at(container) == made.at(container));
+          // Every container old, or every one new: never one of each.
+          auto all = [&](const Snapshot& of) {
+            return std::all_of(std::begin(containers), std::end(containers),
+                               [&](const std::string& c) { return now.at(c) == of.at(c); });
+          };
+          const bool isOld = all(old);
+          ASSERT_TRUE(isOld || all(made));
           for (const char* bank : {kPbpBank, kRinkBank}) {
             const Bytes& needed = (isOld ? old : made).at(bank);
             ASSERT_GE(now.at(bank).size(), needed.size()) << bank;
@@ -451,14 +471,17 @@ TEST(History, EachStateCountsWhatItAloneKeepsAndTheHistoryItsTotal) {
 
 TEST(History, ACompactionsStateGoesFirstOnceItIsNotTheNewest) {
   // Newest first: c a compaction, g a compaction of the command that kept the state before
-  // it too (one compaction of every bank), . any other change.
+  // it too (one compaction of every bank), j another change of such a command (a script of
+  // both banks, each with its own index file), . any other change.
   auto states = [](std::string kinds) {
     std::vector<HistoryState> list;
     for (std::size_t i = 0; i < kinds.size(); ++i) {
       HistoryState state;
       state.number = static_cast<unsigned>(kinds.size() - i);
-      if (kinds[i] != '.') state.compacted = BankLength{"pbp\\audpbpe.big", 10, 5};
-      if (kinds[i] == 'g') state.group = state.number - 1;
+      if (kinds[i] == 'c' || kinds[i] == 'g') {
+        state.compacted = BankLength{"pbp\\audpbpe.big", 10, 5};
+      }
+      if (kinds[i] == 'g' || kinds[i] == 'j') state.group = state.number - 1;
       list.push_back(state);
     }
     return list;
@@ -475,6 +498,8 @@ TEST(History, ACompactionsStateGoesFirstOnceItIsNotTheNewest) {
       {"gc..", 20, {}},         // one command's states stay together while newest
       {"gc", 1, {}},            // even beyond the depth
       {".gc.", 20, {1, 2, 3}},  // and go together at the next change
+      {"j.j.", 3, {1, 2}},      // beyond the depth too
+      {"j.", 1, {}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(StatesToPrune(states(c.kinds), c.depth), c.pruned) << c.kinds;

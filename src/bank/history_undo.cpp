@@ -1,6 +1,7 @@
 #include "bank/history_undo.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "bank/game_folder.h"
 #include "bank/history_store.h"
@@ -210,6 +211,114 @@ void CutBack(platform::FileSystem& files, std::unique_ptr<platform::FileStream>&
     throw platform::Failure("FileReplaceError", "its copy could not replace it");
 }
 
+/// A second name (or, without links, a copy) of the kept file `kept` beside the open
+/// container `container`: a closed working file of a commit of several files.
+platform::WorkingFile KeptBeside(platform::FileSystem& files, const std::string& kept,
+                                 const std::string& containerPath,
+                                 platform::FileStream& container) {
+  platform::WorkingFile linked = LinkBeside(files, kept, containerPath);
+  if (linked) return linked;
+  platform::WorkingFile copy =
+      platform::WorkingFile::BesideOpen(files, container, kPairWorkingPrefix);
+  if (!copy) return copy;
+  std::unique_ptr<platform::FileStream> old = files.Open(kept, platform::Access::Read);
+  copy->CopyFrom(*old, old->Size());
+  copy.Close();
+  return copy;
+}
+
+/// Takes back the newest command when it changed several containers at once (states of one
+/// group, each of its own container, none a compaction): their kept containers become current
+/// again with one commit of several files, so the containers are never half taken back; then
+/// the banks are cut back and the states removed, newest first. An undo interrupted after
+/// the commit is finished by the next, which finds the containers restored. None, with
+/// nothing done, when the newest command is no such change.
+std::optional<std::vector<Undone>> UndoTogether(platform::FileSystem& files) {
+  HeldHistory held = HoldHistory(files, false, "there is no change to undo: the history is empty");
+  const std::size_t count = NewestCommandStates(held.states);
+  if (count < 2) return std::nullopt;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (held.states[i].compacted) return std::nullopt;
+    for (std::size_t j = 0; j < i; ++j) {
+      if (held.states[j].container == held.states[i].container) return std::nullopt;
+    }
+  }
+  std::vector<Undone> undone(count);
+  std::vector<std::unique_ptr<platform::FileStream>> containers(count);
+  std::vector<std::vector<std::unique_ptr<platform::FileStream>>> banks(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    undone[i].state = held.states[i];
+    const HistoryState& state = undone[i].state;
+    if (MakeWritable(files, state.container) == WritableFile::Missing) {
+      throw Refusal(files.DisplayForm(state.container) + " is missing; nothing was done");
+    }
+    containers[i] = files.Open(state.container, platform::Access::ReadWrite);
+    CheckUndoable(files, *containers[i], undone[i]);
+    for (const BankLength& bank : state.banks) {
+      banks[i].push_back(files.Open(bank.path, platform::Access::ReadWrite));
+      if (banks[i].back()->Size() < bank.before) {
+        throw Refusal(files.DisplayForm(bank.path) + " is shorter than before " +
+                      Quoted(state.command) +
+                      "; undo would leave sounds without their data; nothing was done");
+      }
+    }
+  }
+  std::vector<platform::WorkingFile> kept;
+  std::vector<PairFile> pair;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (undone[i].finishing) continue;
+    const HistoryState& state = undone[i].state;
+    kept.push_back(
+        KeptBeside(files, StatePath(state.number, ".old"), state.container, *containers[i]));
+    if (!kept.back()) {
+      throw platform::Failure("FileCreateError", "Unable to put the kept container beside " +
+                                                     files.DisplayForm(state.container) +
+                                                     "; nothing was done");
+    }
+  }
+  if (!kept.empty()) {
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (undone[i].finishing) continue;
+      pair.push_back(
+          {kept[next++].Release(), undone[i].state.container, std::nullopt, std::nullopt});
+    }
+    // The targets are closed before the renames: a file in use cannot be replaced on Windows.
+    for (auto& container : containers) container.reset();
+    CommitPair(files, pair);
+    for (std::size_t i = 0; i < count; ++i) {
+      containers[i] = files.Open(undone[i].state.container, platform::Access::Read);
+    }
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    std::vector<HistoryState> from(held.states.begin() + static_cast<std::ptrdiff_t>(i),
+                                   held.states.end());
+    FollowRestoredCopy(files, *containers[i], from);
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    const HistoryState& state = undone[i].state;
+    const std::string shown = files.DisplayForm(state.container);
+    for (std::size_t b = 0; b < banks[i].size(); ++b) {
+      const BankLength& bank = state.banks[b];
+      try {
+        if (banks[i][b]->Size() > bank.before) CutBack(files, banks[i][b], bank.before);
+      } catch (const platform::Failure& failure) {
+        throw platform::Failure("FileWriteError", shown + " was restored, but " +
+                                                      files.DisplayForm(bank.path) +
+                                                      " could not be cut back (" + failure.what() +
+                                                      ")" + std::string(kFinishAgain));
+      }
+    }
+    if (!RemoveState(files, state.number)) {
+      throw platform::Failure("FileWriteError", shown + " was restored, but state " +
+                                                    std::to_string(state.number) +
+                                                    " could not be removed from the history" +
+                                                    std::string(kFinishAgain));
+    }
+  }
+  return undone;
+}
+
 }  // namespace
 
 Undone UndoNewest(platform::FileSystem& files, bool dryRun) {
@@ -264,6 +373,9 @@ Undone UndoNewest(platform::FileSystem& files, bool dryRun) {
 }
 
 std::vector<Undone> UndoNewestCommand(platform::FileSystem& files, bool dryRun) {
+  if (!dryRun) {
+    if (std::optional<std::vector<Undone>> together = UndoTogether(files)) return *together;
+  }
   std::vector<Undone> undone = {UndoNewest(files, dryRun)};
   const unsigned group = undone.front().state.group.value_or(undone.front().state.number);
   auto ofGroup = [&](const HistoryState& state) {

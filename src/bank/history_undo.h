@@ -29,8 +29,11 @@ struct Undone {
 Undone UndoNewest(platform::FileSystem& files, bool dryRun);
 
 /// Takes back the newest command: its newest state, then the others it kept (one command that
-/// changed several banks; see `HistoryState::group`), newest first. With `dryRun` checks the
-/// newest and lists the others. A failure after the first names what was taken back.
+/// changed several banks; see `HistoryState::group`), newest first. A command that changed
+/// several containers at once (a script of both banks where each has its own index file) has
+/// its containers restored together, by one commit of several files (pair_commit.h). With
+/// `dryRun` checks the newest and lists the others. A failure after the first names what was
+/// taken back.
 std::vector<Undone> UndoNewestCommand(platform::FileSystem& files, bool dryRun);
 
 }  // namespace bank

@@ -44,7 +44,7 @@ std::string ReadText(platform::FileSystem& files, std::string_view path) {
 
 }  // namespace
 
-std::string IntentText(const std::vector<PairFile>& files, std::optional<unsigned> state) {
+std::string IntentText(const std::vector<PairFile>& files, const std::vector<unsigned>& states) {
   std::string text = std::string(kIntentHead) + "\n";
   for (const PairFile& file : files) {
     text += "file " + file.working + "\n";
@@ -55,7 +55,7 @@ std::string IntentText(const std::vector<PairFile>& files, std::optional<unsigne
               std::to_string(file.identity->second) + "\n";
     }
   }
-  if (state) text += "state " + std::to_string(*state) + "\n";
+  for (unsigned state : states) text += "state " + std::to_string(state) + "\n";
   return text + "end\n";
 }
 
@@ -76,9 +76,9 @@ std::optional<std::uint64_t> Number(std::string_view text) {
 }  // namespace
 
 std::optional<std::vector<PairFile>> ParseIntent(std::string_view text,
-                                                 std::optional<unsigned>* state) {
+                                                 std::vector<unsigned>* states) {
   std::vector<PairFile> files;
-  std::optional<unsigned> named;
+  std::vector<unsigned> named;
   bool head = false, end = false, pending = false;
   while (!text.empty()) {
     const std::size_t newline = text.find('\n');
@@ -114,10 +114,11 @@ std::optional<std::vector<PairFile>> ParseIntent(std::string_view text,
       std::optional<std::uint64_t> number = Number(both.substr(space + 1));
       if (!volume || !number) return std::nullopt;
       files.back().identity = std::make_pair(*volume, *number);
-    } else if (!pending && !files.empty() && !named && StartsWith(line, "state ")) {
+    } else if (!pending && !files.empty() && StartsWith(line, "state ")) {
       const std::optional<std::uint64_t> number = Number(line.substr(6));
       if (!number || *number == 0 || *number > UINT32_MAX) return std::nullopt;
-      named = static_cast<unsigned>(*number);
+      if (std::find(named.begin(), named.end(), *number) != named.end()) return std::nullopt;
+      named.push_back(static_cast<unsigned>(*number));
     } else if (!pending && line == "end") {
       end = true;
     } else {
@@ -125,7 +126,7 @@ std::optional<std::vector<PairFile>> ParseIntent(std::string_view text,
     }
   }
   if (!end || files.empty()) return std::nullopt;
-  if (state) *state = named;
+  if (states) *states = std::move(named);
   return files;
 }
 
@@ -151,7 +152,7 @@ std::optional<FoundFile> Find(platform::FileSystem& files, const std::string& pa
 }  // namespace
 
 void CommitPair(platform::FileSystem& files, const std::vector<PairFile>& given,
-                std::optional<unsigned> state) {
+                const std::vector<unsigned>& states) {
   const std::string record(kIntentRecordPath);
   auto undecided = [&](const std::string& why) {
     for (const PairFile& file : given) files.Remove(file.working);
@@ -183,7 +184,7 @@ void CommitPair(platform::FileSystem& files, const std::vector<PairFile>& given,
   platform::WorkingFile intent = platform::WorkingFile::Beside(files, record, kPairWorkingPrefix);
   if (!intent) throw undecided("create " + files.DisplayForm(record));
   try {
-    const std::string text = IntentText(pair, state);
+    const std::string text = IntentText(pair, states);
     intent->Write(text.data(), text.size());
     if (!intent.Publish(record)) throw platform::StreamWriteError();
   } catch (const platform::Failure& failure) {
@@ -200,9 +201,11 @@ void CommitPair(platform::FileSystem& files, const std::vector<PairFile>& given,
               "this folder finishes it");
     }
   }
-  // The state goes with the change: while it is not published the record stays, and the next
+  // The states go with the change: while one is not published the record stays, and the next
   // run publishes it.
-  if (state && !PublishPendingState(files, *state)) return;
+  for (unsigned state : states) {
+    if (!PublishPendingState(files, state)) return;
+  }
   // A record left behind names no working file any more; the next run removes it.
   files.Remove(record);
 }
@@ -254,9 +257,9 @@ Recovery RecoverFolder(platform::FileSystem& files) {
   const std::string record(kIntentRecordPath);
   if (files.FileExists(record)) {
     std::optional<std::vector<PairFile>> pair;
-    std::optional<unsigned> state;
+    std::vector<unsigned> states;
     try {
-      pair = ParseIntent(ReadText(files, record), &state);
+      pair = ParseIntent(ReadText(files, record), &states);
     } catch (const platform::Failure& failure) {
       throw platform::Failure("FileOpenError", "Unable to read " + files.DisplayForm(record) +
                                                    ", which an interrupted change left (" +
@@ -269,7 +272,7 @@ Recovery RecoverFolder(platform::FileSystem& files) {
       // Never half a change: before any rename the old pair stands as it is.
       if (progress.renamed == 0) {
         for (const PairFile& file : named) files.Remove(file.working);
-        if (state) RemoveState(files, *state);
+        for (unsigned state : states) RemoveState(files, state);
         files.Remove(record);
         throw platform::Failure(
             "FileMissingError",
@@ -291,12 +294,13 @@ Recovery RecoverFolder(platform::FileSystem& files) {
       }
     }
     // A state whose waiting record is gone (its keeper removed it) is lost, not blocking.
-    if (state && !PublishPendingState(files, *state) &&
-        files.FileExists(StatePath(*state, ".rec"))) {
-      throw platform::Failure(
-          "FileWriteError",
-          "Unable to finish an interrupted change: the state " + std::to_string(*state) + " of " +
-              files.DisplayForm(kHistoryFolder) + " cannot be recorded; nothing else was done");
+    for (unsigned state : states) {
+      if (!PublishPendingState(files, state) && files.FileExists(StatePath(state, ".rec"))) {
+        throw platform::Failure(
+            "FileWriteError",
+            "Unable to finish an interrupted change: the state " + std::to_string(state) + " of " +
+                files.DisplayForm(kHistoryFolder) + " cannot be recorded; nothing else was done");
+      }
     }
     if (!files.Remove(record)) {
       throw platform::Failure("FileWriteError", "Unable to remove " + files.DisplayForm(record) +

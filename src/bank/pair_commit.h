@@ -1,6 +1,7 @@
 /// The change of two files as one: a new audio bank and the new container that points into
-/// it. Both new files are first written in full as working files beside their targets
-/// (names beginning with "~pc"), flushed and closed. Then an intent record, the file
+/// it (a compaction), or the new index files of both banks where each has its own (a script
+/// of both banks, and its undo). Both new files are first written in full as working files beside
+/// their targets (names beginning with "~pc"), flushed and closed. Then an intent record, the file
 /// `drevbank.intent` in the game folder, names each working file and its target; it is
 /// written beside, flushed and renamed into place, and from that moment the change is
 /// decided. The working files are renamed over their targets in the record's order and the
@@ -40,13 +41,14 @@ struct PairFile {
 };
 
 /// The intent record as text, and back; none for a text that is not a whole record. A change
-/// that keeps a state in the history names it (`state`: the line "state N"): its record waits
-/// in the history (`N.rec`) and is published when the change is finished. Records without
-/// the line (an earlier version's, or a change without history) read as before.
+/// that keeps states in the history names them (`states`: a line "state N" each, in order;
+/// one change of two containers keeps a state for each): their records wait in the history
+/// (`N.rec`) and are published when the change is finished. Records without the line (an
+/// earlier version's, or a change without history) read as before.
 std::string IntentText(const std::vector<PairFile>& files,
-                       std::optional<unsigned> state = std::nullopt);
+                       const std::vector<unsigned>& states = {});
 std::optional<std::vector<PairFile>> ParseIntent(std::string_view text,
-                                                 std::optional<unsigned>* state = nullptr);
+                                                 std::vector<unsigned>* states = nullptr);
 
 /// Makes every working file of `pair` its target's content at once. The record is written
 /// only once every working file is there, of its length. Raises a failure when the change
@@ -59,11 +61,11 @@ class UnfinishedPair : public platform::Failure {
   using platform::Failure::Failure;
 };
 
-/// With `state`, the record names that state of the history, and the state's waiting record
-/// is published (see `PublishPendingState`) before the intent record is removed, so that a
-/// change decided is never left without its state.
+/// With `states`, the record names those states of the history, and each state's waiting
+/// record is published (see `PublishPendingState`) before the intent record is removed, so
+/// that a change decided is never left without its states.
 void CommitPair(platform::FileSystem& files, const std::vector<PairFile>& pair,
-                std::optional<unsigned> state = std::nullopt);
+                const std::vector<unsigned>& states = {});
 
 /// What a run found and did before its own work.
 struct Recovery {
@@ -72,8 +74,8 @@ struct Recovery {
 };
 
 /// Finishes a decided change whose intent record is there (renames whichever working file
-/// is still there over its target, publishes the history state it names, then removes the
-/// record; a change kept as it was removes that state's files), then removes the working
+/// is still there over its target, publishes the history states it names, then removes the
+/// record; a change kept as it was removes those states' files), then removes the working
 /// files in the folders the game's banks and indexes lie in that no record names and no
 /// run is using. A record that names a working file that is neither there, of its length,
 /// nor already its target's file is not finished: before any of its renames the old pair

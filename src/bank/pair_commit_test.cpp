@@ -42,15 +42,21 @@ TEST(PairCommit, TheIntentRecordIsWholeOrNothing) {
   for (const char* pair : notBeside) {
     EXPECT_FALSE(ParseIntent("drevbank change of two files\n" + std::string(pair) + "end\n"))
         << pair;
-  }  // A compaction's record names the state it keeps; a record without the line names none.
-  const std::string withState = IntentText(kPair, 12);
+  }
+  // A compaction's record names the state it keeps, a change of two containers one for each
+  // (in the order kept); a record without the line names none.
+  const std::string withState = IntentText(kPair, {12});
   EXPECT_EQ(withState, kText.substr(0, kText.size() - 4) + "state 12\nend\n");
-  std::optional<unsigned> state = 5;
-  EXPECT_EQ(ParseIntent(withState, &state), kPair);
-  EXPECT_EQ(state, 12u);
-  EXPECT_EQ(ParseIntent(kText, &state), kPair);
-  EXPECT_EQ(state, std::nullopt);
-  for (const char* bad : {"state 0\n", "state x\n", "state 1\nstate 2\n"}) {
+  std::vector<unsigned> states = {5};
+  EXPECT_EQ(ParseIntent(withState, &states), kPair);
+  EXPECT_EQ(states, std::vector<unsigned>{12});
+  const std::string withTwo = IntentText(kPair, {7, 8});
+  EXPECT_EQ(withTwo, kText.substr(0, kText.size() - 4) + "state 7\nstate 8\nend\n");
+  EXPECT_EQ(ParseIntent(withTwo, &states), kPair);
+  EXPECT_EQ(states, (std::vector<unsigned>{7, 8}));
+  EXPECT_EQ(ParseIntent(kText, &states), kPair);
+  EXPECT_TRUE(states.empty());
+  for (const char* bad : {"state 0\n", "state x\n", "state 3\nstate 3\n"}) {
     EXPECT_FALSE(ParseIntent(kText.substr(0, kText.size() - 4) + bad + "end\n")) << bad;
   }
 }

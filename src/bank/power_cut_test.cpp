@@ -1,9 +1,10 @@
 // Power cuts at every point of a change: a compaction, the undo of one, an import, a
-// replace, a roster (apply) and the undo of a replace. The in-memory file system's crash
-// model gives the states a cut there may leave on disk (a seeded sample of a few hundred
-// per point); after the next run's recovery each holds the old container with the old
-// bank's bytes or the new container with the new bank's, and no working file; a compaction
-// that stands has its state, which undo takes back.
+// replace, a roster (apply), the undo of a replace, and a script of both banks (on NHL 2003
+// two containers and two banks in one commit) and its undo. The in-memory file system's
+// crash model gives the states a cut there may leave on disk (a seeded sample of a few
+// hundred per point); after the next run's recovery each holds the old containers with the
+// old banks' bytes or the new containers with the new banks', and no working file; a
+// compaction or a script of both banks that stands has its states, which undo takes back.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -55,29 +56,42 @@ struct SmallFolder {
                                sounds[0].second + "\ndelete pbp " + sounds[1].first +
                                " --category " + sounds[1].second + "\n";
     files.Put("roster.txt", Bytes(roster.begin(), roster.end()));
+    const std::string both = "replace pbp " + sounds[0].first + " snd --category " +
+                             sounds[0].second + "\nreplace rink 30 snd\n";
+    files.Put("both.txt", Bytes(both.begin(), both.end()));
   }
   MemoryFileSystem files;
   std::vector<std::pair<std::string, std::string>> sounds;  // number, category
 };
 
+/// The play-by-play and the rink bank's files: each container (on NHL 2002 the same
+/// archive twice) and audio bank.
 struct Pair {
   Bytes container;
   Bytes bank;
+  Bytes rinkContainer;
+  Bytes rinkBank;
 };
 
 Pair PairOf(const MemoryFileSystem& files, int version) {
-  const BankFiles located = LocateBank(version, BankKind::PlayByPlay, 'e');
-  const Bytes* container = files.Get(located.ContainerPath);
-  const Bytes* bank = files.Get(located.BankPath);
-  return {container ? *container : Bytes(), bank ? *bank : Bytes()};
+  auto get = [&](const std::string& path) {
+    const Bytes* bytes = files.Get(path);
+    return bytes ? *bytes : Bytes();
+  };
+  const BankFiles pbp = LocateBank(version, BankKind::PlayByPlay, 'e');
+  const BankFiles rink = LocateBank(version, BankKind::RinkSpeech, 'e');
+  return {get(pbp.ContainerPath), get(pbp.BankPath), get(rink.ContainerPath), get(rink.BankPath)};
 }
 
-/// The container is one of the two, and the bank holds what that one refers to (a bank
-/// may keep data appended by a change that did not happen: nothing refers to it).
+/// Every container is of the same one of the two, and each bank holds what that one refers
+/// to (a bank may keep data appended by a change that did not happen: nothing refers to it).
 bool OldOrNew(const Pair& now, const Pair& before, const Pair& after) {
   auto holds = [&](const Pair& pair) {
-    return now.container == pair.container && now.bank.size() >= pair.bank.size() &&
-           std::equal(pair.bank.begin(), pair.bank.end(), now.bank.begin());
+    auto starts = [](const Bytes& bank, const Bytes& with) {
+      return bank.size() >= with.size() && std::equal(with.begin(), with.end(), bank.begin());
+    };
+    return now.container == pair.container && now.rinkContainer == pair.rinkContainer &&
+           starts(now.bank, pair.bank) && starts(now.rinkBank, pair.rinkBank);
   };
   return holds(before) || holds(after);
 }
@@ -108,6 +122,7 @@ void Replace(platform::FileSystem& files, const Sounds& s) {
 }
 void Compact(platform::FileSystem& files, const Sounds&) { RunBank(files, {"compact", "pbp"}); }
 void Undo(platform::FileSystem& files, const Sounds&) { RunBank(files, {"undo"}); }
+void Both(platform::FileSystem& files, const Sounds&) { RunBank(files, {"apply", "both.txt"}); }
 
 TEST(PowerCut, EveryPointLeavesTheOldPairOrTheNew) {
   const Change changes[] = {
@@ -128,6 +143,8 @@ TEST(PowerCut, EveryPointLeavesTheOldPairOrTheNew) {
          RunBank(files, {"apply", "roster.txt"});
        }},
       {"undo of a replace", Replace, Undo},
+      {"both banks", Nothing, Both},
+      {"undo of both banks", Both, Undo},
   };
   for (int version : {2002, 2003}) {
     for (const Change& c : changes) {
@@ -163,19 +180,25 @@ TEST(PowerCut, EveryPointLeavesTheOldPairOrTheNew) {
             ADD_FAILURE() << "cut before operation " << point << ", sample " << sample;
             break;
           }
-          // A compaction that stands after the cut has its state (the next run finished it
-          // with the change), and undo gives back the old pair.
+          // A compaction, or a script of two containers, that stands after the cut has its
+          // states (the next run finished them with the change), and undo gives back the old
+          // files. (A change of one container records its state after its commit.)
           const Pair now = PairOf(cut, version);
-          if (std::string(c.name) == "compact" && now.container == after.container) {
+          const std::string name = c.name;
+          const bool twoFiles = name == "compact" || (name == "both banks" && version != 2002);
+          if (twoFiles && now.container == after.container &&
+              now.rinkContainer == after.rinkContainer) {
             try {
-              UndoNewest(cut, false);
+              UndoNewestCommand(cut, false);
             } catch (const std::exception& error) {
               ADD_FAILURE() << "cut before operation " << point << ", sample " << sample
                             << ": undo failed: " << error.what();
               break;
             }
             const Pair undone = PairOf(cut, version);
-            if (undone.container != before.container || undone.bank != before.bank) {
+            if (undone.container != before.container || undone.bank != before.bank ||
+                undone.rinkContainer != before.rinkContainer ||
+                undone.rinkBank != before.rinkBank) {
               ADD_FAILURE() << "cut before operation " << point << ", sample " << sample
                             << ": undo did not give back the old pair";
               break;

@@ -28,8 +28,11 @@ class WorkingCopy {
  public:
   /// `container` is the caller's open stream on the container; after a commit it holds a
   /// stream on the new content.
-  WorkingCopy(platform::FileSystem& files, std::unique_ptr<platform::FileStream>& container)
-      : files_(files), container_(container) {}
+  /// `prefix` begins the working file's name: a working copy that a two-file commit renames
+  /// takes that commit's prefix.
+  WorkingCopy(platform::FileSystem& files, std::unique_ptr<platform::FileStream>& container,
+              std::string_view prefix = kWorkingCopyPrefix)
+      : files_(files), container_(container), prefix_(prefix) {}
   ~WorkingCopy() { Discard(); }
   WorkingCopy(const WorkingCopy&) = delete;
   WorkingCopy& operator=(const WorkingCopy&) = delete;
@@ -43,7 +46,7 @@ class WorkingCopy {
   /// Starts a new working file beside the container, deleted unless it is adopted; none
   /// when none can be made.
   platform::WorkingFile NewFile() {
-    return platform::WorkingFile::BesideOpen(files_, *container_, kWorkingCopyPrefix);
+    return platform::WorkingFile::BesideOpen(files_, *container_, prefix_);
   }
   /// Makes `file` the working file, deleting the one it replaces.
   void Adopt(platform::WorkingFile file);
@@ -51,12 +54,18 @@ class WorkingCopy {
   /// Makes the working file the container; false, with the container unchanged, when it
   /// cannot. Without a working file there is nothing to do.
   bool Commit();
+  /// For a commit that renames the working file itself: flushes and closes it; its name.
+  /// Until it is released it is removed by that name.
+  std::string Close() { return working_.Close(); }
+  /// Hands the closed working file over to the commit that renamed it.
+  void Release() noexcept { working_.Release(); }
   /// Deletes the working file, if any.
   void Discard() noexcept;
 
  private:
   platform::FileSystem& files_;
   std::unique_ptr<platform::FileStream>& container_;
+  std::string_view prefix_;
   platform::WorkingFile working_;
 };
 
