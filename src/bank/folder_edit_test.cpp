@@ -373,6 +373,15 @@ TEST(FolderEdit, AScriptOfBothBanksIsOneChangeThatOneUndoTakesBack) {
       if (states.size() == 2) {
         EXPECT_NE(states[0].container, states[1].container);
         EXPECT_EQ(states[0].group, states[1].number);
+        // A drop of the newest state takes the command's other state too.
+        batch.console = RecordingConsole();
+        ASSERT_EQ(batch.Drevbank({"history", "drop", "--dry-run"}), 0) << batch.console.err;
+        for (const HistoryState& state : states) {
+          EXPECT_NE(
+              batch.console.out.find("would drop state " + std::to_string(state.number) + ":"),
+              std::string::npos)
+              << batch.console.out;
+        }
       }
 
       ASSERT_EQ(batch.Drevbank({"undo"}), 0) << batch.console.err;

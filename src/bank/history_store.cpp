@@ -294,7 +294,15 @@ std::vector<HistoryState> DropNewest(platform::FileSystem& files, unsigned count
                   (states.size() == 1 ? " state" : " states") + ", not " + std::to_string(count) +
                   "; nothing was dropped");
   }
-  states.resize(count);
+  // A command's states go together: a drop that would end inside a group (a state that
+  // names an older first) takes the rest of it too, so undo never meets half a command.
+  std::size_t taken = count;
+  while (taken > 0 && taken < states.size() && states[taken - 1].group &&
+         *states[taken - 1].group != states[taken - 1].number) {
+    ++taken;
+  }
+  states.resize(taken);
+  count = static_cast<unsigned>(taken);
   if (dryRun) return states;
   for (std::size_t i = 0; i < states.size(); ++i) {
     if (!RemoveState(files, states[i].number)) {

@@ -120,8 +120,9 @@ bool PublishPendingState(platform::FileSystem& files, unsigned number) noexcept;
 bool RemoveState(platform::FileSystem& files, unsigned number);
 
 /// Takes the newest `count` states out of the history, newest first, so that the states under
-/// them can be undone; with `dryRun` only says which would go. Returns the states taken out
-/// (or that would be). Refuses (a `Refusal`, nothing done) when the history holds fewer.
+/// them can be undone, and with the last of them the rest of its command's states (a group);
+/// with `dryRun` only says which would go. Returns the states taken out (or that would be).
+/// Refuses (a `Refusal`, nothing done) when the history holds fewer than `count`.
 /// Takes the history's lock itself.
 std::vector<HistoryState> DropNewest(platform::FileSystem& files, unsigned count, bool dryRun);
 
