@@ -128,6 +128,10 @@ try:
     click("addButton")
     placeholder = browser.find_element(By.ID, "addCategory").get_attribute("placeholder")
     check("number" in placeholder and "model" not in placeholder, "the category placeholder: %r" % placeholder)
+    # The codec choice names the model's codec, as the new sound will take it.
+    wait.until(lambda b: "as the model, sound " in b.find_element(By.ID, "addAsModel").text)
+    model = browser.find_element(By.ID, "addAsModel").text
+    check(model.endswith(": ea-xa") or ": microtalk" in model, "the add dialog's codec: %r" % model)
     click("addCancel")
 
     # A sound of two variations, first in the table once sorted by variations, falling.

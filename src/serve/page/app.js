@@ -317,6 +317,12 @@ async function ownCodec(s) {
   return v && v.codec ? { codec: v.codec, kbits: v.kbits } : null;
 }
 
+// The codec a sound made like `own` takes by default, and its rate: MicroTalk keeps its
+// variant and frame rate; every other model gives EA-XA.
+function codecText(own) {
+  return own.codec.startsWith("microtalk") ? own.codec + (own.kbits ? ", " + own.kbits + " kbit/s" : "") : "ea-xa";
+}
+
 // The new sound is made like the one it replaces: the dialog shows the codec and rate that
 // will be used, and lets them be changed before the recording is sent.
 async function replace(s, file) {
@@ -324,9 +330,7 @@ async function replace(s, file) {
   try { own = await ownCodec(s); } catch (_) {}
   const microtalk = own && own.codec.startsWith("microtalk");
   $("replaceWhat").textContent = "Sound " + s.number + " (category " + s.category + ") with " + file.name;
-  $("replaceAsSound").textContent = own
-    ? "as the sound: " + (microtalk ? own.codec : "ea-xa") + (own.kbits ? ", " + own.kbits + " kbit/s" : "")
-    : "as the sound";
+  $("replaceAsSound").textContent = own ? "as the sound: " + codecText(own) : "as the sound";
   $("replaceCodec").value = "";
   $("replaceBitrate").value = "";
   $("replaceBitrate").placeholder = own && own.kbits ? String(own.kbits) : "the sound's";
@@ -376,8 +380,37 @@ $("addButton").onclick = () => {
   category.disabled = rink;
   category.placeholder = rink ? "5: rink speech adds to no other" : "by the number: 1 below 800, 3 from 800";
   $("addCategoryHint").textContent = rink ? "" : "Categories 1 and 3 follow the number; give another to add to it.";
+  describeAddModel();
   $("addDialog").showModal();
 };
+
+// The model an added sound is made like, as drevbank chooses it: the sound "like" names (in
+// the new sound's category when it holds that number), else the first sound of that category
+// whose header drevbank recognises. The category: 5 on rink speech; the one given; else by
+// the number, 1 below 800 and 3 from 800.
+function addModel() {
+  const rink = state.bank.bank === "rink";
+  const number = Number($("addNumber").value.trim());
+  const given = rink ? "" : $("addCategory").value.trim();
+  const category = rink ? 5 : given !== "" ? Number(given) : number >= 800 ? 3 : 1;
+  const like = $("addLike").value.trim();
+  if (like !== "") {
+    const n = Number(like);
+    return state.sounds.find((x) => x.number === n && x.category === category) ||
+           state.sounds.find((x) => x.number === n);
+  }
+  return state.sounds.find((x) => x.category === category && x.format !== null);
+}
+
+// The codec choice names the codec and rate the model gives, as they will be used.
+async function describeAddModel() {
+  const model = addModel();
+  let own = null;
+  if (model) { try { own = await ownCodec(model); } catch (_) {} }
+  $("addAsModel").textContent = own ? "as the model, sound " + model.number + ": " + codecText(own) : "as the model";
+  $("addBitrate").placeholder = own && own.kbits ? String(own.kbits) : "the model's";
+}
+for (const id of ["addNumber", "addCategory", "addLike"]) $(id).addEventListener("change", describeAddModel);
 $("addCancel").onclick = () => $("addDialog").close();
 $("addGo").onclick = async () => {
   const file = $("addFile").files[0];
