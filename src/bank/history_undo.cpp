@@ -211,6 +211,30 @@ void CutBack(platform::FileSystem& files, std::unique_ptr<platform::FileStream>&
     throw platform::Failure("FileReplaceError", "its copy could not replace it");
 }
 
+/// The last steps of an undo once `state`'s container is restored: its open `banks` cut back
+/// to their lengths before the change, then the state removed. A failure says what is done
+/// and that undo again finishes it.
+void CutBackAndRemove(platform::FileSystem& files, const HistoryState& state,
+                      std::vector<std::unique_ptr<platform::FileStream>>& banks) {
+  const std::string shown = files.DisplayForm(state.container);
+  for (std::size_t i = 0; i < banks.size(); ++i) {
+    const BankLength& bank = state.banks[i];
+    try {
+      if (banks[i]->Size() > bank.before) CutBack(files, banks[i], bank.before);
+    } catch (const platform::Failure& failure) {
+      throw platform::Failure("FileWriteError", shown + " was restored, but " +
+                                                    files.DisplayForm(bank.path) +
+                                                    " could not be cut back (" + failure.what() +
+                                                    ")" + std::string(kFinishAgain));
+    }
+  }
+  if (!RemoveState(files, state.number)) {
+    throw platform::Failure(
+        "FileWriteError", shown + " was restored, but state " + std::to_string(state.number) +
+                              " could not be removed from the history" + std::string(kFinishAgain));
+  }
+}
+
 /// A second name (or, without links, a copy) of the kept file `kept` beside the open
 /// container `container`: a closed working file of a commit of several files.
 platform::WorkingFile KeptBeside(platform::FileSystem& files, const std::string& kept,
@@ -295,27 +319,7 @@ std::optional<std::vector<Undone>> UndoTogether(platform::FileSystem& files) {
                                    held.states.end());
     FollowRestoredCopy(files, *containers[i], from);
   }
-  for (std::size_t i = 0; i < count; ++i) {
-    const HistoryState& state = undone[i].state;
-    const std::string shown = files.DisplayForm(state.container);
-    for (std::size_t b = 0; b < banks[i].size(); ++b) {
-      const BankLength& bank = state.banks[b];
-      try {
-        if (banks[i][b]->Size() > bank.before) CutBack(files, banks[i][b], bank.before);
-      } catch (const platform::Failure& failure) {
-        throw platform::Failure("FileWriteError", shown + " was restored, but " +
-                                                      files.DisplayForm(bank.path) +
-                                                      " could not be cut back (" + failure.what() +
-                                                      ")" + std::string(kFinishAgain));
-      }
-    }
-    if (!RemoveState(files, state.number)) {
-      throw platform::Failure("FileWriteError", shown + " was restored, but state " +
-                                                    std::to_string(state.number) +
-                                                    " could not be removed from the history" +
-                                                    std::string(kFinishAgain));
-    }
-  }
+  for (std::size_t i = 0; i < count; ++i) CutBackAndRemove(files, undone[i].state, banks[i]);
   return undone;
 }
 
@@ -353,22 +357,7 @@ Undone UndoNewest(platform::FileSystem& files, bool dryRun) {
 
   if (!undone.finishing) RestoreContainer(files, state, container);
   FollowRestoredCopy(files, *container, states);
-  for (std::size_t i = 0; i < banks.size(); ++i) {
-    const BankLength& bank = state.banks[i];
-    try {
-      if (banks[i]->Size() > bank.before) CutBack(files, banks[i], bank.before);
-    } catch (const platform::Failure& failure) {
-      throw platform::Failure("FileWriteError", shown + " was restored, but " +
-                                                    files.DisplayForm(bank.path) +
-                                                    " could not be cut back (" + failure.what() +
-                                                    ")" + std::string(kFinishAgain));
-    }
-  }
-  if (!RemoveState(files, state.number)) {
-    throw platform::Failure(
-        "FileWriteError", shown + " was restored, but state " + std::to_string(state.number) +
-                              " could not be removed from the history" + std::string(kFinishAgain));
-  }
+  CutBackAndRemove(files, state, banks);
   return undone;
 }
 

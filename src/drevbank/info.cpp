@@ -61,11 +61,8 @@ std::string VariationJson(const VariationView& v) {
 }  // namespace
 
 SoundInfo InfoOf(const Request& request, Platform& platform) {
-  FileSystem& files = platform.files;
-  RequestedBank read = ReadRequested(files, request);
-  ReadBank& bank = read.bank;
   SoundInfo info;
-  info.bank = Shown(files, request, read);
+  ReadBank bank = ReadShown(platform.files, request, info.bank);
   info.view = FindAndView(bank, *request.number, request.categoryCode, bank.shownIndex);
   return info;
 }

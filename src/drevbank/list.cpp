@@ -27,11 +27,8 @@ std::string SecondsText(const SoundLength& length, const char* none) {
 }  // namespace
 
 BankList ListBank(const Request& request, Platform& platform) {
-  FileSystem& files = platform.files;
-  RequestedBank read = ReadRequested(files, request);
-  ReadBank& bank = read.bank;
   BankList list;
-  list.bank = Shown(files, request, read);
+  ReadBank bank = ReadShown(platform.files, request, list.bank);
   list.sounds = ListSounds(bank.image, bank.audio->Size());
   std::vector<SoundListing>& sounds = list.sounds;
   if (request.categoryCode) {

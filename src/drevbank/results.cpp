@@ -7,8 +7,8 @@ namespace drevbank {
 using namespace bank;
 using namespace platform;
 
-ShownBank Shown(FileSystem& files, const Request& request, const RequestedBank& read) {
-  ShownBank shown;
+ReadBank ReadShown(FileSystem& files, const Request& request, ShownBank& shown) {
+  RequestedBank read = ReadRequested(files, request);
   shown.edition = read.edition.version;
   shown.kind = *request.bank;
   // Only an edition with several play-by-play languages names the language.
@@ -17,7 +17,7 @@ ShownBank Shown(FileSystem& files, const Request& request, const RequestedBank& 
   }
   shown.index = read.bank.shownIndex;
   shown.audio = files.DisplayForm(read.bank.located.BankPath);
-  return shown;
+  return std::move(read.bank);
 }
 
 std::string EditionBankLanguageJson(const ShownBank& bank) {

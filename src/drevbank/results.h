@@ -35,8 +35,8 @@ struct ShownBank {
   std::string index;             // the index, as users see it named
   std::string audio;             // the audio bank
 };
-/// The bank `request` names, as read.
-ShownBank Shown(platform::FileSystem& files, const Request& request, const RequestedBank& read);
+/// The bank `request` names, read (see `ReadRequested`), and in `shown` how results name it.
+ReadBank ReadShown(platform::FileSystem& files, const Request& request, ShownBank& shown);
 /// Its JSON fields "edition", "bank" and "lang", without braces.
 std::string EditionBankLanguageJson(const ShownBank& bank);
 

@@ -10,41 +10,33 @@ using namespace platform;
 
 namespace {
 
-/// The lines of one state taken back (or with --dry-run, that would be).
+/// The lines of one state taken back (or with --dry-run, that would be): the same lines, each
+/// verb in the form the run asks for.
 void NoteUndone(const Request& request, FileSystem& files, const Undone& undone,
                 std::vector<std::string>& lines) {
+  const bool would = request.dryRun;
+  auto verb = [would](const char* future, const char* past) {
+    return std::string(would ? future : past);
+  };
   const HistoryState& state = undone.state;
   const std::string container = files.DisplayForm(state.container);
   const std::string when = " (state " + std::to_string(state.number) + ", " + state.time + ")";
-  if (request.dryRun) {
-    lines.push_back("would take back: " + state.command + when);
-    if (undone.finishing) {
-      lines.push_back(container + " is restored already; an earlier undo was interrupted");
-    } else {
-      lines.push_back("would restore " + container + " as it was before that change");
-    }
-    for (const BankLength& bank : state.banks) {
-      lines.push_back("would cut " + files.DisplayForm(bank.path) + " back to " +
-                      std::to_string(bank.before) + " bytes");
-    }
-    if (state.compacted) {
-      lines.push_back("would restore " + files.DisplayForm(state.compacted->path) + " as it was (" +
-                      std::to_string(state.compacted->before) + " bytes)");
-    }
-    return;
+  lines.push_back(verb("would take back: ", "took back: ") + state.command + when);
+  if (undone.finishing) {
+    lines.push_back(container + verb(" is restored already; an earlier undo was interrupted",
+                                     " had been restored by an interrupted undo, which this one "
+                                     "finished"));
+  } else {
+    lines.push_back(verb("would restore ", "restored ") + container +
+                    " as it was before that change");
   }
-  lines.push_back("took back: " + state.command + when);
-  lines.push_back(undone.finishing
-                      ? container +
-                            " had been restored by an interrupted undo, which this one finished"
-                      : "restored " + container + " as it was before that change");
   for (const BankLength& bank : state.banks) {
-    lines.push_back("cut " + files.DisplayForm(bank.path) + " back to " +
+    lines.push_back(verb("would cut ", "cut ") + files.DisplayForm(bank.path) + " back to " +
                     std::to_string(bank.before) + " bytes");
   }
   if (state.compacted) {
-    lines.push_back("restored " + files.DisplayForm(state.compacted->path) + " as it was (" +
-                    std::to_string(state.compacted->before) + " bytes)");
+    lines.push_back(verb("would restore ", "restored ") + files.DisplayForm(state.compacted->path) +
+                    " as it was (" + std::to_string(state.compacted->before) + " bytes)");
   }
 }
 
