@@ -15,5 +15,9 @@ int main(int argc, char** argv) {
 #endif
   platform::Platform platform{platform::SystemConsole(), platform::SystemFileSystem(),
                               platform::SystemRegistry()};
-  return drevmark::Run(std::move(arguments), platform);
+  // The replaced container's space is given back after the run has reported.
+  platform.files.DeferFreeing();
+  const int code = drevmark::Run(std::move(arguments), platform);
+  platform.files.FreeDeferred();
+  return code;
 }
