@@ -177,6 +177,7 @@ TEST(DrevbankHistory, UndoInACopiedGameFolderFollowsTheBytesNotTheFile) {
       {"cp -a", {"cp", "-a", "a", "b"}, false, false, 0, ""},
       {"copied without links or times", {"cp", "-r", "a", "b"}, false, false, 0, ""},
       {"copied, then changed", {"cp", "-a", "a", "b"}, false, true, 2, changed},
+      {"copied without links, then changed", {"cp", "-r", "a", "b"}, false, true, 2, changed},
       {"an earlier version's record, copied", {"cp", "-a", "a", "b"}, true, false, 2, otherFile},
       {"an earlier version's record, in place", {"true"}, true, false, 0, ""},
   };

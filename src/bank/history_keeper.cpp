@@ -44,8 +44,11 @@ HistoryState HistoryKeeper::StateOf(platform::FileStream& container,
   std::optional<platform::FileIdentity> made = files_.Identify(container);
   if (!made) throw platform::Failure("HistoryError", "the new container's identity cannot be read");
   state.made = *made;
-  // The new container was just written, so its bytes are read back from the cache.
-  state.madeContent = HistoryState::Content{made->size, Sha256Of(container, made->size)};
+  // A linked state keeps the new container itself (`N.new`): undo compares with it, so its
+  // bytes are not read again here. Without links there is no `N.new`, and the hash (read
+  // back from the cache, the container being just written) is what undo compares with.
+  state.madeContent = HistoryState::Content{
+      made->size, kept_.linked ? std::string() : Sha256Of(container, made->size)};
   return state;
 }
 

@@ -10,6 +10,10 @@ namespace bank {
 namespace {
 
 constexpr std::string_view kRecordHead = "drevbank history state";
+/// Written in place of the made container's hash where `N.new` holds its bytes: as long as a
+/// hash, so that earlier versions read the record, and of no hex digit, so that it is no
+/// file's hash.
+const std::string kBytesOfNew(64, '-');
 
 template <typename Number>
 bool ParseNumber(std::string_view text, Number& value) {
@@ -62,7 +66,8 @@ std::string RecordText(const HistoryState& state) {
   text += identity("made", state.made);
   if (state.madeContent) {
     text += "made-content " + std::to_string(state.madeContent->size) + " " +
-            oneLine(state.madeContent->sha256) + "\n";
+            (state.madeContent->sha256.empty() ? kBytesOfNew : oneLine(state.madeContent->sha256)) +
+            "\n";
   }
   auto bankLine = [&](const char* key, const BankLength& bank) {
     return std::string(key) + " " + std::to_string(bank.before) + " " + std::to_string(bank.after) +
@@ -113,7 +118,7 @@ std::optional<HistoryState> ParseRecord(std::string_view text) {
     } else if (key == "made-content") {
       HistoryState::Content content;
       if (!ParseNumber(Word(line), content.size) || line.size() != 64) return std::nullopt;
-      content.sha256 = line;
+      if (line != kBytesOfNew) content.sha256 = line;
       state.madeContent = std::move(content);
     } else if (key == "bank" || key == "compacted") {
       BankLength bank;

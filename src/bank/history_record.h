@@ -2,7 +2,9 @@
 /// history_store.h): a small text, one value a line after the head line "drevbank history
 /// state" and up to the line "end": the time, the command line, the container, whether the
 /// kept container is a link, the identity of the containers the change replaced and made,
-/// the size and SHA-256 of the container it made (records of earlier versions lack them),
+/// the size and SHA-256 of the container it made (records of earlier versions lack them; a
+/// state that keeps a link to that container writes 64 '-' in place of the hash, see
+/// `HistoryState::Content`),
 /// each audio bank's length before and after, for a compaction the bank it rewrote, and for
 /// a state kept by the same command as an earlier one that state's number ("group N"). A
 /// text that is not a whole record is no record: a record cut short by a crash never counts.
@@ -34,10 +36,14 @@ struct HistoryState {
   platform::FileIdentity replaced;  // the container the change replaced
   platform::FileIdentity made;      // the container the change made
   /// The bytes of the container the change made: its size and SHA-256 (hex); none in the
-  /// records of earlier versions, whose states are checked by identity alone.
+  /// records of earlier versions, whose states are checked by identity alone. A linked state
+  /// keeps the container it made (`N.new`), so its hash is left empty (no second read of the
+  /// container the change just wrote): undo compares the container with `N.new` instead. The
+  /// record writes an empty hash as 64 '-', which earlier versions read as a hash that no
+  /// file has (they then undo only the very file the change made).
   struct Content {
     std::uint64_t size = 0;
-    std::string sha256;
+    std::string sha256;  // empty: the bytes are those of `N.new`
     friend bool operator==(const Content&, const Content&) = default;
   };
   std::optional<Content> madeContent;

@@ -67,6 +67,14 @@ TEST(History, TheRecordKeepsTheMadeContainersSizeAndHashAndReadsRecordsWithout) 
   ASSERT_TRUE(read);
   EXPECT_EQ(read->madeContent, (HistoryState::Content{284, hash}));
   EXPECT_EQ(RecordText(*read), now);
+  // A linked state records no hash (undo compares with its N.new): 64 '-' in its place, which
+  // earlier versions read as a hash.
+  const std::string linked = earlier.substr(0, earlier.size() - 4) + "made-content 284 " +
+                             std::string(64, '-') + "\nend\n";
+  read = ParseRecord(linked);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->madeContent, (HistoryState::Content{284, ""}));
+  EXPECT_EQ(RecordText(*read), linked);
   for (const char* bad :
        {"made-content 284\n", "made-content x ba78\n", "made-content 284 ba7816bf\n"}) {
     EXPECT_FALSE(ParseRecord(earlier.substr(0, earlier.size() - 4) + bad + "end\n")) << bad;

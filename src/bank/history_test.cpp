@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 
 #include "bank/history_store.h"
@@ -197,6 +198,65 @@ TEST(History, AChangeByDrevmarkAfterwardsMakesUndoRefuseAndChangeNothing) {
                       "would lose that change; nothing was done" +
                       std::string(platform::kNativeLineEnd));
         EXPECT_EQ(folder.All(), before);
+      }
+    }
+  }
+}
+
+/// The container replaced by another file (a copied game folder): a linked state's undo
+/// compares it with the state's N.new, as the record holds no hash; without links the
+/// recorded hash decides. The same bytes undo; one byte changed or one byte more refuses
+/// with nothing changed.
+TEST(History, UndoOfACopiedContainerComparesItsBytes) {
+  struct Case {
+    const char* what;
+    std::function<void(Bytes&)> edit;  // of the copy's bytes
+    bool undoes;
+  };
+  const Case cases[] = {
+      {"the same bytes", [](Bytes&) {}, true},
+      {"one byte changed", [](Bytes& bytes) { bytes[bytes.size() / 2] ^= 1; }, false},
+      {"one byte more", [](Bytes& bytes) { bytes.push_back(0); }, false},
+  };
+  for (bool links : {true, false}) {
+    for (int version : {2002, 2003}) {
+      for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(links ? "links, " : "no links, ") + "NHL " +
+                     std::to_string(version) + ": " + c.what);
+        Folder folder(version);
+        if (!links) folder.files.CannotLink();
+        const Snapshot before = folder.Banks();
+        ASSERT_EQ(folder.Drevbank({"replace", "pbp", "10", "other"}), 0) << folder.console.err;
+        const std::string container = PbpContainerOf(version);
+        Bytes copy = *folder.files.Get(container);
+        // The record holds the size, and a hash only where there is no N.new.
+        const Bytes* record = folder.files.Get("drevbank.history/1.txt");
+        ASSERT_NE(record, nullptr);
+        const std::string text(record->begin(), record->end());
+        const std::string line = "\nmade-content " + std::to_string(copy.size()) + " ";
+        const std::size_t at = text.find(line);
+        ASSERT_NE(at, std::string::npos) << text;
+        const std::string hash = text.substr(at + line.size(), 64);
+        EXPECT_EQ(hash == std::string(64, '-'), links) << hash;
+        EXPECT_EQ(folder.files.FileExists("drevbank.history/1.new"), links);
+
+        c.edit(copy);
+        folder.files.Put(container, copy);
+        const Snapshot copied = folder.All();
+        if (c.undoes) {
+          ASSERT_EQ(folder.Drevbank({"undo"}), 0) << folder.console.err;
+          EXPECT_EQ(folder.Banks(), before);
+          EXPECT_EQ(folder.States(), 0u);
+          continue;
+        }
+        EXPECT_EQ(folder.Drevbank({"undo"}), 2);
+        EXPECT_EQ(folder.console.err,
+                  "drevbank: " + container +
+                      " no longer holds the bytes that 'drevbank replace pbp 10 other' left in "
+                      "it: it was changed after that (by drevmark or another program), and undo "
+                      "would lose that change; nothing was done" +
+                      std::string(platform::kNativeLineEnd));
+        EXPECT_EQ(folder.All(), copied);
       }
     }
   }

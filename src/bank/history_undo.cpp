@@ -19,6 +19,25 @@ namespace {
 
 constexpr std::string_view kFinishAgain = "; run drevbank undo again to finish";
 
+/// Whether the files `one` and `two` hold the same bytes: their sizes first, then their
+/// bytes from the start, a block at a time, up to the first difference.
+bool SameBytes(platform::FileStream& one, platform::FileStream& two) {
+  if (one.Size() != two.Size()) return false;
+  one.Seek(0, platform::SeekOrigin::Begin);
+  two.Seek(0, platform::SeekOrigin::Begin);
+  std::vector<unsigned char> a(platform::kCopyBlockSize), b(platform::kCopyBlockSize);
+  for (std::uint64_t left = one.Size(); left > 0;) {
+    const std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(left, a.size()));
+    one.ReadExact(a.data(), step);
+    two.ReadExact(b.data(), step);
+    if (!std::equal(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(step), b.begin())) {
+      return false;
+    }
+    left -= step;
+  }
+  return true;
+}
+
 /// Whether `container` is the state's kept container: an undo restored it and was
 /// interrupted before it removed the state. A linked state's container keeps its identity
 /// through the link and the rename; otherwise (a copied state, or a copied game folder) the
@@ -29,19 +48,34 @@ bool AlreadyRestored(platform::FileSystem& files, platform::FileStream& containe
   if (state.linked && identity && *identity == state.replaced) return true;
   std::unique_ptr<platform::FileStream> old =
       files.Open(StatePath(state.number, ".old"), platform::Access::Read);
-  if (container.Size() != old->Size()) return false;
-  container.Seek(0, platform::SeekOrigin::Begin);
-  std::vector<unsigned char> one(platform::kCopyBlockSize), two(platform::kCopyBlockSize);
-  for (std::uint64_t left = old->Size(); left > 0;) {
-    const std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(left, one.size()));
-    container.ReadExact(one.data(), step);
-    old->ReadExact(two.data(), step);
-    if (!std::equal(one.begin(), one.begin() + static_cast<std::ptrdiff_t>(step), two.begin())) {
-      return false;
-    }
-    left -= step;
+  return SameBytes(container, *old);
+}
+
+/// Whether `container` holds the bytes the state's change made: the very file it made (its
+/// identity: nothing is read), or else, in a copied game folder, a file with the same bytes,
+/// by the size first and then by the recorded hash or, for a linked state, by a comparison
+/// with the state's `N.new`, read once, here. A state recorded without either asks for the
+/// very file.
+bool HoldsMadeBytes(platform::FileSystem& files, platform::FileStream& container,
+                    const std::optional<platform::FileIdentity>& identity,
+                    const HistoryState& state) {
+  if (identity && *identity == state.made) return true;
+  if (!state.madeContent || container.Size() != state.madeContent->size) return false;
+  if (!state.madeContent->sha256.empty()) {
+    return Sha256Of(container, state.madeContent->size) == state.madeContent->sha256;
   }
-  return true;
+  const std::string made = StatePath(state.number, ".new");
+  if (!identity || !files.FileExists(made)) return false;
+  std::unique_ptr<platform::FileStream> kept = files.Open(made, platform::Access::Read);
+  const std::optional<platform::FileIdentity> keptIdentity = files.Identify(*kept);
+  if (!keptIdentity) return false;
+  if (keptIdentity->volume == identity->volume && keptIdentity->file == identity->file) {
+    // One file under both names (the very file with a changed time, or a folder copied with
+    // its links): a change written into it changed `N.new` as well, so its bytes prove
+    // nothing. Its size and time tell whether it is still as the change left it.
+    return identity->size == state.made.size && identity->modified == state.made.modified;
+  }
+  return SameBytes(container, *kept);
 }
 
 std::string Quoted(const std::string& command) { return "'" + command + "'"; }
@@ -112,10 +146,7 @@ void CheckUndoable(platform::FileSystem& files, platform::FileStream& container,
   const std::string change = Quoted(state.command);
   // The very file the change made, or (a copied game folder) the same bytes in another file.
   std::optional<platform::FileIdentity> identity = files.Identify(container);
-  const bool made = (identity && *identity == state.made) ||
-                    (state.madeContent && container.Size() == state.madeContent->size &&
-                     Sha256Of(container, state.madeContent->size) == state.madeContent->sha256);
-  if (made) return;
+  if (HoldsMadeBytes(files, container, identity, state)) return;
   undone.finishing = AlreadyRestored(files, container, identity, state);
   // A change drevbank made without history is named: the states under it stay out of reach
   // until the newest is dropped.

@@ -24,8 +24,9 @@ struct Undone {
 /// back (a compaction: restores the container and the bank with one two-file commit),
 /// removes the state. Refuses (a `Refusal`, nothing done) when there is no state or when
 /// the container's bytes are no longer those the state's change made (whichever file holds
-/// them: a copied game folder undoes as well); a state recorded without the bytes' hash asks
-/// for the very file the change made. With `dryRun` only checks that it can.
+/// them: a copied game folder undoes as well, compared by the recorded hash or with the kept
+/// `N.new`); a state recorded by an earlier version without the bytes' size and hash asks for
+/// the very file the change made. With `dryRun` only checks that it can.
 Undone UndoNewest(platform::FileSystem& files, bool dryRun);
 
 /// Takes back the newest command: its newest state, then the others it kept (one command that

@@ -1,6 +1,6 @@
-/// SHA-256 (FIPS 180-4), fed in pieces of any length. The history records it of each
-/// container a change made, so that an undo can tell the container's bytes from any file
-/// that holds them (a copied or restored game folder).
+/// SHA-256 (FIPS 180-4), fed in pieces of any length. Where the file system cannot link, the
+/// history records it of each container a change made, so that an undo can tell the
+/// container's bytes from any file that holds them (a copied or restored game folder).
 #pragma once
 
 #include <array>

@@ -84,6 +84,14 @@ class FileSystem {
   /// new content; on failure (false) both files are as they were.
   virtual bool Replace(std::unique_ptr<FileStream>& target,
                        std::unique_ptr<FileStream>& replacement) = 0;
+  /// From now on a file whose last name `Replace` takes stays open, its space not yet given
+  /// back, until `FreeDeferred`; without a call it is closed at once. For a run that ends
+  /// soon: freeing a file of hundreds of megabytes takes the file system a while.
+  virtual void DeferFreeing() {}
+  /// Closes the files `DeferFreeing` kept: where the system allows, in a process of its own
+  /// that outlives this one, so that this run ends without waiting for the space to be
+  /// given back. Called as a run's last act.
+  virtual void FreeDeferred() noexcept {}
   /// Creates a new, empty file in the folder of `path` whose name begins with `prefix`, for
   /// exclusive use; null when none can be made. `Publish` then gives it `path`'s name.
   virtual std::unique_ptr<FileStream> CreateBeside(std::string_view path,

@@ -12,6 +12,7 @@
 #include <map>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/file_system.h"
 
@@ -30,6 +31,8 @@ class PosixFileSystem : public FileSystem {
                                               std::string_view prefix) override;
   bool Replace(std::unique_ptr<FileStream>& target,
                std::unique_ptr<FileStream>& replacement) override;
+  void DeferFreeing() override { deferFreeing_ = true; }
+  void FreeDeferred() noexcept override;
   std::unique_ptr<FileStream> CreateBeside(std::string_view path, std::string_view prefix) override;
   bool Publish(std::unique_ptr<FileStream>& file, std::string_view path) override;
   bool PublishNew(std::unique_ptr<FileStream>& file, std::string_view path) override;
@@ -72,6 +75,8 @@ class PosixFileSystem : public FileSystem {
 
   std::string root_;
   BusyWait busyWait_;
+  bool deferFreeing_ = false;
+  std::vector<int> deferred_;        // descriptors of replaced files without a name, to be closed
   mutable std::mutex listingsLock_;  // the server looks names up from several threads
   mutable std::map<std::string, Listing> listings_;
 };

@@ -1,6 +1,7 @@
 // Names that differ from the disk's only in case are found through a listing of their folder
 // that is made once and kept: the files this file system makes or removes are noted in it,
-// and a change by another program (a newer folder time) makes it listed again.
+// and a change by another program (a newer folder time) makes it listed again. A replaced
+// file left without a name is closed at once, or kept open until the run's last act.
 #ifndef _WIN32
 #include "platform/posix_file_system.h"
 
@@ -76,6 +77,46 @@ TEST(PosixFileSystem, FindsNamesIgnoringCaseThroughAListingKeptUpToDate) {
   EXPECT_TRUE(files.Remove("out\\twin.wav"));
   EXPECT_TRUE(files.FileExists("out\\Twin.wav"));
   EXPECT_EQ(files.Locate("out\\Twin.wav"), folder.path().string() + "/Out/TWIN.wav");
+}
+
+/// How many of this process's descriptors lead to the file that had the path `native` and no
+/// longer has that name.
+int OpenWithoutName(const fs::path& native) {
+  int count = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    const fs::path target = fs::read_symlink(entry.path(), error);
+    if (!error && target.string() == native.string() + " (deleted)") ++count;
+  }
+  return count;
+}
+
+TEST(PosixFileSystem, AReplacedFileLeftWithoutANameIsClosedAtOnceOrWhenDeferredLast) {
+  for (bool deferred : {false, true}) {
+    SCOPED_TRACE(deferred ? "deferred" : "at once");
+    fixture::TempFolder folder;
+    const fs::path root = fs::canonical(folder.path());
+    Touch(root / "bank.idx");
+    // A file with a second name: replacing it gives back no space, so it is closed at once.
+    Touch(root / "linked.idx");
+    fs::create_hard_link(root / "linked.idx", root / "second.idx");
+    PosixFileSystem files(root.string());
+    if (deferred) files.DeferFreeing();
+    for (const char* name : {"bank.idx", "linked.idx"}) {
+      std::unique_ptr<FileStream> target = files.Open(name, Access::ReadWrite);
+      std::unique_ptr<FileStream> replacement = files.CreateBeside(name, "~pv");
+      ASSERT_NE(replacement, nullptr);
+      replacement->WriteExact("new", 3);
+      ASSERT_TRUE(files.Replace(target, replacement));
+      EXPECT_EQ(target->Size(), 3u);
+    }
+    EXPECT_EQ(OpenWithoutName(root / "bank.idx"), deferred ? 1 : 0);
+    EXPECT_EQ(OpenWithoutName(root / "linked.idx"), 0);
+    files.FreeDeferred();
+    EXPECT_EQ(OpenWithoutName(root / "bank.idx"), 0);
+    EXPECT_EQ(fs::file_size(root / "bank.idx"), 3u);
+    EXPECT_EQ(fs::file_size(root / "second.idx"), 1u);
+  }
 }
 
 }  // namespace
