@@ -46,8 +46,14 @@ bool AlreadyRestored(platform::FileSystem& files, platform::FileStream& containe
                      const std::optional<platform::FileIdentity>& identity,
                      const HistoryState& state) {
   if (state.linked && identity && *identity == state.replaced) return true;
-  std::unique_ptr<platform::FileStream> old =
-      files.Open(StatePath(state.number, ".old"), platform::Access::Read);
+  const std::string kept = StatePath(state.number, ".old");
+  // The kept container under its own name in a folder copied with its links: the very file.
+  const std::optional<platform::FileIdentity> keptIdentity = files.IdentifyPath(kept);
+  if (identity && keptIdentity && keptIdentity->volume == identity->volume &&
+      keptIdentity->file == identity->file) {
+    return true;
+  }
+  std::unique_ptr<platform::FileStream> old = files.Open(kept, platform::Access::Read);
   return SameBytes(container, *old);
 }
 
@@ -65,9 +71,9 @@ bool HoldsMadeBytes(platform::FileSystem& files, platform::FileStream& container
     return Sha256Of(container, state.madeContent->size) == state.madeContent->sha256;
   }
   const std::string made = StatePath(state.number, ".new");
-  if (!identity || !files.FileExists(made)) return false;
-  std::unique_ptr<platform::FileStream> kept = files.Open(made, platform::Access::Read);
-  const std::optional<platform::FileIdentity> keptIdentity = files.Identify(*kept);
+  if (!identity) return false;
+  // Told without opening it: under both names one file is held unshared on Windows.
+  const std::optional<platform::FileIdentity> keptIdentity = files.IdentifyPath(made);
   if (!keptIdentity) return false;
   if (keptIdentity->volume == identity->volume && keptIdentity->file == identity->file) {
     // One file under both names (the very file with a changed time, or a folder copied with
@@ -75,6 +81,7 @@ bool HoldsMadeBytes(platform::FileSystem& files, platform::FileStream& container
     // nothing. Its size and time tell whether it is still as the change left it.
     return identity->size == state.made.size && identity->modified == state.made.modified;
   }
+  std::unique_ptr<platform::FileStream> kept = files.Open(made, platform::Access::Read);
   return SameBytes(container, *kept);
 }
 

@@ -121,6 +121,14 @@ class FileSystem {
   virtual LinkResult Link(std::string_view existing, std::string_view link) = 0;
   /// The identity of an open file; none when the system cannot tell it.
   virtual std::optional<FileIdentity> Identify(FileStream& file) = 0;
+  /// The identity of the file `path`, told even while this run holds that file open under
+  /// another name (a hard link), where opening it to read would be refused on Windows; none
+  /// when it cannot be told (a missing file included).
+  virtual std::optional<FileIdentity> IdentifyPath(std::string_view path) {
+    if (!FileExists(path)) return std::nullopt;
+    std::unique_ptr<FileStream> file = Open(path, Access::Read);
+    return Identify(*file);
+  }
   /// Deletes the file `path`; false when it cannot (a missing file included).
   virtual bool Remove(std::string_view path) = 0;
   /// Renames the closed file `from` to `to` in the same folder, replacing a file of that

@@ -266,10 +266,11 @@ LinkResult Win32FileSystem::Link(std::string_view existing, std::string_view lin
   }
 }
 
-std::optional<FileIdentity> Win32FileSystem::Identify(FileStream& file) {
-  auto* open = dynamic_cast<Win32FileStream*>(&file);
+namespace {
+
+std::optional<FileIdentity> IdentityOf(HANDLE handle) {
   BY_HANDLE_FILE_INFORMATION info;
-  if (open == nullptr || !GetFileInformationByHandle(open->handle(), &info)) return std::nullopt;
+  if (!GetFileInformationByHandle(handle, &info)) return std::nullopt;
   FileIdentity identity;
   identity.volume = info.dwVolumeSerialNumber;
   identity.file = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
@@ -278,6 +279,26 @@ std::optional<FileIdentity> Win32FileSystem::Identify(FileStream& file) {
       static_cast<std::int64_t>((std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
                                 info.ftLastWriteTime.dwLowDateTime);
   identity.links = info.nNumberOfLinks;
+  return identity;
+}
+
+}  // namespace
+
+std::optional<FileIdentity> Win32FileSystem::Identify(FileStream& file) {
+  auto* open = dynamic_cast<Win32FileStream*>(&file);
+  if (open == nullptr) return std::nullopt;
+  return IdentityOf(open->handle());
+}
+
+std::optional<FileIdentity> Win32FileSystem::IdentifyPath(std::string_view path) {
+  // A handle that asks for no access to the file's data meets no sharing mode, so it opens
+  // while another handle (this run's, under another name) holds the file unshared.
+  HANDLE handle =
+      CreateFileW(Native(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::optional<FileIdentity> identity = IdentityOf(handle);
+  CloseHandle(handle);
   return identity;
 }
 

@@ -26,6 +26,7 @@ class Win32FileSystem : public FileSystem {
   bool MakeFolder(std::string_view path) override;
   LinkResult Link(std::string_view existing, std::string_view link) override;
   std::optional<FileIdentity> Identify(FileStream& file) override;
+  std::optional<FileIdentity> IdentifyPath(std::string_view path) override;
   bool Remove(std::string_view path) override;
   bool Rename(std::string_view from, std::string_view to) override;
   bool FlushFolder(std::string_view path) override;
