@@ -26,7 +26,7 @@ foreach(file IN LISTS files)
 endforeach()
 if(NOT DEFINED NAMESPACE)
   set(NAMESPACE "serve::page")
-  set(DOC "The page of `drevbank serve`, embedded: each file of src/serve/page/ as its bytes, with the
+  set(DOC "The page of `drevbank serve`, embedded: each file of src/drevbank/serve/page/ as its bytes, with the
 /// name it is served under. Generated at build time by cmake/embed_page.cmake; edit the page's
 /// files, not this one.")
 endif()

@@ -15,7 +15,7 @@
 #include <set>
 #include <thread>
 
-#include "serve/http_guard.h"
+#include "drevbank/serve/http_guard.h"
 #include "support/game_setup.h"
 #include "support/run_tool.h"
 #include "support/sample_folder.h"

@@ -1,7 +1,7 @@
 /// drevbank's commands, one file each: every command takes the request read from the
 /// command line, the system's services and the output, and returns the exit code. Shared
 /// by the run (which dispatches to them) and by `serve` and `apply` (which reuse them).
-/// `serve` itself is a library of its own in src/serve/ (the only one that sees Boost and the
+/// `serve` itself is a library of its own in serve/ (the only one that sees Boost and the
 /// sockets), handed to the run by the program's entry point.
 #pragma once
 

@@ -23,6 +23,9 @@ Console& SystemConsole();
 FileSystem& SystemFileSystem();
 Registry& SystemRegistry();
 
+/// The console, file system and registry of the machine the tool runs on, together.
+inline Platform SystemPlatform() { return {SystemConsole(), SystemFileSystem(), SystemRegistry()}; }
+
 /// A file system whose relative paths start from `root` instead of the current folder.
 std::unique_ptr<FileSystem> NewFileSystem(std::string root);
 

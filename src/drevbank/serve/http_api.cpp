@@ -1,6 +1,6 @@
 // drevbank serve's routes: each endpoint as the command line it stands for, run through the
 // commands' functions, whose results are answered by their JSON renderers.
-#include "serve/http_api.h"
+#include "drevbank/serve/http_api.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,11 +12,11 @@
 #include "drevbank/bank_access.h"
 #include "drevbank/commands.h"
 #include "drevbank/results.h"
+#include "drevbank/serve/http_guard.h"
+#include "drevbank/serve/page_files.h"
 #include "drevbank/sound_view.h"
 #include "platform/failure.h"
 #include "platform/memory_stream.h"
-#include "serve/http_guard.h"
-#include "serve/page_files.h"
 
 namespace serve {
 

@@ -1,13 +1,13 @@
 // drevbank serve: the banks in the user's browser. Serves the page and its JSON interface
 // on 127.0.0.1 with a fresh token, prints the tokened address, opens it, and runs until
 // Ctrl+C or the page's Quit.
-#include "serve/serve.h"
+#include "drevbank/serve/serve.h"
 
 #include "drevbank/bank_access.h"
 #include "drevbank/run.h"
+#include "drevbank/serve/http_api.h"
+#include "drevbank/serve/http_guard.h"
 #include "platform/local_server.h"
-#include "serve/http_api.h"
-#include "serve/http_guard.h"
 
 namespace serve {
 

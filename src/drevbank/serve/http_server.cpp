@@ -1,6 +1,6 @@
 // The HTTP server on Boost.Beast over Boost.Asio: one acceptor on the loopback interface,
 // one session per connection, a pool of threads running the handlers.
-#include "serve/http_server.h"
+#include "drevbank/serve/http_server.h"
 
 #include <atomic>
 #include <boost/asio/ip/tcp.hpp>

@@ -1,4 +1,4 @@
-#include "serve/http_guard.h"
+#include "drevbank/serve/http_guard.h"
 
 #include <algorithm>
 

@@ -8,8 +8,8 @@
 #include <shared_mutex>
 #include <string>
 
+#include "drevbank/serve/http_server.h"
 #include "platform/platform.h"
-#include "serve/http_server.h"
 
 namespace serve {
 
