@@ -7,7 +7,8 @@
 #   time) against cp of the same files (an earlier export of them) into a new folder, and against
 #   that cp followed by one flush of the copies' file system (sync -f), as the export makes;
 # - apply of a script of 200 imports of 20 KiB sounds into the NHL 2002 archive of bench/run.sh
-#   (256 MiB, 20,000 entries) against apply of one such import.
+#   (256 MiB, 20,000 entries) against apply of one such import, and the same script with
+#   history (the default) against one drevmark import of such a sound.
 # Prints Markdown rows: the median seconds of each side and the median and geometric mean of
 # the pairs' ratios.
 #   bench/bulk.sh [PAIRS]      (default 7; needs about 3 GiB of free disk)
@@ -17,8 +18,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 pairs=${1:-7}
 cmake --preset release -DDREVMARK_TESTS=OFF >/dev/null
-cmake --build --preset release --target drevbank drevmark-bench-folder drevmark-sample >/dev/null
+cmake --build --preset release --target drevbank drevmark drevmark-bench-folder drevmark-sample >/dev/null
 bank="$PWD/build/release/drevbank"
+mark="$PWD/build/release/drevmark"
 scratch=$(mktemp -d "${BENCH_DIR:-/tmp}/drevbank-bulk-bench.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
@@ -129,4 +131,19 @@ if [[ $rows == *" apply "* ]]; then
   fresh
   (cd "$scratch/run" && "$bank" apply many.txt --no-history >/dev/null) # it works at all
   row "NHL 2002 apply of 200 imports (20 KiB each, 256 MiB archive)" "apply of 1 import"
+  # The script with history, as a modder runs it, against one drevmark import.
+  a=() b=()
+  for ((i = 0; i < pairs; i++)); do
+    if ((i % 2 == 0)); then
+      fresh; x=$(seconds_in "$scratch/run" "$bank" apply many.txt)
+      fresh; y=$(seconds_in "$scratch/run" "$mark" -pbp -add sounds/s0 60000)
+    else
+      fresh; y=$(seconds_in "$scratch/run" "$mark" -pbp -add sounds/s0 60000)
+      fresh; x=$(seconds_in "$scratch/run" "$bank" apply many.txt)
+    fi
+    a+=("$x") b+=("$y")
+  done
+  fresh
+  (cd "$scratch/run" && "$mark" -pbp -add sounds/s0 60000 >/dev/null </dev/null) # it works at all
+  row "NHL 2002 apply of 200 imports with history" "one drevmark import"
 fi

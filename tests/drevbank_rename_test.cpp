@@ -1,7 +1,7 @@
 // drevbank rename as a user runs it: the same bank bytes as drevmark's -ren on every edition
-// (within a category, across 800 both ways, a category of its own, rink speech), the same
-// through a `rename` line of apply, kept in the history so that undo takes it back, a dry
-// run that changes nothing, and refusals in drevbank's words.
+// (within a category, across 800 both ways, a category of its own, rink speech, NHL 2002's
+// German bank), the same through a `rename` line of apply, kept in the history so that undo
+// takes it back, a dry run that changes nothing, and refusals in drevbank's words.
 #include <gtest/gtest.h>
 
 #include "support/game_setup.h"
@@ -19,53 +19,84 @@ std::vector<Bytes> BankFiles(const Game& game) {
           ReadFile(game.dir / kPbpBank), ReadFile(game.dir / kRinkBank)};
 }
 
+/// Writes a game folder of `version` into `folder`; for `german`, NHL 2002's archive also
+/// holds a German play-by-play index (sounds 77 and 78 of category 1) and its bank.
+Game WriteGame(const fs::path& folder, int version, bool german) {
+  Game game(folder, version);
+  game.Write();
+  if (german) {
+    VivModel archive = game.Archive(game.pbp, game.rink);
+    IndexModel index;
+    index.sounds = {{77, 0x100, Header(kFormat, 77, 22), 100},
+                    {78, 0x100, Header(kFormat, 78, 22), 250}};
+    archive.members.push_back({"audpbpg.idx", index.Build()});
+    WriteFile(game.PbpContainerPath(), archive.Build());
+    WriteFile(folder / "pbp/audpbpg.big", Pattern(400, 3));
+  }
+  return game;
+}
+
+/// The files a rename may touch: the containers and the audio banks (the German one too).
+std::vector<Bytes> RenamedFiles(const Game& game, bool german) {
+  std::vector<Bytes> files = BankFiles(game);
+  if (german) files.push_back(ReadFile(game.dir / "pbp/audpbpg.big"));
+  return files;
+}
+
 TEST(DrevbankRename, GivesDrevmarksBytesKeepsHistoryAndUndoes) {
   struct Case {
     const char* what;
     std::vector<std::string> drevmark;  // drevmark's arguments
     std::vector<std::string> drevbank;  // drevbank's, after "rename"
+    std::vector<int> versions;          // empty: every edition
+    bool german = false;
   };
   const Case cases[] = {
-      {"within category 1", {"-pbp", "-ren", "10", "15"}, {"pbp", "10", "15"}},
-      {"toward the start", {"-pbp", "-ren", "20", "7"}, {"pbp", "20", "7"}},
-      {"category 1 to 3 across 800", {"-pbp", "-ren", "20", "850"}, {"pbp", "20", "850"}},
+      {"within category 1", {"-pbp", "-ren", "10", "15"}, {"pbp", "10", "15"}, {}},
+      {"toward the start", {"-pbp", "-ren", "20", "7"}, {"pbp", "20", "7"}, {}},
+      {"category 1 to 3 across 800", {"-pbp", "-ren", "20", "850"}, {"pbp", "20", "850"}, {}},
       {"category 3 to 1 across 800",
        {"-pbp", "-ren", "900", "700", "3"},
-       {"pbp", "900", "700", "--category", "3"}},
-      {"category 11", {"-pbp", "-ren", "4", "2", "11"}, {"pbp", "4", "2", "--category", "11"}},
-      {"rink speech", {"-rink", "-ren", "30", "850"}, {"rink", "30", "850"}},
+       {"pbp", "900", "700", "--category", "3"},
+       {}},
+      {"category 11", {"-pbp", "-ren", "4", "2", "11"}, {"pbp", "4", "2", "--category", "11"}, {}},
+      {"rink speech", {"-rink", "-ren", "30", "850"}, {"rink", "30", "850"}, {}},
+      {"the German play-by-play bank",
+       {"-pbp", "-ren", "77", "79", "1", "g"},
+       {"pbp", "77", "79", "--lang", "g"},
+       {2002},
+       true},
   };
-  for (int version : {2000, 2001, 2002, 2003}) {
-    for (const Case& c : cases) {
+  for (const Case& c : cases) {
+    for (int version : c.versions.empty() ? std::vector<int>{2000, 2001, 2002, 2003} : c.versions) {
       SCOPED_TRACE(std::string(c.what) + ", NHL " + std::to_string(version));
       TempFolder byDrevmark, byDrevbank, byScript;
-      Game a(byDrevmark.path(), version), b(byDrevbank.path(), version),
-          s(byScript.path(), version);
-      a.Write();
-      b.Write();
-      s.Write();
-      const std::vector<Bytes> before = BankFiles(b);
+      const Game a = WriteGame(byDrevmark.path(), version, c.german);
+      const Game b = WriteGame(byDrevbank.path(), version, c.german);
+      const Game s = WriteGame(byScript.path(), version, c.german);
+      const std::vector<Bytes> before = RenamedFiles(b, c.german);
 
       ToolResult r = RunTool(byDrevmark.path(), c.drevmark);
       ASSERT_EQ(r.exitCode, 0) << r.out;
+      ASSERT_NE(RenamedFiles(a, c.german), before) << "drevmark renamed nothing";
       std::vector<std::string> args = {"rename"};
       args.insert(args.end(), c.drevbank.begin(), c.drevbank.end());
       r = RunBank(byDrevbank.path(), args);
       ASSERT_EQ(r.exitCode, 0) << r.err;
       EXPECT_EQ(r.out.compare(0, 14, "renamed sound "), 0) << r.out;
-      EXPECT_EQ(BankFiles(b), BankFiles(a)) << "drevmark's bytes";
+      EXPECT_EQ(RenamedFiles(b, c.german), RenamedFiles(a, c.german)) << "drevmark's bytes";
 
       std::string line;
       for (const std::string& word : args) line += word + " ";
       WriteFile(byScript.path() / "roster.txt", Bytes(line.begin(), line.end()));
       r = RunBank(byScript.path(), {"apply", "roster.txt"});
       ASSERT_EQ(r.exitCode, 0) << r.err;
-      EXPECT_EQ(BankFiles(s), BankFiles(a)) << "a script's rename line";
+      EXPECT_EQ(RenamedFiles(s, c.german), RenamedFiles(a, c.german)) << "a script's rename line";
 
       r = RunBank(byDrevbank.path(), {"undo"});
       ASSERT_EQ(r.exitCode, 0) << r.err;
       EXPECT_NE(r.out.find("drevbank rename"), std::string::npos) << r.out;
-      EXPECT_EQ(BankFiles(b), before) << "undo takes the rename back";
+      EXPECT_EQ(RenamedFiles(b, c.german), before) << "undo takes the rename back";
     }
   }
 }

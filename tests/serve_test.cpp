@@ -281,6 +281,9 @@ TEST(Serve, DeletesAndRenamesAsTheCommandLineDoesAndRefusesWithItsMessages) {
          "the play-by-play bank holds sound 10 of category 1 already: replace it, or delete it "
          "first"},
         {"/api/sound/pbp/6/rename/7", 409, "sound 6 is not in category 1"},
+        {"/api/sound/pbp/5/replace?codec=mp3", 400, "codec takes ea-xa, microtalk or microtalk-5"},
+        {"/api/sound/pbp/7/add?like=5&bitrate=fast", 400,
+         "bitrate takes a rate in kbit/s, such as 34.4"},
     };
     const auto before = Snapshot(folder.path());
     for (const Refused& refused : refusals) {

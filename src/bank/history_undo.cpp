@@ -87,13 +87,14 @@ bool HoldsMadeBytes(platform::FileSystem& files, platform::FileStream& container
 
 std::string Quoted(const std::string& command) { return "'" + command + "'"; }
 
-/// A second name, beside `beside`, for the kept file `kept`: a working file of a two-file
-/// commit, removed unless it is released; none when none can be made.
+/// A second name, beside `beside` and beginning with `prefix`, for the kept file `kept`: a
+/// closed working file, removed unless it is released; none when none can be made (the file
+/// system cannot link, or no free name was found in ten tries).
 platform::WorkingFile LinkBeside(platform::FileSystem& files, const std::string& kept,
-                                 const std::string& beside) {
+                                 const std::string& beside, std::string_view prefix) {
   for (int attempt = 0; attempt < 10; ++attempt) {
     const std::string name =
-        std::string(platform::FolderPart(beside)) + platform::RandomName(kPairWorkingPrefix);
+        std::string(platform::FolderPart(beside)) + platform::RandomName(prefix);
     switch (files.Link(kept, name)) {
       case platform::LinkResult::Linked:
         return platform::WorkingFile::Closed(files, name);
@@ -104,6 +105,22 @@ platform::WorkingFile LinkBeside(platform::FileSystem& files, const std::string&
     }
   }
   return platform::WorkingFile();
+}
+
+/// A second name (or, without links, a copy) of the kept file `kept` beside the open
+/// container `container`, beginning with `prefix`: a closed working file, removed unless it
+/// is released; none when neither can be made.
+platform::WorkingFile KeptBeside(platform::FileSystem& files, const std::string& kept,
+                                 const std::string& containerPath, platform::FileStream& container,
+                                 std::string_view prefix) {
+  platform::WorkingFile linked = LinkBeside(files, kept, containerPath, prefix);
+  if (linked) return linked;
+  platform::WorkingFile copy = platform::WorkingFile::BesideOpen(files, container, prefix);
+  if (!copy) return copy;
+  std::unique_ptr<platform::FileStream> old = files.Open(kept, platform::Access::Read);
+  copy->CopyFrom(*old, old->Size());
+  copy.Close();
+  return copy;
 }
 
 /// Takes back a compaction: the kept container and bank become current again with one
@@ -124,8 +141,9 @@ Undone UndoCompaction(platform::FileSystem& files, Undone undone,
     }
     container.reset();  // a file in use cannot be replaced on Windows
     platform::WorkingFile keptContainer =
-        LinkBeside(files, StatePath(state.number, ".old"), state.container);
-    platform::WorkingFile keptBank = LinkBeside(files, StatePath(state.number, ".big"), bank.path);
+        LinkBeside(files, StatePath(state.number, ".old"), state.container, kPairWorkingPrefix);
+    platform::WorkingFile keptBank =
+        LinkBeside(files, StatePath(state.number, ".big"), bank.path, kPairWorkingPrefix);
     if (!keptContainer || !keptBank) {
       throw platform::Failure("FileCreateError", "Unable to put the kept files beside " +
                                                      files.DisplayForm(state.container) + " and " +
@@ -185,21 +203,17 @@ void RestoreContainer(platform::FileSystem& files, const HistoryState& state,
                       std::unique_ptr<platform::FileStream>& container) {
   const std::string shown = files.DisplayForm(state.container);
   const std::string kept = StatePath(state.number, ".old");
+  platform::WorkingFile beside =
+      KeptBeside(files, kept, state.container, *container, kWorkingCopyPrefix);
   platform::WorkingFile working;
-  for (int attempt = 0; attempt < 10 && !working; ++attempt) {
-    const std::string name = std::string(platform::FolderPart(state.container)) +
-                             platform::RandomName(kWorkingCopyPrefix);
-    const platform::LinkResult linked = files.Link(kept, name);
-    if (linked == platform::LinkResult::Linked) {
-      platform::WorkingFile link = platform::WorkingFile::Closed(files, name);
-      working = platform::WorkingFile(files, files.Open(name, platform::Access::ReadWrite));
-      link.Release();
-    } else if (linked == platform::LinkResult::Unsupported) {
-      working = platform::WorkingFile::BesideOpen(files, *container, kWorkingCopyPrefix);
-      if (!working) break;
-      std::unique_ptr<platform::FileStream> old = files.Open(kept, platform::Access::Read);
-      working->CopyFrom(*old, old->Size());
-    }
+  if (beside) {
+    // Opened for the replace while the closed working file still owns the name, so that a
+    // failed open leaves no file behind.
+    const std::string name = beside.Release();
+    platform::WorkingFile owner = platform::WorkingFile::Closed(files, name);
+    std::unique_ptr<platform::FileStream> stream = files.Open(name, platform::Access::ReadWrite);
+    owner.Release();
+    working = platform::WorkingFile(files, std::move(stream));
   }
   if (!working) {
     throw platform::Failure("FileCreateError", "Unable to put the kept container beside " + shown +
@@ -273,22 +287,6 @@ void CutBackAndRemove(platform::FileSystem& files, const HistoryState& state,
   }
 }
 
-/// A second name (or, without links, a copy) of the kept file `kept` beside the open
-/// container `container`: a closed working file of a commit of several files.
-platform::WorkingFile KeptBeside(platform::FileSystem& files, const std::string& kept,
-                                 const std::string& containerPath,
-                                 platform::FileStream& container) {
-  platform::WorkingFile linked = LinkBeside(files, kept, containerPath);
-  if (linked) return linked;
-  platform::WorkingFile copy =
-      platform::WorkingFile::BesideOpen(files, container, kPairWorkingPrefix);
-  if (!copy) return copy;
-  std::unique_ptr<platform::FileStream> old = files.Open(kept, platform::Access::Read);
-  copy->CopyFrom(*old, old->Size());
-  copy.Close();
-  return copy;
-}
-
 /// Takes back the newest command when it changed several containers at once (states of one
 /// group, each of its own container, none a compaction): their kept containers become current
 /// again with one commit of several files, so the containers are never half taken back; then
@@ -330,8 +328,8 @@ std::optional<std::vector<Undone>> UndoTogether(platform::FileSystem& files) {
   for (std::size_t i = 0; i < count; ++i) {
     if (undone[i].finishing) continue;
     const HistoryState& state = undone[i].state;
-    kept.push_back(
-        KeptBeside(files, StatePath(state.number, ".old"), state.container, *containers[i]));
+    kept.push_back(KeptBeside(files, StatePath(state.number, ".old"), state.container,
+                              *containers[i], kPairWorkingPrefix));
     if (!kept.back()) {
       throw platform::Failure("FileCreateError", "Unable to put the kept container beside " +
                                                      files.DisplayForm(state.container) +

@@ -6,6 +6,7 @@
 #include "bank/damaged.h"
 #include "bank/index_scan.h"
 #include "bank/refusal.h"
+#include "bank/working_copy.h"
 #include "drevbank/command_line.h"
 #include "platform/failure.h"
 #include "platform/working_file.h"
@@ -103,7 +104,7 @@ std::vector<unsigned char> StoredHeader(const ReadBank& bank, const SoundListing
 
 void WriteFile(FileSystem& files, const std::string& path,
                const std::function<void(FileStream&)>& fill, Flush flush) {
-  WorkingFile file = WorkingFile::Beside(files, path, "~pv");
+  WorkingFile file = WorkingFile::Beside(files, path, kWorkingCopyPrefix);
   if (!file) {
     throw Failure("FileCreateError", "Unable to create a file beside " + files.DisplayForm(path));
   }

@@ -1,7 +1,6 @@
 // drevbank compact: gives back the space that replaced and deleted sounds leave in the
 // audio banks, one bank or every bank of the edition, each its own all-or-nothing change, all
 // of them kept in the history as one command's state.
-#include <cstdlib>
 
 #include "bank/bank_check.h"
 #include "bank/compaction.h"
@@ -29,7 +28,7 @@ void CompactRequested(const Request& request, Platform& platform, Progress& prog
     options.unkeptCommand = command;
   } else {
     options.historyCommand = command;
-    options.historyBudget = HistoryBytesSetting(std::getenv("DREVBANK_HISTORY_BYTES"));
+    options.historyBudget = HistoryBudget();
   }
   for (const BankRef& bank : BanksToCheck(edition, only)) {
     const Compaction done = CompactBank(files, edition, bank, options);

@@ -37,6 +37,10 @@ std::optional<std::uint64_t> HistoryBytesSetting(const char* text) {
   return bytes << shift;
 }
 
+std::optional<std::uint64_t> HistoryBudget() {
+  return HistoryBytesSetting(std::getenv("DREVBANK_HISTORY_BYTES"));
+}
+
 void AskForHistory(FolderEdit& edit, const Request& request) {
   if (!Commits(request.command)) return;
   std::string command = request.commandLine.empty() ? std::string("drevbank") : request.commandLine;
@@ -44,7 +48,7 @@ void AskForHistory(FolderEdit& edit, const Request& request) {
     edit.NoteWithoutHistory(std::move(command));
     return;
   }
-  edit.KeepHistory(std::move(command), HistoryBytesSetting(std::getenv("DREVBANK_HISTORY_BYTES")));
+  edit.KeepHistory(std::move(command), HistoryBudget());
 }
 
 void NoteKept(const std::optional<KeptState>& kept, FileSystem& files, ChangeReport& report) {

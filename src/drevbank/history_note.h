@@ -16,6 +16,9 @@ namespace drevbank {
 /// null when unset): a number of bytes, optionally with K, M or G (KiB, MiB, GiB). None
 /// when unset or empty; a `Refusal` when it is no such number.
 std::optional<std::uint64_t> HistoryBytesSetting(const char* text);
+/// The budget the environment sets: `HistoryBytesSetting` of DREVBANK_HISTORY_BYTES. The one
+/// place that reads it, for the changes and for compact alike.
+std::optional<std::uint64_t> HistoryBudget();
 
 /// Asks `edit` to keep a state for `request` in a history of the budget DREVBANK_HISTORY_BYTES
 /// sets; with --no-history, to note the change where the history keeps states it passes by.

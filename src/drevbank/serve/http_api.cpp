@@ -233,6 +233,8 @@ std::string PageWords(std::string message) {
       {"--lang", "lang"},
       {"--category", "category"},
       {"--like", "like"},
+      {"--codec", "codec"},
+      {"--bitrate", "bitrate"},
   };
   for (const auto& [option, words] : kWords) {
     for (std::size_t at = message.find(option); at != std::string::npos;
