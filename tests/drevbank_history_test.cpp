@@ -301,8 +301,8 @@ TEST(DrevbankHistory, AChangeThatDropsStatesSaysHowManyCanNoLongerBeUndone) {
       {"more than twenty states", std::vector<Words>(20, replace), "", 1, 20},
   };
   const std::string why =
-      " can no longer be undone (the history keeps 20 states within its budget, and none older "
-      "than a compaction once a change follows it)";
+      " can no longer be undone (the history keeps 20 states within its budget, and none from a "
+      "compaction or before it once a change follows it)";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempFolder folder;
