@@ -5,10 +5,14 @@
 // ended with 0 is in the folder (a replace with the sound it put in), each run that did not
 // left no trace (no working file in any folder, no intent record), verify finds nothing, and
 // undo walks the recorded states back, each to the change it names, to the folder the round
-// began with. Across a scenario's rounds the runs are seen to overlap at least once.
+// began with. Every other round starts the runs while another program holds the writer lock,
+// so that they surely meet; across a scenario's rounds the runs are seen to overlap.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
+#include <optional>
 #include <regex>
 #include <set>
 #include <thread>
