@@ -4,7 +4,8 @@
 // programs under strace on NHL 2002 and 2003: every system call of a compaction, and of
 // the undo of one, fails in turn or the process is killed there; after the next run of
 // drevmark or drevbank the folder holds the old pair or the new, and no working file. A
-// kill inside that recovery is followed by one more run.
+// kill inside that recovery is followed by one more run. A record that names a working file
+// that is gone or short keeps the old pair, and a read leaves what a change left.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <regex>
 
 #include "support/game_folder.h"
+#include "support/game_setup.h"
 #include "support/run_tool.h"
 #include "support/sample_folder.h"
 #include "support/temp_folder.h"
@@ -243,6 +245,84 @@ bool HasWorkingFile(const fs::path& folder) {
     if (leaf.rfind("~p", 0) == 0 || leaf == "drevbank.intent") return true;
   }
   return false;
+}
+
+// What an interrupted change of two files left, met by the runs after it. A run that only
+// reads (list, verify) leaves the intent record and the working files as they are. Where the
+// record names a working file that is gone or not whole, the next run that may change the
+// folder, drevbank's or drevmark's, keeps the old pair, says so and ends with 1, having changed
+// nothing, and the run after it goes on; working files without a record are strays it removes.
+TEST(Compact, AnInterruptedChangeThatCannotBeFinishedKeepsTheOldPair) {
+  const Bytes newContainer = {'n', 'e', 'w', ' ', 'c', 'o', 'n', 't', 'a', 'i', 'n', 'e', 'r'};
+  const Bytes newBank = {'n', 'e', 'w', ' ', 'b', 'a', 'n', 'k'};
+  struct Case {
+    const char* name;
+    bool record;                    // the intent record names the two working files
+    bool bankThere;                 // the bank's working file is there
+    std::size_t bankSize;           // the length the record names for it
+    std::vector<std::string> next;  // the next run that may change; "-pbp" first is drevmark
+    std::string says;               // the reason it gives; empty where it goes on
+  };
+  const std::string bankWorking = Shown("pbp/~pcBBBBBB");
+  const Case cases[] = {
+      {"the bank's working file is gone",
+       true,
+       false,
+       newBank.size(),
+       {"delete", "pbp", "10"},
+       bankWorking + ", the new content of " + Shown(kPbpBank) + ", is missing"},
+      {"the bank's working file is short",
+       true,
+       true,
+       newBank.size() + 1,
+       {"-pbp", "-add", "snd", "777"},
+       bankWorking + " holds 8 bytes, not 9"},
+      {"working files without a record", false, true, newBank.size(), {"delete", "pbp", "10"}, ""},
+  };
+  const std::string container = PbpContainerOf(2003);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    Game game(folder.path(), 2003);
+    game.Write();
+    const std::map<std::string, Bytes> gameFiles = FilesBelow(folder.path());
+    const fs::path index = folder.path() / container;
+    WriteFile(index.parent_path() / "~pcAAAAAA", newContainer);
+    if (c.bankThere) WriteFile(folder.path() / "pbp" / "~pcBBBBBB", newBank);
+    if (c.record) {
+      const std::string record =
+          "drevbank change of two files\nfile required\\audmisc\\~pcAAAAAA\n"
+          "to required\\audmisc\\audpbpe.idx\nsize 13\nfile pbp\\~pcBBBBBB\n"
+          "to pbp\\audpbpe.big\nsize " +
+          std::to_string(c.bankSize) + "\nend\n";
+      WriteFile(folder.path() / "drevbank.intent", Bytes(record.begin(), record.end()));
+    }
+    const std::map<std::string, Bytes> left = FilesBelow(folder.path());
+    for (const std::vector<std::string>& read :
+         {std::vector<std::string>{"list", "pbp"}, std::vector<std::string>{"verify"}}) {
+      const ToolResult r = RunBank(folder.path(), read);
+      EXPECT_EQ(r.exitCode, 0) << read[0] << ": " << r.out << r.err;
+    }
+    EXPECT_EQ(FilesBelow(folder.path()), left) << "a read changed what the change left";
+
+    const bool drevmark = c.next[0] == "-pbp";
+    auto next = [&] {
+      return drevmark ? RunTool(folder.path(), c.next) : RunBank(folder.path(), c.next);
+    };
+    ToolResult r = next();
+    if (!c.says.empty()) {
+      EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+      EXPECT_NE(r.err.find("An interrupted change of two files cannot be finished: " + c.says +
+                           "; the old files were kept as they were and nothing was changed"),
+                std::string::npos)
+          << r.err;
+      EXPECT_EQ(FilesBelow(folder.path(), {"drevbank.lock"}), gameFiles);
+      r = next();
+    }
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_FALSE(HasWorkingFile(folder.path()));
+    EXPECT_NE(ReadFile(index), gameFiles.at(container)) << "the run after it made its change";
+  }
 }
 
 class CompactFaults : public ::testing::TestWithParam<std::tuple<int, bool>> {};

@@ -268,6 +268,60 @@ TEST(DrevbankHistory, KeepsToItsByteBudgetRemovingTheOldestFirst) {
   EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
+/// The number of states `drevbank history --json` lists.
+int ListedStates(const fs::path& folder) {
+  const std::string out = RunBank(folder, {"history", "--json"}).out;
+  int states = 0;
+  for (std::size_t at = 0; (at = out.find("{\"number\":", at)) != std::string::npos; ++at) {
+    ++states;
+  }
+  return states;
+}
+
+// A change that makes the history drop older states says how many in one line, and that they
+// can no longer be undone: the states a compaction leaves behind once a change follows it,
+// those beyond the byte budget, the oldest beyond twenty.
+TEST(DrevbankHistory, AChangeThatDropsStatesSaysHowManyCanNoLongerBeUndone) {
+  using Words = std::vector<std::string>;
+  struct Case {
+    const char* name;
+    std::vector<Words> before;  // kept in the history first
+    const char* budget;         // DREVBANK_HISTORY_BYTES for the change
+    int dropped;
+    int left;  // the states the history lists after the change
+  };
+  const Words replace = {"replace", "pbp", "10", "snd"};
+  const Case cases[] = {
+      {"a change after a compaction",
+       {{"delete", "pbp", "5"}, {"delete", "pbp", "20"}, {"compact", "pbp"}},
+       "",
+       3,
+       1},
+      {"a budget that holds only the new state", {replace, replace, replace}, "1", 3, 1},
+      {"more than twenty states", std::vector<Words>(20, replace), "", 1, 20},
+  };
+  const std::string why =
+      " can no longer be undone (the history keeps 20 states within its budget, and none from a "
+      "compaction or before it once a change follows it)";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    Game game(folder.path(), 2003);
+    game.Write();
+    for (const Words& words : c.before) ASSERT_EQ(RunBank(folder.path(), words).exitCode, 0);
+    ASSERT_EQ(ListedStates(folder.path()), static_cast<int>(c.before.size()));
+    const ToolResult r = RunBank(folder.path(), {"delete", "pbp", "900"},
+                                 {"env", std::string("DREVBANK_HISTORY_BYTES=") + c.budget});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string line =
+        c.dropped == 1
+            ? "1 older state of the history was dropped; it" + why
+            : std::to_string(c.dropped) + " older states of the history were dropped; they" + why;
+    EXPECT_NE(r.out.find(line + BankLineEnd()), std::string::npos) << r.out;
+    EXPECT_EQ(ListedStates(folder.path()), c.left);
+  }
+}
+
 TEST(DrevbankHistory, NoHistoryKeepsNone) {
   TempFolder folder;
   Game game(folder.path(), 2003);

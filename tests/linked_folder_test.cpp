@@ -1,7 +1,7 @@
 // A game folder copied with hard links (`cp -al`, or a backup tool that links the files that
 // did not change): a change in one copy — drevmark's import, drevbank's add and script (of
 // one bank or both), and undo's cut of a grown bank — leaves every game file of the other copy as
-// it was, and drevbank says in one line that it copied the linked bank first.
+// it was, and drevbank says in one line for each linked bank that it copied it first.
 #include <gtest/gtest.h>
 
 #include "support/game_setup.h"
@@ -31,18 +31,18 @@ TEST(LinkedFolders, AChangeInOneCopyLeavesTheOtherAsItWas) {
     const char* name;
     std::vector<Words> before;  // run in the original before it is linked
     std::vector<Words> runs;    // run in the linked copy; "-pbp" first is drevmark
-    bool copies;                // a run appends to a linked bank, and says so
+    int copies;                 // the linked banks a run copies to change, one line each
   };
   const Case cases[] = {
-      {"drevmark's import", {}, {{"-pbp", "-add", "snd", "777"}}, false},
-      {"drevbank's add", {}, {{"add", "pbp", "777", "snd", "--category", "1"}}, true},
-      {"a script", {}, {{"apply", "roster.txt"}}, true},
+      {"drevmark's import", {}, {{"-pbp", "-add", "snd", "777"}}, 0},
+      {"drevbank's add", {}, {{"add", "pbp", "777", "snd", "--category", "1"}}, 1},
+      {"a script", {}, {{"apply", "roster.txt"}}, 1},
       {"an undo that cuts the bank back",
        {{"add", "pbp", "777", "snd", "--category", "1"}},
        {{"undo"}},
-       false},
-      {"a script of both banks", {}, {{"apply", "both.txt"}}, true},
-      {"the undo of a script of both banks", {{"apply", "both.txt"}}, {{"undo"}}, false},
+       1},
+      {"a script of both banks", {}, {{"apply", "both.txt"}}, 2},
+      {"the undo of a script of both banks", {{"apply", "both.txt"}}, {{"undo"}}, 2},
   };
   const std::string roster = "-pbp -add snd 777\nreplace pbp 900 snd\n";
   const std::string both = "-pbp -add snd 777\n-rink -add snd 35\n";
@@ -59,19 +59,26 @@ TEST(LinkedFolders, AChangeInOneCopyLeavesTheOtherAsItWas) {
       const std::map<std::string, Bytes> kept = FilesBelow(original.path(), {"snd.hdr"});
       LinkTree(original.path(), linked.path());
 
-      bool saidCopied = false;
+      int saidCopied = 0;
+      std::string said;
       for (const Words& words : c.runs) {
         const ToolResult r =
             words[0] == "-pbp" ? RunTool(linked.path(), words) : RunBank(linked.path(), words);
         ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
-        saidCopied = saidCopied || r.out.find(
-                                       "has another name (a hard link): it was copied "
-                                       "before the change") != std::string::npos;
+        said += r.out;
+        const std::string note =
+            " has another name (a hard link): it was copied before the change, so the other "
+            "name keeps the old file" +
+            BankLineEnd();
+        for (std::size_t at = r.out.find(note); at != std::string::npos;
+             at = r.out.find(note, at + 1)) {
+          ++saidCopied;
+        }
       }
       EXPECT_EQ(FilesBelow(original.path(), {"snd.hdr"}), kept) << "the other copy changed";
       EXPECT_NE(ReadFile(Game(linked.path(), version).PbpContainerPath()),
                 kept.at(PbpContainerOf(version)));
-      EXPECT_EQ(saidCopied, c.copies);
+      EXPECT_EQ(saidCopied, c.copies) << said;
       const ToolResult verify = RunBank(linked.path(), {"verify"});
       EXPECT_NE(verify.out.find(": 0 errors, 0 warnings"), std::string::npos) << verify.out;
     }

@@ -1,11 +1,18 @@
 // Runs that overlap, as a modder makes them: two consoles, a script beside a quick change, a
-// compaction while another command starts, drevmark beside drevbank. The runs are real
-// processes started together, and each one that gets to change the folder replaces its files
-// by a rename while the others wait. After every round: each change that ended with 0 is in
-// the folder, each run that did not left no trace, verify finds nothing, and undo walks the
-// recorded states back to the folder the round began with.
+// compaction while another command starts or a read runs in a loop, drevmark beside drevbank.
+// The runs are real processes started together, and each one that gets to change the folder
+// replaces its files by a rename while the others wait. After every round: each change that
+// ended with 0 is in the folder (a replace with the sound it put in), each run that did not
+// left no trace (no working file in any folder, no intent record), verify finds nothing, and
+// undo walks the recorded states back, each to the change it names, to the folder the round
+// began with. Every other round starts the runs while another program holds the writer lock,
+// so that they surely meet; across a scenario's rounds the runs are seen to overlap.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <optional>
 #include <regex>
 #include <set>
 #include <thread>
@@ -23,25 +30,33 @@ namespace fs = std::filesystem;
 struct Racer {
   std::vector<std::string> command;  // drevbank's words, or drevmark's with `drevmark`
   bool drevmark = false;
-  const char* bank = "pbp";
-  std::vector<int> adds;     // numbers in the bank once it succeeded
-  std::vector<int> deletes;  // numbers gone once it succeeded
-  /// What it did depends on the order the runs took (an undo takes back whichever change is
-  /// newest): the round's undo walk checks it.
-  bool orderDependent = false;
-  std::vector<int> rinkAdds = {};  // a script of both banks: numbers in the rink bank too
+  std::vector<int> adds = {};      // numbers in the play-by-play bank once it succeeded
+  std::vector<int> deletes = {};   // numbers gone from it once it succeeded
+  std::vector<int> rinkAdds = {};  // numbers in the rink bank once it succeeded
+  /// The play-by-play sound whose stored data is snd.dat's once it succeeded.
+  std::optional<int> replaces = {};
+  /// A read: run again and again until every change of the round has ended, as a modder's
+  /// loop does; that it ran more than once shows it overlapped them.
+  bool reads = false;
+  /// Takes back whichever change is newest when it gets the folder; its output names it.
+  bool undoes() const { return command.front() == "undo"; }
 };
 
 struct Scenario {
   const char* name;
   int version;
   std::vector<Racer> racers;
-  /// A change kept in the history before the round (for an undo to take back).
-  std::vector<std::string> before = {};
+  /// Changes kept in the history before the round (for an undo to take back).
+  std::vector<Racer> before = {};
 };
 
-/// The numbers a bank lists.
-std::set<int> Numbers(const fs::path& folder, const std::string& bank) {
+/// The numbers of both banks, as `list --json` gives them.
+struct Numbers {
+  std::set<int> pbp, rink;
+  bool operator==(const Numbers&) const = default;
+};
+
+std::set<int> Listed(const fs::path& folder, const std::string& bank) {
   ToolResult r = RunBank(folder, {"list", bank, "--json"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   std::set<int> numbers;
@@ -52,8 +67,62 @@ std::set<int> Numbers(const fs::path& folder, const std::string& bank) {
   return numbers;
 }
 
-/// The containers and audio banks of a folder.
-std::map<std::string, Bytes> Banks(const Game& game) { return ReadBanks(game); }
+Numbers Listed(const fs::path& folder) { return {Listed(folder, "pbp"), Listed(folder, "rink")}; }
+
+std::ostream& operator<<(std::ostream& out, const Numbers& numbers) {
+  for (const auto& [name, set] : {std::pair{"pbp", &numbers.pbp}, {"rink", &numbers.rink}}) {
+    out << name << ":";
+    for (int n : *set) out << " " << n;
+    out << "; ";
+  }
+  return out;
+}
+
+/// Makes `racer`'s numbers in `numbers` as its change leaves them (`made`) or as they were
+/// before it (taken back).
+void Effect(const Racer& racer, Numbers& numbers, bool made) {
+  auto put = [made](std::set<int>& set, const std::vector<int>& list, bool in) {
+    for (int n : list) in == made ? (void)set.insert(n) : (void)set.erase(n);
+  };
+  put(numbers.pbp, racer.adds, true);
+  put(numbers.pbp, racer.deletes, false);
+  put(numbers.rink, racer.rinkAdds, true);
+}
+
+/// Finds which of `kept` (drevbank changes the history keeps) the undo output `out` took
+/// back, takes its numbers back in `numbers` and removes it from `kept`; a failure where the
+/// output names none of them or more than one.
+void TakeBack(const std::string& out, std::vector<const Racer*>& kept, Numbers& numbers) {
+  std::vector<std::size_t> named;
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    std::string line = "took back: drevbank";
+    for (const std::string& word : kept[i]->command) line += " " + word;
+    if (out.find(line + " ") != std::string::npos) named.push_back(i);
+  }
+  ASSERT_EQ(named.size(), 1u) << out;
+  Effect(*kept[named.front()], numbers, false);
+  kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(named.front()));
+}
+
+/// The working files (`~p…`) anywhere below `folder`: each one a run left behind.
+std::vector<std::string> WorkingFilesBelow(const fs::path& folder) {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (entry.path().filename().string().rfind("~p", 0) == 0) {
+      found.push_back(fs::relative(entry.path(), folder).string());
+    }
+  }
+  return found;
+}
+
+/// The data `drevbank export` gives of the play-by-play sound `number`.
+Bytes ExportedData(const fs::path& folder, int number) {
+  const std::string out = "exported" + std::to_string(number);
+  const ToolResult r =
+      RunBank(folder, {"export", "pbp", std::to_string(number), "--out", out, "--force"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  return ReadFile(folder / out / (std::to_string(number) + ".dat"));
+}
 
 /// A script of `count` imports numbered from `first`.
 std::string ImportScript(int first, int count) {
@@ -68,111 +137,200 @@ std::vector<int> Range(int first, int count) {
   return numbers;
 }
 
-void RunRound(const Scenario& scenario, int round) {
-  SCOPED_TRACE(std::string(scenario.name) + ", round " + std::to_string(round));
+/// Runs one round of `scenario`, `gated` or not; whether its runs were seen to overlap: a
+/// drevbank run said it waited, drevmark found the folder in use, or a read ran again while a
+/// change went on.
+bool RunRound(const Scenario& scenario, int round, bool gated) {
+  SCOPED_TRACE(std::string(scenario.name) + ", round " + std::to_string(round) +
+               (gated ? ", gated" : ""));
   TempFolder folder;
   Game game(folder.path(), scenario.version);
   game.Write();
   // Dead data for a compaction to remove, kept out of the history.
-  ASSERT_EQ(RunBank(folder.path(), {"delete", "pbp", "5", "--no-history"}).exitCode, 0);
+  EXPECT_EQ(RunBank(folder.path(), {"delete", "pbp", "5", "--no-history"}).exitCode, 0);
   const std::string script = ImportScript(7100, 30);
   WriteFile(folder.path() / "script.txt", Bytes(script.begin(), script.end()));
   std::string both = ImportScript(7200, 10);
   for (int i = 0; i < 10; ++i) both += "-rink -add snd " + std::to_string(7300 + i) + "\n";
   WriteFile(folder.path() / "both.txt", Bytes(both.begin(), both.end()));
-  const std::map<std::string, Bytes> start = Banks(game);
-  if (!scenario.before.empty()) {
-    ASSERT_EQ(RunBank(folder.path(), scenario.before).exitCode, 0);
+  const Bytes replacement = ReadFile(folder.path() / "snd.dat");
+  const std::map<std::string, Bytes> start = ReadBanks(game);
+  const Numbers startNumbers = Listed(folder.path());
+  for (const Racer& racer : scenario.racers) {
+    // A replace that is lost must show: the sound holds other data before.
+    if (racer.replaces) {
+      EXPECT_NE(ExportedData(folder.path(), *racer.replaces), replacement);
+    }
   }
-  const std::set<int> pbpBefore = Numbers(folder.path(), "pbp");
-  const std::set<int> rinkBefore = Numbers(folder.path(), "rink");
+  // The drevbank changes the history keeps, oldest first, for undo to take back.
+  std::vector<const Racer*> kept;
+  for (const Racer& racer : scenario.before) {
+    EXPECT_EQ(RunBank(folder.path(), racer.command).exitCode, 0);
+    kept.push_back(&racer);
+  }
+  Numbers expected = startNumbers;
+  for (const Racer* racer : kept) Effect(*racer, expected, true);
 
-  // Each run from a thread of its own, so the processes start together and overlap.
+  // Each run from a thread of its own, so the processes start together and overlap; a read
+  // goes on until the changes have ended. In a gated round another program holds the writer
+  // lock while the drevbank changes start: each says it waits, and they go at once when it
+  // lets go, with drevmark (which fails at once on a held folder) and the reads started then.
+  std::unique_ptr<Holder> gate;
+  if (gated) {
+    gate = std::make_unique<Holder>(folder.path(), "drevbank.lock");
+    EXPECT_TRUE(gate->ok);
+  }
+  auto waitsAtGate = [gated](const Racer& racer) {
+    return gated && !racer.drevmark && !racer.reads;
+  };
   std::vector<ToolResult> results(scenario.racers.size());
+  std::vector<int> runs(scenario.racers.size(), 0);
+  std::vector<std::string> firstLines(scenario.racers.size());
+  std::atomic<std::size_t> changing = 0, atGate = 0;
+  std::atomic<bool> open = !gated;
+  for (const Racer& racer : scenario.racers) changing += racer.reads ? 0 : 1;
   std::vector<std::thread> threads;
   for (std::size_t i = 0; i < scenario.racers.size(); ++i) {
     threads.emplace_back([&, i] {
       const Racer& racer = scenario.racers[i];
       std::vector<std::string> words = racer.command;
-      if (racer.drevmark) {
-        results[i] = RunTool(folder.path(), words);
+      if (!racer.drevmark) words.insert(words.end(), {"--wait", "60"});
+      if (waitsAtGate(racer)) {
+        RunningCommand run(folder.path(), BankCommand(words));
+        run.ReadLine(firstLines[i]);
+        ++atGate;
+        std::string all = firstLines[i] + "\n", line;
+        while (run.ReadLine(line)) all += line + "\n";
+        results[i] = {all, all, run.Finish()};
+        runs[i] = 1;
       } else {
-        words.insert(words.end(), {"--wait", "60"});
-        results[i] = RunBank(folder.path(), words);
+        while (!open) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        do {
+          ++runs[i];
+          results[i] =
+              racer.drevmark ? RunTool(folder.path(), words) : RunBank(folder.path(), words);
+        } while (racer.reads && results[i].exitCode == 0 && changing > 0);
       }
+      if (!racer.reads) --changing;
     });
   }
+  if (gated) {
+    std::size_t waiters = 0;
+    for (const Racer& racer : scenario.racers) waiters += waitsAtGate(racer) ? 1 : 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (atGate < waiters && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(gate->running.Finish(), 0);
+    open = true;
+  }
   for (std::thread& thread : threads) thread.join();
-  std::vector<int> codes;
-  std::vector<std::string> outputs;
-  for (const ToolResult& result : results) {
-    codes.push_back(result.exitCode);
-    outputs.push_back(result.out + result.err);
+  for (std::size_t i = 0; i < scenario.racers.size(); ++i) {
+    if (waitsAtGate(scenario.racers[i])) {
+      EXPECT_EQ(firstLines[i],
+                "drevbank: drevbank.lock is in use by another program; waiting up "
+                "to 60 s")
+          << scenario.racers[i].command[0];
+    }
   }
 
-  std::set<int> pbpExpected = pbpBefore, rinkExpected = rinkBefore;
-  bool drevmarkChanged = false, orderDependent = false;
+  bool overlapped = false, drevmarkChanged = false;
+  std::vector<std::size_t> undos;
   for (std::size_t i = 0; i < scenario.racers.size(); ++i) {
     const Racer& racer = scenario.racers[i];
-    SCOPED_TRACE(racer.command[0] + ": " + outputs[i]);
+    const ToolResult& result = results[i];
+    SCOPED_TRACE(racer.command[0] + ": " + result.out + result.err);
     // drevbank waits for the other runs; drevmark fails at once when one holds the folder.
-    if (!racer.drevmark) {
-      EXPECT_EQ(codes[i], 0);
+    if (racer.drevmark) {
+      EXPECT_TRUE(result.exitCode == 0 || result.exitCode == 1) << result.exitCode;
+      if (result.exitCode != 0) {
+        EXPECT_NE(result.err.find("in use by another program"), std::string::npos);
+        overlapped = true;
+        continue;
+      }
+      drevmarkChanged = true;
     }
-    EXPECT_TRUE(codes[i] == 0 || codes[i] == 1) << codes[i];
-    if (codes[i] != 0) continue;
-    drevmarkChanged = drevmarkChanged || racer.drevmark;
-    orderDependent = orderDependent || racer.orderDependent;
-    std::set<int>& expected = std::string(racer.bank) == "pbp" ? pbpExpected : rinkExpected;
-    for (int n : racer.adds) expected.insert(n);
-    for (int n : racer.deletes) expected.erase(n);
-    for (int n : racer.rinkAdds) rinkExpected.insert(n);
+    EXPECT_EQ(result.exitCode, 0);
+    if (result.exitCode != 0) continue;
+    overlapped =
+        overlapped || runs[i] > 1 ||
+        result.err.find(" is in use by another program; waiting up to 60 s") != std::string::npos;
+    if (racer.undoes()) {
+      undos.push_back(i);
+      continue;
+    }
+    Effect(racer, expected, true);
+    if (!racer.drevmark && !racer.reads) kept.push_back(&racer);
   }
-  if (!orderDependent) {
-    EXPECT_EQ(Numbers(folder.path(), "pbp"), pbpExpected);
-    EXPECT_EQ(Numbers(folder.path(), "rink"), rinkExpected);
+  // An undo that ran first took back a change kept before the round, one that ran later a
+  // change of the round: each is matched by the change its output names.
+  for (std::size_t i : undos) TakeBack(results[i].out, kept, expected);
+  EXPECT_EQ(Listed(folder.path()), expected) << "a change that ended with 0 is missing";
+  for (const Racer* racer : kept) {
+    if (racer->replaces) {
+      EXPECT_EQ(ExportedData(folder.path(), *racer->replaces), replacement)
+          << "the replace of " << *racer->replaces << " was lost";
+    }
   }
   ToolResult verify = RunBank(folder.path(), {"verify"});
   EXPECT_EQ(verify.exitCode, 0) << verify.out << verify.err;
   EXPECT_NE(verify.out.find(": 0 errors, 0 warnings"), std::string::npos) << verify.out;
-  EXPECT_TRUE(folder.WorkingFiles(game.PbpContainerPath().parent_path()).empty());
+  EXPECT_EQ(WorkingFilesBelow(folder.path()), std::vector<std::string>());
   EXPECT_FALSE(fs::exists(folder.path() / "drevbank.intent"));
 
-  // Undo takes back every state the history lists; without a drevmark change in between
-  // (which undo refuses to overwrite) and without a compaction (whose state a later change
-  // drops, with every older one) that is the folder the round began with.
-  if (drevmarkChanged) return;
-  bool compacted = false;
-  for (const Racer& racer : scenario.racers) compacted = compacted || racer.command[0] == "compact";
+  // Undo takes back every state the history lists, each the change it names, newest first,
+  // until the history is empty or the newest state's container holds a drevmark change,
+  // which undo refuses to overwrite.
+  bool refused = false;
   for (int undo = 0; undo < 100; ++undo) {
     ToolResult r = RunBank(folder.path(), {"undo"});
     if (r.exitCode == 2) {
-      EXPECT_NE(r.err.find("the history is empty"), std::string::npos) << r.err;
+      refused = r.err.find("the history is empty") == std::string::npos;
+      EXPECT_TRUE(!refused || (drevmarkChanged &&
+                               r.err.find("(by drevmark or another program)") != std::string::npos))
+          << r.err;
       break;
     }
-    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    if (r.exitCode != 0) break;
+    TakeBack(r.out, kept, expected);
   }
-  if (!compacted) {
-    EXPECT_EQ(Banks(game), start);
+  EXPECT_EQ(Listed(folder.path()), expected);
+  // With the history empty, every change it recorded was taken back, unless a change after a
+  // compaction dropped the states under it, and said so; and without a drevmark change the
+  // walk ends where the round began, byte for byte.
+  bool dropped = false;
+  for (const ToolResult& result : results) {
+    dropped = dropped || result.out.find("can no longer be undone") != std::string::npos;
+  }
+  if (!refused && !dropped) {
+    EXPECT_TRUE(kept.empty()) << kept.front()->command[0] << "'s state was lost";
+  }
+  if (!refused && !drevmarkChanged) {
+    EXPECT_EQ(expected, startNumbers);
+    if (!dropped) {
+      EXPECT_EQ(ReadBanks(game), start);
+    }
   }
   ToolResult after = RunBank(folder.path(), {"verify"});
   EXPECT_NE(after.out.find(": 0 errors, 0 warnings"), std::string::npos) << after.out;
+  return overlapped;
 }
 
 TEST(OverlappingRuns, NoChangeIsLostAndEveryStateCanBeTakenBack) {
-  const Racer addPbp{{"add", "pbp", "7001", "snd", "--category", "1"}, false, "pbp", {7001}, {}};
-  const Racer addPbp2{{"add", "pbp", "7002", "snd", "--category", "1"}, false, "pbp", {7002}, {}};
-  const Racer addRink{{"add", "rink", "7003", "snd", "--category", "5"}, false, "rink", {7003}, {}};
-  const Racer deletePbp{{"delete", "pbp", "10"}, false, "pbp", {}, {10}};
-  const Racer replacePbp{{"replace", "pbp", "900", "snd"}, false, "pbp", {}, {}};
-  const Racer script{{"apply", "script.txt"}, false, "pbp", Range(7100, 30), {}};
-  const Racer compact{{"compact", "pbp"}, false, "pbp", {}, {}};
-  const Racer list{{"list", "pbp"}, false, "pbp", {}, {}};
-  const Racer drevmarkAdd{{"-pbp", "-add", "snd", "7004"}, true, "pbp", {7004}, {}};
-  const Racer undo{{"undo"}, false, "pbp", {}, {}, true};
+  const Racer addPbp{{"add", "pbp", "7001", "snd", "--category", "1"}, false, {7001}};
+  const Racer addPbp2{{"add", "pbp", "7002", "snd", "--category", "1"}, false, {7002}};
+  const Racer addRink{{"add", "rink", "7003", "snd", "--category", "5"}, false, {}, {}, {7003}};
+  const Racer deletePbp{{"delete", "pbp", "10"}, false, {}, {10}};
+  const Racer replacePbp{{"replace", "pbp", "900", "snd"}, false, {}, {}, {}, 900};
+  const Racer script{{"apply", "script.txt"}, false, Range(7100, 30)};
+  const Racer compact{{"compact", "pbp"}};
+  const Racer list{{"list", "pbp"}, false, {}, {}, {}, {}, true};
+  const Racer drevmarkAdd{{"-pbp", "-add", "snd", "7004"}, true, {7004}};
+  const Racer undo{{"undo"}};
   // Outside NHL 2002 two index files and two audio banks in one commit.
-  const Racer both{{"apply", "both.txt"}, false, "pbp", Range(7200, 10), {}, false,
-                   Range(7300, 10)};
+  const Racer both{{"apply", "both.txt"}, false, Range(7200, 10), {}, Range(7300, 10)};
+  const Racer deleted3{{"delete", "pbp", "3"}, false, {}, {3}};
   const Scenario scenarios[] = {
       {"two adds into one bank", 2003, {addPbp, addPbp2}},
       {"two adds into one archive", 2002, {addPbp, addPbp2}},
@@ -180,17 +338,25 @@ TEST(OverlappingRuns, NoChangeIsLostAndEveryStateCanBeTakenBack) {
       {"drevbank beside drevmark", 2003, {addPbp, drevmarkAdd}},
       {"a script beside a single change", 2003, {script, deletePbp}},
       {"a compaction beside a change", 2003, {compact, addPbp}},
-      {"a compaction beside a read", 2003, {compact, list, list}},
+      {"a compaction beside reads", 2003, {compact, list, list}},
       {"a compaction beside drevmark", 2003, {compact, drevmarkAdd}},
       {"three changes at once", 2002, {replacePbp, deletePbp, addRink}},
-      {"an undo beside a change", 2003, {undo, addPbp}, {"delete", "pbp", "3"}},
-      {"an undo beside a script", 2002, {undo, script}, {"delete", "pbp", "3"}},
+      {"a replace beside a script", 2003, {replacePbp, script}},
+      {"an undo beside a change", 2003, {undo, addPbp}, {deleted3}},
+      {"an undo beside a script", 2002, {undo, script}, {deleted3}},
       {"a script of both banks beside a change of each", 2003, {both, addRink, deletePbp}},
       {"a script of both banks beside drevmark", 2003, {both, drevmarkAdd}},
-      {"an undo beside a script of both banks", 2003, {undo, both}, {"delete", "pbp", "3"}},
+      {"an undo beside a script of both banks", 2003, {undo, both}, {deleted3}},
   };
+  // Every other round is gated: there the drevbank changes are sure to wait for each other;
+  // in the others the runs meet as they happen to, which overlaps in most rounds.
+  const int rounds = UnderWine() ? 2 : 12;
   for (const Scenario& scenario : scenarios) {
-    for (int round = 0; round < (UnderWine() ? 2 : 6); ++round) RunRound(scenario, round);
+    bool overlapped = false;
+    for (int round = 0; round < rounds; ++round) {
+      overlapped = RunRound(scenario, round, round % 2 == 1) || overlapped;
+    }
+    EXPECT_TRUE(overlapped) << scenario.name << ": the runs never overlapped";
   }
 }
 
@@ -201,7 +367,7 @@ TEST(WriterLock, WhileHeldDrevmarkFailsAtOnceDrevbankWaitsAndReadsGoOn) {
   Game game(folder.path(), 2003);
   game.Write();
   ASSERT_EQ(RunBank(folder.path(), {"delete", "pbp", "10"}).exitCode, 0);  // makes the lock
-  const std::map<std::string, Bytes> before = Banks(game);
+  const std::map<std::string, Bytes> before = ReadBanks(game);
   Holder holder(folder.path(), "drevbank.lock");
   ASSERT_TRUE(holder.ok);
 
@@ -220,7 +386,7 @@ TEST(WriterLock, WhileHeldDrevmarkFailsAtOnceDrevbankWaitsAndReadsGoOn) {
 
   const ToolResult read = RunBank(folder.path(), {"list", "pbp", "--wait", "0"});
   EXPECT_EQ(read.exitCode, 0) << read.err;
-  EXPECT_EQ(Banks(game), before);
+  EXPECT_EQ(ReadBanks(game), before);
   EXPECT_EQ(holder.running.Finish(), 0);
 }
 

@@ -548,29 +548,35 @@ TEST(Serve, DamagedIndexIs422) {
   EXPECT_EQ(server.Post("/api/sound/pbp/5/delete").status, 422);
 }
 
-// A change while another program holds the index: the server waits as long as --wait says,
-// then answers 409 "busy" and changes nothing.
+// A change while another program holds a file the change needs, the index or the folder's
+// writer lock: the server waits as long as --wait says, then answers 409 "busy", names the
+// file and changes nothing.
 TEST(Serve, AFileAnotherProgramHoldsIs409Busy) {
-  TempFolder folder;
-  Game game(folder.path(), 2003);
-  game.Write();
-  const Bytes container = ReadFile(game.PbpContainerPath());
-  Server server(folder.path(), {"--wait", "1"});
-  RunningCommand holder(folder.path(),
-                        HelperCommand("drevmark-hold", {"required\\audmisc\\audpbpe.idx"}));
-  std::string seen;
-  ASSERT_TRUE(holder.ReadUntil("held", seen)) << seen;
-  Reply reply = server.Post("/api/sound/pbp/900/delete?category=3");
-  EXPECT_EQ(reply.status, 409) << reply.body;
-  EXPECT_TRUE(reply.Has("\"kind\":\"busy\"")) << reply.body;
-  EXPECT_TRUE(reply.Has("in use by another program")) << reply.body;
-  EXPECT_EQ(ReadFile(game.PbpContainerPath()), container);
-  EXPECT_EQ(holder.Finish(), 0);
-  EXPECT_EQ(server.Post("/api/sound/pbp/900/delete?category=3").status, 200);
+  for (const char* held : {"required\\audmisc\\audpbpe.idx", "drevbank.lock"}) {
+    SCOPED_TRACE(held);
+    TempFolder folder;
+    Game game(folder.path(), 2003);
+    game.Write();
+    // A run that may change the folder makes its writer lock; a dry run changes nothing else.
+    ASSERT_EQ(RunBank(folder.path(), {"compact", "pbp", "--dry-run"}).exitCode, 0);
+    const Bytes container = ReadFile(game.PbpContainerPath());
+    Server server(folder.path(), {"--wait", "1"});
+    Holder holder(folder.path(), held);
+    ASSERT_TRUE(holder.ok);
+    Reply reply = server.Post("/api/sound/pbp/900/delete?category=3");
+    EXPECT_EQ(reply.status, 409) << reply.body;
+    EXPECT_TRUE(reply.Has("\"kind\":\"busy\"")) << reply.body;
+    const std::string name = std::string(held).substr(std::string(held).rfind('\\') + 1);
+    EXPECT_TRUE(reply.Has(name + "\\\". The file is in use by another program")) << reply.body;
+    EXPECT_EQ(ReadFile(game.PbpContainerPath()), container);
+    EXPECT_EQ(holder.running.Finish(), 0);
+    EXPECT_EQ(server.Post("/api/sound/pbp/900/delete?category=3").status, 200);
+  }
 }
 
-// A change from the page while a console runs a script on the same bank: the one waits for
-// the other's writer lock, and both changes are in the folder afterwards.
+// A change from the page and a script from a console on the same bank, both waiting for the
+// writer lock another program holds when it lets go: the one goes first, the other waits for
+// it and works on the folder as the first left it, and both changes are in the folder.
 TEST(Serve, AChangeFromThePageAndAScriptFromAConsoleBothHold) {
   for (int round = 0; round < (UnderWine() ? 1 : 4); ++round) {
     SCOPED_TRACE(round);
@@ -580,15 +586,29 @@ TEST(Serve, AChangeFromThePageAndAScriptFromAConsoleBothHold) {
     std::string script;
     for (int n = 7100; n < 7130; ++n) script += "-pbp -add snd " + std::to_string(n) + "\n";
     WriteFile(folder.path() / "script.txt", Bytes(script.begin(), script.end()));
+    ASSERT_EQ(RunBank(folder.path(), {"compact", "pbp", "--dry-run"}).exitCode, 0);
     Server server(folder.path(), {"--wait", "60"});
-    ToolResult console;
-    std::thread apply([&] {
-      console = RunBank(folder.path(), {"apply", "script.txt", "--wait", "60"});
-    });
-    Reply reply = server.Post("/api/sound/pbp/10/delete?category=1");
-    apply.join();
+    Holder gate(folder.path(), "drevbank.lock");
+    ASSERT_TRUE(gate.ok);
+    const std::string waiting = "drevbank: drevbank.lock is in use by another program; waiting";
+    // Each says once that it waits: the console's run, then the server for the page's change.
+    RunningCommand console(folder.path(), BankCommand({"apply", "script.txt", "--wait", "60"}));
+    std::string line;
+    ASSERT_TRUE(console.ReadLine(line));
+    EXPECT_EQ(line.rfind(waiting, 0), 0u) << line;
+    Reply reply;
+    std::thread page([&] { reply = server.Post("/api/sound/pbp/10/delete?category=1"); });
+    std::string said, seen;
+    while (said.rfind(waiting, 0) != 0) {
+      ASSERT_TRUE(server.process().ReadLine(said)) << seen;
+      seen += said + "\n";
+    }
+    EXPECT_EQ(gate.running.Finish(), 0);
+    page.join();
+    std::string out;
+    while (console.ReadLine(line)) out += line + "\n";
+    EXPECT_EQ(console.Finish(), 0) << out;
     EXPECT_EQ(reply.status, 200) << reply.body;
-    EXPECT_EQ(console.exitCode, 0) << console.err;
     const std::string listed = RunBank(folder.path(), {"list", "pbp", "--json"}).out;
     EXPECT_EQ(listed.find("\"number\":10,"), std::string::npos) << "the page's delete was lost";
     for (int n = 7100; n < 7130; ++n) {

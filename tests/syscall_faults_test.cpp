@@ -227,10 +227,16 @@ TEST(FullDisk, DrevbankSaysSoAndDrevmarkKeepsItsReport) {
     std::vector<std::string> args;
     bool bank;
     std::string says;
+    std::vector<std::string> before = {};  // run first, with the disk not full
   };
   const Case cases[] = {
       {{"add", "pbp", "777", "snd", "--category", "1"}, true, "drevbank: the disk is full: "},
       {{"apply", "roster.txt"}, true, "drevbank: the disk is full: "},
+      // A compaction of one bank is one commit: all or nothing like any change.
+      {{"compact", "pbp"},
+       true,
+       "drevbank: the disk is full: ",
+       {"delete", "pbp", "5", "--no-history"}},
       {{"-pbp", "-add", "snd", "777"}, false, "Exception StreamWriteError in module "},
   };
   const std::string roster = "-pbp -add snd 777\n";
@@ -240,7 +246,10 @@ TEST(FullDisk, DrevbankSaysSoAndDrevmarkKeepsItsReport) {
     Game game(folder.path(), 2003);
     game.Write();
     WriteFile(folder.path() / "roster.txt", Bytes(roster.begin(), roster.end()));
-    const std::map<std::string, Bytes> before = FilesBelow(folder.path());
+    if (!c.before.empty()) {
+      ASSERT_EQ(RunBank(folder.path(), c.before).exitCode, 0);
+    }
+    const std::map<std::string, Bytes> before = FilesBelow(folder.path(), {"drevbank.lock"});
     const std::string writes = "pwrite64,write,copy_file_range";
     const ToolResult r =
         RunEither(c.bank, folder.path(), c.args,

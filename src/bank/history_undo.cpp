@@ -250,29 +250,34 @@ void FollowRestoredCopy(platform::FileSystem& files, platform::FileStream& conta
 
 /// Cuts the open bank `bank` back to `size` bytes: in place, or, where the file has a second
 /// name (a hard-linked copy of the folder), by a copy of its first `size` bytes that replaces
-/// it, so that the other name keeps its file.
-void CutBack(platform::FileSystem& files, std::unique_ptr<platform::FileStream>& bank,
+/// it, so that the other name keeps its file. Whether it was copied.
+bool CutBack(platform::FileSystem& files, std::unique_ptr<platform::FileStream>& bank,
              std::uint64_t size) {
   if (!HasOtherNames(files, *bank)) {
     bank->SetSize(size);
     bank->Flush();
-    return;
+    return false;
   }
   platform::WorkingFile copy = CopyBeside(files, *bank, size, files.DisplayForm(bank->Name()));
   if (!copy.Replace(bank))
     throw platform::Failure("FileReplaceError", "its copy could not replace it");
+  return true;
 }
 
-/// The last steps of an undo once `state`'s container is restored: its open `banks` cut back
-/// to their lengths before the change, then the state removed. A failure says what is done
-/// and that undo again finishes it.
-void CutBackAndRemove(platform::FileSystem& files, const HistoryState& state,
+/// The last steps of an undo once `undone`'s container is restored: its open `banks` cut back
+/// to their lengths before the change (each bank copied for that is added to
+/// `undone.copied`), then the state removed. A failure says what is done and that undo again
+/// finishes it.
+void CutBackAndRemove(platform::FileSystem& files, Undone& undone,
                       std::vector<std::unique_ptr<platform::FileStream>>& banks) {
+  const HistoryState& state = undone.state;
   const std::string shown = files.DisplayForm(state.container);
   for (std::size_t i = 0; i < banks.size(); ++i) {
     const BankLength& bank = state.banks[i];
     try {
-      if (banks[i]->Size() > bank.before) CutBack(files, banks[i], bank.before);
+      if (banks[i]->Size() > bank.before && CutBack(files, banks[i], bank.before)) {
+        undone.copied.push_back(files.DisplayForm(bank.path));
+      }
     } catch (const platform::Failure& failure) {
       throw platform::Failure("FileWriteError", shown + " was restored, but " +
                                                     files.DisplayForm(bank.path) +
@@ -355,7 +360,7 @@ std::optional<std::vector<Undone>> UndoTogether(platform::FileSystem& files) {
                                    held.states.end());
     FollowRestoredCopy(files, *containers[i], from);
   }
-  for (std::size_t i = 0; i < count; ++i) CutBackAndRemove(files, undone[i].state, banks[i]);
+  for (std::size_t i = 0; i < count; ++i) CutBackAndRemove(files, undone[i], banks[i]);
   return undone;
 }
 
@@ -393,7 +398,7 @@ Undone UndoNewest(platform::FileSystem& files, bool dryRun) {
 
   if (!undone.finishing) RestoreContainer(files, state, container);
   FollowRestoredCopy(files, *container, states);
-  CutBackAndRemove(files, state, banks);
+  CutBackAndRemove(files, undone, banks);
   return undone;
 }
 

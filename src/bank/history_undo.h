@@ -5,6 +5,7 @@
 /// next one, which finds the container restored already.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "bank/history_record.h"
@@ -18,6 +19,9 @@ struct Undone {
   /// The container had already been restored by an undo that was interrupted; this one
   /// finished it.
   bool finishing = false;
+  /// The banks it cut back by a copy, as they are shown: each had a second name (a hard link,
+  /// as in a game folder copied with links), which keeps the old file.
+  std::vector<std::string> copied = {};
 };
 
 /// Takes back the newest state: restores its container with one rename, cuts the banks

@@ -197,8 +197,8 @@ void CommitPair(platform::FileSystem& files, const std::vector<PairFile>& given,
       throw UnfinishedPair(
           "FileReplaceError",
           "Unable to replace " + files.DisplayForm(file.target) +
-              "; the change is decided and the next run of drevbank or drevmark in "
-              "this folder finishes it");
+              "; the change is decided and the next run that may change this folder "
+              "(drevmark, or a drevbank change; not list or verify) finishes it");
     }
   }
   // The states go with the change: while one is not published the record stays, and the next

@@ -7,7 +7,8 @@
 /// decided. The working files are renamed over their targets in the record's order and the
 /// record is removed. A run that stops anywhere in between leaves either nothing decided
 /// (the old pair stands; the working files are strays) or a record that the next run of
-/// either program finishes with `RecoverFolder` before it does anything else.
+/// either program that takes the folder's writer lock finishes with `RecoverFolder` before it
+/// does anything else; a run that only reads leaves it.
 #pragma once
 
 #include <cstdint>

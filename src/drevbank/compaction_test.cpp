@@ -378,6 +378,22 @@ bool HasWorkingFile(const MemoryFileSystem& files) {
   return false;
 }
 
+/// The files of the history folder, read as they are (nothing tidied), that belong to no
+/// recorded state: neither the lock nor a state's file beside its record `N.txt`.
+std::vector<std::string> UnrecordedHistoryFiles(MemoryFileSystem& files) {
+  const std::vector<std::string> names =
+      files.ListFiles(kHistoryFolder).value_or(std::vector<std::string>());
+  std::vector<std::string> unrecorded;
+  for (const std::string& name : names) {
+    const std::string number = name.substr(0, name.find('.'));
+    const bool recorded = !number.empty() &&
+                          number.find_first_not_of("0123456789") == std::string::npos &&
+                          std::find(names.begin(), names.end(), number + ".txt") != names.end();
+    if (name != "lock" && !recorded) unrecorded.push_back(name);
+  }
+  return unrecorded;
+}
+
 TEST(Compaction, EveryFailingOperationLeavesTheOldPairOrTheNew) {
   for (int version : {2002, 2003}) {
     for (bool undo : {false, true}) {
@@ -438,10 +454,10 @@ TEST(Compaction, EveryFailingOperationLeavesTheOldPairOrTheNew) {
         EXPECT_EQ(drevbank::Run({"compact", "pbp", "--dry-run"}, platform), 0) << console.err;
         EXPECT_TRUE(Pair(files, version) == oldPair || Pair(files, version) == newPair);
         EXPECT_FALSE(HasWorkingFile(files));
-        // No file of the history outlives that run without its record.
-        const HistoryListing listing = TidyHistory(files);
-        for (const auto& [number, kinds] : listing.states) {
-          EXPECT_TRUE(HasKind(kinds, ".txt")) << "state " << number;
+        // No file of the history outlives that run without its record: the folder as that
+        // run left it holds the lock and the files of recorded states, nothing else.
+        for (const std::string& name : UnrecordedHistoryFiles(files)) {
+          ADD_FAILURE() << name << " is in the history without a record";
         }
         // A compaction that stands has its state, even where the next run finished it: undo
         // takes it back.

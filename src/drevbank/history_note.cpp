@@ -81,8 +81,8 @@ void NoteDropped(unsigned dropped, ChangeReport& report) {
       std::to_string(dropped) +
       (dropped == 1 ? " older state of the history was dropped; it"
                     : " older states of the history were dropped; they") +
-      " can no longer be undone (the history keeps 20 states within its budget, and none "
-      "older than a compaction once a change follows it)");
+      " can no longer be undone (the history keeps 20 states within its budget, and none from "
+      "a compaction or before it once a change follows it)");
 }
 
 void RenderText(const ChangeReport& report, Output& out, Console& console) {

@@ -72,7 +72,7 @@ void ReportRecovery(Console& console, const Recovery& recovery) {
 int Run(const std::vector<std::string>& arguments, Platform& platform, CommandFunction serve) {
   Console& console = platform.console;
   // The command changes the folder all or nothing (a compaction of every bank commits each
-  // bank on its own).
+  // bank on its own; a compaction of one bank is one commit).
   bool allOrNothing = false;
   try {
     Request request = ParseCommandLine(arguments);
@@ -85,7 +85,7 @@ int Run(const std::vector<std::string>& arguments, Platform& platform, CommandFu
     // lock and changes nothing.
     std::optional<FolderWriter> writer;
     const bool changes = ChangesFolder(request);
-    allOrNothing = changes && request.command != Command::Compact;
+    allOrNothing = changes && (request.command != Command::Compact || request.bank);
     if (changes) {
       writer.emplace(platform.files);
       ReportRecovery(console, writer->Recovered());

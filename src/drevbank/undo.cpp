@@ -1,6 +1,7 @@
 // drevbank undo: takes back the newest change kept in the history.
 #include "bank/history_undo.h"
 #include "drevbank/commands.h"
+#include "drevbank/history_note.h"
 #include "drevbank/results.h"
 
 namespace drevbank {
@@ -48,6 +49,7 @@ ChangeReport UndoNewestChange(const Request& request, FileSystem& files) {
   for (const Undone& undone : UndoNewestCommand(files, request.dryRun)) {
     const std::size_t first = report.lines.size();
     NoteUndone(request, files, undone, report.lines);
+    NoteCopied(undone.copied, report);
     ChangeValue change;
     change.kind = "undo";
     change.state = undone.state.number;
