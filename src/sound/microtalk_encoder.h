@@ -37,6 +37,12 @@ MicroTalkBitRange MicroTalkFrameBitRange(MicroTalkVariant variant);
 /// The frame payload in bits of `kbits` kbit/s at `rate` Hz (432 samples a frame). Raises
 /// `BadWav` naming the range in kbit/s when the variant cannot reach it.
 int MicroTalkFrameBits(MicroTalkVariant variant, double kbits, std::uint32_t rate);
+/// The same for a rate nobody asked for (the model stream's own, measured from its frames,
+/// or the real games' rate at another sample rate): brought into the variant's range instead
+/// of refused.
+int MicroTalkFrameBitsWithin(MicroTalkVariant variant, double kbits, std::uint32_t rate);
+/// The rate in kbit/s of `frameBits` a frame at `rate` Hz.
+double MicroTalkKbitsOf(int frameBits, std::uint32_t rate);
 
 /// The stream header an encoder of `variant` writes: R for the variant, T = 8 as in real
 /// banks, G and M for a lower first fixed gain than theirs (see the .cpp).
