@@ -25,6 +25,7 @@ from scipy.io import wavfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import microtalk_measures  # noqa: E402
 
 FIXTURES = os.path.join(HERE, "..", "tests", "fixtures")
