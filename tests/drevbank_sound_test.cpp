@@ -545,27 +545,6 @@ TEST(DrevbankSound, AScriptWithWavLinesEqualsItsLinesOneByOne) {
   }
 }
 
-/// A WAV from explicit fields: `format` (1 PCM, 2 a compressed one), channels, rate, bits,
-/// and `data` bytes of samples.
-Bytes WavOf(std::uint16_t format, std::uint16_t channels, std::uint32_t rate, std::uint16_t bits,
-            const Bytes& data) {
-  Bytes out;
-  Add(out, std::string("RIFF"));
-  AddLE32(out, static_cast<std::uint32_t>(36 + data.size()));
-  Add(out, std::string("WAVEfmt "));
-  AddLE32(out, 16);
-  AddLE16(out, format);
-  AddLE16(out, channels);
-  AddLE32(out, rate);
-  AddLE32(out, rate * channels * bits / 8);
-  AddLE16(out, static_cast<std::uint16_t>(channels * bits / 8));
-  AddLE16(out, bits);
-  Add(out, std::string("data"));
-  AddLE32(out, static_cast<std::uint32_t>(data.size()));
-  Add(out, data);
-  return out;
-}
-
 TEST(DrevbankSound, AWavWrittenToAPipeIsReadToItsEnd) {
   const Bytes samples = Pattern(4000, 3);
   const Bytes good = WavOf(1, 1, 22050, 16, samples);

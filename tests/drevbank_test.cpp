@@ -52,6 +52,9 @@ TEST(Drevbank, GrammarOfTheCommandLine) {
       {{"replace", "pbp", "5"}, 2, "drevbank: wrong number of arguments for 'replace'"},
       {{"apply"}, 2, "drevbank: apply takes one script"},
       {{"serve", "--json"}, 2, "drevbank: --json does not go with 'serve'"},
+      {{"replace", "pbp", "5", "a.wav", "--wav", "--codec", "ea-xa", "--bitrate", "40"},
+       2,
+       "drevbank: --bitrate does not go with --codec ea-xa (it sets a MicroTalk rate)"},
       {{"apply", "missing.txt"}, 1, "drevbank: Cannot open file"},
   };
   TempFolder folder;

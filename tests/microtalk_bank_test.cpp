@@ -3,16 +3,22 @@
 // info names the codecs, list gives each sound's variations and seconds, export --all --wav
 // gives the reference decodes sample for sample, verify is clean; a stream damaged inside a
 // block fails alone, naming the block and the variation, and leaves no WAV; a new sound
-// modelled on a MicroTalk sound is MicroTalk and equals encode followed by the raw import;
-// the program encodes the bytes the engine gives in this test (under Wine: the Windows build
-// against the native one).
+// modelled on a MicroTalk sound is MicroTalk and equals encode followed by the raw import
+// (add and replace, and a script's lines), whatever the recording's sample format and rate;
+// a model's own rate out of the variant's reach is brought into it; a long encode shows the
+// progress line on a terminal; the program encodes the bytes the engine gives in this test
+// (under Wine: the Windows build against the native one).
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <map>
 
 #include "drevbank/run.h"
+#include "platform/memory_stream.h"
 #include "platform/platform.h"
+#include "sound/stream.h"
 #include "support/fake_platform.h"
 #include "support/game_folder.h"
 #include "support/run_tool.h"
@@ -152,7 +158,8 @@ TEST(MicroTalkBank, AStreamWhoseBitsRunOutFailsAloneNamingBlockAndVariation) {
 
 // A new sound like a MicroTalk sound is MicroTalk of the model's variant at the model's
 // rate, or the codec and rate asked for; in each, add --wav equals encode then the raw
-// import, info names the codec, and undo gives the folder back.
+// import, replace --wav of the MicroTalk sound itself equals encode then the raw replace,
+// info names the codec, and undo gives the folder back step by step.
 TEST(MicroTalkBank, ANewSoundLikeAMicroTalkSoundKeepsItsCodecAndEqualsEncodeThenImport) {
   struct Case {
     std::vector<std::string> options;
@@ -183,21 +190,200 @@ TEST(MicroTalkBank, ANewSoundLikeAMicroTalkSoundKeepsItsCodecAndEqualsEncodeThen
       EXPECT_EQ(r.out.find("the model is MicroTalk"), std::string::npos) << r.out;
       EXPECT_NE(r.out.find(c.rate), std::string::npos) << r.out;
     }
+    // The line from the WAV in b leaves the bank as a holds it; info names the codec.
+    auto likeThePair = [&](std::vector<std::string> line, const char* number) {
+      line.insert(line.end(), c.options.begin(), c.options.end());
+      ToolResult made = RunBank(b.path(), line);
+      ASSERT_EQ(made.exitCode, 0) << made.err;
+      EXPECT_EQ(made.out.find("the model is MicroTalk") != std::string::npos, *c.notice != 0)
+          << made.out;
+      EXPECT_TRUE(BankFiles(a.path()) == BankFiles(b.path()));
+      made = RunBank(b.path(), {"info", "pbp", number});
+      EXPECT_NE(made.out.find(c.codec), std::string::npos) << made.out;
+      EXPECT_EQ(made.out.find("MicroTalk frames at ") != std::string::npos, *c.notice == 0)
+          << made.out;
+    };
     ASSERT_EQ(RunTool(a.path(), {"-pbp", "-add", "w.wav", "990"}).exitCode, 0);
-    std::vector<std::string> add = {"add",   "pbp",    "990", "sounds/whistle.wav",
-                                    "--wav", "--like", "4"};
-    add.insert(add.end(), c.options.begin(), c.options.end());
-    r = RunBank(b.path(), add);
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out.find("the model is MicroTalk") != std::string::npos, *c.notice != 0) << r.out;
-    EXPECT_TRUE(BankFiles(a.path()) == BankFiles(b.path()));
-    r = RunBank(b.path(), {"info", "pbp", "990"});
-    EXPECT_NE(r.out.find(c.codec), std::string::npos) << r.out;
-    EXPECT_EQ(r.out.find("MicroTalk frames at ") != std::string::npos, *c.notice == 0) << r.out;
+    likeThePair({"add", "pbp", "990", "sounds/whistle.wav", "--wav", "--like", "4"}, "990");
+
+    // replace --wav of sound 4 itself == encode like it, then the raw replace.
+    const std::vector<Bytes> added = BankFiles(b.path());
+    encode[2] = "r";
+    ASSERT_EQ(RunBank(a.path(), encode).exitCode, 0);
+    ASSERT_EQ(RunBank(a.path(), {"replace", "pbp", "4", "r.wav"}).exitCode, 0);
+    likeThePair({"replace", "pbp", "4", "sounds/whistle.wav", "--wav"}, "4");
+
+    // Undo takes back the replace, then the add.
+    ASSERT_EQ(RunBank(b.path(), {"undo"}).exitCode, 0);
+    EXPECT_TRUE(BankFiles(b.path()) == added);
     r = RunBank(b.path(), {"undo"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(BankFiles(b.path()) == before);
   }
+}
+
+// A script's lines that make sounds like MicroTalk sounds, with and without --codec and
+// --bitrate, and one whose model the same batch adds, give the bank their lines give one by
+// one.
+TEST(MicroTalkBank, AScriptOfMicroTalkLinesEqualsItsLinesOneByOne) {
+  // Category 11's sounds 4 and 10 are 10:1, 7 is 5:1.
+  const std::vector<std::vector<std::string>> lines = {
+      {"add", "pbp", "990", "sounds/whistle.wav", "--wav", "--like", "4", "--category", "11"},
+      {"add", "pbp", "991", "sounds/whistle.wav", "--wav", "--like", "7", "--category", "11",
+       "--codec", "microtalk", "--bitrate", "28"},
+      {"replace", "pbp", "10", "sounds/whistle.wav", "--wav", "--category", "11", "--codec",
+       "microtalk-5"},
+      {"add", "pbp", "992", "speech.wav", "--wav", "--like", "991", "--category", "11"},
+      {"add", "pbp", "993", "speech.wav", "--wav", "--like", "7", "--category", "11", "--bitrate",
+       "70"},
+      {"add", "pbp", "994", "sounds/whistle.wav", "--wav", "--like", "4", "--category", "11",
+       "--codec", "ea-xa"},
+  };
+  TempFolder atOnce, oneByOne;
+  for (const TempFolder* folder : {&atOnce, &oneByOne}) {
+    Sample(folder->path());
+    WriteFile(folder->path() / "speech.wav", ReadFile(kVectors / "speech-v1-oneblock.wav"));
+  }
+  std::string script;
+  for (const std::vector<std::string>& words : lines) {
+    for (const std::string& w : words) script += w + " ";
+    script += "\n";
+    const ToolResult r = RunBank(oneByOne.path(), words);
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  }
+  WriteFile(atOnce.path() / "roster.txt", Bytes(script.begin(), script.end()));
+  const ToolResult r = RunBank(atOnce.path(), {"apply", "roster.txt"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(BankFiles(atOnce.path()) == BankFiles(oneByOne.path()));
+  const ToolResult info = RunBank(atOnce.path(), {"info", "pbp", "993", "--category", "11"});
+  EXPECT_NE(info.out.find("microtalk-5 "), std::string::npos) << info.out;
+}
+
+/// The samples our decoder gives for the stream of an encoded `.dat`, after checking that
+/// neither the walk of its blocks nor the decoding finds damage.
+std::vector<std::int16_t> DecodedData(const Bytes& data) {
+  platform::MemoryStream file(data);
+  const sound::StreamSummary summary = sound::SummarizeStream(file, 0, data.size());
+  EXPECT_FALSE(summary.damage.has_value()) << *summary.damage;
+  EXPECT_FALSE(sound::DecodingDamage(file, 0, data.size()).has_value());
+  std::vector<std::int16_t> samples, block;
+  sound::StreamDecoder decoder(file, 0, data.size());
+  while (decoder.Next(block)) samples.insert(samples.end(), block.begin(), block.end());
+  return samples;
+}
+
+/// 10 log10 of the energy of `a` over that of `a - b`, over their common length.
+double SnrDb(const std::vector<std::int16_t>& a, const std::vector<std::int16_t>& b) {
+  double signal = 0, noise = 0;
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+    signal += static_cast<double>(a[i]) * a[i];
+    noise += (static_cast<double>(a[i]) - b[i]) * (static_cast<double>(a[i]) - b[i]);
+  }
+  return 10 * std::log10(signal / std::max(noise, 1.0));
+}
+
+// Recordings in every sample format and at rates other than the model's: each becomes, in
+// both variants, a stream our decoder reads without damage, of exactly the length the EA-XA
+// path gives the same recording (the input's own at the model's 22050 Hz), and sounding like
+// it. The WAVs are written byte by byte here.
+TEST(MicroTalkBank, EverySampleFormatAndRateMakesAStreamOfTheInputsLength) {
+  const std::uint32_t frames = 5000;
+  auto tone = [](std::uint32_t rate) { return Tone(440, 5000.0 / rate, rate, 0.6); };
+  Bytes pcm8, pcm24, floats, stereo;
+  for (std::int16_t v : tone(22050)) {
+    pcm8.push_back(static_cast<unsigned char>((v >> 8) + 128));  // unsigned, 128 the middle
+    pcm24.push_back(0);                                          // v · 256, little-endian
+    pcm24.push_back(static_cast<unsigned char>(v));
+    pcm24.push_back(static_cast<unsigned char>(v >> 8));
+    float f = static_cast<float>(v) / 32768.0f;
+    unsigned char bytes[4];
+    std::memcpy(bytes, &f, 4);  // IEEE single, little-endian on every build we make
+    floats.insert(floats.end(), bytes, bytes + 4);
+    AddLE16(stereo, static_cast<std::uint16_t>(v));
+    AddLE16(stereo, static_cast<std::uint16_t>(v / 2));
+  }
+  auto pcm16 = [](const std::vector<std::int16_t>& samples) {
+    Bytes out;
+    for (std::int16_t v : samples) AddLE16(out, static_cast<std::uint16_t>(v));
+    return out;
+  };
+  struct Case {
+    const char* what;
+    Bytes wav;
+    std::uint32_t rate;
+  };
+  const Case cases[] = {
+      {"8-bit", WavOf(1, 1, 22050, 8, pcm8), 22050},
+      {"24-bit", WavOf(1, 1, 22050, 24, pcm24), 22050},
+      {"float", WavOf(3, 1, 22050, 32, floats), 22050},
+      {"stereo", WavOf(1, 2, 22050, 16, stereo), 22050},
+      {"8000 Hz", WavOf(1, 1, 8000, 16, pcm16(tone(8000))), 8000},
+      {"48000 Hz", WavOf(1, 1, 48000, 16, pcm16(tone(48000))), 48000},
+  };
+  TempFolder folder;
+  Sample(folder.path());
+  for (const Case& c : cases) {
+    WriteFile(folder.path() / "in.wav", c.wav);
+    std::map<std::string, std::vector<std::int16_t>> decoded;
+    for (const char* codec : {"ea-xa", "microtalk", "microtalk-5"}) {
+      SCOPED_TRACE(std::string(c.what) + " " + codec);
+      const ToolResult r = RunBank(folder.path(), {"encode", "in.wav", "out", "--like", "pbp", "4",
+                                                   "--codec", codec, "--force"});
+      ASSERT_EQ(r.exitCode, 0) << r.err;
+      decoded[codec] = DecodedData(ReadFile(folder.path() / "out.dat"));
+    }
+    SCOPED_TRACE(c.what);
+    const std::vector<std::int16_t>& xa = decoded["ea-xa"];
+    if (c.rate == 22050) {
+      EXPECT_EQ(xa.size(), frames);
+    }
+    EXPECT_NEAR(static_cast<double>(xa.size()), frames * 22050.0 / c.rate, 2.0);
+    for (const char* codec : {"microtalk", "microtalk-5"}) {
+      EXPECT_EQ(decoded[codec].size(), xa.size()) << codec;
+      EXPECT_GT(SnrDb(xa, decoded[codec]), 10.0) << codec;
+    }
+  }
+}
+
+// A rate nobody asked for that the variant cannot reach is brought into its range: the rate
+// measured from a model that is nearly all silence, whose frames cost less than the variant's
+// least. The same rate asked for with --bitrate is refused with the range.
+TEST(MicroTalkBank, AModelsRateOutOfReachIsBroughtIntoItAndAnAskedOneRefused) {
+  TempFolder folder;
+  Sample(folder.path());
+  WriteFile(folder.path() / "silence.wav", WavBytes(std::vector<std::int16_t>(22050, 0), 22050, 1));
+  ToolResult r = RunBank(folder.path(), {"add", "pbp", "990", "silence.wav", "--wav", "--like", "4",
+                                         "--bitrate", "12.3"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  r = RunBank(folder.path(), {"info", "pbp", "990"});
+  const std::string marker = "MicroTalk frames at ";
+  const std::size_t at = r.out.find(marker);
+  ASSERT_NE(at, std::string::npos) << r.out;
+  EXPECT_LT(std::stod(r.out.substr(at + marker.size())), 12.3) << r.out;
+
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    const char* said;  // on standard output, or standard error when refused
+  };
+  const Case cases[] = {
+      // 240 bits a frame, the least: 12.25 kbit/s.
+      {{"encode", "sounds/whistle.wav", "w", "--like", "pbp", "990"},
+       0,
+       "in microtalk (12.2 kbit/s)"},
+      {{"encode", "sounds/whistle.wav", "v", "--like", "pbp", "990", "--bitrate", "10"},
+       2,
+       "between 12.3 and 81.6 kbit/s for microtalk at 22050 Hz, not 10."},
+      {{"add", "pbp", "991", "sounds/whistle.wav", "--wav", "--like", "990"}, 0, "added"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args.back());
+    r = RunBank(folder.path(), c.args);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    EXPECT_NE((c.exitCode == 0 ? r.out : r.err).find(c.said), std::string::npos) << r.out << r.err;
+  }
+  r = RunBank(folder.path(), {"info", "pbp", "991"});
+  EXPECT_NE(r.out.find("microtalk "), std::string::npos) << r.out;
 }
 
 TEST(MicroTalkBank, ABitRateTheVariantCannotReachIsRefusedWithItsRange) {
@@ -239,10 +425,14 @@ namespace {
 /// The program under test (under Wine: drevbank.exe) encodes a recording to the very bytes the
 /// engine gives when it runs inside this test (built natively): the encoders' float
 /// arithmetic and every decision on it come out alike on both builds. A chirp with noise at
-/// 44.1 kHz in stereo goes through the resampler and the mixdown as well.
+/// 44.1 kHz in stereo goes through the resampler and the mixdown as well; two short lines of
+/// speech take the encoder through voiced and unvoiced frames, both excitations and phases.
 TEST(MicroTalkBank, TheProgramEncodesTheBytesTheEngineGivesInThisTest) {
   TempFolder folder;
   Sample(folder.path());
+  // Speech: the reference decodes of "Offside." (10:1) and of "Corner kick." (EA-XA).
+  WriteFile(folder.path() / "offside.wav", ReadFile(kVectors / "speech-v1-oneblock.wav"));
+  WriteFile(folder.path() / "corner.wav", ReadFile(kVectors / "group-mt-xa-mt-2.wav"));
   std::vector<std::int16_t> mixed = Chirp(120.0, 3000.0, 1.5, 44100);
   const std::vector<std::int16_t> noise = NoiseBurst(1.5, 44100, 7);
   std::vector<std::int16_t> stereo;
@@ -257,7 +447,7 @@ TEST(MicroTalkBank, TheProgramEncodesTheBytesTheEngineGivesInThisTest) {
       {"--codec", "microtalk", "--bitrate", "20"},
       {"--codec", "ea-xa"},
       {"--rate", "16000"}};
-  for (const char* input : {"sounds/whistle.wav", "take.wav"}) {
+  for (const char* input : {"sounds/whistle.wav", "take.wav", "offside.wav", "corner.wav"}) {
     for (const std::vector<std::string>& extra : options) {
       std::vector<std::string> args = {"encode", input, "program", "--like", "pbp", "4"};
       args.insert(args.end(), extra.begin(), extra.end());
@@ -284,6 +474,40 @@ TEST(MicroTalkBank, TheProgramEncodesTheBytesTheEngineGivesInThisTest) {
       fs::remove(folder.path() / "engine.dat");
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+/// A console whose standard error is a terminal.
+class TerminalConsole : public RecordingConsole {
+ public:
+  bool ErrorIsTerminal() override { return true; }
+};
+
+// A long encode shows on a terminal the progress line an export of a whole bank shows: the
+// frames encoded of all, redrawn in place, the line cleared at the end.
+TEST(MicroTalkBank, ALongEncodeShowsTheProgressLineOnATerminal) {
+  TempFolder folder;
+  Sample(folder.path());
+  // A minute: far more than the half second after which the line shows.
+  const std::vector<std::int16_t> minute = Chirp(100, 4000, 60, 22050);
+  WriteFile(folder.path() / "long.wav", WavBytes(minute, 22050, 1));
+  TerminalConsole console;
+  MemoryRegistry registry;
+  std::unique_ptr<platform::FileSystem> files = platform::NewFileSystem(folder.path().string());
+  platform::Platform here{console, *files, registry};
+  ASSERT_EQ(drevbank::Run({"encode", "long.wav", "long", "--like", "pbp", "4"}, here), 0)
+      << console.err;
+  const std::string total = "/" + std::to_string((minute.size() + 431) / 432) + ", ";
+  EXPECT_EQ(console.err.rfind("\rencoding frames ", 0), 0u) << console.err;
+  EXPECT_NE(console.err.find(total), std::string::npos) << console.err;
+  const std::size_t last = console.err.rfind('\r', console.err.size() - 2);
+  ASSERT_NE(last, std::string::npos);
+  EXPECT_EQ(console.err.substr(last + 1), std::string(console.err.size() - last - 2, ' ') + "\r")
+      << "cleared at the end";
+  EXPECT_NE(console.out.find("encoded long.wav"), std::string::npos) << console.out;
 }
 
 }  // namespace

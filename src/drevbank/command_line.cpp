@@ -194,6 +194,10 @@ Request ParseCommandLine(const std::vector<std::string>& arguments) {
     }
   }
 
+  // --bitrate sets a MicroTalk frame payload; an EA-XA sound has none to set.
+  if (request.bitrate && request.codec == sound::NewCodec::EaXa)
+    throw UsageError("--bitrate does not go with --codec ea-xa (it sets a MicroTalk rate)");
+
   std::size_t want = 0;
   switch (row->words) {
     case Words::Bank:

@@ -23,7 +23,11 @@ TEST(CommandLine, CodecAndBitrateParseOrSayWhatTheyTake) {
         Case{{"encode", "a.wav", "b", "--bitrate", "fast"}, "--bitrate takes a rate in kbit/s"},
         Case{{"encode", "a.wav", "b", "--bitrate", "0"}, "--bitrate takes a rate in kbit/s"},
         Case{{"encode", "a.wav", "b", "--bitrate", "34.4x"}, "--bitrate takes a rate in kbit/s"},
-        Case{{"list", "pbp", "--codec", "microtalk"}, "--codec does not go with 'list'"}}) {
+        Case{{"list", "pbp", "--codec", "microtalk"}, "--codec does not go with 'list'"},
+        Case{{"encode", "a.wav", "b", "--codec", "ea-xa", "--bitrate", "40"},
+             "--bitrate does not go with --codec ea-xa"},
+        Case{{"add", "pbp", "5", "a.wav", "--wav", "--bitrate", "40", "--codec", "ea-xa"},
+             "--bitrate does not go with --codec ea-xa"}}) {
     try {
       ParseCommandLine(c.line);
       ADD_FAILURE() << c.line.back() << " was accepted";

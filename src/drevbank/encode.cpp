@@ -45,7 +45,7 @@ EncodedSound EncodeRequested(const Request& request, Platform& platform, Progres
   encoded.index = bank.shownIndex;
   encoded.codecNote = CodecNote(model, encoding);
   encoded.codec = sound::NewCodecName(encoding.codec);
-  if (encoding.codec != sound::NewCodec::EaXa) encoded.kbits = encoding.kbits;
+  if (encoding.codec != sound::NewCodec::EaXa) encoded.kbits = made.kbits;
   encoded.samples = made.samples;
   encoded.rate = made.rate;
   encoded.header = files.DisplayForm(headerPath);

@@ -115,6 +115,7 @@ sound::Encoding EncodingFor(const ModelSound& model, std::optional<sound::NewCod
                    : modelsRate ? std::round(*model.kbits * 10) / 10
                    : encoding.codec == sound::NewCodec::MicroTalk5 ? sound::kMicroTalk5Kbits
                                                                    : sound::kMicroTalkKbits;
+  encoding.kbitsAsked = kbits.has_value();
   return encoding;
 }
 

@@ -170,9 +170,21 @@ MicroTalkBitRange MicroTalkFrameBitRange(MicroTalkVariant variant) {
                                                : MicroTalkBitRange{290, 3200};
 }
 
+double MicroTalkKbitsOf(int frameBits, std::uint32_t rate) {
+  return frameBits * (rate / static_cast<double>(kMicroTalkFrameSamples) / 1000.0);
+}
+
+int MicroTalkFrameBitsWithin(MicroTalkVariant variant, double kbits, std::uint32_t rate) {
+  const MicroTalkBitRange range = MicroTalkFrameBitRange(variant);
+  const double bits = kbits / MicroTalkKbitsOf(1, rate);
+  if (!(bits >= range.low)) return range.low;  // NaN too
+  if (bits > range.high) return range.high;
+  return static_cast<int>(std::lround(bits));
+}
+
 int MicroTalkFrameBits(MicroTalkVariant variant, double kbits, std::uint32_t rate) {
   const MicroTalkBitRange range = MicroTalkFrameBitRange(variant);
-  const double perBit = rate / static_cast<double>(kMicroTalkFrameSamples) / 1000.0;
+  const double perBit = MicroTalkKbitsOf(1, rate);
   const double bits = kbits / perBit;
   if (!(bits >= range.low && bits <= range.high)) {
     char text[160];
@@ -183,7 +195,7 @@ int MicroTalkFrameBits(MicroTalkVariant variant, double kbits, std::uint32_t rat
                   variant == MicroTalkVariant::TenToOne ? "microtalk" : "microtalk-5", rate, kbits);
     throw BadWav(text);
   }
-  return static_cast<int>(std::lround(bits));
+  return MicroTalkFrameBitsWithin(variant, kbits, rate);
 }
 
 MicroTalkHeader MicroTalkHeaderFor(MicroTalkVariant variant) {

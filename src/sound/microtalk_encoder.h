@@ -10,10 +10,30 @@
 /// frame-bit budget. A frame whose first coefficient asks for the coarse residual is coded
 /// with pulses too, and the cheaper kept.
 ///
-/// Deterministic: the search runs in `double` with a fixed order of operations and the
-/// sound library's float rules, so the same samples give the same bytes on every build that
-/// keeps those rules. The decisions that rest on float comparisons are the reflection-index
-/// rounding, the pitch choice, the per-position value choice and the choice among gains.
+/// Deterministic: the search runs in `double` (the synthesis it tracks in `float`, as the
+/// decoder does) with a fixed order of operations and the sound library's float rules (SSE
+/// arithmetic, no fused multiply-add, no fast-math), so the same samples give the same bytes
+/// on every build that keeps those rules. Every choice the encoder writes rests on float
+/// comparisons, and a last-bit difference in any of them changes the bytes from there on:
+///  - the reflection indices: the nearest table entry to each coefficient (after the
+///    Levinson-Durbin recursion, its clamp at +-0.995 and its silence threshold on r[0]);
+///  - the pulses-or-coarse choice of a frame whose first index asks for the coarse residual
+///    (the two codings' costs compared);
+///  - per subframe, the pitch lag and gain (each gain rounded with `lround`, the errors
+///    compared), at half band the phase searched first (the odd positions' share of the
+///    target against the even ones'), the centre of the fixed gains tried (`std::log`
+///    distances compared), each position's value (`floor` of the unquantised value, then
+///    costs compared) and the choice among the gains, phases and other-phase modes (costs,
+///    the zero other phase's weighted by the subframe's high-band share);
+///  - lambda, which scales every bit in those costs: `std::exp` of a running `std::log`
+///    value, clamped between `std::log` bounds.
+/// `std::exp`, `std::log`, `std::cos` and `std::acos` come from the C library (lambda, the
+/// gain centre, the analysis and lag windows, made once per encoder); unlike + - * / and
+/// `std::sqrt` they are not correctly rounded, the float flags do not govern them, and
+/// glibc's and MinGW's may differ in the last bit. The native-against-Windows byte test
+/// (`tests/microtalk_bank_test.cpp`, under Wine) holds the two builds to the same bytes on a
+/// whistle, a chirp through the resampler and two lines of speech; a difference elsewhere
+/// would show there first.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +57,12 @@ MicroTalkBitRange MicroTalkFrameBitRange(MicroTalkVariant variant);
 /// The frame payload in bits of `kbits` kbit/s at `rate` Hz (432 samples a frame). Raises
 /// `BadWav` naming the range in kbit/s when the variant cannot reach it.
 int MicroTalkFrameBits(MicroTalkVariant variant, double kbits, std::uint32_t rate);
+/// The same for a rate nobody asked for (the model stream's own, measured from its frames,
+/// or the real games' rate at another sample rate): brought into the variant's range instead
+/// of refused.
+int MicroTalkFrameBitsWithin(MicroTalkVariant variant, double kbits, std::uint32_t rate);
+/// The rate in kbit/s of `frameBits` a frame at `rate` Hz.
+double MicroTalkKbitsOf(int frameBits, std::uint32_t rate);
 
 /// The stream header an encoder of `variant` writes: R for the variant, T = 8 as in real
 /// banks, G and M for a lower first fixed gain than theirs (see the .cpp).

@@ -174,6 +174,11 @@ TEST(MicroTalkEncoder, MeetsTheBudgetWithAUsefulSnr) {
 TEST(MicroTalkEncoder, RefusesABitRateOutsideTheVariantsRange) {
   EXPECT_EQ(MicroTalkFrameBits(MicroTalkVariant::TenToOne, 34.4, 22050), 674);
   EXPECT_EQ(MicroTalkFrameBits(MicroTalkVariant::FiveToOne, 62.0, 22050), 1215);
+  // A rate nobody asked for is brought into the range instead.
+  EXPECT_EQ(MicroTalkFrameBitsWithin(MicroTalkVariant::TenToOne, 34.4, 22050), 674);
+  EXPECT_EQ(MicroTalkFrameBitsWithin(MicroTalkVariant::TenToOne, 5, 22050), 240);
+  EXPECT_EQ(MicroTalkFrameBitsWithin(MicroTalkVariant::FiveToOne, 62, 8000), 3200);
+  EXPECT_NEAR(MicroTalkKbitsOf(674, 22050), 34.4, 0.005);
   struct Case {
     MicroTalkVariant variant;
     double kbits;

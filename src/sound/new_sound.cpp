@@ -51,8 +51,10 @@ NewSound MakeSound(SampleSource& recording, const GroupHeader& model, std::uint3
   const MicroTalkVariant variant = encoding.codec == NewCodec::MicroTalk5
                                        ? MicroTalkVariant::FiveToOne
                                        : MicroTalkVariant::TenToOne;
-  const int frameBits =
-      encoding.codec == NewCodec::EaXa ? 0 : MicroTalkFrameBits(variant, encoding.kbits, rate);
+  const int frameBits = encoding.codec == NewCodec::EaXa ? 0
+                        : encoding.kbitsAsked
+                            ? MicroTalkFrameBits(variant, encoding.kbits, rate)
+                            : MicroTalkFrameBitsWithin(variant, encoding.kbits, rate);
   Resampler resampler(recording.Rate(), rate);
   const std::uint64_t length = resampler.OutputLength(recording.Frames());
   if (length > 0xFFFFFFFFu)
@@ -76,6 +78,7 @@ NewSound MakeSound(SampleSource& recording, const GroupHeader& model, std::uint3
     sound.data = EncodeStream(pcm, rate, progress);
   } else {
     sound.data = EncodeMicroTalkStream(pcm, rate, variant, frameBits, progress);
+    sound.kbits = MicroTalkKbitsOf(frameBits, rate);
   }
   const std::uint32_t unit = model.Unit();
   sound.data.resize((sound.data.size() + unit - 1) / unit * unit, 0);

@@ -22,6 +22,7 @@ struct NewSound {
   std::vector<unsigned char> data;    // the `.dat`
   std::uint32_t rate = 0;
   std::uint64_t samples = 0;
+  double kbits = 0;  // MicroTalk: the frame payload written, kbit/s; 0 for EA-XA
 };
 
 /// Rates a new sound may have.
@@ -37,16 +38,20 @@ std::string NewCodecName(NewCodec codec);
 std::optional<NewCodec> NewCodecNamed(std::string_view name);
 
 /// How a new sound is encoded: the codec and, for MicroTalk, the frame payload in kbit/s.
+/// A rate the user asked for is refused when the variant cannot reach it at the new sound's
+/// rate; a default one (the model's, or the real games') is brought into that reach.
 struct Encoding {
   NewCodec codec = NewCodec::EaXa;
   double kbits = 34.4;
+  bool kbitsAsked = false;
 };
 /// The real games' frame rates: 10:1 at 674 bits a frame, 5:1 at 1,215, at 22050 Hz.
 inline constexpr double kMicroTalkKbits = 34.4;
 inline constexpr double kMicroTalk5Kbits = 62.0;
 
 /// Encodes `recording` like `model` at `rate` as `encoding` says. Raises `BadWav` when the
-/// sound is too long for the header's fields, or a MicroTalk rate its variant cannot reach.
+/// sound is too long for the header's fields, or a MicroTalk rate asked for that its variant
+/// cannot reach.
 /// Each block (MicroTalk: frame) encoded is a step of `progress`. The recording is taken a
 /// piece at a time, mixed down and resampled as it comes: what is held whole is the 16-bit
 /// mono samples at the new rate and the stream made of them.

@@ -206,21 +206,27 @@ Bytes SoundData(const std::vector<Bytes>& streams, std::uint32_t unit,
 }
 
 Bytes WavBytes(const std::vector<std::int16_t>& samples, std::uint32_t rate, int channels) {
+  Bytes data;
+  for (std::int16_t s : samples) AddLE16(data, static_cast<std::uint16_t>(s));
+  return WavOf(1, static_cast<std::uint16_t>(channels), rate, 16, data);
+}
+
+Bytes WavOf(std::uint16_t format, std::uint16_t channels, std::uint32_t rate, std::uint16_t bits,
+            const Bytes& data) {
   Bytes out;
-  const std::uint32_t data = static_cast<std::uint32_t>(samples.size() * 2);
   Add(out, std::string("RIFF"));
-  AddLE32(out, 36 + data);
+  AddLE32(out, static_cast<std::uint32_t>(36 + data.size()));
   Add(out, std::string("WAVEfmt "));
   AddLE32(out, 16);
-  AddLE16(out, 1);
-  AddLE16(out, static_cast<std::uint16_t>(channels));
+  AddLE16(out, format);
+  AddLE16(out, channels);
   AddLE32(out, rate);
-  AddLE32(out, rate * 2 * static_cast<std::uint32_t>(channels));
-  AddLE16(out, static_cast<std::uint16_t>(2 * channels));
-  AddLE16(out, 16);
+  AddLE32(out, rate * channels * bits / 8);
+  AddLE16(out, static_cast<std::uint16_t>(channels * bits / 8));
+  AddLE16(out, bits);
   Add(out, std::string("data"));
-  AddLE32(out, data);
-  for (std::int16_t s : samples) AddLE16(out, static_cast<std::uint16_t>(s));
+  AddLE32(out, static_cast<std::uint32_t>(data.size()));
+  Add(out, data);
   return out;
 }
 

@@ -61,5 +61,9 @@ std::vector<std::vector<Bytes>> MicroTalkSounds(
 
 /// A 16-bit PCM WAV of interleaved `samples`.
 Bytes WavBytes(const std::vector<std::int16_t>& samples, std::uint32_t rate, int channels);
+/// A WAV from explicit fields: `format` (1 PCM, 3 float, 2 a compressed one), channels, rate,
+/// bits, and `data` bytes of samples.
+Bytes WavOf(std::uint16_t format, std::uint16_t channels, std::uint32_t rate, std::uint16_t bits,
+            const Bytes& data);
 
 }  // namespace fixture
