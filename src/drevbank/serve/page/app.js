@@ -38,6 +38,9 @@ function bankQuery(extra) {
 }
 const soundPath = (s) => "/api/sound/" + state.bank.bank + "/" + s.number;
 const soundQuery = (s, extra) => bankQuery(Object.assign({ category: s.category }, extra));
+// A dialog's codec and MicroTalk rate as query keys: EA-XA has no frame rate, so a rate typed
+// before EA-XA was chosen is not sent.
+const codecKeys = (codec, bitrate) => (codec === "ea-xa" ? { codec } : { codec, bitrate: bitrate.trim() });
 
 async function start() {
   try {
@@ -346,7 +349,7 @@ $("replaceGo").onclick = async () => {
   state.replacing = null;
   $("replaceDialog").close();
   if (!s) return;
-  const query = soundQuery(s, { codec: $("replaceCodec").value, bitrate: $("replaceBitrate").value.trim() });
+  const query = soundQuery(s, codecKeys($("replaceCodec").value, $("replaceBitrate").value));
   if (await change(soundPath(s) + "/replace" + query, await file.arrayBuffer(), undefined, named(file))) {
     await refreshAfterChange(s);
   }
@@ -417,8 +420,8 @@ $("addGo").onclick = async () => {
   if (!file) { show("Choose a WAV to add."); return; }
   const number = $("addNumber").value.trim();
   const category = $("addCategory").disabled ? "" : $("addCategory").value.trim();
-  const query = bankQuery({ category, like: $("addLike").value.trim(), codec: $("addCodec").value,
-                           bitrate: $("addBitrate").value.trim() });
+  const query = bankQuery(Object.assign({ category, like: $("addLike").value.trim() },
+                                         codecKeys($("addCodec").value, $("addBitrate").value)));
   $("addDialog").close();
   if (await change("/api/sound/" + state.bank.bank + "/" + encodeURIComponent(number) + "/add" + query,
                    await file.arrayBuffer(), undefined, named(file))) {
