@@ -38,12 +38,13 @@ fresh() {
 
 echo "Generating the folder..." >&2
 "$make_folder" "$scratch/template" 2003 20000 1 64 1 >/dev/null
-# The lock file is made by the first run that may change a folder and kept: a dry run makes it,
-# so that each pair measures the steady cost of taking it.
-(cd "$scratch/template" && "$bank" compact --dry-run >/dev/null)
 read -r category number < <(cd "$scratch/template" && "$bank" list pbp | sed -n '3p' |
   awk '{print $1, $2}')
 words=(delete pbp "$number" --category "$category" --no-history)
+# The lock file is made by the first run that may change a folder and kept: a dry run of the
+# delete makes it, so that each pair measures the steady cost of taking it.
+(cd "$scratch/template" && "$bank" "${words[@]}" --dry-run >/dev/null)
+test -f "$scratch/template/drevbank.lock"
 
 locked=() unlocked=() ratios=()
 for ((i = 0; i < pairs; i++)); do

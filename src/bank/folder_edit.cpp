@@ -289,7 +289,7 @@ void FolderEdit::Run(const CheckedCommand& checked) {
 
 std::uint32_t FolderEdit::FreeSlot(const BankRef& bank, std::uint16_t code, std::int32_t id) {
   const IndexImage& image = Index(bank);
-  std::optional<std::uint32_t> slot = FindSlot(image.Entries(), image.EntrySum(), code, id);
+  std::optional<std::uint32_t> slot = FindSlot(image, code, id);
   if (!slot) throw Refusal(NumberTaken(bank, code, id), refusal::Reason::NumberTaken);
   return *slot;
 }

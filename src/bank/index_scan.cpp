@@ -5,24 +5,43 @@
 
 namespace bank {
 
-std::optional<std::uint32_t> FindSlot(const std::vector<IndexEntry>& entries,
-                                      std::uint32_t entrySum, std::uint16_t targetCode,
-                                      std::int32_t requestedId) {
+namespace {
+
+/// The slot search over `entrySum` entries, the `i`th given by `entryAt(i)`.
+template <class EntryAt>
+std::optional<std::uint32_t> SlotAmong(std::uint32_t entrySum, std::uint16_t targetCode,
+                                       std::int32_t requestedId, const EntryAt& entryAt) {
   std::int32_t previousId = -1;
   for (std::uint32_t i = 0;; ++i) {
     if (previousId == requestedId) return std::nullopt;
     bool end = i == entrySum;
-    if (!end && entries[i].Code == targetCode) {
+    const IndexEntry entry = end ? IndexEntry() : entryAt(i);
+    if (!end && entry.Code == targetCode) {
       if (previousId < requestedId) {
-        previousId = entries[i].Id;
+        previousId = entry.Id;
         continue;
       }
       return i - 1;
     }
-    if (end || entries[i].Code > targetCode) {
+    if (end || entry.Code > targetCode) {
       return previousId > requestedId ? i - 1 : i;
     }
   }
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> FindSlot(const std::vector<IndexEntry>& entries,
+                                      std::uint32_t entrySum, std::uint16_t targetCode,
+                                      std::int32_t requestedId) {
+  return SlotAmong(entrySum, targetCode, requestedId,
+                   [&](std::uint32_t i) -> const IndexEntry& { return entries[i]; });
+}
+
+std::optional<std::uint32_t> FindSlot(const IndexImage& image, std::uint16_t targetCode,
+                                      std::int32_t requestedId) {
+  return SlotAmong(image.EntrySum(), targetCode, requestedId,
+                   [&](std::uint32_t i) { return image.Entry(i); });
 }
 
 std::optional<IndexImage> ScanIndex(platform::FileStream& container, const Edition& edition,

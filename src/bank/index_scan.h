@@ -20,6 +20,10 @@ namespace bank {
 std::optional<std::uint32_t> FindSlot(const std::vector<IndexEntry>& entries,
                                       std::uint32_t entrySum, std::uint16_t targetCode,
                                       std::int32_t requestedId);
+/// `FindSlot` over the entries of `image`, read from its records where they stand (no table
+/// of all entries is made: a batch of many imports looks up a slot for each).
+std::optional<std::uint32_t> FindSlot(const IndexImage& image, std::uint16_t targetCode,
+                                      std::int32_t requestedId);
 
 /// The index `indexName` of `container` read into memory: the whole container on the
 /// editions whose index is a file of its own, the archive member of that name on the

@@ -61,21 +61,22 @@ IndexEntry ImportIntoImage(IndexImage& image, std::uint32_t slot, std::uint16_t 
                            std::uint32_t dataOffset) {
   IndexHead head = image.Head();
   const std::uint32_t entrySum = head.CountSum();
-  std::vector<IndexEntry> entries = image.Entries();
-  // Every stored header will stand 16 bytes further on once the entry is in the table.
-  for (IndexEntry& entry : entries) entry.HeaderOffset += kIndexEntrySize;
+  std::vector<unsigned char>& bytes = image.bytes;
+  // Every stored header will stand 16 bytes further on once the entry is in the table: each
+  // record's header offset is moved where it stands.
+  for (std::uint32_t i = 0; i < entrySum; ++i) {
+    unsigned char* offset = bytes.data() + SlotOffset(i) + IndexEntry::kHeaderOffsetOffset;
+    platform::PutLE32(offset, platform::GetLE32(offset) + kIndexEntrySize);
+  }
   IndexEntry added;
   added.Id = id;
   added.Code = code;
   added.HeaderSize = static_cast<std::uint32_t>(header.size());
   added.HeaderOffset = image.Size() + kIndexEntrySize;
   added.DataOffset = dataOffset;
-  entries.insert(entries.begin() + slot, added);
 
-  std::vector<unsigned char>& bytes = image.bytes;
   bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(SlotOffset(slot)), kIndexEntrySize, 0);
-  std::vector<unsigned char> table = EncodeEntries(entries);
-  std::copy(table.begin(), table.end(), bytes.begin() + kIndexHeadSize);
+  added.Encode(bytes.data() + SlotOffset(slot));
   bytes.insert(bytes.end(), header.begin(), header.end());
 
   const int category = CategoryOf(code);
