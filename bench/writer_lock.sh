@@ -41,9 +41,10 @@ echo "Generating the folder..." >&2
 read -r category number < <(cd "$scratch/template" && "$bank" list pbp | sed -n '3p' |
   awk '{print $1, $2}')
 words=(delete pbp "$number" --category "$category" --no-history)
-# The lock file is made by the first run that may change a folder and kept: a dry run of the
-# delete makes it, so that each pair measures the steady cost of taking it.
-(cd "$scratch/template" && "$bank" "${words[@]}" --dry-run >/dev/null)
+# The lock file is made by the first run that may change a folder and kept: an undo's dry run
+# makes it (the history is empty, so it does nothing else), so that each pair measures the
+# steady cost of taking it.
+(cd "$scratch/template" && "$bank" undo --dry-run >/dev/null || true)
 test -f "$scratch/template/drevbank.lock"
 
 locked=() unlocked=() ratios=()
