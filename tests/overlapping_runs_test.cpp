@@ -350,7 +350,13 @@ TEST(OverlappingRuns, NoChangeIsLostAndEveryStateCanBeTakenBack) {
   };
   // Every other round is gated: there the drevbank changes are sure to wait for each other;
   // in the others the runs meet as they happen to, which overlaps in most rounds.
+  // The native build races the most rounds; under the sanitizers (the same code, every process
+  // several times slower) and under Wine a few rounds look for what those builds can add.
+#ifdef DREVMARK_SANITIZED
+  const int rounds = 4;
+#else
   const int rounds = UnderWine() ? 2 : 12;
+#endif
   for (const Scenario& scenario : scenarios) {
     bool overlapped = false;
     for (int round = 0; round < rounds; ++round) {
