@@ -49,10 +49,7 @@ bool AlreadyRestored(platform::FileSystem& files, platform::FileStream& containe
   const std::string kept = StatePath(state.number, ".old");
   // The kept container under its own name in a folder copied with its links: the very file.
   const std::optional<platform::FileIdentity> keptIdentity = files.IdentifyPath(kept);
-  if (identity && keptIdentity && keptIdentity->volume == identity->volume &&
-      keptIdentity->file == identity->file) {
-    return true;
-  }
+  if (identity && keptIdentity && keptIdentity->SameFile(*identity)) return true;
   std::unique_ptr<platform::FileStream> old = files.Open(kept, platform::Access::Read);
   return SameBytes(container, *old);
 }
@@ -75,7 +72,7 @@ bool HoldsMadeBytes(platform::FileSystem& files, platform::FileStream& container
   // Told without opening it: under both names one file is held unshared on Windows.
   const std::optional<platform::FileIdentity> keptIdentity = files.IdentifyPath(made);
   if (!keptIdentity) return false;
-  if (keptIdentity->volume == identity->volume && keptIdentity->file == identity->file) {
+  if (keptIdentity->SameFile(*identity)) {
     // One file under both names (the very file with a changed time, or a folder copied with
     // its links): a change written into it changed `N.new` as well, so its bytes prove
     // nothing. Its size and time tell whether it is still as the change left it.
@@ -203,22 +200,13 @@ void RestoreContainer(platform::FileSystem& files, const HistoryState& state,
                       std::unique_ptr<platform::FileStream>& container) {
   const std::string shown = files.DisplayForm(state.container);
   const std::string kept = StatePath(state.number, ".old");
-  platform::WorkingFile beside =
+  platform::WorkingFile working =
       KeptBeside(files, kept, state.container, *container, kWorkingCopyPrefix);
-  platform::WorkingFile working;
-  if (beside) {
-    // Opened for the replace while the closed working file still owns the name, so that a
-    // failed open leaves no file behind.
-    const std::string name = beside.Release();
-    platform::WorkingFile owner = platform::WorkingFile::Closed(files, name);
-    std::unique_ptr<platform::FileStream> stream = files.Open(name, platform::Access::ReadWrite);
-    owner.Release();
-    working = platform::WorkingFile(files, std::move(stream));
-  }
   if (!working) {
     throw platform::Failure("FileCreateError", "Unable to put the kept container beside " + shown +
                                                    "; nothing was done");
   }
+  working.Reopen();  // for the replace, which takes an open file
   if (!working.Replace(container)) {
     throw platform::Failure("FileReplaceError",
                             "Unable to replace " + shown + "; nothing was done");

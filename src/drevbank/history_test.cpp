@@ -67,6 +67,16 @@ struct Folder {
   RecordingConsole console;
 };
 
+/// Undo's refusal, as standard error shows it, when `container` was changed after the
+/// tests' `drevbank replace pbp 10 other` by drevmark or another program.
+std::string ChangedAfterTheReplace(const std::string& container) {
+  return "drevbank: " + container +
+         " no longer holds the bytes that 'drevbank replace pbp 10 other' left in it: it was "
+         "changed after that (by drevmark or another program), and undo would lose that "
+         "change; nothing was done" +
+         std::string(platform::kNativeLineEnd);
+}
+
 /// A random drevbank change: a delete, a replace (of either bank) or an apply of several
 /// lines, mostly of numbers the banks hold.
 std::vector<std::string> RandomChange(std::mt19937& random, Folder& folder) {
@@ -191,12 +201,7 @@ TEST(History, AChangeByDrevmarkAfterwardsMakesUndoRefuseAndChangeNothing) {
         std::vector<std::string> args = {"undo"};
         if (*dryRun) args.push_back(dryRun);
         EXPECT_EQ(folder.Drevbank(args), 2);
-        EXPECT_EQ(folder.console.err,
-                  "drevbank: " + PbpContainerOf(version) +
-                      " no longer holds the bytes that 'drevbank replace pbp 10 other' left in "
-                      "it: it was changed after that (by drevmark or another program), and undo "
-                      "would lose that change; nothing was done" +
-                      std::string(platform::kNativeLineEnd));
+        EXPECT_EQ(folder.console.err, ChangedAfterTheReplace(PbpContainerOf(version)));
         EXPECT_EQ(folder.All(), before);
       }
     }
@@ -250,12 +255,7 @@ TEST(History, UndoOfACopiedContainerComparesItsBytes) {
           continue;
         }
         EXPECT_EQ(folder.Drevbank({"undo"}), 2);
-        EXPECT_EQ(folder.console.err,
-                  "drevbank: " + container +
-                      " no longer holds the bytes that 'drevbank replace pbp 10 other' left in "
-                      "it: it was changed after that (by drevmark or another program), and undo "
-                      "would lose that change; nothing was done" +
-                      std::string(platform::kNativeLineEnd));
+        EXPECT_EQ(folder.console.err, ChangedAfterTheReplace(container));
         EXPECT_EQ(folder.All(), copied);
       }
     }

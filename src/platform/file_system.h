@@ -31,8 +31,12 @@ struct FileIdentity {
   std::uint64_t size = 0;
   std::int64_t modified = 0;
   std::uint64_t links = 1;
+  /// One file, whatever its size and time now: the same volume and file number.
+  bool SameFile(const FileIdentity& other) const {
+    return volume == other.volume && file == other.file;
+  }
   friend bool operator==(const FileIdentity& a, const FileIdentity& b) {
-    return a.volume == b.volume && a.file == b.file && a.size == b.size && a.modified == b.modified;
+    return a.SameFile(b) && a.size == b.size && a.modified == b.modified;
   }
 };
 

@@ -31,6 +31,11 @@ std::string WorkingFile::Close() {
   return closed_;
 }
 
+void WorkingFile::Reopen() {
+  stream_ = files_->Open(closed_, Access::ReadWrite);
+  closed_.clear();
+}
+
 std::string WorkingFile::Release() noexcept {
   std::string name = std::move(closed_);
   closed_.clear();

@@ -61,6 +61,9 @@ class WorkingFile {
   /// Flushes and closes the open file; its name. Until it is released, the file is removed
   /// by that name.
   std::string Close();
+  /// Opens the closed file again for writing, still to be deleted unless it is published; a
+  /// failure to open it raises, and the file is still removed by its name.
+  void Reopen();
   /// Hands the closed file over to whoever renames or removes it; its name.
   std::string Release() noexcept;
   /// Hands the open file over to the caller, who publishes or discards it from now on.
