@@ -177,7 +177,8 @@ TEST(Compact, EveryBankIsOneCommandThatOneUndoTakesBack) {
     EXPECT_NE(RunBank(folder.path(), {"history"}).out.find("3 states, "), std::string::npos);
     // The changes before it undo as before.
     for (int change = 0; change < 3; ++change) {
-      EXPECT_EQ(RunBank(folder.path(), {"undo"}).exitCode, 0);
+      ToolResult earlier = RunBank(folder.path(), {"undo"});
+      EXPECT_EQ(earlier.exitCode, 0) << "undo " << change + 1 << ": " << earlier.err;
     }
   }
 }
