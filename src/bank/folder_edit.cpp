@@ -235,15 +235,11 @@ FolderEdit::SoundInput& FolderEdit::Input(const std::string& soundName) {
   return *inputs_.back();
 }
 
-void FolderEdit::CheckBankWritable(const BankFiles& located) {
-  UseContainer(located);
+void FolderEdit::CheckSoundInput(const BankFiles& located, const SoundSource& sound) {
   RequireWritable(files_, located.BankPath);
-}
-
-void FolderEdit::CheckSoundPair(const BankFiles& located, const std::string& soundName) {
-  RequireWritable(files_, located.BankPath);
+  if (sound.InMemory()) return;
   for (const char* extension : {".hdr", ".dat"}) {
-    const std::string path = platform::ReplaceExtension(soundName, extension);
+    const std::string path = platform::ReplaceExtension(sound.pair, extension);
     if (!files_.FileExists(path)) {
       throw Refusal(files_.DisplayForm(path) +
                         " does not exist: a sound is a .hdr and a .dat file of the same name",
@@ -252,15 +248,16 @@ void FolderEdit::CheckSoundPair(const BankFiles& located, const std::string& sou
   }
 }
 
-void FolderEdit::CheckSoundFiles(const BankFiles& located, const std::string& soundName) {
+void FolderEdit::OpenForWriting(const BankRef& bank) {
+  const BankFiles located = LocateBank(edition_, bank.kind, bank.language);
   UseContainer(located);
-  CheckSoundPair(located, soundName);
+  AudioBank(located);
 }
 
 FolderEdit::CheckedCommand FolderEdit::Check(const DrevmarkCommand& command) {
   const BankFiles located = LocateBank(edition_, command.bank.kind, command.bank.language);
   CheckContainer(located);
-  if (!command.rename) CheckSoundPair(located, command.sound);
+  if (!command.rename) CheckSoundInput(located, command.sound);
   return {command, ResolveCodes(command, edition_)};
 }
 
@@ -269,7 +266,6 @@ void FolderEdit::Run(const CheckedCommand& checked) {
   const BankRef& bank = command.bank;
   const BankFiles located = LocateBank(edition_, bank.kind, bank.language);
   UseContainer(located);
-  if (holdAudioBanks_) AudioBank(located);
 
   Report(EditStep::Parsing, false);
   Index(bank);
@@ -281,9 +277,9 @@ void FolderEdit::Run(const CheckedCommand& checked) {
     Report(EditStep::Renaming, false);
     const std::uint16_t oldId = CommandNumber(command.oldNumber);
     RenameAt(bank, slot, oldId, newId, checked.codes.source, checked.codes.target);
-    doneAtCommit_.push_back(EditStep::Renaming);
   } else {
-    ImportAt(bank, command.sound, newId, checked.codes.target, slot);
+    SoundSource sound(command.sound);
+    InsertAt(bank, sound, newId, checked.codes.target, slot);
   }
 }
 
@@ -294,24 +290,32 @@ std::uint32_t FolderEdit::FreeSlot(const BankRef& bank, std::uint16_t code, std:
   return *slot;
 }
 
-IndexEntry FolderEdit::Import(const BankRef& bank, const std::string& soundName, std::uint16_t id,
-                              std::uint16_t code) {
-  CheckSoundFiles(LocateBank(edition_, bank.kind, bank.language), soundName);
-  return ImportInto(bank, soundName, id, code);
+SoundSource SoundSource::Bytes(std::vector<unsigned char> header, std::vector<unsigned char> data) {
+  SoundSource sound("");
+  sound.header = std::move(header);
+  sound.data = std::make_shared<const std::vector<unsigned char>>(std::move(data));
+  return sound;
 }
 
-IndexEntry FolderEdit::InsertSound(const BankRef& bank, std::uint16_t id, std::uint16_t code,
-                                   std::uint32_t slot,
-                                   const std::function<std::vector<unsigned char>&()>& headerOf,
-                                   const std::function<std::uint64_t()>& dataSize, Bank*& audio,
-                                   std::uint64_t& size) {
+IndexEntry FolderEdit::Import(const BankRef& bank, SoundSource sound, std::uint16_t id,
+                              std::uint16_t code) {
+  const BankFiles located = LocateBank(edition_, bank.kind, bank.language);
+  UseContainer(located);
+  CheckSoundInput(located, sound);
+  return InsertAt(bank, sound, id, code, FreeSlot(bank, code, id));
+}
+
+IndexEntry FolderEdit::InsertAt(const BankRef& bank, SoundSource& sound, std::uint16_t id,
+                                std::uint16_t code, std::uint32_t slot) {
   const BankFiles located = LocateBank(edition_, bank.kind, bank.language);
   IndexImage& image = Index(bank);
   Container& container = UseContainer(located);
   const std::string shown = files_.DisplayForm(container.path);
 
   Report(EditStep::CheckingCompatibility, false);
-  std::vector<unsigned char>& header = headerOf();
+  // A pair's `.hdr` is opened only now, after the number was found free.
+  SoundInput* input = sound.InMemory() ? nullptr : &Input(sound.pair);
+  std::vector<unsigned char>& header = input ? input->bytes : sound.header;
   if (header.size() < SoundHeader::kInterpretedSize) {
     throw Refusal(std::string(refusal::kHeaderTooShort));
   }
@@ -333,51 +337,19 @@ IndexEntry FolderEdit::InsertSound(const BankRef& bank, std::uint16_t id, std::u
   }
   Report(EditStep::CheckingCompatibility, true);
 
-  audio = &AudioBank(located);
-  const std::uint32_t dataOffset = NewDataOffset(audio->size, files_.DisplayForm(located.BankPath));
-  size = dataSize();
+  Bank& audio = AudioBank(located);
+  const std::uint32_t dataOffset = NewDataOffset(audio.size, files_.DisplayForm(located.BankPath));
+  const std::string dataPath =
+      input ? platform::ReplaceExtension(sound.pair, ".dat") : std::string();
+  const std::uint64_t size = input ? files_.Open(dataPath, platform::Access::Read)->Size()
+                                   : std::uint64_t{sound.data->size()};
   if (edition_.headerCarriesNumber)
     platform::PutLE16(header.data() + SoundHeader::kHeaderIdOffset, id);
   IndexEntry added = ImportIntoImage(image, slot, id, code, header, dataOffset);
-  audio->size += size;
-  return added;
-}
-
-IndexEntry FolderEdit::ImportInto(const BankRef& bank, const std::string& soundName,
-                                  std::uint16_t id, std::uint16_t code) {
-  return ImportAt(bank, soundName, id, code, FreeSlot(bank, code, id));
-}
-
-IndexEntry FolderEdit::ImportAt(const BankRef& bank, const std::string& soundName, std::uint16_t id,
-                                std::uint16_t code, std::uint32_t slot) {
-  const std::string dataPath = platform::ReplaceExtension(soundName, ".dat");
-  SoundInput* input = nullptr;
-  Bank* audio = nullptr;
-  std::uint64_t size = 0;
-  IndexEntry added = InsertSound(
-      bank, id, code, slot,
-      [&]() -> std::vector<unsigned char>& {
-        input = &Input(soundName);
-        return input->bytes;
-      },
-      [&] { return files_.Open(dataPath, platform::Access::Read)->Size(); }, audio, size);
-  if (edition_.headerCarriesNumber && !leaveInputs_) input->written = true;
-  appends_.push_back({audio, dataPath, nullptr, size});
-  return added;
-}
-
-IndexEntry FolderEdit::ImportBytes(const BankRef& bank, std::vector<unsigned char> header,
-                                   std::vector<unsigned char> data, std::uint16_t id,
-                                   std::uint16_t code) {
-  CheckBankWritable(LocateBank(edition_, bank.kind, bank.language));
-  auto bytes = std::make_shared<const std::vector<unsigned char>>(std::move(data));
-  Bank* audio = nullptr;
-  std::uint64_t size = 0;
-  IndexEntry added = InsertSound(
-      bank, id, code, FreeSlot(bank, code, id),
-      [&]() -> std::vector<unsigned char>& { return header; },
-      [&] { return std::uint64_t{bytes->size()}; }, audio, size);
-  appends_.push_back({audio, std::string(), bytes, size});
+  // drevmark writes the new number into the sound's own `.hdr` too, at the commit.
+  if (input && edition_.headerCarriesNumber && !leaveInputs_) input->written = true;
+  audio.size += size;
+  appends_.push_back({&audio, dataPath, sound.data, size});
   return added;
 }
 
@@ -416,19 +388,12 @@ IndexEntry FolderEdit::Delete(const BankRef& bank, std::uint16_t id,
 }
 
 IndexEntry FolderEdit::Replace(const BankRef& bank, std::uint16_t id,
-                               std::optional<std::uint16_t> code, const std::string& soundName) {
-  CheckSoundFiles(LocateBank(edition_, bank.kind, bank.language), soundName);
+                               std::optional<std::uint16_t> code, SoundSource sound) {
+  const BankFiles located = LocateBank(edition_, bank.kind, bank.language);
+  UseContainer(located);
+  CheckSoundInput(located, sound);
   IndexEntry gone = Delete(bank, id, code);
-  return ImportInto(bank, soundName, id, gone.Code);
-}
-
-IndexEntry FolderEdit::ReplaceBytes(const BankRef& bank, std::uint16_t id,
-                                    std::optional<std::uint16_t> code,
-                                    std::vector<unsigned char> header,
-                                    std::vector<unsigned char> data) {
-  CheckBankWritable(LocateBank(edition_, bank.kind, bank.language));
-  IndexEntry gone = Delete(bank, id, code);
-  return ImportBytes(bank, std::move(header), std::move(data), id, gone.Code);
+  return InsertAt(bank, sound, id, gone.Code, FreeSlot(bank, gone.Code, id));
 }
 
 FolderEdit::DataHead FolderEdit::PeekData(const BankRef& bank, std::uint32_t slot,
@@ -597,8 +562,7 @@ void FolderEdit::Commit() {
     throw platform::Failure("FileReplaceError", "Unable to replace " + shown +
                                                     " with its edited copy; it is unchanged");
   }
-  for (EditStep begun : doneAtCommit_) Report(begun, true);
-  doneAtCommit_.clear();
+  if (observer_ != nullptr) observer_->Committed();
   if (history) {
     std::vector<BankLength> lengths;
     for (const auto& bank : banks_) lengths.push_back({bank->path, bank->before, bank->size});
@@ -653,8 +617,7 @@ void FolderEdit::CommitSeveral(std::vector<std::unique_ptr<EditTransaction>>& ed
     throw;
   }
   decided();
-  for (EditStep begun : doneAtCommit_) Report(begun, true);
-  doneAtCommit_.clear();
+  if (observer_ != nullptr) observer_->Committed();
   if (!keepers.all.empty()) {
     // One command's states: kept only if every one is, the drops of them all counted.
     KeptState all;

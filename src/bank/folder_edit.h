@@ -29,6 +29,21 @@
 
 namespace bank {
 
+/// A sound to import: a `.hdr` and `.dat` pair of the same name (`pair`, with either
+/// extension or none), or a header and audio data held in memory, as a `.hdr` and a `.dat`
+/// would hold them. A name converts to a pair.
+struct SoundSource {
+  SoundSource(std::string name) : pair(std::move(name)) {}
+  SoundSource(const char* name) : pair(name) {}
+  static SoundSource Bytes(std::vector<unsigned char> header, std::vector<unsigned char> data);
+
+  bool InMemory() const { return data != nullptr; }
+
+  std::string pair;                                        // empty for bytes in memory
+  std::vector<unsigned char> header;                       // in memory
+  std::shared_ptr<const std::vector<unsigned char>> data;  // in memory; null for a pair
+};
+
 /// A sound found by its number.
 struct FoundSound {
   std::uint32_t slot = 0;
@@ -62,37 +77,28 @@ class FolderEdit {
   /// checks of each. A number that is not where the category decision needed it is
   /// converted here: the new one for the slot, a rename's old one once renaming.
   void Run(const CheckedCommand& checked);
-  /// Opens the audio bank of each bank edited for writing along with its container, before
-  /// the index is scanned: a bank that cannot be opened stops even a rename. A single run
-  /// of drevmark has always done so.
-  void HoldAudioBanks() { holdAudioBanks_ = true; }
+  /// Opens `bank`'s container and audio bank for writing now, before its index is scanned:
+  /// a bank that cannot be opened then stops even a rename, as a single run of drevmark has
+  /// always done.
+  void OpenForWriting(const BankRef& bank);
   /// Only reads the sound files it imports: the new number goes into the header written into
   /// the index alone, never into the `.hdr`, so a read-only sound pair imports too. drevmark
   /// writes the number into its input as well, as it always has; drevbank leaves its inputs.
   void LeaveInputs() { leaveInputs_ = true; }
 
-  /// Imports the sound `soundName` (its `.hdr` and `.dat`) as number `id` into category
-  /// `code`, with every check of a single import.
-  IndexEntry Import(const BankRef& bank, const std::string& soundName, std::uint16_t id,
-                    std::uint16_t code);
+  /// Imports `sound` as number `id` into category `code`, with every check of a single
+  /// import: nothing but the index and the audio bank changes (and, for drevmark, the number
+  /// in the sound's `.hdr`, see `LeaveInputs`).
+  IndexEntry Import(const BankRef& bank, SoundSource sound, std::uint16_t id, std::uint16_t code);
   /// Gives the sound `oldId` of `sourceCode` the number `newId` and the code `targetCode`.
   void Rename(const BankRef& bank, std::int32_t oldId, std::int32_t newId, std::uint16_t sourceCode,
               std::uint16_t targetCode);
-  /// Imports a sound held in memory — `header` and `data` as a `.hdr` and `.dat` would hold
-  /// them — with every check of a single import; nothing but the index and the audio bank
-  /// changes.
-  IndexEntry ImportBytes(const BankRef& bank, std::vector<unsigned char> header,
-                         std::vector<unsigned char> data, std::uint16_t id, std::uint16_t code);
   /// Removes a sound; its audio data stays in the bank. Returns the removed entry.
   IndexEntry Delete(const BankRef& bank, std::uint16_t id, std::optional<std::uint16_t> code);
-  /// Gives a sound the content of `soundName` under its number and category: a delete and an
-  /// import. Returns the new entry.
+  /// Gives a sound the content of `sound` under its number and category: a delete and an
+  /// import, the sound's inputs checked before either. Returns the new entry.
   IndexEntry Replace(const BankRef& bank, std::uint16_t id, std::optional<std::uint16_t> code,
-                     const std::string& soundName);
-
-  /// `Replace` with a sound held in memory.
-  IndexEntry ReplaceBytes(const BankRef& bank, std::uint16_t id, std::optional<std::uint16_t> code,
-                          std::vector<unsigned char> header, std::vector<unsigned char> data);
+                     SoundSource sound);
 
   /// The index of `bank` as the batch has left it so far.
   const IndexImage& Image(const BankRef& bank) { return Index(bank); }
@@ -146,27 +152,18 @@ class FolderEdit {
   std::string ShownContainer(const BankRef& bank) const;
   Bank& AudioBank(const BankFiles& located);
   SoundInput& Input(const std::string& soundName);
-  IndexEntry ImportInto(const BankRef& bank, const std::string& soundName, std::uint16_t id,
-                        std::uint16_t code);
-  /// The import's checks and edit of the image, in a single import's order: the header
-  /// (the batch's copy, which gets the new number on 2001–2003) is asked for once the number
-  /// is known to be free, the data's length once the audio bank is open. Returns the new
-  /// entry; `audio` is the bank the data goes to.
-  IndexEntry InsertSound(const BankRef& bank, std::uint16_t id, std::uint16_t code,
-                         std::uint32_t slot,
-                         const std::function<std::vector<unsigned char>&()>& header,
-                         const std::function<std::uint64_t()>& dataSize, Bank*& audio,
-                         std::uint64_t& size);
+  /// The import's checks and edit of the image, in a single import's order, into `slot`:
+  /// the header (the batch's copy, which gets the new number on 2001–2003) is read once the
+  /// number is known to be free, the data's length once the audio bank is open. Returns the
+  /// new entry; the data is appended at the commit.
+  IndexEntry InsertAt(const BankRef& bank, SoundSource& sound, std::uint16_t id, std::uint16_t code,
+                      std::uint32_t slot);
   /// The slot for `id` in category `code` of `bank`'s index; refuses a number taken there.
   std::uint32_t FreeSlot(const BankRef& bank, std::uint16_t code, std::int32_t id);
-  IndexEntry ImportAt(const BankRef& bank, const std::string& soundName, std::uint16_t id,
-                      std::uint16_t code, std::uint32_t slot);
   void RenameAt(const BankRef& bank, std::uint32_t slot, std::int32_t oldId, std::int32_t newId,
                 std::uint16_t sourceCode, std::uint16_t targetCode);
-  /// The sound's `.hdr` and `.dat` there and its audio bank writable.
-  void CheckSoundPair(const BankFiles& located, const std::string& soundName);
-  void CheckSoundFiles(const BankFiles& located, const std::string& soundName);
-  void CheckBankWritable(const BankFiles& located);
+  /// The audio bank `sound` goes to writable and, for a pair, its `.hdr` and `.dat` there.
+  void CheckSoundInput(const BankFiles& located, const SoundSource& sound);
   void Report(EditStep step, bool done) const;
   /// The commit's appends of audio data to the banks, through `edit`.
   void WriteAppends(EditTransaction& edit);
@@ -182,9 +179,7 @@ class FolderEdit {
   platform::FileSystem& files_;
   const Edition& edition_;
   EditObserver* observer_;
-  bool holdAudioBanks_ = false;
   bool leaveInputs_ = false;
-  std::vector<EditStep> doneAtCommit_;                  // steps begun that the commit ends
   std::vector<std::unique_ptr<Container>> containers_;  // in the order first used
   std::vector<std::unique_ptr<Bank>> banks_;
   std::vector<std::unique_ptr<SoundInput>> inputs_;

@@ -211,7 +211,7 @@ void RandomChanges(Folder& folder, const Edition& edition, const BankRef& ref, s
                  image.bytes.begin() + other.HeaderOffset + other.HeaderSize);
     switch (rng() % 4) {
       case 0:
-        edit.ReplaceBytes(ref, pick.Id, pick.Code, header, data.bytes);
+        edit.Replace(ref, pick.Id, pick.Code, SoundSource::Bytes(header, data.bytes));
         break;
       case 1:
         edit.Replace(ref, pick.Id, pick.Code, "snd");
@@ -221,8 +221,8 @@ void RandomChanges(Folder& folder, const Edition& edition, const BankRef& ref, s
         break;
       default:
         try {
-          edit.ImportBytes(ref, header, data.bytes, static_cast<std::uint16_t>(60000 + step),
-                           pick.Code);
+          edit.Import(ref, SoundSource::Bytes(header, data.bytes),
+                      static_cast<std::uint16_t>(60000 + step), pick.Code);
         } catch (const Refusal&) {
           continue;  // the number is taken
         }

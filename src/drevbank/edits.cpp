@@ -132,7 +132,7 @@ ChangeValue Edit(FolderEdit& edit, const Edition& edition, const Request& reques
       note = WithNote(recording->Note(), CodecNote(model, encoding));
       const sound::NewSound made =
           EncodeLike(*recording, model, std::nullopt, encoding, soundShown, progress);
-      added = edit.ImportBytes(bank, made.header, made.data, *request.number, code);
+      added = edit.Import(bank, SoundSource::Bytes(made.header, made.data), *request.number, code);
     } else {
       added = edit.Import(bank, request.sound, *request.number, code);
     }
@@ -164,7 +164,8 @@ ChangeValue Edit(FolderEdit& edit, const Edition& edition, const Request& reques
     note = WithNote(recording->Note(), CodecNote(*model, encoding));
     const sound::NewSound made =
         EncodeLike(*recording, *model, std::nullopt, encoding, soundShown, progress);
-    added = edit.ReplaceBytes(bank, *request.number, found.entry.Code, made.header, made.data);
+    added = edit.Replace(bank, *request.number, found.entry.Code,
+                         SoundSource::Bytes(made.header, made.data));
   } else {
     added = edit.Replace(bank, *request.number, request.categoryCode, request.sound);
   }

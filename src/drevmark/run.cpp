@@ -18,20 +18,29 @@ using namespace platform;
 namespace {
 
 /// The engine's steps on the console: each step's text when it begins, "Done" when it is
-/// done. An import whose edited container cannot be put in place refuses in two lines (and
-/// the edit rolls back once the refusal ends the run); a rename lets the failure be reported.
+/// done; a rename's step shows "Done" only once the edit is committed. An import whose
+/// edited container cannot be put in place refuses in two lines (and the edit rolls back
+/// once the refusal ends the run); a rename lets the failure be reported.
 class ConsoleSteps : public EditObserver {
  public:
   ConsoleSteps(Console& console, bool import) : console_(console), import_(import) {}
-  void Begin(EditStep step) override { Progress(console_, text::StepText(step)); }
+  void Begin(EditStep step) override {
+    Progress(console_, text::StepText(step));
+    if (step == EditStep::Renaming) renaming_ = true;
+  }
   void Done(EditStep) override { drevmark::Done(console_); }
   void ContainerNotReplaced() override {
     if (import_) StopWithMessage(console_, {text::kCannotExpand, text::kIndexUnchanged});
+  }
+  void Committed() override {
+    if (renaming_) drevmark::Done(console_);
+    renaming_ = false;
   }
 
  private:
   Console& console_;
   bool import_;
+  bool renaming_ = false;  // begun, ended by the commit
 };
 
 /// The command in drevmark's order: the argument count, "Checking parameters..." over the
@@ -58,9 +67,11 @@ void RunCommand(const std::vector<std::string>& arguments, Platform& platform) {
     const DrevmarkCommand command = ParseDrevmarkCommand(arguments, *edition);
     steps.emplace(console, !command.rename);
     edit.emplace(platform.files, *edition, &*steps);
-    edit->HoldAudioBanks();
     const FolderEdit::CheckedCommand checked = edit->Check(command);
     Done(console);
+    // The audio bank is opened for writing before the index is scanned, so a bank that
+    // cannot be opened stops even a rename.
+    edit->OpenForWriting(command.bank);
     edit->Run(checked);
     edit->Commit();
   } catch (const Refusal& refusal) {
