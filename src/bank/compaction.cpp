@@ -5,6 +5,7 @@
 #include "bank/bank_check.h"
 #include "bank/damaged.h"
 #include "bank/data_extent.h"
+#include "bank/folder_change.h"
 #include "bank/history_store.h"
 #include "bank/index_scan.h"
 #include "bank/pair_commit.h"
@@ -174,43 +175,25 @@ Compaction CompactBank(platform::FileSystem& files, const Edition& edition, cons
   newContainer->Seek(image->base + std::int64_t{kIndexHeadSize}, platform::SeekOrigin::Begin);
   newContainer->WriteExact(table.data(), table.size());
 
-  std::optional<HistoryKeeper> history;
-  if (options.historyCommand) {
-    history.emplace(files, *options.historyCommand, options.historyBudget);
-    if (options.historyGroup) history->JoinGroup(*options.historyGroup);
-    history->KeepOld(*container, located.ContainerPath);
-    history->KeepOldBank(located.BankPath, plan.before, plan.after);
+  FolderChange change(files, {options.historyCommand, options.historyBudget, options.historyGroup,
+                              options.unkeptCommand});
+  if (HistoryKeeper* keeper = change.KeepOld(*container, located.ContainerPath)) {
+    keeper->KeepOldBank(located.BankPath, plan.before, plan.after);
   }
-  const std::vector<PairFile> pair = {
-      {newContainer.Close(), located.ContainerPath, container->Size(), std::nullopt},
-      {newBank.Close(), located.BankPath, plan.after, std::nullopt}};
+  const std::uint64_t containerSize = container->Size();
+  const std::string containerWorking = newContainer.Close();
+  const std::string bankWorking = newBank.Close();
   // The state's record waits beside the commit, named by its intent record: whichever run
   // finishes the commit records the state.
-  std::vector<unsigned> states;
-  if (history) {
-    if (std::optional<unsigned> state = history->Prepare(pair[0].working)) states.push_back(*state);
-  }
+  change.StageContainer(containerWorking, located.ContainerPath, containerSize);
+  change.StageBank(bankWorking, located.BankPath, plan.after);
   // The targets are closed before the renames: a file in use cannot be replaced on Windows.
   container.reset();
   bank.reset();
   newContainer.Release();
   newBank.Release();
-  try {
-    CommitPair(files, pair, states);
-  } catch (const UnfinishedPair&) {
-    if (history) history->Decided();
-    throw;
-  }
-  if (history) history->Decided();
-  if (history) {
-    std::unique_ptr<platform::FileStream> made =
-        files.Open(located.ContainerPath, platform::Access::Read);
-    result.history = history->Record(*made, {});
-  } else if (options.unkeptCommand) {
-    std::unique_ptr<platform::FileStream> made =
-        files.Open(located.ContainerPath, platform::Access::Read);
-    NoteUnkeptChange(files, located.ContainerPath, *made, *options.unkeptCommand);
-  }
+  change.Publish();
+  result.history = change.Record();
   return result;
 }
 

@@ -6,6 +6,7 @@
 #include "bank/bank_listing.h"
 #include "bank/damaged.h"
 #include "bank/edit_transaction.h"
+#include "bank/folder_change.h"
 #include "bank/history_store.h"
 #include "bank/index_scan.h"
 #include "bank/pair_commit.h"
@@ -573,74 +574,24 @@ void FolderEdit::Commit() {
 }
 
 void FolderEdit::CommitSeveral(std::vector<std::unique_ptr<EditTransaction>>& edits) {
-  // A state for each container, kept under the history's lock that the first keeper holds:
-  // the keepers go in the reverse order of their making.
-  struct Keepers {
-    std::vector<std::unique_ptr<HistoryKeeper>> all;
-    ~Keepers() {
-      while (!all.empty()) all.pop_back();
-    }
-  } keepers;
-  if (historyCommand_) {
-    for (auto& container : containers_) {
-      auto keeper = std::make_unique<HistoryKeeper>(files_, *historyCommand_, historyBudget_);
-      if (keepers.all.empty()) {
-        keeper->KeepOld(*container->stream, container->path);
-      } else {
-        keeper->KeepOldAfter(*keepers.all.back(), *container->stream, container->path);
-      }
-      keepers.all.push_back(std::move(keeper));
-    }
-  }
+  FolderChange change(files_, {historyCommand_, historyBudget_, std::nullopt, unkeptCommand_});
+  // A state for each container, kept under the history's lock that the first keeper holds.
+  for (auto& container : containers_) change.KeepOld(*container->stream, container->path);
   // Every bank's appends and every working copy are flushed, and the states' records wait in
   // the history, before the intent record decides the change.
-  std::vector<PairFile> files;
+  std::vector<std::string> working;
+  for (auto& edit : edits) working.push_back(edit->Prepare());
   for (std::size_t i = 0; i < containers_.size(); ++i) {
-    files.push_back({edits[i]->Prepare(), containers_[i]->path, std::nullopt, std::nullopt});
-  }
-  std::vector<unsigned> states;
-  for (std::size_t i = 0; i < keepers.all.size(); ++i) {
-    const std::optional<unsigned> state =
-        keepers.all[i]->Prepare(files[i].working, LengthsOf(containers_[i]->path));
-    if (state) states.push_back(*state);
+    change.StageContainer(working[i], containers_[i]->path, std::nullopt,
+                          LengthsOf(containers_[i]->path));
   }
   // The targets are closed before the renames: a file in use cannot be replaced on Windows.
   for (auto& container : containers_) container->stream.reset();
-  auto decided = [&] {
+  change.Publish([&] {
     for (auto& edit : edits) edit->Decided();
-    for (auto& keeper : keepers.all) keeper->Decided();
-  };
-  try {
-    CommitPair(files_, files, states);
-  } catch (const UnfinishedPair&) {
-    decided();
-    throw;
-  }
-  decided();
+  });
   if (observer_ != nullptr) observer_->Committed();
-  if (!keepers.all.empty()) {
-    // One command's states: kept only if every one is, the drops of them all counted.
-    KeptState all;
-    all.kept = true;
-    for (std::size_t i = 0; i < keepers.all.size(); ++i) {
-      std::unique_ptr<platform::FileStream> made =
-          files_.Open(containers_[i]->path, platform::Access::Read);
-      const KeptState kept = keepers.all[i]->Record(*made, {});
-      all.kept = all.kept && kept.kept;
-      all.linked = all.linked && kept.linked;
-      all.copied += kept.copied;
-      all.number = kept.number;
-      all.dropped += kept.dropped;
-      if (all.problem.empty()) all.problem = kept.problem;
-    }
-    history_ = all;
-  } else if (unkeptCommand_) {
-    for (auto& container : containers_) {
-      std::unique_ptr<platform::FileStream> made =
-          files_.Open(container->path, platform::Access::Read);
-      NoteUnkeptChange(files_, container->path, *made, *unkeptCommand_);
-    }
-  }
+  history_ = change.Record();
 }
 
 }  // namespace bank

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "bank/folder_change.h"
 #include "bank/game_folder.h"
 #include "bank/history_store.h"
 #include "bank/pair_commit.h"
@@ -146,8 +147,10 @@ Undone UndoCompaction(platform::FileSystem& files, Undone undone,
                                                      files.DisplayForm(state.container) + " and " +
                                                      shown + "; nothing was done");
     }
-    CommitPair(files, {{keptContainer.Release(), state.container, std::nullopt, std::nullopt},
-                       {keptBank.Release(), bank.path, bank.before, std::nullopt}});
+    FolderChange change(files, {});
+    change.StageContainer(keptContainer.Release(), state.container, std::nullopt);
+    change.StageBank(keptBank.Release(), bank.path, bank.before);
+    change.Publish();
   }
   if (!RemoveState(files, state.number)) {
     throw platform::Failure("FileWriteError",
@@ -317,7 +320,6 @@ std::optional<std::vector<Undone>> UndoTogether(platform::FileSystem& files) {
     }
   }
   std::vector<platform::WorkingFile> kept;
-  std::vector<PairFile> pair;
   for (std::size_t i = 0; i < count; ++i) {
     if (undone[i].finishing) continue;
     const HistoryState& state = undone[i].state;
@@ -330,15 +332,15 @@ std::optional<std::vector<Undone>> UndoTogether(platform::FileSystem& files) {
     }
   }
   if (!kept.empty()) {
+    FolderChange change(files, {});
     std::size_t next = 0;
     for (std::size_t i = 0; i < count; ++i) {
       if (undone[i].finishing) continue;
-      pair.push_back(
-          {kept[next++].Release(), undone[i].state.container, std::nullopt, std::nullopt});
+      change.StageContainer(kept[next++].Release(), undone[i].state.container, std::nullopt);
     }
     // The targets are closed before the renames: a file in use cannot be replaced on Windows.
     for (auto& container : containers) container.reset();
-    CommitPair(files, pair);
+    change.Publish();
     for (std::size_t i = 0; i < count; ++i) {
       containers[i] = files.Open(undone[i].state.container, platform::Access::Read);
     }
