@@ -87,7 +87,7 @@ ChangeValue RenameSound(FolderEdit& edit, const Request& request, ChangeValue ch
 /// One edit of a batch, from a request of the command line or a line of a script; what it
 /// did, in one line.
 ChangeValue Edit(FolderEdit& edit, const Edition& edition, const Request& request,
-                 FileSystem& files, platform::Progress& progress) {
+                 const RecordingSource& source, FileSystem& files, platform::Progress& progress) {
   CheckLanguage(edition, request.language);
   const BankRef bank{*request.bank, request.language};
   CheckRequest(edition, request, request.command == Command::Add ? nullptr : &edit.Image(bank));
@@ -118,15 +118,14 @@ ChangeValue Edit(FolderEdit& edit, const Edition& edition, const Request& reques
     return change;
   }
   const std::string bankShown = files.DisplayForm(located.BankPath);
-  const std::string soundShown = request.wavData ? request.sound : files.DisplayForm(request.sound);
+  const std::string soundShown = source.Shown(files);
   std::string note;  // how the recording was read, if that needs saying
   if (request.command == Command::Add) {
     const std::uint16_t code = AddedCode(edition, request);
     IndexEntry added;
     if (request.wav) {
       const ModelSound model = AddModel(edit, bank, request, code);
-      const std::unique_ptr<OpenedRecording> recording =
-          OpenRecording(files, request.sound, request.wavData);
+      const std::unique_ptr<OpenedRecording> recording = OpenRecording(files, source);
       const sound::Encoding encoding = EncodingFor(model, request.codec, request.bitrate);
       change.codec = sound::NewCodecName(encoding.codec);
       note = WithNote(recording->Note(), CodecNote(model, encoding));
@@ -157,8 +156,7 @@ ChangeValue Edit(FolderEdit& edit, const Edition& edition, const Request& reques
                     ") cannot be replaced from a WAV: its stored header is not a sound group "
                     "header drevbank recognises; replace it with a .hdr/.dat pair");
     }
-    const std::unique_ptr<OpenedRecording> recording =
-        OpenRecording(files, request.sound, request.wavData);
+    const std::unique_ptr<OpenedRecording> recording = OpenRecording(files, source);
     const sound::Encoding encoding = EncodingFor(*model, request.codec, request.bitrate);
     change.codec = sound::NewCodecName(encoding.codec);
     note = WithNote(recording->Note(), CodecNote(*model, encoding));
@@ -179,14 +177,15 @@ ChangeValue Edit(FolderEdit& edit, const Edition& edition, const Request& reques
   return change;
 }
 
-ChangeReport EditFolder(const Request& request, Platform& platform, platform::Progress& progress) {
+ChangeReport EditFolder(const Request& request, const RecordingSource& recording,
+                        Platform& platform, platform::Progress& progress) {
   FileSystem& files = platform.files;
   const Edition& edition = RequireEdition(files);
   FolderEdit edit(files, edition);
   edit.LeaveInputs();
   ChangeReport report;
   report.dryRun = request.dryRun;
-  report.changes.push_back(Edit(edit, edition, request, files, progress));
+  report.changes.push_back(Edit(edit, edition, request, recording, files, progress));
   report.lines.push_back(report.changes.back().text);
   if (request.dryRun) {
     report.lines.push_back("dry run: nothing was changed");
@@ -199,14 +198,16 @@ ChangeReport EditFolder(const Request& request, Platform& platform, platform::Pr
   return report;
 }
 
-ChangeReport ChangeWithWriterLock(const Request& request, Platform& platform) {
+ChangeReport ChangeWithWriterLock(const Request& request, const RecordingSource& recording,
+                                  Platform& platform) {
   const FolderWriter writer(platform.files);
   return request.command == Command::Undo ? UndoNewestChange(request, platform.files)
-                                          : EditFolder(request, platform);
+                                          : EditFolder(request, recording, platform);
 }
 
 int EditCommand(const Request& request, Platform& platform, Output& out) {
-  Render(EditFolder(request, platform, out.progress()), request, out, platform.console);
+  Render(EditFolder(request, RecordingSource::File(request.sound), platform, out.progress()),
+         request, out, platform.console);
   return kExitSuccess;
 }
 
