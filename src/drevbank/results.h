@@ -21,6 +21,7 @@
 #include "drevbank/command_line.h"
 #include "drevbank/output.h"
 #include "drevbank/recording_source.h"
+#include "drevbank/sound_edit_request.h"
 #include "drevbank/sound_view.h"
 #include "platform/console.h"
 #include "platform/platform.h"
@@ -154,7 +155,7 @@ void Render(const ChangeReport& report, const Request& request, Output& out,
 
 /// delete, replace, add, rename: the one edit `request` asks for, committed; an add or a
 /// replace from a WAV encodes `recording`, counting its steps on `progress`.
-ChangeReport EditFolder(const Request& request, const RecordingSource& recording,
+ChangeReport EditFolder(const SoundEditRequest& request, const RecordingSource& recording,
                         platform::Platform& platform,
                         platform::Progress& progress = platform::NoProgress());
 /// undo: the newest kept state taken back (or with --dry-run, what that would do).
