@@ -2,13 +2,11 @@
 // run through the commands' functions, whose results are answered by their JSON renderers.
 #include "drevbank/serve/http_api.h"
 
-#include <algorithm>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <span>
 
-#include "drevbank/bank_access.h"
-#include "drevbank/commands.h"
 #include "drevbank/results.h"
 #include "drevbank/serve/endpoints.h"
 #include "drevbank/serve/http_guard.h"
