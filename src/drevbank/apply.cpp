@@ -91,7 +91,8 @@ ChangeValue ScriptLineEdit(FolderEdit& edit, const Edition& edition, std::vector
   if (request.json) throw Refusal("--json goes on the apply command, not on a line");
   request.dryRun = dryRun;
   // The script's own progress line counts its lines; a line's encoding shows none.
-  return Edit(edit, edition, request, files, platform::NoProgress());
+  return Edit(edit, edition, SoundEditOf(request), RecordingSource::File(request.sound), files,
+              platform::NoProgress());
 }
 
 }  // namespace

@@ -51,13 +51,20 @@ ReadBank Read(FileSystem& files, const Edition& edition, BankKind bank, char lan
 }
 
 void CheckRequest(const Edition& edition, const Request& request, const IndexImage* image) {
-  CheckLanguage(edition, request.language);
-  if (request.bank != BankKind::PlayByPlay || !request.category) return;
+  CheckBankChoice(edition, request.bank, request.language, request.category, request.categoryCode,
+                  image);
+}
+
+void CheckBankChoice(const Edition& edition, std::optional<BankKind> bank, char language,
+                     std::optional<int> category, std::optional<std::uint16_t> categoryCode,
+                     const IndexImage* image) {
+  CheckLanguage(edition, language);
+  if (bank != BankKind::PlayByPlay || !category) return;
   const std::bitset<256> categories = edition.CategorySet();
-  if (categories.test(static_cast<std::size_t>(*request.category))) return;
+  if (categories.test(static_cast<std::size_t>(*category))) return;
   if (image != nullptr) {
     for (const IndexEntry& entry : image->Entries()) {
-      if (entry.Code == request.categoryCode) return;
+      if (entry.Code == categoryCode) return;
     }
   }
   std::string known;
@@ -65,7 +72,7 @@ void CheckRequest(const Edition& edition, const Request& request, const IndexIma
     if (categories.test(category)) known += (known.empty() ? "" : ", ") + std::to_string(category);
   }
   throw BadRequest("NHL " + std::to_string(edition.version) + " has no play-by-play category " +
-                   std::to_string(*request.category) + " (its categories: " + known + ")");
+                   std::to_string(*category) + " (its categories: " + known + ")");
 }
 
 RequestedBank ReadRequested(FileSystem& files, const Request& request) {

@@ -45,6 +45,11 @@ void CheckLanguage(const bank::Edition& edition, char language);
 /// reads sounds that are there; null for an add) holds.
 void CheckRequest(const bank::Edition& edition, const Request& request,
                   const bank::IndexImage* image);
+/// The same for a request of `bank` (nothing for one of no bank) in `language`, of the
+/// category given as `category` (its code `categoryCode`) if any.
+void CheckBankChoice(const bank::Edition& edition, std::optional<bank::BankKind> bank,
+                     char language, std::optional<int> category,
+                     std::optional<std::uint16_t> categoryCode, const bank::IndexImage* image);
 
 /// Reads a bank; refuses a language the edition does not have, and an index the container
 /// does not hold (naming the archive's member on NHL 2002).

@@ -41,7 +41,107 @@ std::uint16_t SoundNumber(const std::string& text) {
   return *number;
 }
 
+/// The options that take a value, each with its reader; the command line and the page's
+/// requests read a value through the same one.
+struct ValueOption {
+  std::string_view name;
+  unsigned option;  // the command table's bit; 0 for an option every command takes
+  void (*read)(Request& request, const std::string& value);
+};
+
+constexpr ValueOption kValueOptions[] = {
+    {"--category", kCategoryOption,
+     [](Request& request, const std::string& value) {
+       std::int32_t category = Number(value, "category");
+       if (category < 1 || category > 255) throw UsageError("category must be 1 … 255");
+       request.category = category;
+       request.categoryCode = bank::CodeOf(static_cast<std::uint16_t>(category));
+     }},
+    {"--lang", kLangOption,
+     [](Request& request, const std::string& value) {
+       const char first = value.empty() ? '\0' : value[0];
+       if (!bank::IsLanguageLetter(first)) {
+         throw UsageError("--lang takes e (English) or g (German)");
+       }
+       request.language = first;
+     }},
+    {"--out", kOutOption,
+     [](Request& request, const std::string& value) { request.outFolder = value; }},
+    {"--numbers", kNumbersOption,
+     [](Request& request, const std::string& range) {
+       const std::size_t dash = range.find('-', 1);
+       const std::uint16_t first = SoundNumber(range.substr(0, dash));
+       const std::uint16_t last =
+           dash == std::string::npos ? first : SoundNumber(range.substr(dash + 1));
+       if (last < first) throw UsageError("--numbers " + range + " ends before it begins");
+       request.numbers = {first, last};
+     }},
+    // encode's --like names a bank before the number; the command line reads that word first.
+    {"--like", kLikeOption,
+     [](Request& request, const std::string& value) { request.likeNumber = SoundNumber(value); }},
+    {"--variation", kVariationOption,
+     [](Request& request, const std::string& value) {
+       std::int32_t variation = Number(value, "variation");
+       if (variation < 1 || variation > 255) throw UsageError("variation must be 1 … 255");
+       request.variation = variation;
+     }},
+    {"--rate", kRateOption,
+     [](Request& request, const std::string& value) {
+       std::int32_t rate = Number(value, "rate");
+       if (rate < 8000 || rate > 48000) throw UsageError("--rate must be 8000 … 48000 Hz");
+       request.rate = static_cast<std::uint32_t>(rate);
+     }},
+    {"--codec", kCodecOption,
+     [](Request& request, const std::string& value) {
+       request.codec = sound::NewCodecNamed(value);
+       if (!request.codec) throw UsageError("--codec takes ea-xa, microtalk or microtalk-5");
+     }},
+    {"--bitrate", kBitrateOption,
+     [](Request& request, const std::string& text) {
+       char* end = nullptr;
+       const double kbits = std::strtod(text.c_str(), &end);
+       if (text.empty() || *end != '\0' || !(kbits > 0 && kbits < 10000))
+         throw UsageError("--bitrate takes a rate in kbit/s, such as 34.4");
+       request.bitrate = kbits;
+     }},
+    {"--port", kPortOption,
+     [](Request& request, const std::string& value) {
+       std::int32_t port = Number(value, "port");
+       if (port < 0 || port > 65535) throw UsageError("--port must be 0 (a free port) … 65535");
+       request.port = static_cast<std::uint16_t>(port);
+     }},
+    {"--wait", 0,
+     [](Request& request, const std::string& value) {
+       std::int32_t seconds = Number(value, "--wait");
+       if (seconds < 0 || seconds > 3600) throw UsageError("--wait must be 0 … 3600 seconds");
+       request.waitSeconds = static_cast<std::uint32_t>(seconds);
+     }},
+};
+
+const ValueOption* FindValueOption(std::string_view name) {
+  for (const ValueOption& option : kValueOptions) {
+    if (option.name == name) return &option;
+  }
+  return nullptr;
+}
+
 }  // namespace
+
+bank::BankKind BankNamed(const std::string& word) { return RequireBank(word); }
+
+std::uint16_t SoundNumberNamed(const std::string& text) { return SoundNumber(text); }
+
+void ReadOptionValue(Request& request, std::string_view option, const std::string& value) {
+  const ValueOption* found = FindValueOption(option);
+  if (found == nullptr) throw UsageError("unknown option " + std::string(option));
+  found->read(request, value);
+}
+
+void CheckOptionsTogether(const Request& request) {
+  // --bitrate sets a MicroTalk frame payload; an EA-XA sound has none to set.
+  if (request.bitrate && request.codec == sound::NewCodec::EaXa)
+    throw UsageError("--bitrate does not go with --codec ea-xa (it sets a MicroTalk rate)");
+}
 
 bool Commits(Command command) { return RowOf(command).commits; }
 
@@ -95,96 +195,41 @@ Request ParseCommandLine(const std::vector<std::string>& arguments) {
       if (i + 1 >= arguments.size()) throw UsageError(arg + " needs a value");
       return arguments[++i];
     };
-    auto allowed = [&](Option option) {
+    auto allowed = [&](unsigned option) {
       if ((row->options & option) == 0) {
         throw UsageError(arg + " does not go with '" + word + "'");
       }
     };
-    if (arg == "--category") {
-      allowed(kCategoryOption);
-      std::int32_t category = Number(value(), "category");
-      if (category < 1 || category > 255) throw UsageError("category must be 1 … 255");
-      request.category = category;
-      request.categoryCode = bank::CodeOf(static_cast<std::uint16_t>(category));
-    } else if (arg == "--lang") {
-      allowed(kLangOption);
-      const std::string& language = value();
-      const char first = language.empty() ? '\0' : language[0];
-      if (!bank::IsLanguageLetter(first)) {
-        throw UsageError("--lang takes e (English) or g (German)");
+    if (const ValueOption* option = FindValueOption(arg)) {
+      if (option->option != 0) allowed(option->option);
+      if (option->option == kLikeOption && command == Command::Encode) {
+        request.likeBank = RequireBank(value());
       }
-      request.language = first;
+      option->read(request, value());
     } else if (arg == "--json") {
       allowed(kJsonOption);
       request.json = true;
-    } else if (arg == "--out") {
-      allowed(kOutOption);
-      request.outFolder = value();
     } else if (arg == "--force") {
       allowed(kForceOption);
       request.force = true;
     } else if (arg == "--all") {
       allowed(kAllOption);
       request.all = true;
-    } else if (arg == "--numbers") {
-      allowed(kNumbersOption);
-      const std::string& range = value();
-      const std::size_t dash = range.find('-', 1);
-      const std::uint16_t first = SoundNumber(range.substr(0, dash));
-      const std::uint16_t last =
-          dash == std::string::npos ? first : SoundNumber(range.substr(dash + 1));
-      if (last < first) throw UsageError("--numbers " + range + " ends before it begins");
-      request.numbers = {first, last};
     } else if (arg == "--skip-existing") {
       allowed(kSkipExistingOption);
       request.skipExisting = true;
     } else if (arg == "--wav") {
       allowed(kWavOption);
       request.wav = true;
-    } else if (arg == "--like") {
-      allowed(kLikeOption);
-      if (command == Command::Encode) request.likeBank = RequireBank(value());
-      request.likeNumber = SoundNumber(value());
-    } else if (arg == "--variation") {
-      allowed(kVariationOption);
-      std::int32_t variation = Number(value(), "variation");
-      if (variation < 1 || variation > 255) throw UsageError("variation must be 1 … 255");
-      request.variation = variation;
-    } else if (arg == "--rate") {
-      allowed(kRateOption);
-      std::int32_t rate = Number(value(), "rate");
-      if (rate < 8000 || rate > 48000) throw UsageError("--rate must be 8000 … 48000 Hz");
-      request.rate = static_cast<std::uint32_t>(rate);
-    } else if (arg == "--codec") {
-      allowed(kCodecOption);
-      request.codec = sound::NewCodecNamed(value());
-      if (!request.codec) throw UsageError("--codec takes ea-xa, microtalk or microtalk-5");
-    } else if (arg == "--bitrate") {
-      allowed(kBitrateOption);
-      const std::string& text = value();
-      char* end = nullptr;
-      const double kbits = std::strtod(text.c_str(), &end);
-      if (text.empty() || *end != '\0' || !(kbits > 0 && kbits < 10000))
-        throw UsageError("--bitrate takes a rate in kbit/s, such as 34.4");
-      request.bitrate = kbits;
     } else if (arg == "--dry-run") {
       allowed(kDryRunOption);
       request.dryRun = true;
     } else if (arg == "--no-history") {
       allowed(kNoHistoryOption);
       request.noHistory = true;
-    } else if (arg == "--port") {
-      allowed(kPortOption);
-      std::int32_t port = Number(value(), "port");
-      if (port < 0 || port > 65535) throw UsageError("--port must be 0 (a free port) … 65535");
-      request.port = static_cast<std::uint16_t>(port);
     } else if (arg == "--no-browser") {
       allowed(kNoBrowserOption);
       request.noBrowser = true;
-    } else if (arg == "--wait") {
-      std::int32_t seconds = Number(value(), "--wait");
-      if (seconds < 0 || seconds > 3600) throw UsageError("--wait must be 0 … 3600 seconds");
-      request.waitSeconds = static_cast<std::uint32_t>(seconds);
     } else if (arg == "--quiet") {
       request.quiet = true;
     } else if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
@@ -194,9 +239,7 @@ Request ParseCommandLine(const std::vector<std::string>& arguments) {
     }
   }
 
-  // --bitrate sets a MicroTalk frame payload; an EA-XA sound has none to set.
-  if (request.bitrate && request.codec == sound::NewCodec::EaXa)
-    throw UsageError("--bitrate does not go with --codec ea-xa (it sets a MicroTalk rate)");
+  CheckOptionsTogether(request);
 
   std::size_t want = 0;
   switch (row->words) {

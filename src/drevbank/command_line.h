@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -53,10 +54,7 @@ struct Request {
   bool json = false;
   std::string outFolder;
   bool force = false;
-  std::string sound;  // replace, add: the .hdr/.dat pair, or with --wav a WAV
-  /// replace, add with --wav: the WAV's bytes when they come from memory (a page's upload)
-  /// rather than from the file `sound`; `sound` then only names it in messages.
-  std::shared_ptr<const std::vector<unsigned char>> wavData;
+  std::string sound;    // replace, add: the .hdr/.dat pair, or with --wav a WAV
   std::string script;   // apply
   bool dryRun = false;  // apply, undo, rename, compact, history drop
   bool wav = false;     // export, add, replace: WAV instead of the raw pair
@@ -100,6 +98,18 @@ class BadRequest : public bank::Refusal {
 /// Reads the arguments (without the program name). Raises `UsageError` for a command line
 /// outside the grammar and `bank::Refusal` for a sound number outside 0 … 65535.
 Request ParseCommandLine(const std::vector<std::string>& arguments);
+
+/// The readers of the command line's words, shared with the page's requests so that both
+/// check a value alike and refuse it in the same words (`UsageError`, or `bank::Refusal` for
+/// a sound number outside 0 … 65535): a bank word (pbp, rink, -pbp, -rink), a sound number
+/// in drevmark's forms, and the value of an option that takes one (`option` as the command
+/// line writes it, "--lang"; --like reads the model's number).
+bank::BankKind BankNamed(const std::string& word);
+std::uint16_t SoundNumberNamed(const std::string& text);
+void ReadOptionValue(Request& request, std::string_view option, const std::string& value);
+/// Refuses options that do not go together whichever their order (--bitrate with --codec
+/// ea-xa).
+void CheckOptionsTogether(const Request& request);
 
 /// Whether the command changes the game folder (and so keeps a state in the history), as
 /// the command table says.

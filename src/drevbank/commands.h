@@ -2,7 +2,8 @@
 /// command line, the system's services and the output, and returns the exit code. Shared
 /// by the run (which dispatches to them) and by `serve` and `apply` (which reuse them).
 /// `serve` itself is a library of its own in serve/ (the only one that sees Boost and the
-/// sockets), handed to the run by the program's entry point.
+/// sockets) whose headers drevbank's own code does not see; the program's entry point, which
+/// links both, hands it to the run.
 #pragma once
 
 #include "drevbank/command_line.h"

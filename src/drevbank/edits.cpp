@@ -21,18 +21,18 @@ using namespace platform;
 namespace {
 
 /// The category an added sound joins, by drevmark's rules for an import.
-std::uint16_t AddedCode(const Edition& edition, const Request& request) {
+std::uint16_t AddedCode(const Edition& edition, const SoundEditRequest& request) {
   const CategoryChoice choice =
-      ChooseCategory(*request.bank, edition.CategorySet(), EditKind::Import,
+      ChooseCategory(request.bank.kind, edition.CategorySet(), EditKind::Import,
                      request.category ? std::to_string(*request.category) : std::string());
   if (!choice.valid) throw Refusal(std::string(refusal::kBadCategory));
-  return choice.byNumber ? CodeByNumber(*request.number) : choice.code;
+  return choice.byNumber ? CodeByNumber(request.number) : choice.code;
 }
 
 /// The model of `add --wav`: the sound `--like` names (in the target category when it holds
 /// that number, else in whichever one category does), or the first recognised sound of the
 /// target category.
-ModelSound AddModel(FolderEdit& edit, const BankRef& bank, const Request& request,
+ModelSound AddModel(FolderEdit& edit, const BankRef& bank, const SoundEditRequest& request,
                     std::uint16_t code) {
   const std::vector<IndexEntry> entries = edit.Image(bank).Entries();
   if (request.likeNumber) {
@@ -62,21 +62,21 @@ ModelSound AddModel(FolderEdit& edit, const BankRef& bank, const Request& reques
 /// A rename made by drevmark's own command on the batch — its category decision, its slot for
 /// the new number, the header number it writes — so the bank's bytes are those `drevmark -ren`
 /// gives. A number the category does not hold is refused first, in drevbank's words.
-ChangeValue RenameSound(FolderEdit& edit, const Request& request, ChangeValue change) {
+ChangeValue RenameSound(FolderEdit& edit, const SoundEditRequest& request, ChangeValue change) {
   DrevmarkCommand command;
-  command.bank = {*request.bank, request.language};
+  command.bank = request.bank;
   command.rename = true;
-  command.oldNumber = std::to_string(*request.number);
+  command.oldNumber = std::to_string(request.number);
   command.newNumber = std::to_string(*request.newNumber);
   if (request.category) command.category = std::to_string(*request.category);
   const FolderEdit::CheckedCommand checked = edit.Check(command);
-  FindSound(edit.Image(command.bank).Entries(), *request.number, checked.codes.source);
+  FindSound(edit.Image(command.bank).Entries(), request.number, checked.codes.source);
   edit.Run(checked);
   change.code = checked.codes.source;
   change.newNumber = *request.newNumber;
   change.newCode = checked.codes.target;
   change.text = std::string(request.dryRun ? "would rename" : "renamed") + " sound " +
-                std::to_string(*request.number) + " (" + CategoryText(checked.codes.source) +
+                std::to_string(request.number) + " (" + CategoryText(checked.codes.source) +
                 ") to " + std::to_string(*request.newNumber) + " (" +
                 CategoryText(checked.codes.target) + ") in " + change.index;
   return change;
@@ -86,18 +86,19 @@ ChangeValue RenameSound(FolderEdit& edit, const Request& request, ChangeValue ch
 
 /// One edit of a batch, from a request of the command line or a line of a script; what it
 /// did, in one line.
-ChangeValue Edit(FolderEdit& edit, const Edition& edition, const Request& request,
-                 FileSystem& files, platform::Progress& progress) {
-  CheckLanguage(edition, request.language);
-  const BankRef bank{*request.bank, request.language};
-  CheckRequest(edition, request, request.command == Command::Add ? nullptr : &edit.Image(bank));
+ChangeValue Edit(FolderEdit& edit, const Edition& edition, const SoundEditRequest& request,
+                 const RecordingSource& source, FileSystem& files, platform::Progress& progress) {
+  const BankRef& bank = request.bank;
+  CheckLanguage(edition, bank.language);
+  CheckBankChoice(edition, bank.kind, bank.language, request.category, request.categoryCode,
+                  request.command == Command::Add ? nullptr : &edit.Image(bank));
   const BankFiles located = LocateBank(edition, bank.kind, bank.language);
   const std::string index = IndexShown(files, edition, located);
   ChangeValue change;
   change.kind = RowOf(request.command).name;
   change.bank = BankWord(bank.kind);
   if (edition.HasLanguages() && bank.kind != BankKind::RinkSpeech) change.language = bank.language;
-  change.number = *request.number;
+  change.number = request.number;
   change.index = index;
   if (request.command == Command::Rename) return RenameSound(edit, request, std::move(change));
   change.audio = files.DisplayForm(located.BankPath);
@@ -109,7 +110,7 @@ ChangeValue Edit(FolderEdit& edit, const Edition& edition, const Request& reques
   const std::string appended =
       would ? "; its audio data to be appended to " : "; its audio data appended to ";
   if (request.command == Command::Delete) {
-    IndexEntry gone = edit.Delete(bank, *request.number, request.categoryCode);
+    IndexEntry gone = edit.Delete(bank, request.number, request.categoryCode);
     change.code = gone.Code;
     change.text = did("delete", "deleted") + " sound " + std::to_string(gone.Id) + " (" +
                   CategoryText(gone.Code) + ") from " + index + "; its audio data " +
@@ -118,23 +119,22 @@ ChangeValue Edit(FolderEdit& edit, const Edition& edition, const Request& reques
     return change;
   }
   const std::string bankShown = files.DisplayForm(located.BankPath);
-  const std::string soundShown = request.wavData ? request.sound : files.DisplayForm(request.sound);
+  const std::string soundShown = source.Shown(files);
   std::string note;  // how the recording was read, if that needs saying
   if (request.command == Command::Add) {
     const std::uint16_t code = AddedCode(edition, request);
     IndexEntry added;
     if (request.wav) {
       const ModelSound model = AddModel(edit, bank, request, code);
-      const std::unique_ptr<OpenedRecording> recording =
-          OpenRecording(files, request.sound, request.wavData);
+      const std::unique_ptr<OpenedRecording> recording = OpenRecording(files, source);
       const sound::Encoding encoding = EncodingFor(model, request.codec, request.bitrate);
       change.codec = sound::NewCodecName(encoding.codec);
       note = WithNote(recording->Note(), CodecNote(model, encoding));
       const sound::NewSound made =
           EncodeLike(*recording, model, std::nullopt, encoding, soundShown, progress);
-      added = edit.Import(bank, SoundSource::Bytes(made.header, made.data), *request.number, code);
+      added = edit.Import(bank, SoundSource::Bytes(made.header, made.data), request.number, code);
     } else {
-      added = edit.Import(bank, request.sound, *request.number, code);
+      added = edit.Import(bank, request.sound, request.number, code);
     }
     change.code = added.Code;
     change.headerBytes = added.HeaderSize;
@@ -149,25 +149,24 @@ ChangeValue Edit(FolderEdit& edit, const Edition& edition, const Request& reques
   IndexEntry added;
   if (request.wav) {
     const std::vector<IndexEntry> entries = edit.Image(bank).Entries();
-    const FoundSound found = FindSound(entries, *request.number, request.categoryCode);
+    const FoundSound found = FindSound(entries, request.number, request.categoryCode);
     std::optional<ModelSound> model = ModelInBatch(edit, bank, found.slot);
     if (!model) {
-      throw Refusal("sound " + std::to_string(*request.number) + " (" +
+      throw Refusal("sound " + std::to_string(request.number) + " (" +
                     CategoryText(found.entry.Code) +
                     ") cannot be replaced from a WAV: its stored header is not a sound group "
                     "header drevbank recognises; replace it with a .hdr/.dat pair");
     }
-    const std::unique_ptr<OpenedRecording> recording =
-        OpenRecording(files, request.sound, request.wavData);
+    const std::unique_ptr<OpenedRecording> recording = OpenRecording(files, source);
     const sound::Encoding encoding = EncodingFor(*model, request.codec, request.bitrate);
     change.codec = sound::NewCodecName(encoding.codec);
     note = WithNote(recording->Note(), CodecNote(*model, encoding));
     const sound::NewSound made =
         EncodeLike(*recording, *model, std::nullopt, encoding, soundShown, progress);
-    added = edit.Replace(bank, *request.number, found.entry.Code,
+    added = edit.Replace(bank, request.number, found.entry.Code,
                          SoundSource::Bytes(made.header, made.data));
   } else {
-    added = edit.Replace(bank, *request.number, request.categoryCode, request.sound);
+    added = edit.Replace(bank, request.number, request.categoryCode, request.sound);
   }
   change.code = added.Code;
   change.headerBytes = added.HeaderSize;
@@ -180,34 +179,57 @@ ChangeValue Edit(FolderEdit& edit, const Edition& edition, const Request& reques
   return change;
 }
 
-ChangeReport EditFolder(const Request& request, Platform& platform, platform::Progress& progress) {
+SoundEditRequest SoundEditOf(const Request& request) {
+  SoundEditRequest edit;
+  edit.command = request.command;
+  edit.bank = {*request.bank, request.language};
+  edit.number = *request.number;
+  edit.category = request.category;
+  edit.categoryCode = request.categoryCode;
+  edit.newNumber = request.newNumber;
+  edit.sound = request.sound;
+  edit.wav = request.wav;
+  edit.likeNumber = request.likeNumber;
+  edit.codec = request.codec;
+  edit.bitrate = request.bitrate;
+  edit.dryRun = request.dryRun;
+  edit.noHistory = request.noHistory;
+  edit.commandLine = request.commandLine;
+  return edit;
+}
+
+ChangeReport EditFolder(const SoundEditRequest& request, const RecordingSource& recording,
+                        Platform& platform, platform::Progress& progress) {
   FileSystem& files = platform.files;
   const Edition& edition = RequireEdition(files);
   FolderEdit edit(files, edition);
   edit.LeaveInputs();
   ChangeReport report;
   report.dryRun = request.dryRun;
-  report.changes.push_back(Edit(edit, edition, request, files, progress));
+  report.changes.push_back(Edit(edit, edition, request, recording, files, progress));
   report.lines.push_back(report.changes.back().text);
   if (request.dryRun) {
     report.lines.push_back("dry run: nothing was changed");
     return report;
   }
-  AskForHistory(edit, request);
+  AskForHistory(edit, request.command, request.commandLine, request.noHistory);
   edit.Commit();
   NoteCopied(edit.CopiedBanks(), report);
   NoteKept(edit.History(), files, report);
   return report;
 }
 
-ChangeReport ChangeWithWriterLock(const Request& request, Platform& platform) {
+ChangeReport ChangeWithWriterLock(const Request& request, const RecordingSource& recording,
+                                  Platform& platform) {
   const FolderWriter writer(platform.files);
   return request.command == Command::Undo ? UndoNewestChange(request, platform.files)
-                                          : EditFolder(request, platform);
+                                          : EditFolder(SoundEditOf(request), recording, platform);
 }
 
 int EditCommand(const Request& request, Platform& platform, Output& out) {
-  Render(EditFolder(request, platform, out.progress()), request, out, platform.console);
+  Render(EditFolder(SoundEditOf(request), RecordingSource::File(request.sound), platform,
+                    out.progress()),
+         request, out, platform.console);
   return kExitSuccess;
 }
 

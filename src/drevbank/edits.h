@@ -6,15 +6,18 @@
 
 #include "bank/folder_edit.h"
 #include "drevbank/command_line.h"
+#include "drevbank/recording_source.h"
 #include "drevbank/results.h"
+#include "drevbank/sound_edit_request.h"
 #include "platform/progress.h"
 
 namespace drevbank {
 
 /// Makes the edit `request` asks for on `edit`; returns what it did, as a value and in one
-/// line (with `request.dryRun`: what it would do). The encoding of a recording counts its
-/// steps on `progress`.
-ChangeValue Edit(bank::FolderEdit& edit, const bank::Edition& edition, const Request& request,
+/// line (with `request.dryRun`: what it would do). An add or a replace from a WAV encodes
+/// `recording`, counting its steps on `progress`; the other edits do not read it.
+ChangeValue Edit(bank::FolderEdit& edit, const bank::Edition& edition,
+                 const SoundEditRequest& request, const RecordingSource& recording,
                  platform::FileSystem& files, platform::Progress& progress);
 
 }  // namespace drevbank

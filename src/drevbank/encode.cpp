@@ -29,7 +29,8 @@ EncodedSound EncodeRequested(const Request& request, Platform& platform, Progres
   ReadBank bank = ReadRequested(files, request).bank;
   const ModelSound model =
       ModelInBank(bank, *request.number, request.categoryCode, bank.shownIndex);
-  const std::unique_ptr<OpenedRecording> recording = OpenRecording(files, request.input);
+  const std::unique_ptr<OpenedRecording> recording =
+      OpenRecording(files, RecordingSource::File(request.input));
   const sound::Encoding encoding = EncodingFor(model, request.codec, request.bitrate);
   const sound::NewSound made = EncodeLike(*recording, model, request.rate, encoding,
                                           files.DisplayForm(request.input), progress);

@@ -42,9 +42,14 @@ std::optional<std::uint64_t> HistoryBudget() {
 }
 
 void AskForHistory(FolderEdit& edit, const Request& request) {
-  if (!Commits(request.command)) return;
-  std::string command = request.commandLine.empty() ? std::string("drevbank") : request.commandLine;
-  if (request.noHistory) {
+  AskForHistory(edit, request.command, request.commandLine, request.noHistory);
+}
+
+void AskForHistory(FolderEdit& edit, Command commandAsked, const std::string& commandLine,
+                   bool noHistory) {
+  if (!Commits(commandAsked)) return;
+  std::string command = commandLine.empty() ? std::string("drevbank") : commandLine;
+  if (noHistory) {
     edit.NoteWithoutHistory(std::move(command));
     return;
   }

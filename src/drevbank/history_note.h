@@ -23,6 +23,10 @@ std::optional<std::uint64_t> HistoryBudget();
 /// Asks `edit` to keep a state for `request` in a history of the budget DREVBANK_HISTORY_BYTES
 /// sets; with --no-history, to note the change where the history keeps states it passes by.
 void AskForHistory(bank::FolderEdit& edit, const Request& request);
+/// The same for `command` named by `commandLine` (empty: "drevbank"), with `noHistory` for
+/// --no-history.
+void AskForHistory(bank::FolderEdit& edit, Command command, const std::string& commandLine,
+                   bool noHistory);
 
 /// Adds to `report` what keeping the state `kept` came to, after the commit: a line where
 /// the file system cannot link (the replaced container was copied), a warning where no state

@@ -84,17 +84,15 @@ std::optional<ModelSound> ModelInBatch(FolderEdit& edit, const BankRef& bank, st
   return ModelOf(header, head.dataSize, data, 0, head.bytes.size());
 }
 
-std::unique_ptr<OpenedRecording> OpenRecording(
-    FileSystem& files, const std::string& path,
-    const std::shared_ptr<const std::vector<unsigned char>>& carried) {
-  const std::string shown = carried ? path : files.DisplayForm(path);
+std::unique_ptr<OpenedRecording> OpenRecording(FileSystem& files, const RecordingSource& source) {
+  const std::string shown = source.Shown(files);
   try {
-    if (carried) {
-      return std::make_unique<OpenedRecording>(std::make_unique<platform::ByteView>(*carried),
+    if (source.bytes) {
+      return std::make_unique<OpenedRecording>(std::make_unique<platform::ByteView>(*source.bytes),
                                                shown);
     }
-    if (!files.FileExists(path)) throw Refusal(shown + " does not exist");
-    return std::make_unique<OpenedRecording>(files.Open(path, Access::Read), shown);
+    if (!files.FileExists(source.name)) throw Refusal(shown + " does not exist");
+    return std::make_unique<OpenedRecording>(files.Open(source.name, Access::Read), shown);
   } catch (const sound::BadWav& bad) {
     throw Refusal(bad.what());
   }

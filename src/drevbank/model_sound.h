@@ -12,6 +12,7 @@
 
 #include "bank/folder_edit.h"
 #include "drevbank/bank_access.h"
+#include "drevbank/recording_source.h"
 #include "sound/group_header.h"
 #include "sound/new_sound.h"
 #include "sound/wav.h"
@@ -73,12 +74,10 @@ class OpenedRecording : public sound::SampleSource {
   sound::WavReader wav_;
 };
 
-/// The recording named `path`: the bytes `carried` when a request carried them (the page's
-/// upload; `path` is then only its name), else the file `path`. A file we cannot read as a
-/// WAV is refused with a message naming it.
-std::unique_ptr<OpenedRecording> OpenRecording(
-    platform::FileSystem& files, const std::string& path,
-    const std::shared_ptr<const std::vector<unsigned char>>& carried = nullptr);
+/// The recording `source` names: its bytes in memory, or its file. A recording we cannot
+/// read as a WAV is refused with a message naming it.
+std::unique_ptr<OpenedRecording> OpenRecording(platform::FileSystem& files,
+                                               const RecordingSource& source);
 
 /// `line` and `note` joined by "; " (either alone when the other is empty): a line and what
 /// needs saying of how it came about (how a recording was read, a MicroTalk model).

@@ -20,6 +20,8 @@
 #include "drevbank/bank_access.h"
 #include "drevbank/command_line.h"
 #include "drevbank/output.h"
+#include "drevbank/recording_source.h"
+#include "drevbank/sound_edit_request.h"
 #include "drevbank/sound_view.h"
 #include "platform/console.h"
 #include "platform/platform.h"
@@ -151,16 +153,18 @@ std::string RenderJson(const ChangeReport& report);
 void Render(const ChangeReport& report, const Request& request, Output& out,
             platform::Console& console);
 
-/// delete, replace, add, rename: the one edit `request` asks for, committed; the encoding of
-/// a recording counts its steps on `progress`.
-ChangeReport EditFolder(const Request& request, platform::Platform& platform,
+/// delete, replace, add, rename: the one edit `request` asks for, committed; an add or a
+/// replace from a WAV encodes `recording`, counting its steps on `progress`.
+ChangeReport EditFolder(const SoundEditRequest& request, const RecordingSource& recording,
+                        platform::Platform& platform,
                         platform::Progress& progress = platform::NoProgress());
 /// undo: the newest kept state taken back (or with --dry-run, what that would do).
 ChangeReport UndoNewestChange(const Request& request, platform::FileSystem& files);
 /// The change `request` asks for (add, delete, replace, rename or undo) for a caller that is
 /// no run of the command line (the page): it holds the folder's writer lock throughout, as a
 /// run holds it for a change, so a change from the console is waited for, never raced.
-ChangeReport ChangeWithWriterLock(const Request& request, platform::Platform& platform);
+ChangeReport ChangeWithWriterLock(const Request& request, const RecordingSource& recording,
+                                  platform::Platform& platform);
 
 /// The stored header (`header`) or the audio data of the sound `request` names: the bytes of
 /// the raw pair `export` writes.

@@ -1,22 +1,18 @@
-// drevbank serve's routes: each endpoint as the command line it stands for, run through the
-// commands' functions, whose results are answered by their JSON renderers.
+// drevbank serve's routes: each endpoint read into the request of the command it stands for,
+// run through the commands' functions, whose results are answered by their JSON renderers.
 #include "drevbank/serve/http_api.h"
 
-#include <algorithm>
-#include <cstring>
-#include <map>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <span>
 
-#include "drevbank/bank_access.h"
-#include "drevbank/commands.h"
 #include "drevbank/results.h"
+#include "drevbank/serve/endpoints.h"
 #include "drevbank/serve/http_guard.h"
 #include "drevbank/serve/page_files.h"
 #include "drevbank/sound_view.h"
 #include "platform/failure.h"
-#include "platform/memory_stream.h"
 
 namespace serve {
 
@@ -24,25 +20,6 @@ namespace {
 
 using namespace platform;
 using namespace drevbank;
-
-enum class Route {
-  Page,
-  PageFile,  // the page's script and style sheet
-  Banks,
-  Bank,
-  Sound,
-  Wav,
-  RawHeader,
-  RawData,
-  Replace,
-  Add,
-  Delete,
-  Rename,
-  Verify,
-  History,
-  Undo,
-  Quit,
-};
 
 /// The page's own file called `name`; null when it has none.
 const page::File* PageFile(std::string_view name) {
@@ -52,161 +29,41 @@ const page::File* PageFile(std::string_view name) {
   return nullptr;
 }
 
-/// One endpoint of the JSON interface, a row each: where it is, the command line it stands
-/// for and what it takes. A new endpoint is a row here and its answer in `BankApi::Handle`.
-struct Endpoint {
-  Route route;
-  /// The path's segments after "/api/": BANK and NUMBER stand for the request's own, NEW for
-  /// a rename's new number, K for a variation number in "K.wav".
-  const char* path;
-  /// The command line it stands for, with the same stand-ins and SOUND for the WAV's name;
-  /// null for an endpoint that is no command.
-  const char* command;
-  /// The query keys it takes, each an option of that command line.
-  const char* query;
-  bool changes;   // changes the folder: POST with the token header, one at a time
-  bool takesWav;  // the body is a WAV of up to kWavBodyLimit bytes
-};
-
-constexpr Endpoint kEndpoints[] = {
-    // clang-format off
-    {Route::Banks, "banks", nullptr, "", false, false},
-    {Route::Verify, "verify", "verify --json", "", false, false},
-    {Route::History, "history", "history --json", "", false, false},
-    {Route::Undo, "undo", "undo", "", true, false},
-    {Route::Quit, "quit", nullptr, "", true, false},
-    {Route::Bank, "bank BANK", "list BANK --json", "lang category", false, false},
-    {Route::Sound, "sound BANK NUMBER", "info BANK NUMBER --json", "lang category", false, false},
-    {Route::Replace, "sound BANK NUMBER replace", "replace BANK NUMBER SOUND --wav",
-     "lang category codec bitrate", true, true},
-    {Route::Add, "sound BANK NUMBER add", "add BANK NUMBER SOUND --wav",
-     "lang category like codec bitrate", true, true},
-    {Route::Delete, "sound BANK NUMBER delete", "delete BANK NUMBER", "lang category", true,
-     false},
-    {Route::Rename, "sound BANK NUMBER rename NEW", "rename BANK NUMBER NEW", "lang category",
-     true, false},
-    {Route::RawHeader, "sound BANK NUMBER raw.hdr", "export BANK NUMBER", "lang category", false,
-     false},
-    {Route::RawData, "sound BANK NUMBER raw.dat", "export BANK NUMBER", "lang category", false,
-     false},
-    {Route::Wav, "sound BANK NUMBER K.wav", "play BANK NUMBER --variation K", "lang category",
-     false, false},
-    // clang-format on
-};
-
 /// What an uploaded WAV is called when the request gives it no name.
 constexpr const char* kUploadName = "upload.wav";
 
-/// The words of a row's text, separated by single spaces.
-std::vector<std::string> Words(std::string_view text) {
-  std::vector<std::string> words;
-  for (std::size_t at = 0; at < text.size();) {
-    std::size_t end = std::min(text.find(' ', at), text.size());
-    if (end > at) words.emplace_back(text.substr(at, end - at));
-    at = end + 1;
-  }
-  return words;
-}
-
-/// The variation of a "K.wav" segment: one to three digits; nothing for another segment.
-std::optional<int> VariationOf(const std::string& segment) {
-  constexpr std::string_view kWav = ".wav";
-  if (segment.size() <= kWav.size() || segment.size() > kWav.size() + 3 ||
-      segment.compare(segment.size() - kWav.size(), kWav.size(), kWav) != 0) {
-    return std::nullopt;
-  }
-  int variation = 0;
-  for (std::size_t i = 0; i + kWav.size() < segment.size(); ++i) {
-    if (segment[i] < '0' || segment[i] > '9') return std::nullopt;
-    variation = variation * 10 + (segment[i] - '0');
-  }
-  return variation;
-}
-
-struct Matched {
+/// What a request's path names, found when the request is admitted and kept for its answer,
+/// with the path and query it came with.
+struct Matched : AdmittedRequest {
   Route route = Route::Page;
-  const Endpoint* endpoint = nullptr;  // null for the page and its files
-  std::vector<std::string> arguments;  // the command line it stands for, without options
-  std::size_t soundWord = 0;           // where the WAV's name stands in it (replace, add)
-  int variation = 0;                   // the K of "K.wav"
-  const page::File* file = nullptr;    // PageFile
+  std::optional<EndpointMatch> endpoint;  // nothing for the page and its files
+  const page::File* file = nullptr;       // PageFile
+  Target target;
 };
 
-/// The endpoint `segments` (after "/api/") name, with the command line they stand for.
-std::optional<Matched> MatchEndpoint(std::span<const std::string> segments) {
-  for (const Endpoint& endpoint : kEndpoints) {
-    const std::vector<std::string> path = Words(endpoint.path);
-    if (path.size() != segments.size()) continue;
-    std::map<std::string, std::string> given;
-    int variationAsked = 0;
-    bool matches = true;
-    for (std::size_t i = 0; i < path.size() && matches; ++i) {
-      if (path[i] == "BANK" || path[i] == "NUMBER" || path[i] == "NEW") {
-        given[path[i]] = segments[i];
-      } else if (path[i] == "K.wav") {
-        std::optional<int> variation = VariationOf(segments[i]);
-        matches = variation.has_value();
-        if (matches) given["K"] = std::to_string(*variation);
-        if (matches) variationAsked = *variation;
-      } else {
-        matches = path[i] == segments[i];
-      }
-    }
-    if (!matches) continue;
-    Matched matched;
-    matched.route = endpoint.route;
-    matched.endpoint = &endpoint;
-    matched.variation = variationAsked;
-    if (endpoint.command == nullptr) return matched;
-    for (std::string& word : Words(endpoint.command)) {
-      if (word == "SOUND") {
-        // The WAV body's name in messages (the upload's own name replaces it); it names no
-        // file.
-        matched.soundWord = matched.arguments.size();
-        word = kUploadName;
-      } else if (given.count(word)) {
-        word = given[word];
-      }
-      matched.arguments.push_back(std::move(word));
-    }
-    return matched;
-  }
-  return std::nullopt;
-}
-
-/// The route of a path; nothing for a path the server does not have.
-std::optional<Matched> Match(const std::vector<std::string>& s) {
+/// The route of a request's path; nothing for a path the server does not have.
+std::unique_ptr<Matched> Match(const Target& target) {
+  const std::vector<std::string>& s = target.segments;
   const std::size_t n = s.size();
+  auto matched = std::make_unique<Matched>();
+  matched->target = target;
   // The page at "/" and at its own name; its other files at theirs.
-  if (n == 0 || (n == 1 && s[0] == "index.html")) return Matched{};
+  if (n == 0 || (n == 1 && s[0] == "index.html")) return matched;
   if (n == 1) {
-    const page::File* file = PageFile(s[0]);
-    if (file == nullptr) return std::nullopt;
-    Matched matched;
-    matched.route = Route::PageFile;
-    matched.file = file;
-    return matched;
+    matched->route = Route::PageFile;
+    matched->file = PageFile(s[0]);
+    return matched->file != nullptr ? std::move(matched) : nullptr;
   }
-  if (s[0] != "api") return std::nullopt;
-  return MatchEndpoint(std::span<const std::string>(s).subspan(1));
+  if (s[0] != "api") return nullptr;
+  matched->endpoint = MatchEndpoint(std::span<const std::string>(s).subspan(1));
+  if (!matched->endpoint) return nullptr;
+  matched->route = matched->endpoint->route;
+  return matched;
 }
 
-bool Changes(const Matched& matched) {
-  return matched.endpoint != nullptr && matched.endpoint->changes;
-}
+bool Changes(const Matched& matched) { return matched.endpoint && Changes(*matched.endpoint); }
 
-bool TakesWav(const Matched& matched) {
-  return matched.endpoint != nullptr && matched.endpoint->takesWav;
-}
-
-/// Whether `key` is one of the query keys the endpoint takes.
-bool QueryAllowed(const Matched& matched, const std::string& key) {
-  if (matched.endpoint == nullptr) return false;
-  for (const std::string& allowed : Words(matched.endpoint->query)) {
-    if (key == allowed) return true;
-  }
-  return false;
-}
+bool TakesWav(const Matched& matched) { return matched.endpoint && TakesWav(*matched.endpoint); }
 
 HttpResponse Json(int status, std::string body) {
   HttpResponse response;
@@ -281,23 +138,6 @@ HttpResponse Guarded(Answer&& answer) {
   }
 }
 
-/// The command line a request stands for, read by the command line's grammar. `uploadName`
-/// (a replace's or an add's WAV) is put in only once the line is read, so no name can be
-/// taken for an option.
-Request RequestOf(const Matched& matched, const Target& target, const std::string& uploadName) {
-  std::vector<std::string> arguments = matched.arguments;
-  for (const auto& [key, value] : target.query) {
-    if (!QueryAllowed(matched, key)) throw UsageError("unknown parameter '" + key + "'");
-    arguments.push_back("--" + key);
-    arguments.push_back(value);
-  }
-  Request request = ParseCommandLine(arguments);
-  if (TakesWav(matched)) arguments[matched.soundWord] = request.sound = uploadName;
-  // The history names a change made from the page by the command line it stands for.
-  request.commandLine = CommandLineText(arguments) + " (from the page)";
-  return request;
-}
-
 /// A sound's stored header or audio data, as the raw pair that `export` writes.
 HttpResponse Raw(const Request& request, Platform& platform, bool header) {
   const std::vector<unsigned char> bytes = RawPart(request, platform, header);
@@ -352,53 +192,63 @@ HttpResponse PageFileResponse(const page::File& file) {
 BankApi::BankApi(Platform& platform, std::string token, std::string folder)
     : platform_(platform), token_(std::move(token)), folder_(std::move(folder)) {}
 
-std::optional<HttpResponse> BankApi::Admit(const HttpRequest& head, std::uint64_t& bodyLimit) {
-  bodyLimit = 0;
+Admission BankApi::Admit(const HttpRequest& head) {
+  Admission admission;
+  auto refuse = [&](HttpResponse response) {
+    admission.refusal = std::move(response);
+    return std::move(admission);
+  };
   if (!HostAllowed(head.host, port_)) {
-    return Forbidden("the Host header must name 127.0.0.1:" + std::to_string(port_));
+    return refuse(Forbidden("the Host header must name 127.0.0.1:" + std::to_string(port_)));
   }
   if (!FetchSiteAllowed(head.fetchSite)) {
     // The value is not echoed: it may hold bytes that are not text.
-    return Forbidden("a request from another page (Sec-Fetch-Site is not same-origin or none)");
+    return refuse(
+        Forbidden("a request from another page (Sec-Fetch-Site is not same-origin or none)"));
   }
   std::optional<Target> target = SplitTarget(head.target);
-  std::optional<Matched> matched = target ? Match(target->segments) : std::nullopt;
+  std::unique_ptr<Matched> matched = target ? Match(*target) : nullptr;
   const bool headerToken = SameToken(head.tokenHeader, token_);
   const bool cookieToken = SameToken(CookieValue(head.cookie, "drevbank_token"), token_);
   const std::optional<std::string> queryToken = target ? target->Query("token") : std::nullopt;
   const bool pageToken =
       matched && matched->route == Route::Page && queryToken && SameToken(*queryToken, token_);
   if (!headerToken && !cookieToken && !pageToken) {
-    return Forbidden("this server answers only the page it opened: use the address it printed");
+    return refuse(
+        Forbidden("this server answers only the page it opened: use the address it printed"));
   }
-  if (!target) return Error(400, "refused", "the request's path is not one of drevbank's");
-  if (!matched) return Error(404, "refused", "no such endpoint");
+  if (!target) return refuse(Error(400, "refused", "the request's path is not one of drevbank's"));
+  if (!matched) return refuse(Error(404, "refused", "no such endpoint"));
   if (Changes(*matched)) {
     if (head.method != "POST") {
       HttpResponse wrong = Error(405, "refused", "this endpoint changes the folder: use POST");
       wrong.headers = {{"Allow", "POST"}};
-      return wrong;
+      return refuse(std::move(wrong));
     }
     // A form or a page elsewhere can send the cookie but never this header.
-    if (!headerToken) return Forbidden("a change needs the token in the X-Drevbank-Token header");
-    if (!OriginAllowed(head.origin, port_)) return Forbidden("a change from another origin");
+    if (!headerToken) {
+      return refuse(Forbidden("a change needs the token in the X-Drevbank-Token header"));
+    }
+    if (!OriginAllowed(head.origin, port_))
+      return refuse(Forbidden("a change from another origin"));
   } else if (head.method != "GET") {
     HttpResponse wrong = Error(405, "refused", "this endpoint only reads: use GET");
     wrong.headers = {{"Allow", "GET"}};
-    return wrong;
+    return refuse(std::move(wrong));
   }
-  bodyLimit = TakesWav(*matched) ? kWavBodyLimit : 0;
-  return std::nullopt;
+  admission.bodyLimit = TakesWav(*matched) ? kWavBodyLimit : 0;
+  admission.admitted = std::move(matched);
+  return admission;
 }
 
 HttpResponse BankApi::ErrorResponse(int status, const std::string& message) {
   return Error(status, status >= 500 ? "failure" : "refused", message);
 }
 
-HttpResponse BankApi::Handle(const HttpRequest& request) {
-  std::optional<Target> target = SplitTarget(request.target);
-  std::optional<Matched> matched = target ? Match(target->segments) : std::nullopt;
-  if (!matched) return Error(404, "refused", "no such endpoint");
+HttpResponse BankApi::Handle(const HttpRequest& request, const AdmittedRequest* admitted) {
+  // The route `Admit` matched for this request.
+  const Matched* matched = dynamic_cast<const Matched*>(admitted);
+  if (matched == nullptr) return Error(404, "refused", "no such endpoint");
   const Route route = matched->route;
   if (route == Route::Page) return Page(token_);
   if (route == Route::PageFile) return PageFileResponse(*matched->file);
@@ -419,26 +269,30 @@ HttpResponse BankApi::Handle(const HttpRequest& request) {
     }
     // Variations count from 1: a variation 0 is a path the server does not have, as is one
     // beyond the sound's count (`NoSuchVariation`).
-    if (route == Route::Wav && matched->variation < 1) {
+    if (route == Route::Wav && matched->endpoint->variation < 1) {
       return Error(404, "refused", "variations count from 1");
     }
-    if (route == Route::Wav && matched->variation > 255) {
+    if (route == Route::Wav && matched->endpoint->variation > 255) {
       return Error(404, "refused", "a sound has at most 255 variations");
     }
     Request command;
-    if (route != Route::Banks) command = RequestOf(*matched, *target, uploadName);
+    if (HasCommand(*matched->endpoint)) {
+      command = EndpointRequest(*matched->endpoint, matched->target.query, uploadName);
+    }
     if (Changes(*matched)) {
+      // The WAV the request carries, under the name messages show.
+      RecordingSource recording;
       if (TakesWav(*matched)) {
         if (request.body == nullptr || request.body->empty()) {
           throw UsageError("the request carries no WAV");
         }
-        command.wavData = request.body;
+        recording = RecordingSource::InMemory(uploadName, request.body);
       }
       std::unique_lock change(folderLock_);
       // A console run that changes the folder is waited for (then 409 "busy"), never raced.
       // The change as its values: the page shows what it did, and the warning when no state
       // of it could be kept.
-      return Json(200, RenderJson(ChangeWithWriterLock(command, platform_)));
+      return Json(200, RenderJson(ChangeWithWriterLock(command, recording, platform_)));
     }
     std::shared_lock read(folderLock_);
     switch (route) {

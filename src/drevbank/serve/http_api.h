@@ -1,7 +1,8 @@
 /// The HTTP interface of `drevbank serve`: the page, and the JSON endpoints over the same
-/// command functions the command line runs (a request becomes the command line it stands
-/// for, checked by the same grammar). Guards every request (Host, token, POST for changes,
-/// body caps) and runs one change at a time while reads share the folder.
+/// command functions the command line runs (a request is read into the request of the
+/// command it stands for, each value checked by the command line's own readers). Guards every
+/// request (Host, token, POST for changes, body caps) and runs one change at a time while reads
+/// share the folder.
 #pragma once
 
 #include <cstdint>
@@ -24,8 +25,8 @@ class BankApi : public HttpHandler {
   void SetPort(std::uint16_t port) { port_ = port; }
   const std::string& Token() const { return token_; }
 
-  std::optional<HttpResponse> Admit(const HttpRequest& head, std::uint64_t& bodyLimit) override;
-  HttpResponse Handle(const HttpRequest& request) override;
+  Admission Admit(const HttpRequest& head) override;
+  HttpResponse Handle(const HttpRequest& request, const AdmittedRequest* admitted) override;
   HttpResponse ErrorResponse(int status, const std::string& message) override;
 
  private:

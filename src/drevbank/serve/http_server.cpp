@@ -88,11 +88,11 @@ class Session : public std::enable_shared_from_this<Session> {
     if (error) return Close();  // a timeout, a closed connection or bytes that are not HTTP
     HttpRequest head = HeadOf(parser_->get());
     if (parser_->content_length()) head.contentLength = *parser_->content_length();
-    std::uint64_t bodyLimit = 0;
-    if (std::optional<HttpResponse> refused = shared_.handler.Admit(head, bodyLimit)) {
-      return Send(std::move(*refused), true);
-    }
+    Admission admission = shared_.handler.Admit(head);
+    if (admission.refusal) return Send(std::move(*admission.refusal), true);
+    const std::uint64_t bodyLimit = admission.bodyLimit;
     bodyLimit_ = bodyLimit;
+    admitted_ = std::move(admission.admitted);
     if (head.contentLength && *head.contentLength > bodyLimit) return TooLarge();
     parser_->body_limit(bodyLimit);
     head_ = std::move(head);
@@ -124,11 +124,12 @@ class Session : public std::enable_shared_from_this<Session> {
     parser_.reset();
     HttpResponse response;
     try {
-      response = shared_.handler.Handle(head_);
+      response = shared_.handler.Handle(head_, admitted_.get());
     } catch (const std::exception& failure) {
       response = shared_.handler.ErrorResponse(500, failure.what());
     }
     head_ = {};
+    admitted_.reset();
     Send(std::move(response), !keepAlive);
   }
 
@@ -168,6 +169,7 @@ class Session : public std::enable_shared_from_this<Session> {
   beast::flat_buffer buffer_{8192};
   std::optional<http::request_parser<http::vector_body<unsigned char>>> parser_;
   HttpRequest head_;
+  std::unique_ptr<AdmittedRequest> admitted_;  // what the handler kept of head_
   std::uint64_t bodyLimit_ = 0;
 };
 

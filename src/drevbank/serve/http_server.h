@@ -40,16 +40,33 @@ struct HttpResponse {
   bool quit = false;
 };
 
+/// What a handler found in a request's head when it admitted it (the route it matched, …),
+/// kept by the server for the handler's answer to that request; each handler its own kind.
+class AdmittedRequest {
+ public:
+  virtual ~AdmittedRequest() = default;
+};
+
+/// A handler's decision on a request's head.
+struct Admission {
+  /// A response to send instead (the connection is then closed without reading the body);
+  /// nothing to admit the request.
+  std::optional<HttpResponse> refusal;
+  std::uint64_t bodyLimit = 0;  // the largest body an admitted request takes
+  /// What the handler keeps of an admitted request, handed back to `Handle`.
+  std::unique_ptr<AdmittedRequest> admitted;
+};
+
 /// What the server asks of the application.
 class HttpHandler {
  public:
   virtual ~HttpHandler() = default;
-  /// Looks at a request's head: a response to send instead (the connection is then closed
-  /// without reading the body), or nothing, with `bodyLimit` set to the largest body it
-  /// takes.
-  virtual std::optional<HttpResponse> Admit(const HttpRequest& head, std::uint64_t& bodyLimit) = 0;
-  /// Answers an admitted request whose body has been read. Called on several threads at once.
-  virtual HttpResponse Handle(const HttpRequest& request) = 0;
+  /// Looks at a request's head: turns it away, or admits it with the largest body it takes
+  /// and what it made of the head.
+  virtual Admission Admit(const HttpRequest& head) = 0;
+  /// Answers an admitted request whose body has been read, with what `Admit` kept of it.
+  /// Called on several threads at once.
+  virtual HttpResponse Handle(const HttpRequest& request, const AdmittedRequest* admitted) = 0;
   /// The response for an error the server meets itself (a head or a body too large, a
   /// handler that raised), in the application's form of errors.
   virtual HttpResponse ErrorResponse(int status, const std::string& message) = 0;

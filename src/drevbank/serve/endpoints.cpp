@@ -1,0 +1,175 @@
+// The endpoint table of drevbank serve and the reading of a request to one into the request
+// of the command it stands for.
+#include "drevbank/serve/endpoints.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "drevbank/command_table.h"
+
+namespace serve {
+
+using drevbank::Command;
+using drevbank::Request;
+using drevbank::UsageError;
+
+/// One endpoint of the JSON interface: where it is, the command it stands for and what it
+/// takes. A new endpoint is a row here and its answer in `BankApi::Handle`.
+struct Endpoint {
+  Route route;
+  /// The path's segments after "/api/": BANK, NUMBER and NEW stand for the command's bank,
+  /// sound number and a rename's new number, K for a variation number in "K.wav".
+  const char* path;
+  /// The command it stands for; nothing for an endpoint that is no command.
+  std::optional<Command> command;
+  /// The query keys it takes, each an option of that command by its name without "--".
+  const char* query;
+  bool changes;   // changes the folder: POST with the token header, one at a time
+  bool takesWav;  // the body is a WAV (the command's SOUND with --wav)
+  bool json;      // the command's answer as JSON (--json)
+};
+
+namespace {
+
+constexpr Endpoint kEndpoints[] = {
+    // clang-format off
+    {Route::Banks, "banks", std::nullopt, "", false, false, false},
+    {Route::Verify, "verify", Command::Verify, "", false, false, true},
+    {Route::History, "history", Command::History, "", false, false, true},
+    {Route::Undo, "undo", Command::Undo, "", true, false, false},
+    {Route::Quit, "quit", std::nullopt, "", true, false, false},
+    {Route::Bank, "bank BANK", Command::List, "lang category", false, false, true},
+    {Route::Sound, "sound BANK NUMBER", Command::Info, "lang category", false, false, true},
+    {Route::Replace, "sound BANK NUMBER replace", Command::Replace, "lang category codec bitrate",
+     true, true, false},
+    {Route::Add, "sound BANK NUMBER add", Command::Add, "lang category like codec bitrate", true,
+     true, false},
+    {Route::Delete, "sound BANK NUMBER delete", Command::Delete, "lang category", true, false,
+     false},
+    {Route::Rename, "sound BANK NUMBER rename NEW", Command::Rename, "lang category", true, false,
+     false},
+    {Route::RawHeader, "sound BANK NUMBER raw.hdr", Command::Export, "lang category", false,
+     false, false},
+    {Route::RawData, "sound BANK NUMBER raw.dat", Command::Export, "lang category", false, false,
+     false},
+    {Route::Wav, "sound BANK NUMBER K.wav", Command::Play, "lang category", false, false, false},
+    // clang-format on
+};
+
+/// The words of a row's text, separated by single spaces.
+std::vector<std::string> Words(std::string_view text) {
+  std::vector<std::string> words;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = std::min(text.find(' ', at), text.size());
+    if (end > at) words.emplace_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return words;
+}
+
+/// The variation of a "K.wav" segment: one to three digits; nothing for another segment.
+std::optional<int> VariationOf(const std::string& segment) {
+  constexpr std::string_view kWav = ".wav";
+  if (segment.size() <= kWav.size() || segment.size() > kWav.size() + 3 ||
+      segment.compare(segment.size() - kWav.size(), kWav.size(), kWav) != 0) {
+    return std::nullopt;
+  }
+  int variation = 0;
+  for (std::size_t i = 0; i + kWav.size() < segment.size(); ++i) {
+    if (segment[i] < '0' || segment[i] > '9') return std::nullopt;
+    variation = variation * 10 + (segment[i] - '0');
+  }
+  return variation;
+}
+
+/// Whether `key` is one of the query keys the endpoint takes.
+bool QueryAllowed(const Endpoint& endpoint, const std::string& key) {
+  for (const std::string& allowed : Words(endpoint.query)) {
+    if (key == allowed) return true;
+  }
+  return false;
+}
+
+/// The command line a request stands for, its words as the request gave them: the command,
+/// the path's words, the upload's name and the endpoint's own options, then the query's.
+std::vector<std::string> CommandWords(
+    const EndpointMatch& matched, const Request& request,
+    const std::vector<std::pair<std::string, std::string>>& query) {
+  std::vector<std::string> words{drevbank::RowOf(request.command).name};
+  words.insert(words.end(), matched.words.begin(), matched.words.end());
+  if (request.wav) {
+    words.push_back(request.sound);
+    words.push_back("--wav");
+  }
+  if (request.json) words.push_back("--json");
+  if (request.variation) {
+    words.push_back("--variation");
+    words.push_back(std::to_string(*request.variation));
+  }
+  for (const auto& [key, value] : query) {
+    words.push_back("--" + key);
+    words.push_back(value);
+  }
+  return words;
+}
+
+}  // namespace
+
+std::optional<EndpointMatch> MatchEndpoint(std::span<const std::string> segments) {
+  for (const Endpoint& endpoint : kEndpoints) {
+    const std::vector<std::string> path = Words(endpoint.path);
+    if (path.size() != segments.size()) continue;
+    EndpointMatch matched;
+    matched.endpoint = &endpoint;
+    matched.route = endpoint.route;
+    bool matches = true;
+    for (std::size_t i = 0; i < path.size() && matches; ++i) {
+      if (path[i] == "BANK" || path[i] == "NUMBER" || path[i] == "NEW") {
+        matched.words.push_back(segments[i]);
+      } else if (path[i] == "K.wav") {
+        const std::optional<int> variation = VariationOf(segments[i]);
+        matches = variation.has_value();
+        matched.variation = variation.value_or(0);
+      } else {
+        matches = path[i] == segments[i];
+      }
+    }
+    if (matches) return matched;
+  }
+  return std::nullopt;
+}
+
+bool Changes(const EndpointMatch& matched) { return matched.endpoint->changes; }
+
+bool TakesWav(const EndpointMatch& matched) { return matched.endpoint->takesWav; }
+
+bool HasCommand(const EndpointMatch& matched) { return matched.endpoint->command.has_value(); }
+
+Request EndpointRequest(const EndpointMatch& matched,
+                        const std::vector<std::pair<std::string, std::string>>& query,
+                        const std::string& uploadName) {
+  const Endpoint& endpoint = *matched.endpoint;
+  for (const auto& [key, value] : query) {
+    if (!QueryAllowed(endpoint, key)) throw UsageError("unknown parameter '" + key + "'");
+  }
+  Request request;
+  request.command = *endpoint.command;
+  request.json = endpoint.json;
+  request.wav = endpoint.takesWav;
+  if (endpoint.route == Route::Wav) request.variation = matched.variation;
+  // The options first and the words after, in the order the command line checks them.
+  for (const auto& [key, value] : query) drevbank::ReadOptionValue(request, "--" + key, value);
+  drevbank::CheckOptionsTogether(request);
+  const std::vector<std::string>& words = matched.words;
+  if (words.size() >= 1) request.bank = drevbank::BankNamed(words[0]);
+  if (words.size() >= 2) request.number = drevbank::SoundNumberNamed(words[1]);
+  if (words.size() >= 3) request.newNumber = drevbank::SoundNumberNamed(words[2]);
+  // The WAV body's name in messages and the history; it names no file.
+  if (endpoint.takesWav) request.sound = uploadName;
+  // The history names a change made from the page by the command line it stands for.
+  request.commandLine =
+      drevbank::CommandLineText(CommandWords(matched, request, query)) + " (from the page)";
+  return request;
+}
+
+}  // namespace serve
