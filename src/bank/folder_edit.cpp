@@ -431,6 +431,10 @@ IndexEntry FolderEdit::ReplaceBytes(const BankRef& bank, std::uint16_t id,
   return ImportBytes(bank, std::move(header), std::move(data), id, gone.Code);
 }
 
+std::uint64_t FolderEdit::LastAppendedBytes() const {
+  return appends_.empty() ? 0 : appends_.back().size;
+}
+
 FolderEdit::DataHead FolderEdit::PeekData(const BankRef& bank, std::uint32_t slot,
                                           std::size_t count) {
   const BankFiles located = LocateBank(edition_, bank.kind, bank.language);

@@ -11,9 +11,9 @@
 
 namespace drevbank {
 
-/// Makes the edit `request` asks for on `edit`; returns what it did, as a value and in one
-/// line (with `request.dryRun`: what it would do). The encoding of a recording counts its
-/// steps on `progress`.
+/// Makes the edit `request` asks for on `edit`; returns what it did, as a value (a dry run
+/// makes it on the batch as well, and is never committed). The encoding of a recording
+/// counts its steps on `progress`.
 ChangeValue Edit(bank::FolderEdit& edit, const bank::Edition& edition, const Request& request,
                  platform::FileSystem& files, platform::Progress& progress);
 
