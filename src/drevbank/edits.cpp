@@ -78,10 +78,6 @@ ChangeValue RenameSound(FolderEdit& edit, const Request& request, ChangeValue ch
   return change;
 }
 
-}  // namespace
-
-namespace {
-
 /// A sound the batch put in: its entry, and the data appended for it.
 void NoteAdded(const FolderEdit& edit, const IndexEntry& added, ChangeValue& change) {
   change.code = added.Code;

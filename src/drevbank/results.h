@@ -295,9 +295,9 @@ void CompactRequested(const Request& request, platform::Platform& platform,
                       platform::Progress& progress,
                       const std::function<void(const ChangeReport&)>& each);
 
-/// apply: a script's lines run into one batch, not yet committed, and what each line did
-/// (with --dry-run: would do), a line each. The command shows the lines before it commits the
-/// batch, so that a commit that fails still shows what the script's lines did.
+/// apply: a script's lines run into one batch, not yet committed, and what each line did, a
+/// value each (worded with --dry-run as what it would do). The command shows the lines before
+/// it commits the batch, so that a commit that fails still shows what the script's lines did.
 struct ScriptRun {
   std::unique_ptr<bank::FolderEdit> edit;
   std::vector<ChangeValue> lines;
