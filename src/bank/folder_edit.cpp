@@ -397,6 +397,10 @@ IndexEntry FolderEdit::Replace(const BankRef& bank, std::uint16_t id,
   return InsertAt(bank, sound, id, gone.Code, FreeSlot(bank, gone.Code, id));
 }
 
+std::uint64_t FolderEdit::LastAppendedBytes() const {
+  return appends_.empty() ? 0 : appends_.back().size;
+}
+
 FolderEdit::DataHead FolderEdit::PeekData(const BankRef& bank, std::uint32_t slot,
                                           std::size_t count) {
   const BankFiles located = LocateBank(edition_, bank.kind, bank.language);

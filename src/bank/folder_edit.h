@@ -100,6 +100,10 @@ class FolderEdit {
   IndexEntry Replace(const BankRef& bank, std::uint16_t id, std::optional<std::uint16_t> code,
                      SoundSource sound);
 
+  /// The length of the data the newest import (or replace) of the batch appends to its
+  /// audio bank; 0 before the first.
+  std::uint64_t LastAppendedBytes() const;
+
   /// The index of `bank` as the batch has left it so far.
   const IndexImage& Image(const BankRef& bank) { return Index(bank); }
 

@@ -28,10 +28,10 @@ std::uint16_t LineNumber(const std::string& text) {
 }
 
 /// A drevmark command line in a script, checked by drevmark's rules and carried out by the
-/// engine's one path for it; what it did (`would`: would do). A line's category and numbers
-/// are checked before its files.
+/// engine's one path for it; what it did. A line's category and numbers are checked before
+/// its files.
 ChangeValue DrevmarkLine(FolderEdit& edit, const Edition& edition,
-                         const std::vector<std::string>& words, bool would) {
+                         const std::vector<std::string>& words) {
   const DrevmarkCommand command = ParseDrevmarkCommand(words, edition);
   CommandCategory(command, edition);
   const std::uint16_t newId = LineNumber(command.newNumber);
@@ -50,30 +50,23 @@ ChangeValue DrevmarkLine(FolderEdit& edit, const Edition& edition,
     change.code = codes.source;
     change.newNumber = newId;
     change.newCode = codes.target;
-    change.text = std::string(would ? "would rename" : "renamed") + " sound " +
-                  std::to_string(oldId) + " (" + CategoryText(codes.source) + ") to " +
-                  std::to_string(newId) + " (" + CategoryText(codes.target) + ") in the " +
-                  BankName(command.bank.kind) + " bank";
     return change;
   }
   change.kind = "import";
   change.number = newId;
   change.code = codes.target;
   change.input = command.sound;
-  change.text = std::string(would ? "would import " : "imported ") + command.sound + " as sound " +
-                std::to_string(newId) + " (" + CategoryText(codes.target) + ") into the " +
-                BankName(command.bank.kind) + " bank";
   return change;
 }
 
 ChangeValue ScriptLineEdit(FolderEdit& edit, const Edition& edition, std::vector<std::string> words,
-                           FileSystem& files, bool dryRun) {
+                           FileSystem& files) {
   std::string first = words[0];
   std::transform(first.begin(), first.end(), first.begin(),
                  [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
   if (first == "drevmark" || first == "drevmark.exe") words.erase(words.begin());
   if (words.empty()) throw Refusal("a drevmark command without arguments");
-  if (!words[0].empty() && words[0][0] == '-') return DrevmarkLine(edit, edition, words, dryRun);
+  if (!words[0].empty() && words[0][0] == '-') return DrevmarkLine(edit, edition, words);
   const CommandRow* row = FindCommand(words[0]);
   if (row == nullptr || !row->inScript) {
     throw Refusal("'" + words[0] +
@@ -89,7 +82,6 @@ ChangeValue ScriptLineEdit(FolderEdit& edit, const Edition& edition, std::vector
   if (request.noHistory) throw Refusal("--no-history goes on the apply command, not on a line");
   if (request.dryRun) throw Refusal("--dry-run goes on the apply command, not on a line");
   if (request.json) throw Refusal("--json goes on the apply command, not on a line");
-  request.dryRun = dryRun;
   // The script's own progress line counts its lines; a line's encoding shows none.
   return Edit(edit, edition, SoundEditOf(request), RecordingSource::File(request.sound), files,
               platform::NoProgress());
@@ -115,19 +107,17 @@ ScriptRun RunScript(const Request& request, Platform& platform, Progress& shown)
     progress.Step(run.lines.size());
     const std::string where = "line " + std::to_string(line.number) + ": ";
     if (line.skipped) {
-      std::string text;
-      for (const std::string& word : line.words) text += (text.empty() ? "" : " ") + word;
       ChangeValue skip;
       skip.kind = "skip";
-      skip.text =
-          where + (request.dryRun ? "would skip" : "skipped") + " a batch file's line: " + text;
+      skip.line = line.number;
+      skip.words = line.words;
       run.lines.push_back(std::move(skip));
       continue;
     }
     ++run.commands;
     try {
-      run.lines.push_back(ScriptLineEdit(*run.edit, edition, line.words, files, request.dryRun));
-      run.lines.back().text = where + run.lines.back().text;
+      run.lines.push_back(ScriptLineEdit(*run.edit, edition, line.words, files));
+      run.lines.back().line = line.number;
     } catch (const Refusal& refusal) {
       throw Refusal(where + refusal.what());
     } catch (const FileBusy& busy) {
@@ -143,10 +133,9 @@ ChangeReport CommitScript(ScriptRun& run, const Request& request, FileSystem& fi
   AskForHistory(*run.edit, request);
   run.edit->Commit();
   ChangeReport report;
-  report.lines.push_back(
-      "applied " + Counted(run.commands, "command") +
-      (run.edit->ContainerShown().empty() ? std::string() : " to " + run.edit->ContainerShown()));
-  NoteCopied(run.edit->CopiedBanks(), report);
+  report.commands = run.commands;
+  report.containers = run.edit->ContainerShown();
+  report.copied = run.edit->CopiedBanks();
   NoteKept(run.edit->History(), files, report);
   return report;
 }
@@ -155,12 +144,13 @@ int Apply(const Request& request, Platform& platform, Output& out) {
   ScriptRun run = RunScript(request, platform, out.progress());
   // What each line did comes before the commit, so that a commit that fails still shows it;
   // with --json a value a line.
-  for (const ChangeValue& line : run.lines) out.Line(request.json ? RenderJson(line) : line.text);
+  for (const ChangeValue& line : run.lines) {
+    out.Line(request.json ? RenderJson(line, request.dryRun) : ChangeText(line, request.dryRun));
+  }
   if (request.dryRun) {
     ChangeReport checked;
     checked.dryRun = true;
-    checked.lines.push_back("dry run: " + Counted(run.commands, "command") +
-                            " checked; nothing was changed");
+    checked.commands = run.commands;
     Render(checked, request, out, platform.console);
     return kExitSuccess;
   }

@@ -43,18 +43,9 @@ void CompactRequested(const Request& request, Platform& platform, Progress& prog
       throw Refusal(IndexShown(files, edition, LocateBank(edition, bank.kind, bank.language)) +
                     " is not in the archive");
     }
-    const std::string sizes = files.DisplayForm(done.bankPath) + ": " +
-                              std::to_string(done.before) + " -> " + std::to_string(done.after) +
-                              " bytes (";
-    const std::uint64_t given = done.before - done.after;
-    const std::string freed = std::to_string(given);
-    // The history's state of a compaction keeps the old bank, so the disk has the bytes back
-    // only once that state goes.
-    const std::string onDisk =
-        " bytes; on disk they come free when the history drops the state that keeps the old "
-        "bank";
     ChangeReport report;
     report.dryRun = request.dryRun;
+    report.endsRun = false;
     ChangeValue change;
     change.kind = "compact";
     change.bank = BankWord(bank.kind);
@@ -64,20 +55,10 @@ void CompactRequested(const Request& request, Platform& platform, Progress& prog
     change.audio = files.DisplayForm(done.bankPath);
     change.before = done.before;
     change.after = done.after;
-    if (request.dryRun) {
-      report.lines.push_back(
-          "would compact " + sizes +
-          (given == 0 || request.noHistory
-               ? "would free " + freed + ")"
-               : "the bank would give back " + freed + onDisk + ", or at once with --no-history)"));
-    } else {
-      const bool kept = done.history && done.history->kept;
-      report.lines.push_back("compacted " + sizes +
-                             (given == 0 || !kept ? freed + " freed)"
-                                                  : "the bank gives back " + freed + onDisk + ")"));
-      NoteKept(done.history, files, report);
-    }
-    change.text = report.lines.front();
+    // The history's state of a compaction keeps the old bank (with --dry-run: would, unless
+    // --no-history), and the disk has the bytes back only once that state goes.
+    change.keepsOldBank = request.dryRun ? !request.noHistory : done.history && done.history->kept;
+    if (!request.dryRun) NoteKept(done.history, files, report);
     report.changes.push_back(std::move(change));
     each(report);
   }

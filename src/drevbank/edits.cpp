@@ -75,17 +75,22 @@ ChangeValue RenameSound(FolderEdit& edit, const SoundEditRequest& request, Chang
   change.code = checked.codes.source;
   change.newNumber = *request.newNumber;
   change.newCode = checked.codes.target;
-  change.text = std::string(request.dryRun ? "would rename" : "renamed") + " sound " +
-                std::to_string(request.number) + " (" + CategoryText(checked.codes.source) +
-                ") to " + std::to_string(*request.newNumber) + " (" +
-                CategoryText(checked.codes.target) + ") in " + change.index;
   return change;
+}
+
+/// A sound the batch put in: its entry, and the data appended for it.
+void NoteAdded(const FolderEdit& edit, const IndexEntry& added, ChangeValue& change) {
+  change.code = added.Code;
+  change.headerBytes = added.HeaderSize;
+  change.headerOffset = added.HeaderOffset;
+  change.dataOffset = added.DataOffset;
+  change.dataBytes = edit.LastAppendedBytes();
 }
 
 }  // namespace
 
 /// One edit of a batch, from a request of the command line or a line of a script; what it
-/// did, in one line.
+/// did, as a value.
 ChangeValue Edit(FolderEdit& edit, const Edition& edition, const SoundEditRequest& request,
                  const RecordingSource& source, FileSystem& files, platform::Progress& progress) {
   const BankRef& bank = request.bank;
@@ -93,34 +98,22 @@ ChangeValue Edit(FolderEdit& edit, const Edition& edition, const SoundEditReques
   CheckBankChoice(edition, bank.kind, bank.language, request.category, request.categoryCode,
                   request.command == Command::Add ? nullptr : &edit.Image(bank));
   const BankFiles located = LocateBank(edition, bank.kind, bank.language);
-  const std::string index = IndexShown(files, edition, located);
   ChangeValue change;
   change.kind = RowOf(request.command).name;
   change.bank = BankWord(bank.kind);
   if (edition.HasLanguages() && bank.kind != BankKind::RinkSpeech) change.language = bank.language;
   change.number = request.number;
-  change.index = index;
+  change.index = IndexShown(files, edition, located);
   if (request.command == Command::Rename) return RenameSound(edit, request, std::move(change));
   change.audio = files.DisplayForm(located.BankPath);
-  // A dry run tells what the edit would do.
-  const bool would = request.dryRun;
-  auto did = [&](const char* verb, const char* past) {
-    return would ? std::string("would ") + verb : std::string(past);
-  };
-  const std::string appended =
-      would ? "; its audio data to be appended to " : "; its audio data appended to ";
   if (request.command == Command::Delete) {
-    IndexEntry gone = edit.Delete(bank, request.number, request.categoryCode);
+    const IndexEntry gone = edit.Delete(bank, request.number, request.categoryCode);
     change.code = gone.Code;
-    change.text = did("delete", "deleted") + " sound " + std::to_string(gone.Id) + " (" +
-                  CategoryText(gone.Code) + ") from " + index + "; its audio data " +
-                  (would ? "would stay" : "stays") + " in " + files.DisplayForm(located.BankPath) +
-                  ", where nothing refers to it any more";
+    change.headerOffset = gone.HeaderOffset;
+    change.dataOffset = gone.DataOffset;
     return change;
   }
-  const std::string bankShown = files.DisplayForm(located.BankPath);
   const std::string soundShown = source.Shown(files);
-  std::string note;  // how the recording was read, if that needs saying
   if (request.command == Command::Add) {
     const std::uint16_t code = AddedCode(edition, request);
     IndexEntry added;
@@ -129,21 +122,15 @@ ChangeValue Edit(FolderEdit& edit, const Edition& edition, const SoundEditReques
       const std::unique_ptr<OpenedRecording> recording = OpenRecording(files, source);
       const sound::Encoding encoding = EncodingFor(model, request.codec, request.bitrate);
       change.codec = sound::NewCodecName(encoding.codec);
-      note = WithNote(recording->Note(), CodecNote(model, encoding));
+      change.note = WithNote(recording->Note(), CodecNote(model, encoding));
       const sound::NewSound made =
           EncodeLike(*recording, model, std::nullopt, encoding, soundShown, progress);
       added = edit.Import(bank, SoundSource::Bytes(made.header, made.data), request.number, code);
     } else {
       added = edit.Import(bank, request.sound, request.number, code);
     }
-    change.code = added.Code;
-    change.headerBytes = added.HeaderSize;
+    NoteAdded(edit, added, change);
     change.input = soundShown;
-    change.text =
-        WithNote(did("add", "added") + " " + soundShown + " as sound " + std::to_string(added.Id) +
-                     " (" + CategoryText(added.Code) + ") to " + index + " (" +
-                     std::to_string(added.HeaderSize) + "-byte header" + appended + bankShown + ")",
-                 note);
     return change;
   }
   IndexEntry added;
@@ -160,7 +147,7 @@ ChangeValue Edit(FolderEdit& edit, const Edition& edition, const SoundEditReques
     const std::unique_ptr<OpenedRecording> recording = OpenRecording(files, source);
     const sound::Encoding encoding = EncodingFor(*model, request.codec, request.bitrate);
     change.codec = sound::NewCodecName(encoding.codec);
-    note = WithNote(recording->Note(), CodecNote(*model, encoding));
+    change.note = WithNote(recording->Note(), CodecNote(*model, encoding));
     const sound::NewSound made =
         EncodeLike(*recording, *model, std::nullopt, encoding, soundShown, progress);
     added = edit.Replace(bank, request.number, found.entry.Code,
@@ -168,14 +155,8 @@ ChangeValue Edit(FolderEdit& edit, const Edition& edition, const SoundEditReques
   } else {
     added = edit.Replace(bank, request.number, request.categoryCode, request.sound);
   }
-  change.code = added.Code;
-  change.headerBytes = added.HeaderSize;
+  NoteAdded(edit, added, change);
   change.input = request.wav ? soundShown : request.sound;
-  change.text =
-      WithNote(did("replace", "replaced") + " sound " + std::to_string(added.Id) + " (" +
-                   CategoryText(added.Code) + ") of " + index + " with " + change.input + " (" +
-                   std::to_string(added.HeaderSize) + "-byte header" + appended + bankShown + ")",
-               note);
   return change;
 }
 
@@ -207,14 +188,10 @@ ChangeReport EditFolder(const SoundEditRequest& request, const RecordingSource& 
   ChangeReport report;
   report.dryRun = request.dryRun;
   report.changes.push_back(Edit(edit, edition, request, recording, files, progress));
-  report.lines.push_back(report.changes.back().text);
-  if (request.dryRun) {
-    report.lines.push_back("dry run: nothing was changed");
-    return report;
-  }
+  if (request.dryRun) return report;
   AskForHistory(edit, request.command, request.commandLine, request.noHistory);
   edit.Commit();
-  NoteCopied(edit.CopiedBanks(), report);
+  report.copied = edit.CopiedBanks();
   NoteKept(edit.History(), files, report);
   return report;
 }

@@ -13,9 +13,9 @@
 
 namespace drevbank {
 
-/// Makes the edit `request` asks for on `edit`; returns what it did, as a value and in one
-/// line (with `request.dryRun`: what it would do). An add or a replace from a WAV encodes
-/// `recording`, counting its steps on `progress`; the other edits do not read it.
+/// Makes the edit `request` asks for on `edit`; returns what it did, as a value (a dry run
+/// makes it on the batch as well, and is never committed). An add or a replace from a WAV
+/// encodes `recording`, counting its steps on `progress`; the other edits do not read it.
 ChangeValue Edit(bank::FolderEdit& edit, const bank::Edition& edition,
                  const SoundEditRequest& request, const RecordingSource& recording,
                  platform::FileSystem& files, platform::Progress& progress);

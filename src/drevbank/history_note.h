@@ -1,7 +1,8 @@
 /// What the committing commands (delete, replace, add, apply) share about the history: they
 /// ask the batch to keep a state unless `--no-history` was given, and report what came of
-/// it after the commit: one line where the file system cannot link (the replaced container
-/// was copied), a warning where the change was made but no state could be kept.
+/// it after the commit in the change's report, whose renderer words it: one line where the
+/// file system cannot link (the replaced container was copied), a warning where the change
+/// was made but no state could be kept.
 #pragma once
 
 #include "bank/folder_edit.h"
@@ -28,15 +29,10 @@ void AskForHistory(bank::FolderEdit& edit, const Request& request);
 void AskForHistory(bank::FolderEdit& edit, Command command, const std::string& commandLine,
                    bool noHistory);
 
-/// Adds to `report` what keeping the state `kept` came to, after the commit: a line where
-/// the file system cannot link (the replaced container was copied), a warning where no state
-/// could be kept.
+/// Adds to `report` what keeping the state `kept` came to, after the commit: the state and
+/// the older states dropped, the bytes copied where the file system cannot link (the
+/// replaced container was copied), the problem where no state could be kept.
 void NoteKept(const std::optional<bank::KeptState>& kept, platform::FileSystem& files,
               ChangeReport& report);
-/// Adds to `report` a line for each audio bank that had a second name (a hard link, as in a
-/// game folder copied with links) and was copied before it was changed.
-void NoteCopied(const std::vector<std::string>& banks, ChangeReport& report);
-/// Adds to `report` the line that says how many older states keeping a new one dropped.
-void NoteDropped(unsigned dropped, ChangeReport& report);
 
 }  // namespace drevbank

@@ -109,10 +109,18 @@ BankTabs FolderBanks(platform::FileSystem& files, std::string folder);
 std::string RenderJson(const BankTabs& banks);
 
 /// One change to a sound, or one step of a command that changes the folder, as a value: what
-/// it did (with a dry run, would do), and the line that says so. `kind` is "add", "delete",
-/// "replace", "rename", "import" (a drevmark line of a script), "skip" (a batch file's line a
-/// script passes by), "undo" or "compact". Fields that do not apply to the kind stay empty.
+/// it did, field by field. The same value stands for a dry run (what the change would do) and
+/// a real one; the renderers word it for either. `kind` is "add", "delete", "replace",
+/// "rename", "import" (a drevmark line of a script), "skip" (a batch file's line a script
+/// passes by), "undo" or "compact". Fields that do not apply to the kind stay empty.
 struct ChangeValue {
+  /// A file and its length in bytes.
+  struct FileLength {
+    std::string path;  // as users see it named
+    std::uint64_t bytes = 0;
+    friend bool operator==(const FileLength&, const FileLength&) = default;
+  };
+
   std::string kind;
   std::string bank;                          // "pbp" or "rink"
   std::optional<char> language;              // of a play-by-play bank kept per language
@@ -123,27 +131,78 @@ struct ChangeValue {
   std::optional<std::uint32_t> headerBytes;  // the new sound's header
   std::string input;  // the pair or recording a sound was made from, as users see it named
   std::string codec;  // of a sound made from a recording: ea-xa, microtalk, microtalk-5
-  std::string index;  // the index changed, as users see it named
+  /// The index changed, as users see it named. A drevmark line of a script names none: its
+  /// sentence names the bank.
+  std::string index;
   std::string audio;  // the audio bank written to (or compacted), as users see it named
   std::optional<std::uint64_t> before;  // compact: the bank's length before, and after
   std::optional<std::uint64_t> after;
   std::optional<unsigned> state;  // undo: the state taken back
-  std::string text;               // what the command prints for it
-};
-/// The value as one JSON object.
-std::string RenderJson(const ChangeValue& change);
 
-/// delete, replace, add, rename, apply, undo and compact: what a change did, as values and
-/// as the lines the command prints, and a warning for standard error when the change was
-/// made but no state of it could be kept. The page shows the lines as its message.
+  /// add, replace, import: where the new sound's stored header starts in the index (as the
+  /// edit left the index), where its data starts in the audio bank, and how many bytes of
+  /// data were appended; delete: the removed entry's header and data offsets.
+  std::optional<std::uint32_t> headerOffset;
+  std::optional<std::uint32_t> dataOffset;
+  std::optional<std::uint64_t> dataBytes;
+  /// How a recording was read, or what its codec means, when that needs saying.
+  std::string note;
+  /// A line of an apply script: its number in the script.
+  std::optional<int> line;
+  /// skip: the words of the batch file's line.
+  std::vector<std::string> words;
+  /// compact: whether the history keeps the old bank (with a dry run: would keep it), so that
+  /// the disk has the bytes back only once that state goes.
+  std::optional<bool> keepsOldBank;
+  /// undo: the command line and time of the change taken back; whether its container had
+  /// been restored already by an interrupted undo that this one finished; the audio banks
+  /// cut back to their length before the change; a compacted bank restored, with its
+  /// length (`audio` names it).
+  std::string command;
+  std::string time;
+  std::optional<bool> finishing;
+  std::vector<FileLength> cut;
+  std::optional<std::uint64_t> restoredBytes;
+  /// The audio banks that had a second name (a hard link) and were copied before the change
+  /// (an undo's), so that the other name keeps the old file.
+  std::vector<std::string> copied;
+};
+/// What the value says, as the command prints it (with `dryRun`: what it would do); several
+/// lines for an undo, joined by the native line end.
+std::string ChangeText(const ChangeValue& change, bool dryRun);
+/// The value as one JSON object; its "text" is `ChangeText`.
+std::string RenderJson(const ChangeValue& change, bool dryRun);
+
+/// delete, replace, add, rename, apply, undo and compact: what a change did, as values, and
+/// what keeping its state came to. The lines the command prints are rendered from it
+/// (`ReportLines`), and a warning for standard error when the change was made but no state
+/// of it could be kept. The page shows the lines as its message.
 struct ChangeReport {
-  std::vector<std::string> lines;
-  std::optional<std::string> warning;  // without "drevbank: "
   bool dryRun = false;
   std::vector<ChangeValue> changes;
   std::optional<unsigned> state;  // the history's state kept for the change
   unsigned dropped = 0;           // older states keeping it dropped
+  /// apply: the commands of the script (its lines that are no skipped batch-file lines) and
+  /// the containers the batch changed, as users see them.
+  std::optional<std::size_t> commands;
+  std::string containers;
+  /// The audio banks that had a second name (a hard link) and were copied before the change.
+  std::vector<std::string> copied;
+  /// The history folder, as users see it, when keeping a state has something to say: the
+  /// problem that kept a state from being kept, or the bytes of the replaced container
+  /// copied into it on a file system that cannot link.
+  std::string historyFolder;
+  std::optional<std::string> unkept;
+  std::optional<std::uint64_t> historyCopied;
+  /// A dry run ends with the line that says nothing was changed; compact's report of each
+  /// bank leaves it out, as the command says it once after them all.
+  bool endsRun = true;
 };
+/// The lines on standard output: each change's, then what the commit came to.
+std::vector<std::string> ReportLines(const ChangeReport& report);
+/// The warning for standard error (without "drevbank: "): none unless a change was made
+/// and no state of it could be kept.
+std::optional<std::string> ReportWarning(const ChangeReport& report);
 /// The lines on standard output, then the warning on standard error.
 void RenderText(const ChangeReport& report, Output& out, platform::Console& console);
 /// {"done": the lines as one text, "dryRun", "changes": [values], "state", "dropped",
@@ -240,9 +299,9 @@ void CompactRequested(const Request& request, platform::Platform& platform,
                       platform::Progress& progress,
                       const std::function<void(const ChangeReport&)>& each);
 
-/// apply: a script's lines run into one batch, not yet committed, and what each line did
-/// (with --dry-run: would do), a line each. The command shows the lines before it commits the
-/// batch, so that a commit that fails still shows what the script's lines did.
+/// apply: a script's lines run into one batch, not yet committed, and what each line did, a
+/// value each (worded with --dry-run as what it would do). The command shows the lines before
+/// it commits the batch, so that a commit that fails still shows what the script's lines did.
 struct ScriptRun {
   std::unique_ptr<bank::FolderEdit> edit;
   std::vector<ChangeValue> lines;

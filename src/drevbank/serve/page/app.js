@@ -301,8 +301,44 @@ async function change(path, body, what, headers) {
     // A change made without a state in the history says so: Undo cannot take it back.
     const text = done.done || what;
     show(done.warning ? text + "\n" + done.warning : text, true);
+    for (const c of done.changes || []) $("message").appendChild(changeFields(c, done));
     return true;
   } catch (e) { show(e.message); return false; }
+}
+
+// The fields of one change of a change's answer, as a definition list under the message:
+// what changed, where the new sound's header and data went, and what the history kept.
+function changeFields(c, done) {
+  const list = document.createElement("dl");
+  list.className = "change";
+  const field = (term, value, cls) => {
+    if (value === null || value === undefined || value === "") return;
+    addText(list, "dt", term);
+    addText(list, "dd", String(value), cls);
+  };
+  const sound = (number, category) => number === null ? null : number + " (category " + category + ")";
+  field("Change", c.kind + (done.dryRun ? " (dry run)" : ""));
+  field("Sound", sound(c.number, c.category));
+  field("New number", sound(c.newNumber, c.newCategory));
+  field("Index", c.index);
+  if (c.headerBytes !== null) {
+    field("Header", c.headerBytes + " bytes" + (c.headerOffset === null ? "" : " at offset " + c.headerOffset));
+  }
+  if (c.dataOffset !== null) {
+    field("Data", (c.dataBytes === null ? "" : c.dataBytes + " bytes ") + "at offset " + c.dataOffset +
+          (c.audio ? " of " + c.audio : ""));
+  }
+  field("Codec", c.codec);
+  field("Note", c.note);
+  if (c.kind === "undo") {
+    field("Took back", c.command + " (state " + c.state + ", " + c.time + ")");
+    for (const bank of c.cut || []) field("Cut", bank.path + " to " + bank.bytes + " bytes");
+    if (c.restoredBytes !== null) field("Restored", c.audio + " (" + c.restoredBytes + " bytes)");
+  } else if (!done.dryRun) {
+    field("History", done.state !== null ? "kept as state " + done.state + "; Undo takes it back"
+      : "no state kept; Undo cannot take this change back", done.state !== null ? "" : "warning");
+  }
+  return list;
 }
 
 async function refreshAfterChange(keep) {

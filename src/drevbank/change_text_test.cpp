@@ -1,0 +1,440 @@
+// The renderers of a change: each kind of change value worded for a run and a dry run as the
+// command line prints it, a report's lines in the order the commands print them, and the
+// JSON of a change, whose new sound's offsets and data size are those of the folder's files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "bank/index_scan.h"
+#include "drevbank/results.h"
+#include "drevbank/run.h"
+#include "platform/byte_order.h"
+#include "support/fake_platform.h"
+#include "support/game_setup.h"
+
+namespace drevbank {
+namespace {
+
+using namespace fixture;
+
+const std::string kIndex = "required/audmisc/audpbpe.idx";
+const std::string kBank = "pbp/audpbpe.big";
+
+ChangeValue Added() {
+  ChangeValue change;
+  change.kind = "add";
+  change.bank = "pbp";
+  change.number = 500;
+  change.code = 0x100;
+  change.headerBytes = 16;
+  change.input = "sounds/goal";
+  change.index = kIndex;
+  change.audio = kBank;
+  return change;
+}
+
+ChangeValue Replaced() {
+  ChangeValue change = Added();
+  change.kind = "replace";
+  change.input = "sounds/whistle.wav";
+  change.codec = "ea-xa";
+  return change;
+}
+
+ChangeValue Deleted() {
+  ChangeValue change;
+  change.kind = "delete";
+  change.bank = "pbp";
+  change.number = 20;
+  change.code = 0x100;
+  change.index = kIndex;
+  change.audio = kBank;
+  change.line = 7;
+  return change;
+}
+
+ChangeValue Renamed(std::string index, std::optional<int> line) {
+  ChangeValue change;
+  change.kind = "rename";
+  change.bank = "pbp";
+  change.number = 5;
+  change.code = 0x100;
+  change.newNumber = 850;
+  change.newCode = 0x300;
+  change.index = std::move(index);
+  change.line = line;
+  return change;
+}
+
+ChangeValue Imported(std::string bank, std::uint16_t code) {
+  ChangeValue change;
+  change.kind = "import";
+  change.bank = std::move(bank);
+  change.number = 77;
+  change.code = code;
+  change.input = "sounds/crowd.wav";
+  change.line = 6;
+  return change;
+}
+
+ChangeValue Skipped() {
+  ChangeValue change;
+  change.kind = "skip";
+  change.line = 1;
+  change.words = {"@echo", "off"};
+  return change;
+}
+
+ChangeValue Compacted(std::uint64_t after, bool keepsOldBank) {
+  ChangeValue change;
+  change.kind = "compact";
+  change.bank = "pbp";
+  change.index = kIndex;
+  change.audio = kBank;
+  change.before = 1205504;
+  change.after = after;
+  change.keepsOldBank = keepsOldBank;
+  return change;
+}
+
+ChangeValue Undone(bool finishing) {
+  ChangeValue change;
+  change.kind = "undo";
+  change.state = 11;
+  change.command = "drevbank apply two.txt";
+  change.time = "2024-05-01T12:00:00Z";
+  change.index = kIndex;
+  change.finishing = finishing;
+  change.cut = {{kBank, 1220352}, {"rinkspch/audrinke.big", 240384}};
+  return change;
+}
+
+ChangeValue UndoneCompaction() {
+  ChangeValue change = Undone(false);
+  change.command = "drevbank compact pbp";
+  change.cut.clear();
+  change.audio = kBank;
+  change.restoredBytes = 1205504;
+  change.copied = {kBank};
+  return change;
+}
+
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) {
+    text += (text.empty() ? "" : std::string(platform::kNativeLineEnd)) + line;
+  }
+  return text;
+}
+
+TEST(ChangeText, EveryKindWordedForARunAndADryRun) {
+  const std::string onDisk =
+      " bytes; on disk they come free when the history drops the state that keeps the old bank";
+  const std::string added = "sounds/goal as sound 500 (category 1) to " + kIndex;
+  const std::string replaced =
+      "sound 500 (category 1) of " + kIndex + " with sounds/whistle.wav (16-byte header; ";
+  const std::string undone = "drevbank apply two.txt (state 11, 2024-05-01T12:00:00Z)";
+  ChangeValue noted = Replaced();
+  noted.note = "the model is MicroTalk; the new sound is EA-XA";
+  struct Case {
+    const char* name;
+    ChangeValue change;
+    std::string did;
+    std::string would;
+  };
+  const Case cases[] = {
+      {"an add", Added(),
+       "added " + added + " (16-byte header; its audio data appended to " + kBank + ")",
+       "would add " + added + " (16-byte header; its audio data to be appended to " + kBank + ")"},
+      {"a replace", Replaced(),
+       "replaced " + replaced + "its audio data appended to " + kBank + ")",
+       "would replace " + replaced + "its audio data to be appended to " + kBank + ")"},
+      {"a replace with a note", noted,
+       "replaced " + replaced + "its audio data appended to " + kBank +
+           "); the model is MicroTalk; the new sound is EA-XA",
+       "would replace " + replaced + "its audio data to be appended to " + kBank +
+           "); the model is MicroTalk; the new sound is EA-XA"},
+      {"a script's delete", Deleted(),
+       "line 7: deleted sound 20 (category 1) from " + kIndex + "; its audio data stays in " +
+           kBank + ", where nothing refers to it any more",
+       "line 7: would delete sound 20 (category 1) from " + kIndex +
+           "; its audio data would stay in " + kBank + ", where nothing refers to it any more"},
+      {"a rename", Renamed(kIndex, std::nullopt),
+       "renamed sound 5 (category 1) to 850 (category 3) in " + kIndex,
+       "would rename sound 5 (category 1) to 850 (category 3) in " + kIndex},
+      {"a drevmark rename in a script names the bank", Renamed("", 8),
+       "line 8: renamed sound 5 (category 1) to 850 (category 3) in the play-by-play bank",
+       "line 8: would rename sound 5 (category 1) to 850 (category 3) in the play-by-play bank"},
+      {"a drevmark import in a script", Imported("rink", 0x500),
+       "line 6: imported sounds/crowd.wav as sound 77 (category 5) into the rink-speech bank",
+       "line 6: would import sounds/crowd.wav as sound 77 (category 5) into the rink-speech bank"},
+      {"a batch file's line", Skipped(), "line 1: skipped a batch file's line: @echo off",
+       "line 1: would skip a batch file's line: @echo off"},
+      {"a compaction whose old bank the history keeps", Compacted(1171200, true),
+       "compacted " + kBank + ": 1205504 -> 1171200 bytes (the bank gives back 34304" + onDisk +
+           ")",
+       "would compact " + kBank + ": 1205504 -> 1171200 bytes (the bank would give back 34304" +
+           onDisk + ", or at once with --no-history)"},
+      {"a compaction without history", Compacted(1171200, false),
+       "compacted " + kBank + ": 1205504 -> 1171200 bytes (34304 freed)",
+       "would compact " + kBank + ": 1205504 -> 1171200 bytes (would free 34304)"},
+      {"a compaction that frees nothing", Compacted(1205504, true),
+       "compacted " + kBank + ": 1205504 -> 1205504 bytes (0 freed)",
+       "would compact " + kBank + ": 1205504 -> 1205504 bytes (would free 0)"},
+      {"an undo", Undone(false),
+       Lines({"took back: " + undone, "restored " + kIndex + " as it was before that change",
+              "cut " + kBank + " back to 1220352 bytes",
+              "cut rinkspch/audrinke.big back to 240384 bytes"}),
+       Lines({"would take back: " + undone,
+              "would restore " + kIndex + " as it was before that change",
+              "would cut " + kBank + " back to 1220352 bytes",
+              "would cut rinkspch/audrinke.big back to 240384 bytes"})},
+      {"an undo that finishes an interrupted one", Undone(true),
+       Lines({"took back: " + undone,
+              kIndex + " had been restored by an interrupted undo, which this one finished",
+              "cut " + kBank + " back to 1220352 bytes",
+              "cut rinkspch/audrinke.big back to 240384 bytes"}),
+       Lines({"would take back: " + undone,
+              kIndex + " is restored already; an earlier undo was interrupted",
+              "would cut " + kBank + " back to 1220352 bytes",
+              "would cut rinkspch/audrinke.big back to 240384 bytes"})},
+      {"an undo of a compaction of a linked bank", UndoneCompaction(),
+       Lines({"took back: drevbank compact pbp (state 11, 2024-05-01T12:00:00Z)",
+              "restored " + kIndex + " as it was before that change",
+              "restored " + kBank + " as it was (1205504 bytes)",
+              kBank + " has another name (a hard link): it was copied before the change, so the "
+                      "other name keeps the old file"}),
+       Lines({"would take back: drevbank compact pbp (state 11, 2024-05-01T12:00:00Z)",
+              "would restore " + kIndex + " as it was before that change",
+              "would restore " + kBank + " as it was (1205504 bytes)",
+              kBank + " has another name (a hard link): it was copied before the change, so the "
+                      "other name keeps the old file"})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ChangeText(c.change, false), c.did);
+    EXPECT_EQ(ChangeText(c.change, true), c.would);
+  }
+}
+
+TEST(ChangeText, AReportsLinesComeInTheOrderTheCommandsPrintThem) {
+  const std::string why =
+      " can no longer be undone (the history keeps 20 states within its budget, and none from a "
+      "compaction or before it once a change follows it)";
+  const std::string copied =
+      kBank +
+      " has another name (a hard link): it was copied before the change, so the other "
+      "name keeps the old file";
+  const std::string added = ChangeText(Added(), false);
+  ChangeReport kept;
+  kept.changes = {Added()};
+  kept.state = 3;
+  kept.dropped = 2;
+  kept.copied = {kBank};
+  kept.historyFolder = "drevbank.history";
+  kept.historyCopied = 4096;
+  ChangeReport dry;
+  dry.dryRun = true;
+  dry.changes = {Added()};
+  ChangeReport applied;
+  applied.commands = 1;
+  applied.containers = kIndex;
+  applied.dropped = 1;
+  ChangeReport checked;
+  checked.dryRun = true;
+  checked.commands = 2;
+  ChangeReport eachBank;
+  eachBank.dryRun = true;
+  eachBank.endsRun = false;
+  eachBank.changes = {Compacted(1171200, false)};
+  ChangeReport undone;
+  undone.dryRun = true;
+  undone.changes = {Undone(false), UndoneCompaction()};
+  struct Case {
+    const char* name;
+    ChangeReport report;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"a change copied, kept without links, dropping states",
+       kept,
+       {added, copied,
+        "this file system cannot link files: the replaced container was copied into "
+        "drevbank.history (4096 bytes)",
+        "2 older states of the history were dropped; they" + why}},
+      {"a dry run of a change", dry, {ChangeText(Added(), true), "dry run: nothing was changed"}},
+      {"a script committed",
+       applied,
+       {"applied 1 command to " + kIndex, "1 older state of the history was dropped; it" + why}},
+      {"a script checked", checked, {"dry run: 2 commands checked; nothing was changed"}},
+      {"one bank of a compaction's dry run",
+       eachBank,
+       {ChangeText(Compacted(1171200, false), true)}},
+      {"an undo of two states",
+       undone,
+       {"would take back: drevbank apply two.txt (state 11, 2024-05-01T12:00:00Z)",
+        "would restore " + kIndex + " as it was before that change",
+        "would cut " + kBank + " back to 1220352 bytes",
+        "would cut rinkspch/audrinke.big back to 240384 bytes",
+        "would take back: drevbank compact pbp (state 11, 2024-05-01T12:00:00Z)",
+        "would restore " + kIndex + " as it was before that change",
+        "would restore " + kBank + " as it was (1205504 bytes)", copied,
+        "dry run: nothing was changed"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ReportLines(c.report), c.lines);
+    EXPECT_EQ(ReportWarning(c.report), std::nullopt);
+  }
+
+  ChangeReport unkept;
+  unkept.changes = {Added()};
+  unkept.historyFolder = "drevbank.history";
+  unkept.unkept = "the disk is full";
+  EXPECT_EQ(ReportLines(unkept), std::vector<std::string>{added});
+  EXPECT_EQ(ReportWarning(unkept),
+            "the change was made, but no state of it could be kept in drevbank.history (the "
+            "disk is full); undo cannot take it back");
+  const std::string json = RenderJson(unkept);
+  EXPECT_NE(json.find(",\"warning\":\"the change was made, but no state"), std::string::npos)
+      << json;
+}
+
+TEST(ChangeJson, KeepsItsKeysInOrderAndAddsTheNewOnesAfterThem) {
+  ChangeValue change = Added();
+  change.headerOffset = 10288;
+  change.dataOffset = 1160192;
+  change.dataBytes = 7424;
+  EXPECT_EQ(RenderJson(change, false),
+            "{\"kind\":\"add\",\"bank\":\"pbp\",\"lang\":null,\"number\":500,\"category\":1,"
+            "\"newNumber\":null,\"newCategory\":null,\"headerBytes\":16,\"input\":\"sounds/"
+            "goal\",\"codec\":null,\"index\":\"" +
+                kIndex + "\",\"audio\":\"" + kBank +
+                "\",\"before\":null,\"after\":null,\"state\":null,\"text\":\"" +
+                ChangeText(change, false) +
+                "\",\"headerOffset\":10288,\"dataOffset\":1160192,\"dataBytes\":7424,"
+                "\"note\":null,\"line\":null,\"words\":null,\"freed\":null,\"keepsOldBank\":"
+                "null,\"command\":null,\"time\":null,\"finishing\":null,\"cut\":null,"
+                "\"restoredBytes\":null,\"copied\":null,\"dryRun\":false}");
+  const std::string skip = RenderJson(Skipped(), true);
+  EXPECT_NE(skip.find("\"text\":\"line 1: would skip a batch file's line: @echo off\""),
+            std::string::npos)
+      << skip;
+  EXPECT_NE(skip.find("\"line\":1,\"words\":[\"@echo\",\"off\"]"), std::string::npos) << skip;
+  const std::string compact = RenderJson(Compacted(1171200, true), false);
+  EXPECT_NE(compact.find("\"before\":1205504,\"after\":1171200"), std::string::npos) << compact;
+  EXPECT_NE(compact.find("\"freed\":34304,\"keepsOldBank\":true"), std::string::npos) << compact;
+  const std::string undo = RenderJson(UndoneCompaction(), false);
+  EXPECT_NE(undo.find("\"command\":\"drevbank compact pbp\",\"time\":\"2024-05-01T12:00:00Z\","
+                      "\"finishing\":false,\"cut\":[],\"restoredBytes\":1205504,\"copied\":[\"" +
+                      kBank + "\"]"),
+            std::string::npos)
+      << undo;
+}
+
+/// The number after `"key":` in `json`; none for null or a missing key.
+std::optional<std::uint64_t> NumberAt(const std::string& json, const std::string& key) {
+  const std::size_t at = json.find("\"" + key + "\":");
+  if (at == std::string::npos) return std::nullopt;
+  const std::size_t from = at + key.size() + 3;
+  if (json[from] < '0' || json[from] > '9') return std::nullopt;
+  return std::stoull(json.substr(from));
+}
+
+/// The entries of the play-by-play index of `files` and where the index starts in its
+/// container.
+std::pair<std::vector<bank::IndexEntry>, std::uint32_t> PbpEntries(MemoryFileSystem& files,
+                                                                   int version) {
+  const std::string container = PbpContainerOf(version);
+  std::unique_ptr<platform::FileStream> stream = files.Open(container, platform::Access::Read);
+  const std::optional<bank::IndexImage> image =
+      bank::ScanIndex(*stream, bank::EditionOf(version), "audpbpe.idx", container);
+  return {image->Entries(), image->base};
+}
+
+/// The entry numbered `id`; none when the index holds no such number.
+std::optional<bank::IndexEntry> EntryOf(const std::vector<bank::IndexEntry>& entries,
+                                        std::uint16_t id) {
+  const auto it = std::find_if(entries.begin(), entries.end(),
+                               [id](const bank::IndexEntry& entry) { return entry.Id == id; });
+  return it == entries.end() ? std::nullopt : std::optional<bank::IndexEntry>(*it);
+}
+
+// An add's and a replace's JSON name where the new sound's header went in the index, where
+// its data went in the audio bank and how long it is: the folder's bytes are there, on every
+// edition (on NHL 2002 the index is a member of the archive, from where the member starts).
+TEST(ChangeJson, TheNewSoundsOffsetsAndDataSizeAreThoseOfTheFolder) {
+  const Bytes header = Header(kFormat, 0, 24), data = Pattern(700, 15);
+  const Bytes otherHeader = Header(kFormat, 0, 40), otherData = Pattern(333, 16);
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::uint16_t number;
+    const Bytes& header;
+    const Bytes& data;
+  };
+  const Case cases[] = {
+      {"an add", {"add", "pbp", "500", "snd", "--json"}, 500, header, data},
+      {"a replace", {"replace", "pbp", "10", "other", "--json"}, 10, otherHeader, otherData},
+  };
+  for (int version : {2000, 2001, 2002, 2003}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(version) + ": " + c.name);
+      Game game("", version);
+      MemoryFileSystem files;
+      game.Put(files, header, data);
+      files.Put("other.hdr", otherHeader);
+      files.Put("other.dat", otherData);
+      RecordingConsole console;
+      platform::Platform platform{console, files, platform::EmptyRegistry()};
+      ASSERT_EQ(drevbank::Run(c.args, platform), 0) << console.err;
+      const std::string& json = console.out;
+
+      const std::uint64_t dataOffset = NumberAt(json, "dataOffset").value_or(0);
+      const std::uint64_t dataBytes = NumberAt(json, "dataBytes").value_or(0);
+      const Bytes& bank = *files.Get(kPbpBank);
+      EXPECT_EQ(dataOffset, game.pbpBank.size()) << json;
+      EXPECT_EQ(dataBytes, c.data.size()) << json;
+      ASSERT_EQ(bank.size(), game.pbpBank.size() + c.data.size());
+      EXPECT_TRUE(std::equal(c.data.begin(), c.data.end(), bank.begin() + dataOffset));
+
+      const auto [entries, base] = PbpEntries(files, version);
+      const std::optional<bank::IndexEntry> found = EntryOf(entries, c.number);
+      ASSERT_TRUE(found);
+      const bank::IndexEntry& entry = *found;
+      EXPECT_EQ(NumberAt(json, "headerOffset"), entry.HeaderOffset) << json;
+      EXPECT_EQ(NumberAt(json, "dataOffset"), entry.DataOffset) << json;
+      EXPECT_EQ(NumberAt(json, "headerBytes"), c.header.size()) << json;
+      // The stored header is the sound's, with the new number in it where the edition keeps it.
+      Bytes stored = c.header;
+      if (bank::EditionOf(version).headerCarriesNumber) {
+        platform::PutLE16(stored.data() + bank::SoundHeader::kHeaderIdOffset, c.number);
+      }
+      const Bytes& container = *files.Get(PbpContainerOf(version));
+      const std::size_t at = base + entry.HeaderOffset;
+      ASSERT_LE(at + stored.size(), container.size());
+      EXPECT_EQ(Bytes(container.begin() + at, container.begin() + at + stored.size()), stored);
+    }
+  }
+}
+
+// A delete's JSON names the removed entry's header and data offsets, as the index held them.
+TEST(ChangeJson, ADeleteNamesTheRemovedEntrysOffsets) {
+  for (int version : {2000, 2002}) {
+    SCOPED_TRACE(version);
+    Game game("", version);
+    MemoryFileSystem files;
+    game.Put(files);
+    const std::optional<bank::IndexEntry> gone = EntryOf(PbpEntries(files, version).first, 900);
+    ASSERT_TRUE(gone);
+    RecordingConsole console;
+    platform::Platform platform{console, files, platform::EmptyRegistry()};
+    ASSERT_EQ(drevbank::Run({"delete", "pbp", "900", "--json"}, platform), 0) << console.err;
+    EXPECT_EQ(NumberAt(console.out, "headerOffset"), gone->HeaderOffset) << console.out;
+    EXPECT_EQ(NumberAt(console.out, "dataOffset"), gone->DataOffset) << console.out;
+    EXPECT_EQ(NumberAt(console.out, "dataBytes"), std::nullopt) << console.out;
+  }
+}
+
+}  // namespace
+}  // namespace drevbank
