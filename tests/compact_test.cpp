@@ -219,6 +219,46 @@ TEST(Compact, NoHistoryGermanBankAndRefusals) {
   EXPECT_EQ(grammar.err.rfind("drevbank: compact takes at most one bank", 0), 0u);
 }
 
+// Every change checks the files it is to write alike, before it writes anything: a missing
+// one is refused (exit 2) and the folder is left as it was. An undo names what it lacks.
+TEST(Compact, EveryChangeRefusesAMissingFileItWouldWriteAlike) {
+  const std::string unable =
+      ". Check that PBP is installed and that drevmark is in NHL game main folder.";
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    const char* removed;  // relative to the folder; the 2003 sample
+    std::string err;
+  };
+  const Case cases[] = {
+      {"compact without its bank",
+       {"compact", "pbp"},
+       "pbp/audpbpe.big",
+       "drevbank: Unable to open " + Shown("pbp/audpbpe.big") + unable},
+      {"compact without its index",
+       {"compact", "pbp"},
+       "required/audmisc/audpbpe.idx",
+       "drevbank: Unable to open " + Shown("required/audmisc/audpbpe.idx") + unable},
+      {"undo without its index",
+       {"undo"},
+       "required/audmisc/audpbpe.idx",
+       "drevbank: " + Shown("required/audmisc/audpbpe.idx") + " is missing; nothing was done"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    WithDeadData(folder.path(), 2003);
+    fs::remove(folder.path() / c.removed);
+    const auto before = GameFiles(folder.path());
+    const std::string history = RunBank(folder.path(), {"history"}).out;
+    ToolResult refused = RunBank(folder.path(), c.args);
+    EXPECT_EQ(refused.exitCode, 2) << refused.err;
+    EXPECT_EQ(refused.err, c.err + BankLineEnd());
+    EXPECT_EQ(GameFiles(folder.path()), before);
+    EXPECT_EQ(RunBank(folder.path(), {"history"}).out, history);
+  }
+}
+
 bool HaveStrace() { return std::system("strace -V >/dev/null 2>&1") == 0; }
 
 /// How often a run makes each of `calls`.

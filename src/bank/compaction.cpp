@@ -119,13 +119,9 @@ Compaction CompactBank(platform::FileSystem& files, const Edition& edition, cons
 
   const platform::Access access =
       options.dryRun ? platform::Access::Read : platform::Access::ReadWrite;
-  if (!options.dryRun) {
-    for (const std::string& path : {located.ContainerPath, located.BankPath}) {
-      if (MakeWritable(files, path) == WritableFile::ReadOnly) {
-        throw Refusal(std::string(refusal::kReadOnly) + files.DisplayForm(path));
-      }
-    }
-  }
+  // The files it writes are checked before either is opened; the bank only once its index
+  // is found (a bank the edition may lack, NHL 2002's German, is skipped, not refused).
+  if (!options.dryRun) RequireWritable(files, located.ContainerPath);
   std::unique_ptr<platform::FileStream> container = files.Open(located.ContainerPath, access);
   std::optional<IndexImage> image =
       ScanIndex(*container, edition, located.IndexName, containerShown);
@@ -133,6 +129,7 @@ Compaction CompactBank(platform::FileSystem& files, const Edition& edition, cons
     result.found = false;
     return result;
   }
+  if (!options.dryRun) RequireWritable(files, located.BankPath);
   std::unique_ptr<platform::FileStream> bank = files.Open(located.BankPath, access);
   result.before = result.after = bank->Size();
   for (const Finding& finding :

@@ -99,23 +99,6 @@ FoundSound FindSound(const std::vector<IndexEntry>& entries, std::uint16_t id,
   return *first;
 }
 
-namespace {
-
-/// Refuses a file an edit writes that is missing or cannot be made writable.
-void RequireWritable(platform::FileSystem& files, const std::string& path) {
-  switch (MakeWritable(files, path)) {
-    case WritableFile::Ready:
-      return;
-    case WritableFile::Missing:
-      throw Refusal("Unable to open " + files.DisplayForm(path) +
-                    std::string(refusal::kUnableToOpenAfter));
-    case WritableFile::ReadOnly:
-      throw Refusal(std::string(refusal::kReadOnly) + files.DisplayForm(path));
-  }
-}
-
-}  // namespace
-
 FolderEdit::FolderEdit(platform::FileSystem& files, const Edition& edition, EditObserver* observer)
     : files_(files), edition_(edition), observer_(observer) {}
 

@@ -90,4 +90,18 @@ WritableFile MakeWritable(platform::FileSystem& files, const std::string& path) 
   return WritableFile::Ready;
 }
 
+void RequireWritable(platform::FileSystem& files, const std::string& path,
+                     const std::string& missing) {
+  switch (MakeWritable(files, path)) {
+    case WritableFile::Ready:
+      return;
+    case WritableFile::Missing:
+      if (!missing.empty()) throw Refusal(missing);
+      throw Refusal("Unable to open " + files.DisplayForm(path) +
+                    std::string(refusal::kUnableToOpenAfter));
+    case WritableFile::ReadOnly:
+      throw Refusal(std::string(refusal::kReadOnly) + files.DisplayForm(path));
+  }
+}
+
 }  // namespace bank

@@ -106,4 +106,11 @@ enum class WritableFile { Ready, Missing, ReadOnly };
 /// Checks that `path` names a file and clears its read-only attribute when it has one.
 WritableFile MakeWritable(platform::FileSystem& files, const std::string& path);
 
+/// The one check of a file that a change is to write, before anything is written: it must
+/// be there and writable (a read-only attribute is cleared). Refuses, in drevmark's words, a
+/// missing file ("Unable to open …") and one whose read-only attribute stays; `missing`,
+/// when given, words the refusal of a missing file instead (an undo names what it lacks).
+void RequireWritable(platform::FileSystem& files, const std::string& path,
+                     const std::string& missing = {});
+
 }  // namespace bank

@@ -134,9 +134,7 @@ Undone UndoCompaction(platform::FileSystem& files, Undone undone,
   }
   if (dryRun) return undone;
   if (!undone.finishing) {
-    if (MakeWritable(files, bank.path) == WritableFile::Missing) {
-      throw Refusal(shown + " is missing; nothing was done");
-    }
+    RequireWritable(files, bank.path, shown + " is missing; nothing was done");
     container.reset();  // a file in use cannot be replaced on Windows
     platform::WorkingFile keptContainer =
         LinkBeside(files, StatePath(state.number, ".old"), state.container, kPairWorkingPrefix);
@@ -305,9 +303,8 @@ std::optional<std::vector<Undone>> UndoTogether(platform::FileSystem& files) {
   for (std::size_t i = 0; i < count; ++i) {
     undone[i].state = held.states[i];
     const HistoryState& state = undone[i].state;
-    if (MakeWritable(files, state.container) == WritableFile::Missing) {
-      throw Refusal(files.DisplayForm(state.container) + " is missing; nothing was done");
-    }
+    RequireWritable(files, state.container,
+                    files.DisplayForm(state.container) + " is missing; nothing was done");
     containers[i] = files.Open(state.container, platform::Access::ReadWrite);
     CheckUndoable(files, *containers[i], undone[i]);
     for (const BankLength& bank : state.banks) {
@@ -364,9 +361,7 @@ Undone UndoNewest(platform::FileSystem& files, bool dryRun) {
   const HistoryState& state = undone.state;
   const std::string shown = files.DisplayForm(state.container);
 
-  if (!dryRun && MakeWritable(files, state.container) == WritableFile::Missing) {
-    throw Refusal(shown + " is missing; nothing was done");
-  }
+  if (!dryRun) RequireWritable(files, state.container, shown + " is missing; nothing was done");
   std::unique_ptr<platform::FileStream> container =
       files.Open(state.container, dryRun ? platform::Access::Read : platform::Access::ReadWrite);
   CheckUndoable(files, *container, undone);

@@ -19,14 +19,6 @@ using namespace platform;
 
 namespace {
 
-/// A sound number of a drevmark line: one that is no number is refused as drevbank's
-/// command line refuses it.
-std::uint16_t LineNumber(const std::string& text) {
-  const std::optional<std::uint16_t> number = SoundNumberArgument(text);
-  if (!number) throw Refusal("sound number '" + text + "' is not a number");
-  return *number;
-}
-
 /// A drevmark command line in a script, checked by drevmark's rules and carried out by the
 /// engine's one path for it; what it did. A line's category and numbers are checked before
 /// its files.
@@ -34,8 +26,8 @@ ChangeValue DrevmarkLine(FolderEdit& edit, const Edition& edition,
                          const std::vector<std::string>& words) {
   const DrevmarkCommand command = ParseDrevmarkCommand(words, edition);
   CommandCategory(command, edition);
-  const std::uint16_t newId = LineNumber(command.newNumber);
-  const std::uint16_t oldId = command.rename ? LineNumber(command.oldNumber) : 0;
+  const std::uint16_t newId = SoundNumberNamed<Refusal>(command.newNumber);
+  const std::uint16_t oldId = command.rename ? SoundNumberNamed<Refusal>(command.oldNumber) : 0;
   const FolderEdit::CheckedCommand checked = edit.Check(command);
   edit.Run(checked);
   const CommandCodes& codes = checked.codes;

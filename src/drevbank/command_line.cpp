@@ -35,12 +35,6 @@ std::int32_t Number(const std::string& text, const char* what) {
   return conversion.value;
 }
 
-std::uint16_t SoundNumber(const std::string& text) {
-  const std::optional<std::uint16_t> number = bank::SoundNumberArgument(text);
-  if (!number) throw UsageError("sound number '" + text + "' is not a number");
-  return *number;
-}
-
 /// The options that take a value, each with its reader; the command line and the page's
 /// requests read a value through the same one.
 struct ValueOption {
@@ -70,15 +64,17 @@ constexpr ValueOption kValueOptions[] = {
     {"--numbers", kNumbersOption,
      [](Request& request, const std::string& range) {
        const std::size_t dash = range.find('-', 1);
-       const std::uint16_t first = SoundNumber(range.substr(0, dash));
+       const std::uint16_t first = SoundNumberNamed(range.substr(0, dash));
        const std::uint16_t last =
-           dash == std::string::npos ? first : SoundNumber(range.substr(dash + 1));
+           dash == std::string::npos ? first : SoundNumberNamed(range.substr(dash + 1));
        if (last < first) throw UsageError("--numbers " + range + " ends before it begins");
        request.numbers = {first, last};
      }},
     // encode's --like names a bank before the number; the command line reads that word first.
     {"--like", kLikeOption,
-     [](Request& request, const std::string& value) { request.likeNumber = SoundNumber(value); }},
+     [](Request& request, const std::string& value) {
+       request.likeNumber = SoundNumberNamed(value);
+     }},
     {"--variation", kVariationOption,
      [](Request& request, const std::string& value) {
        std::int32_t variation = Number(value, "variation");
@@ -128,8 +124,6 @@ const ValueOption* FindValueOption(std::string_view name) {
 }  // namespace
 
 bank::BankKind BankNamed(const std::string& word) { return RequireBank(word); }
-
-std::uint16_t SoundNumberNamed(const std::string& text) { return SoundNumber(text); }
 
 void ReadOptionValue(Request& request, std::string_view option, const std::string& value) {
   const ValueOption* found = FindValueOption(option);
@@ -295,9 +289,9 @@ Request ParseCommandLine(const std::vector<std::string>& arguments) {
   }
   if (positional.size() != want) throw UsageError("wrong number of arguments for '" + word + "'");
   if (want >= 1) request.bank = RequireBank(positional[0]);
-  if (want >= 2) request.number = SoundNumber(positional[1]);
+  if (want >= 2) request.number = SoundNumberNamed(positional[1]);
   if (want >= 3 && row->words == Words::BankNumberNumber) {
-    request.newNumber = SoundNumber(positional[2]);
+    request.newNumber = SoundNumberNamed(positional[2]);
   } else if (want >= 3) {
     request.sound = positional[2];
   }

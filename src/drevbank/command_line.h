@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "bank/drevmark_command.h"
 #include "bank/folder_edit.h"
 #include "bank/refusal.h"
 #include "sound/new_sound.h"
@@ -105,7 +106,14 @@ Request ParseCommandLine(const std::vector<std::string>& arguments);
 /// in drevmark's forms, and the value of an option that takes one (`option` as the command
 /// line writes it, "--lang"; --like reads the model's number).
 bank::BankKind BankNamed(const std::string& word);
-std::uint16_t SoundNumberNamed(const std::string& text);
+/// A text that is no number raises `NotANumber`: a `UsageError` on the command line and the
+/// page, a `bank::Refusal` on a drevmark line of a script, in the same words.
+template <class NotANumber = UsageError>
+std::uint16_t SoundNumberNamed(const std::string& text) {
+  const std::optional<std::uint16_t> number = bank::SoundNumberArgument(text);
+  if (!number) throw NotANumber("sound number '" + text + "' is not a number");
+  return *number;
+}
 void ReadOptionValue(Request& request, std::string_view option, const std::string& value);
 /// Refuses options that do not go together whichever their order (--bitrate with --codec
 /// ea-xa).
