@@ -3,12 +3,14 @@
 #include <algorithm>
 
 #include "bank/drevmark_command.h"
+#include "bank/folder_edit.h"
 #include "bank/refusal.h"
-#include "drevbank/bank_access.h"
+#include "drevbank/bank_names.h"
 #include "drevbank/command_table.h"
 #include "drevbank/commands.h"
 #include "drevbank/edits.h"
 #include "drevbank/history_note.h"
+#include "drevbank/requested_bank.h"
 #include "drevbank/script.h"
 #include "platform/failure.h"
 

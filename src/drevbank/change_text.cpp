@@ -1,7 +1,7 @@
 // The renderers of a change: the one place that words a change value and a change report,
 // for a real run and a dry run alike, as text and as JSON.
 #include "bank/category_codes.h"
-#include "drevbank/bank_access.h"
+#include "drevbank/bank_names.h"
 #include "drevbank/model_sound.h"
 #include "drevbank/results.h"
 

@@ -1,9 +1,11 @@
 /// drevbank's commands, one file each: every command takes the request read from the
-/// command line, the system's services and the output, and returns the exit code. Shared
-/// by the run (which dispatches to them) and by `serve` and `apply` (which reuse them).
+/// command line, the system's services and the output, and returns the exit code. The
+/// command table (`command_table.cpp`) holds each one's function, and the run calls it
+/// through the table. What a command computes is a value of `results.h`, with its renderers;
+/// `serve` and `apply` reuse those values and the functions that compute them, not these.
 /// `serve` itself is a library of its own in serve/ (the only one that sees Boost and the
 /// sockets) whose headers drevbank's own code does not see; the program's entry point, which
-/// links both, hands it to the run.
+/// links both, hands its function to the run.
 #pragma once
 
 #include "drevbank/command_line.h"
@@ -19,7 +21,7 @@ int Play(const Request& request, platform::Platform& platform, Output& out);
 int Export(const Request& request, platform::Platform& platform, Output& out);
 int Verify(const Request& request, platform::Platform& platform, Output& out);
 int Encode(const Request& request, platform::Platform& platform, Output& out);
-/// delete, replace and add: one edit, committed at once.
+/// delete, replace, add and rename: one edit, committed at once.
 int EditCommand(const Request& request, platform::Platform& platform, Output& out);
 int Apply(const Request& request, platform::Platform& platform, Output& out);
 int History(const Request& request, platform::Platform& platform, Output& out);

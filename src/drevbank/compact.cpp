@@ -2,12 +2,15 @@
 // audio banks, one bank or every bank of the edition, each its own all-or-nothing change, all
 // of them kept in the history as one command's state.
 
+#include <functional>
+
 #include "bank/bank_check.h"
 #include "bank/compaction.h"
 #include "bank/refusal.h"
-#include "drevbank/bank_access.h"
+#include "drevbank/bank_names.h"
 #include "drevbank/commands.h"
 #include "drevbank/history_note.h"
+#include "drevbank/requested_bank.h"
 
 namespace drevbank {
 

@@ -6,11 +6,12 @@
 #include "bank/drevmark_command.h"
 #include "bank/refusal.h"
 #include "bank/writer_lock.h"
-#include "drevbank/bank_access.h"
+#include "drevbank/bank_names.h"
 #include "drevbank/command_table.h"
 #include "drevbank/commands.h"
 #include "drevbank/history_note.h"
 #include "drevbank/model_sound.h"
+#include "drevbank/requested_bank.h"
 #include "drevbank/results.h"
 
 namespace drevbank {

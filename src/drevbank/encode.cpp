@@ -3,10 +3,11 @@
 #include <cstdio>
 
 #include "bank/refusal.h"
-#include "drevbank/bank_access.h"
 #include "drevbank/commands.h"
 #include "drevbank/model_sound.h"
+#include "drevbank/requested_bank.h"
 #include "drevbank/results.h"
+#include "drevbank/whole_file.h"
 #include "platform/failure.h"
 #include "platform/path_text.h"
 

@@ -3,11 +3,14 @@
 #include <algorithm>
 
 #include "bank/category_codes.h"
+#include "bank/folder_edit.h"
 #include "bank/refusal.h"
-#include "drevbank/bank_access.h"
+#include "drevbank/bank_names.h"
 #include "drevbank/commands.h"
+#include "drevbank/requested_bank.h"
 #include "drevbank/results.h"
 #include "drevbank/sound_view.h"
+#include "drevbank/whole_file.h"
 #include "platform/failure.h"
 #include "platform/read_ahead_stream.h"
 #include "sound/sound_error.h"

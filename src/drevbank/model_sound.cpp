@@ -5,6 +5,7 @@
 
 #include "bank/category_codes.h"
 #include "bank/refusal.h"
+#include "drevbank/bank_names.h"
 #include "drevbank/sound_view.h"
 #include "platform/memory_stream.h"
 #include "sound/sound_error.h"

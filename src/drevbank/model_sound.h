@@ -11,8 +11,8 @@
 #include <string>
 
 #include "bank/folder_edit.h"
-#include "drevbank/bank_access.h"
 #include "drevbank/recording_source.h"
+#include "drevbank/requested_bank.h"
 #include "sound/group_header.h"
 #include "sound/new_sound.h"
 #include "sound/wav.h"

@@ -2,8 +2,9 @@
 #include <cstdio>
 
 #include "bank/refusal.h"
-#include "drevbank/bank_access.h"
+#include "drevbank/bank_names.h"
 #include "drevbank/commands.h"
+#include "drevbank/requested_bank.h"
 #include "drevbank/results.h"
 #include "drevbank/sound_view.h"
 #include "platform/failure.h"

@@ -2,6 +2,8 @@
 // the folder as the page shows them.
 #include "drevbank/results.h"
 
+#include "drevbank/bank_names.h"
+
 namespace drevbank {
 
 using namespace bank;

@@ -1,10 +1,12 @@
-/// What drevbank's commands compute, as values: the reading commands (list, info, verify,
-/// history), play's decoded variation, export's and encode's files, apply's batch, the
-/// changes (delete, replace, add, undo, each bank compacted, apply's commit) and the banks the
-/// page shows. Each command fills
-/// its result, and one text renderer (and one JSON renderer where the command line or the
-/// page asks for JSON) turns it into what the command line prints and what the page's
-/// interface answers. Paths in a result are already in the form users see them.
+/// What drevbank's commands compute, as values, and the functions that compute them: the
+/// reading commands (list, info, verify, history and history drop), play's decoded variation,
+/// export's and encode's files (and the raw pair's bytes for the page), apply's batch, the
+/// changes (delete, replace, add, rename, undo, each bank compacted, apply's commit) and the
+/// banks the page shows. Each command fills its result, and one text renderer (and one JSON
+/// renderer where the command line or the page asks for JSON) turns it into what the command
+/// line prints and what the page's interface answers. Paths in a result are already in the
+/// form users see them. The bank a reading command reads is `requested_bank.h`'s; how a result
+/// names banks and categories is `bank_names.h`'s.
 #pragma once
 
 #include <cstddef>
@@ -17,10 +19,10 @@
 #include "bank/bank_check.h"
 #include "bank/folder_edit.h"
 #include "bank/history_store.h"
-#include "drevbank/bank_access.h"
 #include "drevbank/command_line.h"
 #include "drevbank/output.h"
 #include "drevbank/recording_source.h"
+#include "drevbank/requested_bank.h"
 #include "drevbank/sound_edit_request.h"
 #include "drevbank/sound_view.h"
 #include "platform/console.h"

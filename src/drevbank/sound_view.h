@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "bank/refusal.h"
-#include "drevbank/bank_access.h"
+#include "drevbank/requested_bank.h"
 #include "sound/group_header.h"
 #include "sound/sound_error.h"
 #include "sound/stream.h"

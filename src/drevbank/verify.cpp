@@ -4,8 +4,9 @@
 
 #include "bank/bank_check.h"
 #include "bank/category_codes.h"
-#include "drevbank/bank_access.h"
+#include "drevbank/bank_names.h"
 #include "drevbank/commands.h"
+#include "drevbank/requested_bank.h"
 #include "drevbank/results.h"
 #include "drevbank/sound_view.h"
 #include "platform/read_ahead_stream.h"

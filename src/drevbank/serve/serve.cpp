@@ -3,7 +3,7 @@
 // Ctrl+C or the page's Quit.
 #include "drevbank/serve/serve.h"
 
-#include "drevbank/bank_access.h"
+#include "drevbank/requested_bank.h"
 #include "drevbank/run.h"
 #include "drevbank/serve/http_api.h"
 #include "drevbank/serve/http_guard.h"

@@ -1,15 +1,13 @@
-#include "drevbank/bank_access.h"
+#include "drevbank/requested_bank.h"
 
-#include <cstdio>
+#include <bitset>
+#include <cstddef>
+#include <utility>
 
-#include "bank/category_codes.h"
 #include "bank/damaged.h"
+#include "bank/index_format.h"
 #include "bank/index_scan.h"
 #include "bank/refusal.h"
-#include "bank/working_copy.h"
-#include "drevbank/command_line.h"
-#include "platform/failure.h"
-#include "platform/working_file.h"
 
 namespace drevbank {
 
@@ -82,22 +80,6 @@ RequestedBank ReadRequested(FileSystem& files, const Request& request) {
   return read;
 }
 
-const char* BankWord(BankKind bank) { return bank == BankKind::PlayByPlay ? "pbp" : "rink"; }
-
-const char* BankName(BankKind bank) {
-  return bank == BankKind::PlayByPlay ? "play-by-play" : "rink-speech";
-}
-
-std::string CategoryText(std::uint16_t code) {
-  return "category " + std::to_string(CategoryOf(code));
-}
-
-std::string Hex16(std::uint16_t value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%04X", value);
-  return text;
-}
-
 std::vector<unsigned char> StoredHeader(const ReadBank& bank, const SoundListing& sound,
                                         const std::string& shownIndex) {
   if (!sound.headerInside || sound.headerSize < SoundHeader::kInterpretedSize) {
@@ -107,39 +89,6 @@ std::vector<unsigned char> StoredHeader(const ReadBank& bank, const SoundListing
   return std::vector<unsigned char>(
       bank.image.bytes.begin() + sound.headerOffset,
       bank.image.bytes.begin() + sound.headerOffset + sound.headerSize);
-}
-
-void WriteFile(FileSystem& files, const std::string& path,
-               const std::function<void(FileStream&)>& fill, Flush flush) {
-  WorkingFile file = WorkingFile::Beside(files, path, kWorkingCopyPrefix);
-  if (!file) {
-    throw Failure("FileCreateError", "Unable to create a file beside " + files.DisplayForm(path));
-  }
-  fill(*file);
-  if (!(flush == Flush::Now ? file.Publish(path) : file.PublishLater(path))) {
-    throw Failure("FileReplaceError", "Unable to write " + files.DisplayForm(path));
-  }
-}
-
-void WriteWhole(FileSystem& files, const std::string& path, const std::vector<unsigned char>& bytes,
-                Flush flush) {
-  WriteFile(
-      files, path, [&](FileStream& file) { file.WriteExact(bytes.data(), bytes.size()); }, flush);
-}
-
-void CopyWhole(FileSystem& files, const std::string& path, FileStream& source, std::uint64_t at,
-               std::uint64_t count, Flush flush) {
-  WriteFile(
-      files, path,
-      [&](FileStream& file) {
-        source.Seek(static_cast<std::int64_t>(at), SeekOrigin::Begin);
-        file.CopyFrom(source, count);
-      },
-      flush);
-}
-
-std::string PathIn(const std::string& folder, const std::string& name) {
-  return folder.empty() ? name : folder + "\\" + name;
 }
 
 }  // namespace drevbank

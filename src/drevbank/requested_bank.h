@@ -1,18 +1,16 @@
-/// What the commands share about the game folder: the edition (or a refusal when none is
-/// installed), one bank read for listing, export and decoding (its index in memory, its
-/// audio bank open), the names of banks and categories as printed, and writing a file whole
-/// (beside it, then renamed) so an interrupted export never leaves half a file.
+/// The game folder as a command that reads a bank finds it: the installed edition (or a
+/// refusal when none is installed), the checks of what a request asks of that edition (its
+/// language, its play-by-play category), and one bank read for listing, export and decoding
+/// (its index in memory, its audio bank open), with the stored header of one of its sounds.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "bank/bank_listing.h"
-#include "bank/folder_edit.h"
 #include "bank/game_folder.h"
 #include "bank/index_image.h"
 #include "drevbank/command_line.h"
@@ -64,36 +62,9 @@ struct RequestedBank {
 /// The bank `request` names, read after `CheckRequest`.
 RequestedBank ReadRequested(platform::FileSystem& files, const Request& request);
 
-/// "pbp" or "rink"; "play-by-play" or "rink-speech".
-const char* BankWord(bank::BankKind bank);
-const char* BankName(bank::BankKind bank);
-/// "category N" for a category code.
-std::string CategoryText(std::uint16_t code);
-/// `value` as "0xNNNN".
-std::string Hex16(std::uint16_t value);
-
 /// The stored header of `sound`, or a damaged-file failure naming `shownIndex` when it does
 /// not lie inside the index.
 std::vector<unsigned char> StoredHeader(const ReadBank& bank, const bank::SoundListing& sound,
                                         const std::string& shownIndex);
-
-/// When a written file reaches the disk: before its rename, or with the other files of its
-/// folder at the end (`FileSystem::FlushFiles`), for the many files of an export.
-enum class Flush { Now, Later };
-
-/// Writes the file `path` whole or not at all: `fill` writes its content into a new file
-/// beside it, which then replaces `path` with one rename; on any failure the new file is
-/// deleted and `path` is as it was.
-void WriteFile(platform::FileSystem& files, const std::string& path,
-               const std::function<void(platform::FileStream&)>& fill, Flush flush = Flush::Now);
-/// Writes `bytes` as the file `path`, whole or not at all.
-void WriteWhole(platform::FileSystem& files, const std::string& path,
-                const std::vector<unsigned char>& bytes, Flush flush = Flush::Now);
-/// Writes `count` bytes of `source` from `at` as the file `path`, whole or not at all.
-void CopyWhole(platform::FileSystem& files, const std::string& path, platform::FileStream& source,
-               std::uint64_t at, std::uint64_t count, Flush flush = Flush::Now);
-
-/// `folder` + "\" + `name`, or `name` alone for the current folder.
-std::string PathIn(const std::string& folder, const std::string& name);
 
 }  // namespace drevbank

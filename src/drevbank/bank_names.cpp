@@ -1,0 +1,27 @@
+#include "drevbank/bank_names.h"
+
+#include <cstdio>
+
+#include "bank/index_format.h"
+
+namespace drevbank {
+
+using namespace bank;
+
+const char* BankWord(BankKind bank) { return bank == BankKind::PlayByPlay ? "pbp" : "rink"; }
+
+const char* BankName(BankKind bank) {
+  return bank == BankKind::PlayByPlay ? "play-by-play" : "rink-speech";
+}
+
+std::string CategoryText(std::uint16_t code) {
+  return "category " + std::to_string(CategoryOf(code));
+}
+
+std::string Hex16(std::uint16_t value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%04X", value);
+  return text;
+}
+
+}  // namespace drevbank

@@ -1,0 +1,22 @@
+/// How drevbank's output names banks, categories and numbers: a bank's short word and its
+/// full name, a category by its number, and a 16-bit value in hexadecimal. The text and
+/// JSON renderers of every command word them through these, so one bank reads alike
+/// everywhere.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "bank/game_folder.h"
+
+namespace drevbank {
+
+/// "pbp" or "rink"; "play-by-play" or "rink-speech".
+const char* BankWord(bank::BankKind bank);
+const char* BankName(bank::BankKind bank);
+/// "category N" for a category code.
+std::string CategoryText(std::uint16_t code);
+/// `value` as "0xNNNN".
+std::string Hex16(std::uint16_t value);
+
+}  // namespace drevbank
