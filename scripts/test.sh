@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the native build, the whole suite again under
 # AddressSanitizer and UndefinedBehaviorSanitizer, then the Windows build (MinGW-w64) with
-# its unit tests and the end-to-end suite run against drevmark.exe under Wine.
+# its unit tests and the end-to-end suite run against drevmark.exe and drevbank.exe under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh test
@@ -44,7 +44,7 @@ command -v x86_64-w64-mingw32-g++-posix >/dev/null || missing+=("MinGW-w64 (g++-
 command -v wine >/dev/null || missing+=("Wine (wine, wine64)")
 if [ ${#missing[@]} -gt 0 ]; then
   echo "=== windows: SKIPPED: not installed: ${missing[*]}."
-  echo "    Install them (as root, .ci/run does) to build and test drevmark.exe."
+  echo "    Install them (as root, .ci/run does) to build and test drevmark.exe and drevbank.exe."
   exit 0
 fi
 

@@ -1,5 +1,5 @@
-/// One edit of a bank from a request — delete, replace or add — made on a batch in memory;
-/// the command commits it alone, `apply` gathers a script's lines into one batch.
+/// One edit of a bank from a typed request — add, delete, replace or rename — made on a batch
+/// in memory; the command commits it alone, `apply` gathers a script's lines into one batch.
 #pragma once
 
 #include <string>
