@@ -200,7 +200,7 @@ ChangeReport EditFolder(const SoundEditRequest& request, const RecordingSource& 
 ChangeReport ChangeWithWriterLock(const Request& request, const RecordingSource& recording,
                                   Platform& platform) {
   const FolderWriter writer(platform.files);
-  return request.command == Command::Undo ? UndoNewestChange(request, platform.files)
+  return request.command == Command::Undo ? UndoNewestChange(request.dryRun, platform.files)
                                           : EditFolder(SoundEditOf(request), recording, platform);
 }
 

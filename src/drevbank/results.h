@@ -219,8 +219,8 @@ void Render(const ChangeReport& report, const Request& request, Output& out,
 ChangeReport EditFolder(const SoundEditRequest& request, const RecordingSource& recording,
                         platform::Platform& platform,
                         platform::Progress& progress = platform::NoProgress());
-/// undo: the newest kept state taken back (or with --dry-run, what that would do).
-ChangeReport UndoNewestChange(const Request& request, platform::FileSystem& files);
+/// undo: the newest kept state taken back (or with `dryRun`, what that would do).
+ChangeReport UndoNewestChange(bool dryRun, platform::FileSystem& files);
 /// The change `request` asks for (add, delete, replace, rename or undo) for a caller that is
 /// no run of the command line (the page): it holds the folder's writer lock throughout, as a
 /// run holds it for a change, so a change from the console is waited for, never raced.

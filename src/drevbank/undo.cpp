@@ -33,17 +33,17 @@ ChangeValue UndoneChange(FileSystem& files, const Undone& undone) {
 
 }  // namespace
 
-ChangeReport UndoNewestChange(const Request& request, FileSystem& files) {
+ChangeReport UndoNewestChange(bool dryRun, FileSystem& files) {
   ChangeReport report;
-  report.dryRun = request.dryRun;
-  for (const Undone& undone : UndoNewestCommand(files, request.dryRun)) {
+  report.dryRun = dryRun;
+  for (const Undone& undone : UndoNewestCommand(files, dryRun)) {
     report.changes.push_back(UndoneChange(files, undone));
   }
   return report;
 }
 
 int Undo(const Request& request, Platform& platform, Output& out) {
-  Render(UndoNewestChange(request, platform.files), request, out, platform.console);
+  Render(UndoNewestChange(request.dryRun, platform.files), request, out, platform.console);
   return kExitSuccess;
 }
 
