@@ -83,4 +83,14 @@ std::optional<KeptState> FolderChange::Record() {
   return all;
 }
 
+std::optional<KeptState> FolderChange::RecordOne(const std::string& container,
+                                                 platform::FileStream& made,
+                                                 const std::vector<BankLength>& banks) {
+  if (!kept_.empty()) return kept_.front().keeper->Record(made, banks);
+  if (!history_.command && history_.unkept) {
+    NoteUnkeptChange(files_, container, made, *history_.unkept);
+  }
+  return std::nullopt;
+}
+
 }  // namespace bank

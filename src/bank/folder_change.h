@@ -59,6 +59,11 @@ class FolderChange {
   /// only if every one is, their drops counted together), or, for a change that keeps no
   /// state, the change noted for undo. None when no state was asked for.
   std::optional<KeptState> Record();
+  /// `Record` for a change of one container that its own transaction made current with one
+  /// rename, nothing staged here: `made` is the new `container`, open, and `banks` the audio
+  /// banks' lengths before and after.
+  std::optional<KeptState> RecordOne(const std::string& container, platform::FileStream& made,
+                                     const std::vector<BankLength>& banks);
 
  private:
   platform::FileSystem& files_;

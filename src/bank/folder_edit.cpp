@@ -540,24 +540,17 @@ void FolderEdit::Commit() {
   // The history keeps the container just before the commit's rename and records the state
   // once the new one is current.
   Container& container = *containers_.front();
-  std::optional<HistoryKeeper> history;
-  if (historyCommand_) {
-    history.emplace(files_, *historyCommand_, historyBudget_)
-        .KeepOld(*container.stream, container.path);
-  }
+  FolderChange change(files_, {historyCommand_, historyBudget_, std::nullopt, unkeptCommand_});
+  change.KeepOld(*container.stream, container.path);
   if (!edit.Commit()) {
     if (observer_ != nullptr) observer_->ContainerNotReplaced();
     throw platform::Failure("FileReplaceError", "Unable to replace " + shown +
                                                     " with its edited copy; it is unchanged");
   }
   if (observer_ != nullptr) observer_->Committed();
-  if (history) {
-    std::vector<BankLength> lengths;
-    for (const auto& bank : banks_) lengths.push_back({bank->path, bank->before, bank->size});
-    history_ = history->Record(*container.stream, lengths);
-  } else if (unkeptCommand_) {
-    NoteUnkeptChange(files_, container.path, *container.stream, *unkeptCommand_);
-  }
+  std::vector<BankLength> lengths;
+  for (const auto& bank : banks_) lengths.push_back({bank->path, bank->before, bank->size});
+  history_ = change.RecordOne(container.path, *container.stream, lengths);
 }
 
 void FolderEdit::CommitSeveral(std::vector<std::unique_ptr<EditTransaction>>& edits) {
