@@ -281,11 +281,15 @@ SoundSource SoundSource::Bytes(std::vector<unsigned char> header, std::vector<un
   return sound;
 }
 
-IndexEntry FolderEdit::Import(const BankRef& bank, SoundSource sound, std::uint16_t id,
-                              std::uint16_t code) {
+void FolderEdit::CheckInputs(const BankRef& bank, const SoundSource& sound) {
   const BankFiles located = LocateBank(edition_, bank.kind, bank.language);
   UseContainer(located);
   CheckSoundInput(located, sound);
+}
+
+IndexEntry FolderEdit::Import(const BankRef& bank, SoundSource sound, std::uint16_t id,
+                              std::uint16_t code) {
+  CheckInputs(bank, sound);
   return InsertAt(bank, sound, id, code, FreeSlot(bank, code, id));
 }
 
@@ -373,11 +377,19 @@ IndexEntry FolderEdit::Delete(const BankRef& bank, std::uint16_t id,
 
 IndexEntry FolderEdit::Replace(const BankRef& bank, std::uint16_t id,
                                std::optional<std::uint16_t> code, SoundSource sound) {
-  const BankFiles located = LocateBank(edition_, bank.kind, bank.language);
-  UseContainer(located);
-  CheckSoundInput(located, sound);
-  IndexEntry gone = Delete(bank, id, code);
-  return InsertAt(bank, sound, id, gone.Code, FreeSlot(bank, gone.Code, id));
+  CheckInputs(bank, sound);
+  return ReplaceAt(bank, FindSound(Index(bank).Entries(), id, code), sound);
+}
+
+IndexEntry FolderEdit::Replace(const BankRef& bank, const FoundSound& found, SoundSource sound) {
+  CheckInputs(bank, sound);
+  return ReplaceAt(bank, found, sound);
+}
+
+IndexEntry FolderEdit::ReplaceAt(const BankRef& bank, const FoundSound& found, SoundSource& sound) {
+  const IndexEntry& gone = found.entry;
+  DeleteFromImage(Index(bank), found.slot, ShownContainer(bank));
+  return InsertAt(bank, sound, gone.Id, gone.Code, FreeSlot(bank, gone.Code, gone.Id));
 }
 
 std::uint64_t FolderEdit::LastAppendedBytes() const {

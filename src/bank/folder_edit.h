@@ -99,6 +99,9 @@ class FolderEdit {
   /// import, the sound's inputs checked before either. Returns the new entry.
   IndexEntry Replace(const BankRef& bank, std::uint16_t id, std::optional<std::uint16_t> code,
                      SoundSource sound);
+  /// `Replace` of the sound `found` (by `FindSound` on `Image(bank)`), found once by a caller
+  /// that needed it before (a replace from a recording reads its model).
+  IndexEntry Replace(const BankRef& bank, const FoundSound& found, SoundSource sound);
 
   /// The length of the data the newest import (or replace) of the batch appends to its
   /// audio bank; 0 before the first.
@@ -168,6 +171,10 @@ class FolderEdit {
                 std::uint16_t sourceCode, std::uint16_t targetCode);
   /// The audio bank `sound` goes to writable and, for a pair, its `.hdr` and `.dat` there.
   void CheckSoundInput(const BankFiles& located, const SoundSource& sound);
+  /// `bank`'s container taken into the batch and opened, then `CheckSoundInput`.
+  void CheckInputs(const BankRef& bank, const SoundSource& sound);
+  /// The sound `found` deleted and `sound` put in under its number and category.
+  IndexEntry ReplaceAt(const BankRef& bank, const FoundSound& found, SoundSource& sound);
   void Report(EditStep step, bool done) const;
   /// The commit's appends of audio data to the banks, through `edit`.
   void WriteAppends(EditTransaction& edit);

@@ -151,8 +151,7 @@ ChangeValue Edit(FolderEdit& edit, const Edition& edition, const SoundEditReques
     change.note = WithNote(recording->Note(), CodecNote(*model, encoding));
     const sound::NewSound made =
         EncodeLike(*recording, *model, std::nullopt, encoding, soundShown, progress);
-    added = edit.Replace(bank, request.number, found.entry.Code,
-                         SoundSource::Bytes(made.header, made.data));
+    added = edit.Replace(bank, found, SoundSource::Bytes(made.header, made.data));
   } else {
     added = edit.Replace(bank, request.number, request.categoryCode, request.sound);
   }
