@@ -83,7 +83,7 @@ ChangeValue ScriptLineEdit(FolderEdit& edit, const Edition& edition, std::vector
 
 }  // namespace
 
-ScriptRun RunScript(const Request& request, Platform& platform, Progress& shown) {
+ScriptRun RunScript(const ApplyRequest& request, Platform& platform, Progress& shown) {
   FileSystem& files = platform.files;
   std::string text;
   {
@@ -123,8 +123,8 @@ ScriptRun RunScript(const Request& request, Platform& platform, Progress& shown)
   return run;
 }
 
-ChangeReport CommitScript(ScriptRun& run, const Request& request, FileSystem& files) {
-  AskForHistory(*run.edit, request);
+ChangeReport CommitScript(ScriptRun& run, const ApplyRequest& request, FileSystem& files) {
+  AskForHistory(*run.edit, Command::Apply, request.commandLine, request.noHistory);
   run.edit->Commit();
   ChangeReport report;
   report.commands = run.commands;
@@ -135,7 +135,8 @@ ChangeReport CommitScript(ScriptRun& run, const Request& request, FileSystem& fi
 }
 
 int Apply(const Request& request, Platform& platform, Output& out) {
-  ScriptRun run = RunScript(request, platform, out.progress());
+  const ApplyRequest apply = ApplyRequestOf(request);
+  ScriptRun run = RunScript(apply, platform, out.progress());
   // What each line did comes before the commit, so that a commit that fails still shows it;
   // with --json a value a line.
   for (const ChangeValue& line : run.lines) {
@@ -148,7 +149,7 @@ int Apply(const Request& request, Platform& platform, Output& out) {
     Render(checked, request, out, platform.console);
     return kExitSuccess;
   }
-  Render(CommitScript(run, request, platform.files), request, out, platform.console);
+  Render(CommitScript(run, apply, platform.files), request, out, platform.console);
   return kExitSuccess;
 }
 

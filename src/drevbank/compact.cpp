@@ -17,11 +17,11 @@ namespace drevbank {
 using namespace bank;
 using namespace platform;
 
-void CompactRequested(const Request& request, Platform& platform, Progress& progress,
+void CompactRequested(const CompactRequest& request, Platform& platform, Progress& progress,
                       const std::function<void(const ChangeReport&)>& each) {
   FileSystem& files = platform.files;
   const Edition& edition = RequireEdition(files);
-  const std::optional<BankRef> only = OnlyBank(request);
+  const std::optional<BankRef>& only = request.only;
   CompactionOptions options;
   options.dryRun = request.dryRun;
   options.progress = &progress;
@@ -68,9 +68,9 @@ void CompactRequested(const Request& request, Platform& platform, Progress& prog
 }
 
 int Compact(const Request& request, Platform& platform, Output& out) {
-  CompactRequested(request, platform, out.progress(), [&](const ChangeReport& report) {
-    Render(report, request, out, platform.console);
-  });
+  CompactRequested(
+      CompactRequestOf(request), platform, out.progress(),
+      [&](const ChangeReport& report) { Render(report, request, out, platform.console); });
   if (request.dryRun && !request.json) out.Line("dry run: nothing was changed");
   return kExitSuccess;
 }

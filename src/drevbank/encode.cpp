@@ -16,7 +16,7 @@ namespace drevbank {
 using namespace bank;
 using namespace platform;
 
-EncodedSound EncodeRequested(const Request& request, Platform& platform, Progress& progress) {
+EncodedSound EncodeRequested(const EncodeRequest& request, Platform& platform, Progress& progress) {
   FileSystem& files = platform.files;
   const std::string headerPath = ReplaceExtension(request.output, ".hdr");
   const std::string dataPath = ReplaceExtension(request.output, ".dat");
@@ -27,9 +27,9 @@ EncodedSound EncodeRequested(const Request& request, Platform& platform, Progres
       }
     }
   }
-  ReadBank bank = ReadRequested(files, request).bank;
+  ReadBank bank = ReadRequested(files, request.model).bank;
   const ModelSound model =
-      ModelInBank(bank, *request.number, request.categoryCode, bank.shownIndex);
+      ModelInBank(bank, request.model.number, request.model.categoryCode, bank.shownIndex);
   const std::unique_ptr<OpenedRecording> recording =
       OpenRecording(files, RecordingSource::File(request.input));
   const sound::Encoding encoding = EncodingFor(model, request.codec, request.bitrate);
@@ -43,7 +43,7 @@ EncodedSound EncodeRequested(const Request& request, Platform& platform, Progres
   WriteWhole(files, headerPath, made.header);
   EncodedSound encoded;
   encoded.input = files.DisplayForm(request.input);
-  encoded.model = *request.number;
+  encoded.model = request.model.number;
   encoded.index = bank.shownIndex;
   encoded.codecNote = CodecNote(model, encoding);
   encoded.codec = sound::NewCodecName(encoding.codec);
@@ -78,7 +78,7 @@ void RenderText(const EncodedSound& encoded, Output& out) {
 }
 
 int Encode(const Request& request, Platform& platform, Output& out) {
-  RenderText(EncodeRequested(request, platform, out.progress()), out);
+  RenderText(EncodeRequested(EncodeRequestOf(request), platform, out.progress()), out);
   return kExitSuccess;
 }
 

@@ -37,14 +37,14 @@ bool AllKept(const std::vector<bool>& kept) {
 }
 
 /// The sounds to export, each with the name its files take.
-std::vector<Target> Targets(const Request& request, const ReadBank& bank,
+std::vector<Target> Targets(const ExportRequest& request, const ReadBank& bank,
                             const std::vector<SoundListing>& sounds) {
   std::vector<Target> targets;
   if (request.all) {
     std::vector<std::string> taken;
     for (std::size_t i = 0; i < sounds.size(); ++i) {
       // --category and --numbers narrow the bank to the sounds they name.
-      if (request.categoryCode && sounds[i].code != *request.categoryCode) continue;
+      if (request.bank.categoryCode && sounds[i].code != *request.bank.categoryCode) continue;
       if (request.numbers && (sounds[i].number < request.numbers->first ||
                               sounds[i].number > request.numbers->second)) {
         continue;
@@ -59,7 +59,7 @@ std::vector<Target> Targets(const Request& request, const ReadBank& bank,
       targets.push_back({i, name});
     }
   } else {
-    FoundSound found = FindSound(bank.image.Entries(), *request.number, request.categoryCode);
+    FoundSound found = FindSound(bank.image.Entries(), *request.number, request.bank.categoryCode);
     targets.push_back({found.slot, std::to_string(*request.number)});
   }
   return targets;
@@ -122,7 +122,7 @@ void FlushExported(FileSystem& files, const std::string& folder) {
 
 /// export --wav: each variation decoded into a WAV; a sound that cannot be decoded is a
 /// failure alone and skipped among all.
-ExportReport ExportWav(const Request& request, FileSystem& files, ReadBank& bank,
+ExportReport ExportWav(const ExportRequest& request, FileSystem& files, ReadBank& bank,
                        const std::string& shownIndex, Progress& progressShown) {
   const std::vector<SoundListing> sounds = ListSounds(bank.image, bank.audio->Size());
   const std::vector<Target> targets = ByData(Targets(request, bank, sounds), sounds);
@@ -228,9 +228,10 @@ ExportReport ExportWav(const Request& request, FileSystem& files, ReadBank& bank
 
 }  // namespace
 
-ExportReport ExportRequested(const Request& request, Platform& platform, Progress& progressShown) {
+ExportReport ExportRequested(const ExportRequest& request, Platform& platform,
+                             Progress& progressShown) {
   FileSystem& files = platform.files;
-  ReadBank bank = ReadRequested(files, request).bank;
+  ReadBank bank = ReadRequested(files, request.bank).bank;
   const std::string& shownIndex = bank.shownIndex;
   if (request.wav) return ExportWav(request, files, bank, shownIndex, progressShown);
   const std::vector<SoundListing> sounds = ListSounds(bank.image, bank.audio->Size());
@@ -327,9 +328,9 @@ void RenderText(const ExportReport& report, Output& out) {
            kept);
 }
 
-std::vector<unsigned char> RawPart(const Request& request, Platform& platform, bool header) {
+std::vector<unsigned char> RawPart(const SoundRequest& request, Platform& platform, bool header) {
   ReadBank bank = ReadRequested(platform.files, request).bank;
-  const FoundSound found = FindSound(bank.image.Entries(), *request.number, request.categoryCode);
+  const FoundSound found = FindSound(bank.image.Entries(), request.number, request.categoryCode);
   const std::vector<SoundListing> sounds = ListSounds(bank.image, bank.audio->Size());
   const SoundListing& sound = sounds.at(found.slot);
   if (header) return StoredHeader(bank, sound, bank.shownIndex);
@@ -340,7 +341,7 @@ std::vector<unsigned char> RawPart(const Request& request, Platform& platform, b
 }
 
 int Export(const Request& request, Platform& platform, Output& out) {
-  RenderText(ExportRequested(request, platform, out.progress()), out);
+  RenderText(ExportRequested(ExportRequestOf(request), platform, out.progress()), out);
   return kExitSuccess;
 }
 

@@ -32,10 +32,10 @@ HistoryList ListHistory(FileSystem& files) {
   return history;
 }
 
-DroppedStates DropHistoryStates(const Request& request, FileSystem& files) {
+DroppedStates DropHistoryStates(const HistoryDropRequest& request, FileSystem& files) {
   DroppedStates dropped;
   dropped.dryRun = request.dryRun;
-  dropped.dropped.states = DropNewest(files, request.dropCount.value_or(1), request.dryRun);
+  dropped.dropped.states = DropNewest(files, request.count, request.dryRun);
   dropped.dropped.folder = files.DisplayForm(kHistoryFolder);
   ShowPaths(files, dropped.dropped.states);
   return dropped;
@@ -113,7 +113,7 @@ void RenderText(const HistoryList& history, Output& out) {
 
 int History(const Request& request, Platform& platform, Output& out) {
   if (request.dropCount) {
-    Render(DropHistoryStates(request, platform.files), request, out);
+    Render(DropHistoryStates(HistoryDropRequestOf(request), platform.files), request, out);
     return kExitSuccess;
   }
   Render(ListHistory(platform.files), request, out);

@@ -40,10 +40,6 @@ std::optional<std::uint64_t> HistoryBudget() {
   return HistoryBytesSetting(std::getenv("DREVBANK_HISTORY_BYTES"));
 }
 
-void AskForHistory(FolderEdit& edit, const Request& request) {
-  AskForHistory(edit, request.command, request.commandLine, request.noHistory);
-}
-
 void AskForHistory(FolderEdit& edit, Command commandAsked, const std::string& commandLine,
                    bool noHistory) {
   if (!Commits(commandAsked)) return;

@@ -21,11 +21,9 @@ std::optional<std::uint64_t> HistoryBytesSetting(const char* text);
 /// place that reads it, for the changes and for compact alike.
 std::optional<std::uint64_t> HistoryBudget();
 
-/// Asks `edit` to keep a state for `request` in a history of the budget DREVBANK_HISTORY_BYTES
-/// sets; with --no-history, to note the change where the history keeps states it passes by.
-void AskForHistory(bank::FolderEdit& edit, const Request& request);
-/// The same for `command` named by `commandLine` (empty: "drevbank"), with `noHistory` for
-/// --no-history.
+/// Asks `edit` to keep a state for `command` named by `commandLine` (empty: "drevbank") in a
+/// history of the budget DREVBANK_HISTORY_BYTES sets; with `noHistory` (--no-history), to
+/// note the change where the history keeps states it passes by.
 void AskForHistory(bank::FolderEdit& edit, Command command, const std::string& commandLine,
                    bool noHistory);
 

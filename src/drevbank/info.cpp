@@ -61,10 +61,10 @@ std::string VariationJson(const VariationView& v) {
 
 }  // namespace
 
-SoundInfo InfoOf(const Request& request, Platform& platform) {
+SoundInfo InfoOf(const SoundRequest& request, Platform& platform) {
   SoundInfo info;
   ReadBank bank = ReadShown(platform.files, request, info.bank);
-  info.view = FindAndView(bank, *request.number, request.categoryCode, bank.shownIndex);
+  info.view = FindAndView(bank, request.number, request.categoryCode, bank.shownIndex);
   return info;
 }
 
@@ -141,7 +141,7 @@ void RenderText(const SoundInfo& info, Output& out) {
 }
 
 int Info(const Request& request, Platform& platform, Output& out) {
-  Render(InfoOf(request, platform), request, out);
+  Render(InfoOf(SoundRequestOf(request), platform), request, out);
   return kExitSuccess;
 }
 

@@ -27,7 +27,7 @@ std::string SecondsText(const SoundLength& length, const char* none) {
 
 }  // namespace
 
-BankList ListBank(const Request& request, Platform& platform) {
+BankList ListBank(const BankRequest& request, Platform& platform) {
   BankList list;
   ReadBank bank = ReadShown(platform.files, request, list.bank);
   list.sounds = ListSounds(bank.image, bank.audio->Size());
@@ -91,7 +91,7 @@ void RenderText(const BankList& list, Output& out) {
 }
 
 int List(const Request& request, Platform& platform, Output& out) {
-  Render(ListBank(request, platform), request, out);
+  Render(ListBank(BankRequestOf(request), platform), request, out);
   return kExitSuccess;
 }
 

@@ -17,13 +17,15 @@ namespace drevbank {
 using namespace bank;
 using namespace platform;
 
-void DecodeRequested(const Request& request, Platform& platform, DecodedVariation& decoded) {
-  ReadBank bank = ReadRequested(platform.files, request).bank;
-  const SoundView view = FindAndView(bank, *request.number, request.categoryCode, bank.shownIndex,
-                                     StreamWalk::HeaderOnly);
+void DecodeRequested(const VariationRequest& request, Platform& platform,
+                     DecodedVariation& decoded) {
+  const SoundRequest& sound = request.sound;
+  ReadBank bank = ReadRequested(platform.files, sound).bank;
+  const SoundView view =
+      FindAndView(bank, sound.number, sound.categoryCode, bank.shownIndex, StreamWalk::HeaderOnly);
   decoded.number = view.listing.number;
   decoded.code = view.listing.code;
-  decoded.variation = request.variation.value_or(1);
+  decoded.variation = request.variation;
   decoded.variations = view.variations.size();
   MemoryStream wav;
   DecodeVariation(bank, view, decoded.variation, wav);
@@ -42,7 +44,7 @@ void RenderText(const DecodedVariation& decoded, Output& out) {
 int Play(const Request& request, Platform& platform, Output& out) {
   DecodedVariation decoded;
   try {
-    DecodeRequested(request, platform, decoded);
+    DecodeRequested(VariationRequestOf(request), platform, decoded);
   } catch (const sound::DamagedSound& damage) {
     throw Failure("SoundNotDecodable",
                   SoundName(decoded) + " cannot be decoded: " + DamageText(damage));

@@ -8,6 +8,7 @@
 #include "bank/index_format.h"
 #include "bank/index_scan.h"
 #include "bank/refusal.h"
+#include "drevbank/command_line.h"
 
 namespace drevbank {
 
@@ -21,11 +22,6 @@ const Edition& RequireEdition(FileSystem& files) {
         "Unable to determine the version of NHL game; run drevbank in the game's main folder.");
   }
   return *edition;
-}
-
-std::optional<BankRef> OnlyBank(const Request& request) {
-  if (!request.bank) return std::nullopt;
-  return BankRef{*request.bank, request.language};
 }
 
 void CheckLanguage(const Edition& edition, char language) {
@@ -48,11 +44,6 @@ ReadBank Read(FileSystem& files, const Edition& edition, BankKind bank, char lan
   return read;
 }
 
-void CheckRequest(const Edition& edition, const Request& request, const IndexImage* image) {
-  CheckBankChoice(edition, request.bank, request.language, request.category, request.categoryCode,
-                  image);
-}
-
 void CheckBankChoice(const Edition& edition, std::optional<BankKind> bank, char language,
                      std::optional<int> category, std::optional<std::uint16_t> categoryCode,
                      const IndexImage* image) {
@@ -73,10 +64,11 @@ void CheckBankChoice(const Edition& edition, std::optional<BankKind> bank, char 
                    std::to_string(*category) + " (its categories: " + known + ")");
 }
 
-RequestedBank ReadRequested(FileSystem& files, const Request& request) {
+RequestedBank ReadRequested(FileSystem& files, const BankRequest& request) {
   const Edition& edition = RequireEdition(files);
-  RequestedBank read{edition, Read(files, edition, *request.bank, request.language)};
-  CheckRequest(edition, request, &read.bank.image);
+  RequestedBank read{edition, Read(files, edition, request.bank.kind, request.bank.language)};
+  CheckBankChoice(edition, request.bank.kind, request.bank.language, request.category,
+                  request.categoryCode, &read.bank.image);
   return read;
 }
 

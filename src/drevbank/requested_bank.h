@@ -13,17 +13,13 @@
 #include "bank/bank_listing.h"
 #include "bank/game_folder.h"
 #include "bank/index_image.h"
-#include "drevbank/command_line.h"
+#include "drevbank/typed_requests.h"
 #include "platform/file_system.h"
 
 namespace drevbank {
 
 /// The installed edition; a refusal when the folder holds no game.
 const bank::Edition& RequireEdition(platform::FileSystem& files);
-
-/// The one bank a command that works on every bank unless told (verify, compact) is asked
-/// for; none for every bank of the edition.
-std::optional<bank::BankRef> OnlyBank(const Request& request);
 
 /// One bank read for listing, export or decoding.
 struct ReadBank {
@@ -37,14 +33,11 @@ struct ReadBank {
 /// play-by-play language: every edition but NHL 2002.
 void CheckLanguage(const bank::Edition& edition, char language);
 
-/// Refuses what `request` asks of a bank the edition does not have, alike for every
-/// command (`BadRequest`): another language than English but on NHL 2002, a play-by-play
-/// category that neither the edition has nor `image` (the bank's index, when the command
-/// reads sounds that are there; null for an add) holds.
-void CheckRequest(const bank::Edition& edition, const Request& request,
-                  const bank::IndexImage* image);
-/// The same for a request of `bank` (nothing for one of no bank) in `language`, of the
-/// category given as `category` (its code `categoryCode`) if any.
+/// Refuses what a request of `bank` (nothing for one of no bank) in `language`, of the
+/// category given as `category` (its code `categoryCode`) if any, asks of a bank the edition
+/// does not have, alike for every command (`BadRequest`): another language than English but
+/// on NHL 2002, a play-by-play category that neither the edition has nor `image` (the bank's
+/// index, when the command reads sounds that are there; null for an add) holds.
 void CheckBankChoice(const bank::Edition& edition, std::optional<bank::BankKind> bank,
                      char language, std::optional<int> category,
                      std::optional<std::uint16_t> categoryCode, const bank::IndexImage* image);
@@ -59,8 +52,8 @@ struct RequestedBank {
   const bank::Edition& edition;
   ReadBank bank;
 };
-/// The bank `request` names, read after `CheckRequest`.
-RequestedBank ReadRequested(platform::FileSystem& files, const Request& request);
+/// The bank `request` names, read, then checked by `CheckBankChoice`.
+RequestedBank ReadRequested(platform::FileSystem& files, const BankRequest& request);
 
 /// The stored header of `sound`, or a damaged-file failure naming `shownIndex` when it does
 /// not lie inside the index.

@@ -9,13 +9,13 @@ namespace drevbank {
 using namespace bank;
 using namespace platform;
 
-ReadBank ReadShown(FileSystem& files, const Request& request, ShownBank& shown) {
+ReadBank ReadShown(FileSystem& files, const BankRequest& request, ShownBank& shown) {
   RequestedBank read = ReadRequested(files, request);
   shown.edition = read.edition.version;
-  shown.kind = *request.bank;
+  shown.kind = request.bank.kind;
   // Only an edition with several play-by-play languages names the language.
   if (read.edition.HasLanguages() && shown.kind == BankKind::PlayByPlay) {
-    shown.language = request.language;
+    shown.language = request.bank.language;
   }
   shown.index = read.bank.shownIndex;
   shown.audio = files.DisplayForm(read.bank.located.BankPath);

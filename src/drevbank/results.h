@@ -25,6 +25,7 @@
 #include "drevbank/requested_bank.h"
 #include "drevbank/sound_edit_request.h"
 #include "drevbank/sound_view.h"
+#include "drevbank/typed_requests.h"
 #include "platform/console.h"
 #include "platform/platform.h"
 #include "platform/progress.h"
@@ -40,7 +41,7 @@ struct ShownBank {
   std::string audio;             // the audio bank
 };
 /// The bank `request` names, read (see `ReadRequested`), and in `shown` how results name it.
-ReadBank ReadShown(platform::FileSystem& files, const Request& request, ShownBank& shown);
+ReadBank ReadShown(platform::FileSystem& files, const BankRequest& request, ShownBank& shown);
 /// Its JSON fields "edition", "bank" and "lang", without braces.
 std::string EditionBankLanguageJson(const ShownBank& bank);
 
@@ -50,7 +51,7 @@ struct BankList {
   std::vector<bank::SoundListing> sounds;
   std::vector<SoundLength> lengths;  // one per sound
 };
-BankList ListBank(const Request& request, platform::Platform& platform);
+BankList ListBank(const BankRequest& request, platform::Platform& platform);
 void RenderText(const BankList& list, Output& out);
 std::string RenderJson(const BankList& list);
 
@@ -59,7 +60,7 @@ struct SoundInfo {
   ShownBank bank;
   SoundView view;
 };
-SoundInfo InfoOf(const Request& request, platform::Platform& platform);
+SoundInfo InfoOf(const SoundRequest& request, platform::Platform& platform);
 void RenderText(const SoundInfo& info, Output& out);
 std::string RenderJson(const SoundInfo& info);
 
@@ -69,7 +70,7 @@ struct Verification {
   std::vector<bank::Finding> findings;
   std::size_t errors = 0;  // findings that are errors; the rest are warnings
 };
-Verification VerifyFolder(const Request& request, platform::Platform& platform,
+Verification VerifyFolder(const VerifyRequest& request, platform::Platform& platform,
                           platform::Progress& progress);
 void RenderText(const Verification& verification, Output& out);
 std::string RenderJson(const Verification& verification);
@@ -90,7 +91,7 @@ struct DroppedStates {
   HistoryList dropped;  // its total is not used
   bool dryRun = false;
 };
-DroppedStates DropHistoryStates(const Request& request, platform::FileSystem& files);
+DroppedStates DropHistoryStates(const HistoryDropRequest& request, platform::FileSystem& files);
 void RenderText(const DroppedStates& dropped, Output& out);
 std::string RenderJson(const DroppedStates& dropped);
 
@@ -229,7 +230,7 @@ ChangeReport ChangeWithWriterLock(const Request& request, const RecordingSource&
 
 /// The stored header (`header`) or the audio data of the sound `request` names: the bytes of
 /// the raw pair `export` writes.
-std::vector<unsigned char> RawPart(const Request& request, platform::Platform& platform,
+std::vector<unsigned char> RawPart(const SoundRequest& request, platform::Platform& platform,
                                    bool header);
 
 /// play, and the page's "K.wav": one variation of a sound decoded into a WAV in memory.
@@ -244,7 +245,7 @@ struct DecodedVariation {
 /// fields are filled before its stream is decoded, so a caller that catches the sound part's
 /// error (play words it as its own failure; the page answers it by its kind) knows which
 /// sound it was.
-void DecodeRequested(const Request& request, platform::Platform& platform,
+void DecodeRequested(const VariationRequest& request, platform::Platform& platform,
                      DecodedVariation& decoded);
 /// "sound N (category C)".
 std::string SoundName(const DecodedVariation& decoded);
@@ -270,7 +271,7 @@ struct ExportReport {
   std::string index;  // the bank's index
   std::string where;  // the folder written to
 };
-ExportReport ExportRequested(const Request& request, platform::Platform& platform,
+ExportReport ExportRequested(const ExportRequest& request, platform::Platform& platform,
                              platform::Progress& progress);
 void RenderText(const ExportReport& report, Output& out);
 
@@ -290,14 +291,14 @@ struct EncodedSound {
   std::size_t dataBytes = 0;
   std::string note;  // what reading the recording noticed, if anything
 };
-EncodedSound EncodeRequested(const Request& request, platform::Platform& platform,
+EncodedSound EncodeRequested(const EncodeRequest& request, platform::Platform& platform,
                              platform::Progress& progress);
 void RenderText(const EncodedSound& encoded, Output& out);
 
 /// compact: each bank compacted (or with --dry-run, what compacting it would free) is a
 /// change of its own, reported as it is made, so what was done before a later bank failed
 /// is still shown.
-void CompactRequested(const Request& request, platform::Platform& platform,
+void CompactRequested(const CompactRequest& request, platform::Platform& platform,
                       platform::Progress& progress,
                       const std::function<void(const ChangeReport&)>& each);
 
@@ -309,10 +310,10 @@ struct ScriptRun {
   std::vector<ChangeValue> lines;
   std::size_t commands = 0;  // lines that are commands (not skipped batch-file lines)
 };
-ScriptRun RunScript(const Request& request, platform::Platform& platform,
+ScriptRun RunScript(const ApplyRequest& request, platform::Platform& platform,
                     platform::Progress& progress);
 /// The batch committed: "applied N commands to X" and what keeping its state came to.
-ChangeReport CommitScript(ScriptRun& run, const Request& request, platform::FileSystem& files);
+ChangeReport CommitScript(ScriptRun& run, const ApplyRequest& request, platform::FileSystem& files);
 
 /// A result as the command line asks for it: JSON with --json, else text.
 template <class Result>

@@ -67,10 +67,10 @@ void CheckStreams(FileSystem& files, const Edition& edition, const BankRef& ref,
 
 }  // namespace
 
-Verification VerifyFolder(const Request& request, Platform& platform, Progress& progress) {
+Verification VerifyFolder(const VerifyRequest& request, Platform& platform, Progress& progress) {
   FileSystem& files = platform.files;
   const Edition& edition = RequireEdition(files);
-  const std::optional<BankRef> only = OnlyBank(request);
+  const std::optional<BankRef>& only = request.only;
   Verification verification;
   verification.edition = edition.version;
   std::vector<Finding>& findings = verification.findings;
@@ -105,7 +105,8 @@ void RenderText(const Verification& verification, Output& out) {
 }
 
 int Verify(const Request& request, Platform& platform, Output& out) {
-  const Verification verification = VerifyFolder(request, platform, out.progress());
+  const Verification verification =
+      VerifyFolder(VerifyRequestOf(request), platform, out.progress());
   Render(verification, request, out);
   return verification.errors > 0 ? kExitFailure : kExitSuccess;
 }

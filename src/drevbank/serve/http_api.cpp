@@ -12,6 +12,7 @@
 #include "drevbank/serve/http_guard.h"
 #include "drevbank/serve/page_files.h"
 #include "drevbank/sound_view.h"
+#include "drevbank/typed_requests.h"
 #include "platform/failure.h"
 
 namespace serve {
@@ -139,7 +140,7 @@ HttpResponse Guarded(Answer&& answer) {
 }
 
 /// A sound's stored header or audio data, as the raw pair that `export` writes.
-HttpResponse Raw(const Request& request, Platform& platform, bool header) {
+HttpResponse Raw(const SoundRequest& request, Platform& platform, bool header) {
   const std::vector<unsigned char> bytes = RawPart(request, platform, header);
   HttpResponse response;
   response.contentType = "application/octet-stream";
@@ -149,7 +150,7 @@ HttpResponse Raw(const Request& request, Platform& platform, bool header) {
 
 /// A variation of a sound decoded into a WAV, as `play` decodes it; the sound part's errors
 /// are answered by their kind.
-HttpResponse Wav(const Request& request, Platform& platform) {
+HttpResponse Wav(const VariationRequest& request, Platform& platform) {
   DecodedVariation decoded;
   DecodeRequested(request, platform, decoded);
   HttpResponse response;
@@ -299,18 +300,19 @@ HttpResponse BankApi::Handle(const HttpRequest& request, const AdmittedRequest* 
       case Route::Banks:
         return Json(200, RenderJson(FolderBanks(platform_.files, folder_)));
       case Route::Bank:
-        return Json(200, RenderJson(ListBank(command, platform_)));
+        return Json(200, RenderJson(ListBank(BankRequestOf(command), platform_)));
       case Route::Sound:
-        return Json(200, RenderJson(InfoOf(command, platform_)));
+        return Json(200, RenderJson(InfoOf(SoundRequestOf(command), platform_)));
       case Route::Verify:
-        return Json(200, RenderJson(VerifyFolder(command, platform_, NoProgress())));
+        return Json(200,
+                    RenderJson(VerifyFolder(VerifyRequestOf(command), platform_, NoProgress())));
       case Route::History:
         return Json(200, RenderJson(ListHistory(platform_.files)));
       case Route::Wav:
-        return Wav(command, platform_);
+        return Wav(VariationRequestOf(command), platform_);
       case Route::RawHeader:
       case Route::RawData:
-        return Raw(command, platform_, route == Route::RawHeader);
+        return Raw(SoundRequestOf(command), platform_, route == Route::RawHeader);
       default:
         return Error(404, "refused", "no such endpoint");
     }
