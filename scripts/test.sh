@@ -62,21 +62,33 @@ echo "package: $package"
 WINEPREFIX=$(mktemp -d)
 export WINEPREFIX WINEDEBUG=-all
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX"' EXIT
+# The 64-bit Wine loader here has no preloader to reserve the low addresses Wine needs, so
+# about one start in two thousand finds the page of its shared user data already taken in the
+# process's randomised address layout: Wine ends with exit code 1 before the program runs, and
+# with WINEDEBUG=-all it prints nothing ("failed to map the shared user data: c0000018"
+# otherwise). The group's processes run with address-space randomisation off, which their
+# children inherit; where the system refuses that, they run as they are.
+norandom=()
+if setarch "$(uname -m)" -R true 2>/dev/null; then
+  norandom=(setarch "$(uname -m)" -R)
+else
+  echo "=== windows: address-space randomisation stays on (setarch -R refused); a Wine start may fail"
+fi
 # One wineserver for the whole group. Left to itself it exits a few seconds after its last
 # client, and a wine process that connects while it is exiting dies with "recvmsg: Connection
 # reset by peer"; a persistent server (killed by the trap above) closes that race.
-wineserver -p
-wineboot -i >/dev/null 2>&1
+"${norandom[@]}" wineserver -p
+"${norandom[@]}" wineboot -i >/dev/null 2>&1
 
 echo "=== windows: unit tests under Wine"
-ctest --preset windows
+"${norandom[@]}" ctest --preset windows
 echo "=== windows: end-to-end tests of drevmark.exe and drevbank.exe under Wine"
 # The in-process and strace tests exercise the native build only.
 log=build/windows/e2e.log
 status=0
 DREVMARK_BINARY="$PWD/build/windows/drevmark.exe" DREVBANK_BINARY="$PWD/build/windows/drevbank.exe" \
   DREVMARK_RUNNER=wine \
-  build/release/drevmark_e2e_tests --gtest_filter='-FaultInjection.*:EveryEdition/*:SoundQuality*' --gtest_brief=1 \
+  "${norandom[@]}" build/release/drevmark_e2e_tests --gtest_filter='-FaultInjection.*:EveryEdition/*:SoundQuality*' --gtest_brief=1 \
   >"$log" 2>&1 || status=$?
 cat "$log"
 # Brief output prints no failure total, only one "[  FAILED  ] Suite.Name (N ms)" per test.
