@@ -1,7 +1,8 @@
 // A game folder copied with hard links (`cp -al`, or a backup tool that links the files that
 // did not change): a change in one copy — drevmark's import, drevbank's add and script (of
 // one bank or both), and undo's cut of a grown bank — leaves every game file of the other copy as
-// it was, and drevbank says in one line for each linked bank that it copied it first.
+// it was, and drevbank says in one line for each linked bank that it copied it first (and
+// its dry run, changing nothing, that it would).
 #include <gtest/gtest.h>
 
 #include "support/game_setup.h"
@@ -36,6 +37,7 @@ TEST(LinkedFolders, AChangeInOneCopyLeavesTheOtherAsItWas) {
   const Case cases[] = {
       {"drevmark's import", {}, {{"-pbp", "-add", "snd", "777"}}, 0},
       {"drevbank's add", {}, {{"add", "pbp", "777", "snd", "--category", "1"}}, 1},
+      {"drevbank's replace", {}, {{"replace", "pbp", "900", "snd"}}, 1},
       {"a script", {}, {{"apply", "roster.txt"}}, 1},
       {"an undo that cuts the bank back",
        {{"add", "pbp", "777", "snd", "--category", "1"}},
@@ -58,6 +60,30 @@ TEST(LinkedFolders, AChangeInOneCopyLeavesTheOtherAsItWas) {
       // drevmark writes the new number into its input, the modder's .hdr, as it always has.
       const std::map<std::string, Bytes> kept = FilesBelow(original.path(), {"snd.hdr"});
       LinkTree(original.path(), linked.path());
+
+      // The dry run of each script and undo first: the same lines in the future tense, nothing
+      // changed.
+      const std::map<std::string, Bytes> linkedBefore =
+          FilesBelow(linked.path(), {"drevbank.lock"});
+      for (const Words& words : c.runs) {
+        if (words[0] != "apply" && words[0] != "undo") continue;  // the others have none
+        Words dry = words;
+        dry.push_back("--dry-run");
+        const ToolResult r = RunBank(linked.path(), dry);
+        ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+        const std::string note =
+            " has another name (a hard link): it would be copied before the change, so the "
+            "other name keeps the old file" +
+            BankLineEnd();
+        int saidWould = 0;
+        for (std::size_t at = r.out.find(note); at != std::string::npos;
+             at = r.out.find(note, at + 1)) {
+          ++saidWould;
+        }
+        EXPECT_EQ(saidWould, c.copies) << r.out;
+      }
+      EXPECT_EQ(FilesBelow(linked.path(), {"drevbank.lock"}), linkedBefore)
+          << "a dry run changed the folder";
 
       int saidCopied = 0;
       std::string said;

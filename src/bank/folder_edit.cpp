@@ -117,6 +117,14 @@ std::vector<std::string> FolderEdit::CopiedBanks() const {
   return copied;
 }
 
+std::vector<std::string> FolderEdit::BanksToCopy() const {
+  std::vector<std::string> linked;
+  for (const auto& bank : banks_) {
+    if (bank->linked) linked.push_back(files_.DisplayForm(bank->path));
+  }
+  return linked;
+}
+
 std::string FolderEdit::ContainerShown() const {
   std::string shown;
   for (std::size_t i = 0; i < containers_.size(); ++i) {

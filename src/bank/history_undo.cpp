@@ -253,6 +253,29 @@ bool CutBack(platform::FileSystem& files, std::unique_ptr<platform::FileStream>&
   return true;
 }
 
+/// Whether cutting `bank` back to `size` bytes would copy it first (see `CutBack`).
+bool CutWouldCopy(platform::FileSystem& files, platform::FileStream& bank, std::uint64_t size) {
+  return bank.Size() > size && HasOtherNames(files, bank);
+}
+
+/// What a dry run of an undo of `state` says of its banks: each that the undo would copy
+/// before cutting it back, unless an undo listed before it (`earlier`) copies it already.
+/// A bank that is missing is left to the undo itself to refuse.
+void NoteBanksToCopy(platform::FileSystem& files, const std::vector<Undone>& earlier,
+                     Undone& undone) {
+  for (const BankLength& bank : undone.state.banks) {
+    const std::string shown = files.DisplayForm(bank.path);
+    bool listed = false;
+    for (const Undone& before : earlier) {
+      for (const std::string& copied : before.copied) listed = listed || copied == shown;
+    }
+    if (listed || !files.FileExists(bank.path)) continue;
+    if (CutWouldCopy(files, *files.Open(bank.path, platform::Access::Read), bank.before)) {
+      undone.copied.push_back(shown);
+    }
+  }
+}
+
 /// The last steps of an undo once `undone`'s container is restored: its open `banks` cut back
 /// to their lengths before the change (each bank copied for that is added to
 /// `undone.copied`), then the state removed. A failure says what is done and that undo again
@@ -379,7 +402,14 @@ Undone UndoNewest(platform::FileSystem& files, bool dryRun) {
                     "; undo would leave sounds without their data; nothing was done");
     }
   }
-  if (dryRun) return undone;
+  if (dryRun) {
+    for (std::size_t i = 0; i < banks.size(); ++i) {
+      if (CutWouldCopy(files, *banks[i], state.banks[i].before)) {
+        undone.copied.push_back(files.DisplayForm(state.banks[i].path));
+      }
+    }
+    return undone;
+  }
 
   if (!undone.finishing) RestoreContainer(files, state, container);
   FollowRestoredCopy(files, *container, states);
@@ -398,7 +428,10 @@ std::vector<Undone> UndoNewestCommand(platform::FileSystem& files, bool dryRun) 
   };
   if (dryRun) {
     for (const HistoryState& state : ReadHistory(files)) {
-      if (state.number < undone.front().state.number && ofGroup(state)) undone.push_back({state});
+      if (state.number >= undone.front().state.number || !ofGroup(state)) continue;
+      Undone other{state};
+      if (!state.compacted) NoteBanksToCopy(files, undone, other);
+      undone.push_back(std::move(other));
     }
     return undone;
   }

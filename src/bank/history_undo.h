@@ -19,8 +19,9 @@ struct Undone {
   /// The container had already been restored by an undo that was interrupted; this one
   /// finished it.
   bool finishing = false;
-  /// The banks it cut back by a copy, as they are shown: each had a second name (a hard link,
-  /// as in a game folder copied with links), which keeps the old file.
+  /// The banks it cut back by a copy (with a dry run, that it would), as they are shown: each
+  /// had a second name (a hard link, as in a game folder copied with links), which keeps the
+  /// old file.
   std::vector<std::string> copied = {};
 };
 
@@ -37,8 +38,8 @@ Undone UndoNewest(platform::FileSystem& files, bool dryRun);
 /// changed several banks; see `HistoryState::group`), newest first. A command that changed
 /// several containers at once (a script of both banks where each has its own index file) has
 /// its containers restored together, by one commit of several files (pair_commit.h). With
-/// `dryRun` checks the newest and lists the others. A failure after the first names what was
-/// taken back.
+/// `dryRun` checks the newest and lists the others, each with the banks it would copy. A failure
+/// after the first names what was taken back.
 std::vector<Undone> UndoNewestCommand(platform::FileSystem& files, bool dryRun);
 
 }  // namespace bank

@@ -12,11 +12,12 @@ using namespace platform;
 
 namespace {
 
-/// The line that says an audio bank was copied before the change because of its second name.
-std::string CopiedLine(const std::string& bank) {
-  return bank +
-         " has another name (a hard link): it was copied before the change, so the other name "
-         "keeps the old file";
+/// The line that says an audio bank was (or with a dry run, would be) copied before the
+/// change because of its second name.
+std::string CopiedLine(const std::string& bank, bool would) {
+  return bank + " has another name (a hard link): it " +
+         (would ? "would be copied" : "was copied") +
+         " before the change, so the other name keeps the old file";
 }
 
 /// "N (category C)".
@@ -55,7 +56,7 @@ std::vector<std::string> UndoLines(const ChangeValue& change, bool would) {
     lines.push_back(verb("would restore ", "restored ") + change.audio + " as it was (" +
                     std::to_string(*change.restoredBytes) + " bytes)");
   }
-  for (const std::string& bank : change.copied) lines.push_back(CopiedLine(bank));
+  for (const std::string& bank : change.copied) lines.push_back(CopiedLine(bank, would));
   return lines;
 }
 
@@ -217,7 +218,7 @@ std::vector<std::string> ReportLines(const ChangeReport& report) {
     lines.push_back("applied " + Counted(*report.commands, "command") +
                     (report.containers.empty() ? std::string() : " to " + report.containers));
   }
-  for (const std::string& bank : report.copied) lines.push_back(CopiedLine(bank));
+  for (const std::string& bank : report.copied) lines.push_back(CopiedLine(bank, report.dryRun));
   if (report.historyCopied) {
     lines.push_back("this file system cannot link files: the replaced container was copied into " +
                     report.historyFolder + " (" + std::to_string(*report.historyCopied) +

@@ -207,8 +207,8 @@ TEST(ChangeText, EveryKindWordedForARunAndADryRun) {
        Lines({"would take back: drevbank compact pbp (state 11, 2024-05-01T12:00:00Z)",
               "would restore " + kIndex + " as it was before that change",
               "would restore " + kBank + " as it was (1205504 bytes)",
-              kBank + " has another name (a hard link): it was copied before the change, so the "
-                      "other name keeps the old file"})},
+              kBank + " has another name (a hard link): it would be copied before the change, "
+                      "so the other name keeps the old file"})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -225,6 +225,10 @@ TEST(ChangeText, AReportsLinesComeInTheOrderTheCommandsPrintThem) {
       kBank +
       " has another name (a hard link): it was copied before the change, so the other "
       "name keeps the old file";
+  const std::string wouldCopy =
+      kBank +
+      " has another name (a hard link): it would be copied before the change, so the other "
+      "name keeps the old file";
   const std::string added = ChangeText(Added(), false);
   ChangeReport kept;
   kept.changes = {Added()};
@@ -236,6 +240,7 @@ TEST(ChangeText, AReportsLinesComeInTheOrderTheCommandsPrintThem) {
   ChangeReport dry;
   dry.dryRun = true;
   dry.changes = {Added()};
+  dry.copied = {kBank};
   ChangeReport applied;
   applied.commands = 1;
   applied.containers = kIndex;
@@ -262,7 +267,9 @@ TEST(ChangeText, AReportsLinesComeInTheOrderTheCommandsPrintThem) {
         "this file system cannot link files: the replaced container was copied into "
         "drevbank.history (4096 bytes)",
         "2 older states of the history were dropped; they" + why}},
-      {"a dry run of a change", dry, {ChangeText(Added(), true), "dry run: nothing was changed"}},
+      {"a dry run of a change to a linked bank",
+       dry,
+       {ChangeText(Added(), true), wouldCopy, "dry run: nothing was changed"}},
       {"a script committed",
        applied,
        {"applied 1 command to " + kIndex, "1 older state of the history was dropped; it" + why}},
@@ -278,7 +285,7 @@ TEST(ChangeText, AReportsLinesComeInTheOrderTheCommandsPrintThem) {
         "would cut rinkspch/audrinke.big back to 240384 bytes",
         "would take back: drevbank compact pbp (state 11, 2024-05-01T12:00:00Z)",
         "would restore " + kIndex + " as it was before that change",
-        "would restore " + kBank + " as it was (1205504 bytes)", copied,
+        "would restore " + kBank + " as it was (1205504 bytes)", wouldCopy,
         "dry run: nothing was changed"}},
   };
   for (const Case& c : cases) {
