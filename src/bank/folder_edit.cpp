@@ -112,17 +112,10 @@ FolderEdit::~FolderEdit() {
 std::vector<std::string> FolderEdit::CopiedBanks() const {
   std::vector<std::string> copied;
   for (const auto& bank : banks_) {
-    if (bank->copied) copied.push_back(files_.DisplayForm(bank->path));
+    // Before the commit a linked bank's copy waits beside it; the commit makes it current.
+    if (bank->copied || bank->linked) copied.push_back(files_.DisplayForm(bank->path));
   }
   return copied;
-}
-
-std::vector<std::string> FolderEdit::BanksToCopy() const {
-  std::vector<std::string> linked;
-  for (const auto& bank : banks_) {
-    if (bank->linked) linked.push_back(files_.DisplayForm(bank->path));
-  }
-  return linked;
 }
 
 std::string FolderEdit::ContainerShown() const {

@@ -133,11 +133,9 @@ class FolderEdit {
   void NoteWithoutHistory(std::string commandLine) { unkeptCommand_ = std::move(commandLine); }
 
   /// The audio banks, as shown, that had a second name (a hard link) and were copied before
-  /// the change, so that the other name keeps the old file.
+  /// the change, so that the other name keeps the old file; before the commit (a dry run),
+  /// those that it would copy.
   std::vector<std::string> CopiedBanks() const;
-  /// The audio banks, as shown, that have a second name and that a commit of the batch so
-  /// far would copy first (a dry run's account of `CopiedBanks`).
-  std::vector<std::string> BanksToCopy() const;
 
   /// The containers the batch edits, as shown to users ("A and B" for two); empty before the
   /// first edit.

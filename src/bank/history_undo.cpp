@@ -258,20 +258,22 @@ bool CutWouldCopy(platform::FileSystem& files, platform::FileStream& bank, std::
   return bank.Size() > size && HasOtherNames(files, bank);
 }
 
-/// What a dry run of an undo of `state` says of its banks: each that the undo would copy
-/// before cutting it back, unless an undo listed before it (`earlier`) copies it already.
-/// A bank that is missing is left to the undo itself to refuse.
-void NoteBanksToCopy(platform::FileSystem& files, const std::vector<Undone>& earlier,
-                     Undone& undone) {
-  for (const BankLength& bank : undone.state.banks) {
-    const std::string shown = files.DisplayForm(bank.path);
-    bool listed = false;
-    for (const Undone& before : earlier) {
-      for (const std::string& copied : before.copied) listed = listed || copied == shown;
-    }
-    if (listed || !files.FileExists(bank.path)) continue;
-    if (CutWouldCopy(files, *files.Open(bank.path, platform::Access::Read), bank.before)) {
-      undone.copied.push_back(shown);
+/// What a dry run of an undo says of the banks of the states it lists (newest first): each
+/// bank that the undo would copy before cutting it back, under the first state that cuts
+/// it. A compaction's undo cuts nothing; a bank that is missing is left to the undo itself
+/// to refuse.
+void NoteBanksToCopy(platform::FileSystem& files, std::vector<Undone>& undone) {
+  std::vector<std::string> named;
+  for (Undone& one : undone) {
+    if (one.state.compacted) continue;
+    for (const BankLength& bank : one.state.banks) {
+      const std::string shown = files.DisplayForm(bank.path);
+      if (std::find(named.begin(), named.end(), shown) != named.end()) continue;
+      if (!files.FileExists(bank.path)) continue;
+      if (CutWouldCopy(files, *files.Open(bank.path, platform::Access::Read), bank.before)) {
+        one.copied.push_back(shown);
+        named.push_back(shown);
+      }
     }
   }
 }
@@ -402,14 +404,7 @@ Undone UndoNewest(platform::FileSystem& files, bool dryRun) {
                     "; undo would leave sounds without their data; nothing was done");
     }
   }
-  if (dryRun) {
-    for (std::size_t i = 0; i < banks.size(); ++i) {
-      if (CutWouldCopy(files, *banks[i], state.banks[i].before)) {
-        undone.copied.push_back(files.DisplayForm(state.banks[i].path));
-      }
-    }
-    return undone;
-  }
+  if (dryRun) return undone;
 
   if (!undone.finishing) RestoreContainer(files, state, container);
   FollowRestoredCopy(files, *container, states);
@@ -428,11 +423,9 @@ std::vector<Undone> UndoNewestCommand(platform::FileSystem& files, bool dryRun) 
   };
   if (dryRun) {
     for (const HistoryState& state : ReadHistory(files)) {
-      if (state.number >= undone.front().state.number || !ofGroup(state)) continue;
-      Undone other{state};
-      if (!state.compacted) NoteBanksToCopy(files, undone, other);
-      undone.push_back(std::move(other));
+      if (state.number < undone.front().state.number && ofGroup(state)) undone.push_back({state});
     }
+    NoteBanksToCopy(files, undone);
     return undone;
   }
   for (;;) {

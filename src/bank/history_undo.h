@@ -38,8 +38,8 @@ Undone UndoNewest(platform::FileSystem& files, bool dryRun);
 /// changed several banks; see `HistoryState::group`), newest first. A command that changed
 /// several containers at once (a script of both banks where each has its own index file) has
 /// its containers restored together, by one commit of several files (pair_commit.h). With
-/// `dryRun` checks the newest and lists the others, each with the banks it would copy. A failure
-/// after the first names what was taken back.
+/// `dryRun` checks the newest and lists the others, each with the banks its undo would copy.
+/// A failure after the first names what was taken back.
 std::vector<Undone> UndoNewestCommand(platform::FileSystem& files, bool dryRun);
 
 }  // namespace bank

@@ -146,7 +146,7 @@ int Apply(const Request& request, Platform& platform, Output& out) {
     ChangeReport checked;
     checked.dryRun = true;
     checked.commands = run.commands;
-    checked.copied = run.edit->BanksToCopy();
+    checked.copied = run.edit->CopiedBanks();
     Render(checked, request, out, platform.console);
     return kExitSuccess;
   }
