@@ -153,10 +153,12 @@ try:
     expected = browser.execute_script("return state.info.variations[1].seconds")
     browser.find_elements(By.CSS_SELECTOR, ".variation button.play")[1].click()
     # Read in the same script that sees it loaded: the details (and the player with them) may
-    # be drawn again between two scripts.
+    # be drawn again between two scripts. The player holds the first variation until the
+    # second's WAV has come, so the wait is for the second's duration.
     duration = wait.until(lambda b: b.execute_script(
         "const a = document.getElementById('player');"
-        " return a && isFinite(a.duration) && a.duration > 0 ? a.duration : null"))
+        " return a && a.dataset.variation === '2' && isFinite(a.duration) && a.duration > 0"
+        " ? a.duration : null"))
     check(abs(duration - expected) < 0.01, "audio duration %.4f s, info says %.4f s" % (duration, expected))
 
     # The waveform: frames decoded and drawn in the wave's colour.

@@ -251,6 +251,8 @@ async function showVariation(k, play) {
     state.audioUrl = URL.createObjectURL(new Blob([bytes], { type: "audio/wav" }));
     const audio = $("player");
     audio.src = state.audioUrl;
+    // Which variation the player holds, for a reader that must not take the one before.
+    audio.dataset.variation = k;
     if (play) await audio.play();
   } catch (e) { show(e.message); }
 }
