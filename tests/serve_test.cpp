@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <thread>
@@ -103,9 +104,13 @@ std::map<std::string, Bytes> Snapshot(const fs::path& dir) {
 /// `drevbank serve --no-browser --port 0` running in a folder; asks it to quit at the end.
 class Server {
  public:
-  /// `options` are added to the command line.
-  explicit Server(const fs::path& folder, const std::vector<std::string>& options = {})
-      : running_(folder, BankCommand(With({"serve", "--no-browser", "--port", "0"}, options))) {
+  /// `options` are added to the command line; the server runs under the command `prefix`
+  /// (a tracer, say) where one is given.
+  explicit Server(const fs::path& folder, const std::vector<std::string>& options = {},
+                  const std::vector<std::string>& prefix = {})
+      : running_(
+            folder,
+            With(prefix, BankCommand(With({"serve", "--no-browser", "--port", "0"}, options)))) {
     std::string line;
     if (!running_.ReadLine(line)) throw std::runtime_error("drevbank serve printed nothing");
     address = line;
@@ -577,6 +582,39 @@ TEST(Serve, AFileAnotherProgramHoldsIs409Busy) {
 // A change from the page and a script from a console on the same bank, both waiting for the
 // writer lock another program holds when it lets go: the one goes first, the other waits for
 // it and works on the folder as the first left it, and both changes are in the folder.
+// A full disk: every write to a file fails with ENOSPC while the server answers. The page's
+// change names the file it wrote, says the disk is full and that nothing was changed, as the
+// command line does.
+TEST(Serve, AFullDiskSaysSoAndChangesNothing) {
+#ifdef DREVMARK_SANITIZED
+  GTEST_SKIP() << "the sanitizer runtime makes system calls of its own";
+#endif
+  // Under Wine strace sees Wine's own calls, not the program's.
+  if (UnderWine() || std::system("strace -V >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "needs the native build and strace";
+  }
+  TempFolder folder;
+  Game game(folder.path(), 2003);
+  game.Write();
+  // The writer lock is made while the disk has room.
+  const ToolResult dry = RunBank(folder.path(), {"compact", "pbp", "--dry-run"});
+  ASSERT_EQ(dry.exitCode, 0) << dry.err;
+  const std::map<std::string, Bytes> before = Snapshot(folder.path());
+  Server server(folder.path(), {},
+                {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=pwrite64,copy_file_range",
+                 "-e", "inject=pwrite64,copy_file_range:error=ENOSPC"});
+  for (const std::string target :
+       {"/api/sound/pbp/900/delete?category=3", "/api/sound/pbp/20/rename/850"}) {
+    SCOPED_TRACE(target);
+    Reply full = server.Post(target);
+    EXPECT_EQ(full.status, 500) << full.body;
+    EXPECT_TRUE(full.Has("{\"error\":\"the disk is full: ")) << full.body;
+    EXPECT_TRUE(full.Has(" could not be written; nothing was changed\",\"kind\":\"failure\"}"))
+        << full.body;
+    EXPECT_EQ(Snapshot(folder.path()), before);
+  }
+}
+
 TEST(Serve, AChangeFromThePageAndAScriptFromAConsoleBothHold) {
   for (int round = 0; round < (UnderWine() ? 1 : 4); ++round) {
     SCOPED_TRACE(round);

@@ -1,6 +1,6 @@
 /// Compaction of an audio bank: gives back the space that replaced and deleted sounds
 /// leave in it. Every byte some sound of the index refers to is kept: a sound's own range
-/// (see own_data.h); ranges that overlap or touch are merged and written one after the
+/// (see data_extent.h); ranges that overlap or touch are merged and written one after the
 /// other, in their current order, with no gaps, so sounds that shared data still share it.
 /// In the index only data offsets change. The new bank is streamed from the old one range
 /// by range (never held in memory) into a working file beside it, the container with the

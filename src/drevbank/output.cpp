@@ -37,4 +37,10 @@ std::string JsonString(std::string_view text) {
   return out;
 }
 
+std::string DiskFullText(const platform::DiskFull& full, const platform::FileSystem& files,
+                         bool allOrNothing) {
+  return "the disk is full: " + files.DisplayForm(full.File()) + " could not be written" +
+         (allOrNothing ? "; nothing was changed" : "");
+}
+
 }  // namespace drevbank

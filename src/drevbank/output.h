@@ -6,6 +6,8 @@
 #include <string_view>
 
 #include "platform/console.h"
+#include "platform/failure.h"
+#include "platform/file_system.h"
 #include "platform/progress.h"
 
 namespace drevbank {
@@ -45,5 +47,10 @@ inline std::string Counted(std::size_t count, std::string_view noun) {
 
 /// `text` as a JSON string, quotes included.
 std::string JsonString(std::string_view text);
+
+/// What a run says when a write found no room on the disk: the file it could not write and,
+/// for a change that is all or nothing, that nothing was changed.
+std::string DiskFullText(const platform::DiskFull& full, const platform::FileSystem& files,
+                         bool allOrNothing);
 
 }  // namespace drevbank

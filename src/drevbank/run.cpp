@@ -112,8 +112,7 @@ int Run(const std::vector<std::string>& arguments, Platform& platform, CommandFu
     return ExitCode(error.Kind());
   } catch (const DiskFull& full) {
     try {
-      Error(console, "the disk is full: " + platform.files.DisplayForm(full.File()) +
-                         " could not be written" + (allOrNothing ? "; nothing was changed" : ""));
+      Error(console, DiskFullText(full, platform.files, allOrNothing));
     } catch (...) {
     }
     return ExitCode(full.Kind());

@@ -123,13 +123,16 @@ HttpResponse ResponseToError(ErrorKind kind, const std::string& message) {
   return Error(500, "failure", message);
 }
 
-/// Runs `answer`, turning what it raises into the error responses.
+/// Runs `answer`, turning what it raises into the error responses. Every change the page
+/// makes is all or nothing, so a full disk says that nothing was changed.
 template <class Answer>
-HttpResponse Guarded(Answer&& answer) {
+HttpResponse Guarded(const FileSystem& files, Answer&& answer) {
   try {
     return answer();
   } catch (const NoSuchVariation& missing) {
     return Error(404, "refused", missing.what());
+  } catch (const DiskFull& full) {
+    return Error(500, "failure", DiskFullText(full, files, true));
   } catch (const ToolError& error) {
     return ResponseToError(error.Kind(), PageWords(error.what()));
   } catch (const std::bad_alloc&) {
@@ -258,7 +261,7 @@ HttpResponse BankApi::Handle(const HttpRequest& request, const AdmittedRequest* 
     bye.quit = true;
     return bye;
   }
-  return Guarded([&]() -> HttpResponse {
+  return Guarded(platform_.files, [&]() -> HttpResponse {
     std::string uploadName = kUploadName;
     if (TakesWav(*matched) && request.fileName) {
       std::optional<std::string> name = UploadName(*request.fileName);
