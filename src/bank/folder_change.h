@@ -3,8 +3,9 @@
 /// staged beside their targets (written, flushed and closed), one commit that makes them all
 /// current at once (pair_commit.h, with the intent record), and after it the states
 /// recorded, or the change noted where it keeps no state. A batch of edits of several
-/// containers, a compaction and an undo all publish through it, so the order of keeping,
-/// deciding and recording is written once. A change that raises before its commit is
+/// containers, a compaction, and the undo of a compaction or of a command of several
+/// containers publish through it, so the order of keeping, deciding and recording is written
+/// once; a batch of one container records through it (`RecordOne`) around its own rename. A change that raises before its commit is
 /// decided leaves the folder as it was: what the keepers kept is removed with them.
 #pragma once
 
