@@ -15,10 +15,12 @@ constexpr int kSub = kMicroTalkSubframeSamples;
 constexpr int kOrder = 12;
 constexpr int kMaxLag = 216;   // lags whose whole vector lies in the history
 constexpr int kMaxValue = 40;  // the largest excitation value the search writes
-// The perceptual weighting A(z/g1) / A(z/g2) · S(z) (· T(z) at full band): at half band a stronger
-// one, which keeps the noise out of the spectral valleys that the interpolated phase leaves; at
-// full band g1 near 1 too, so that the noise follows the formants of a high voice.
-constexpr double kGammaHalf[2] = {0.94, 0.6};
+// The perceptual weighting A(z/g1) / A(z/g2) · S(z) (· T(z) at full band), g1 near 1 in both
+// variants so that the noise follows the formants (of a high voice above all). At half band g2
+// is a little nearer 1: a flatter weighting, which spends less of the innovation on the
+// waveform's details and more on the band levels (on the corpus, fwSegSNR 0.1 dB up for
+// segSNR 0.1 dB down).
+constexpr double kGammaHalf[2] = {0.96, 0.65};
 constexpr double kGammaFull[2] = {0.96, 0.6};
 // S(z) = (1 - b z^-1) / (1 - a z^-1), {a, b}: a shelf that weighs the error below about
 // 150 Hz up to 10 dB (half band) or 14 dB (full band) more. The LPC envelope does not fall
@@ -575,9 +577,9 @@ double MicroTalkEncoder::State::EncodeSubframe(const float* signal, int s, bool 
     const bool zeroOther = !halfBand || (combo & 1) == 1;
     // A zero other phase leaves the low band's mirror image in the high band, whose level
     // is nearer the speech's high band than the interpolated phase's near silence; the
-    // waveform error cannot see that, so it costs less the more of the subframe's signal
-    // lies in the high band.
-    const double preference = halfBand && zeroOther ? 1.0 - 0.2 * highShare : 1.0;
+    // waveform error cannot see that, so it costs less (up to 30 %) the more of the
+    // subframe's signal lies in the high band.
+    const double preference = halfBand && zeroOther ? 1.0 - 0.3 * highShare : 1.0;
     // Each coded value's excitation: its pulse, and at half band with interpolation its
     // share of the other phase's positions.
     int spread = 1;
