@@ -27,10 +27,10 @@
 ///    the zero other phase's weighted by the subframe's high-band share);
 ///  - lambda, which scales every bit in those costs: `std::exp` of a running `std::log`
 ///    value, clamped between `std::log` bounds.
-/// `std::exp`, `std::log`, `std::cos` and `std::acos` come from the C library (lambda, the
-/// gain centre, the analysis and lag windows, made once per encoder); unlike + - * / and
-/// `std::sqrt` they are not correctly rounded, the float flags do not govern them, and
-/// glibc's and MinGW's may differ in the last bit. The native-against-Windows byte test
+/// `std::exp`, `std::log`, `std::cos` and `std::acos` come from the C library (lambda's
+/// `exp` once a frame, the gain centre's `log` once a subframe, the analysis and lag windows
+/// once per encoder); unlike + - * / and `std::sqrt` they are not correctly rounded, the
+/// float flags do not govern them, and glibc's and MinGW's may differ in the last bit. The native-against-Windows byte test
 /// (`tests/microtalk_bank_test.cpp`, under Wine) holds the two builds to the same bytes on a
 /// whistle, a chirp through the resampler and two lines of speech; a difference elsewhere
 /// would show there first.
