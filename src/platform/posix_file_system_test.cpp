@@ -1,11 +1,15 @@
 // Names that differ from the disk's only in case are found through a listing of their folder
 // that is made once and kept: the files this file system makes or removes are noted in it,
 // and a change by another program (a newer folder time) makes it listed again. A replaced
-// file left without a name is closed at once, or kept open until the run's last act.
+// file left without a name is closed at once, or kept open until the run's last act. A file
+// replaced under its name while its lock is awaited is opened again.
 #ifndef _WIN32
 #include "platform/posix_file_system.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -117,6 +121,39 @@ TEST(PosixFileSystem, AReplacedFileLeftWithoutANameIsClosedAtOnceOrWhenDeferredL
     EXPECT_EQ(fs::file_size(root / "bank.idx"), 3u);
     EXPECT_EQ(fs::file_size(root / "second.idx"), 1u);
   }
+}
+
+// A run that waits for another run's lock on a file, while that run replaces the file under
+// its name by a rename and lets go, works on what the name holds after the wait: the lock it
+// gets is on the new file, never on the replaced one.
+TEST(PosixFileSystem, AFileReplacedWhileItsLockIsAwaitedIsOpenedAgain) {
+  fixture::TempFolder folder;
+  const fs::path path = folder.path() / "bank.idx";
+  std::ofstream(path) << "old";
+  const int holder = ::open(path.c_str(), O_RDWR);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+
+  PosixFileSystem files(folder.path().string());
+  int waits = 0;
+  files.WaitWhenBusy({std::chrono::seconds(10), [&](const std::string&) {
+                        ++waits;
+                        // The holder publishes its new content over the name, then ends.
+                        std::ofstream(folder.path() / "bank.new") << "newer";
+                        fs::rename(folder.path() / "bank.new", path);
+                        ::close(holder);
+                      }});
+  std::unique_ptr<FileStream> file = files.Open("bank.idx", Access::ReadWrite);
+  EXPECT_EQ(waits, 1);
+  ASSERT_EQ(file->Size(), 5u);
+  char text[5];
+  file->ReadExact(text, sizeof text);
+  EXPECT_EQ(std::string(text, sizeof text), "newer");
+  // Held: a second writer finds the new file locked.
+  const int other = ::open(path.c_str(), O_RDWR);
+  ASSERT_GE(other, 0);
+  EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
+  ::close(other);
 }
 
 }  // namespace
