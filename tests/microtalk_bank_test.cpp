@@ -426,7 +426,8 @@ namespace {
 /// engine gives when it runs inside this test (built natively): the encoders' float
 /// arithmetic and every decision on it come out alike on both builds. A chirp with noise at
 /// 44.1 kHz in stereo goes through the resampler and the mixdown as well; two short lines of
-/// speech take the encoder through voiced and unvoiced frames, both excitations and phases.
+/// speech and two clips spoken as the corpus speaks them take the encoder through voiced and
+/// unvoiced frames, both excitations and phases.
 TEST(MicroTalkBank, TheProgramEncodesTheBytesTheEngineGivesInThisTest) {
   TempFolder folder;
   Sample(folder.path());
@@ -441,13 +442,33 @@ TEST(MicroTalkBank, TheProgramEncodesTheBytesTheEngineGivesInThisTest) {
     stereo.push_back(static_cast<std::int16_t>(mixed[i] / 2 + noise[i] / 4));
   }
   WriteFile(folder.path() / "take.wav", WavBytes(stereo, 44100, 2));
+  // Two clips of the MicroTalk corpus's voices, made as the corpus makes them: an espeak-ng
+  // and a flite voice, at 22050 Hz, normalised to -3 dB.
+  struct Voice {
+    std::vector<std::string> speak;
+    const char* name;
+  };
+  const Voice voices[] = {
+      {{"espeak-ng", "-v", "en-us", "-s", "165", "-w", "raw.wav", "He shoots, he scores!"},
+       "usm.wav"},
+      {{"flite", "-voice", "slt", "-t", "What a save by the goalkeeper.", "-o", "raw.wav"},
+       "fslt.wav"},
+  };
+  for (const Voice& voice : voices) {
+    ToolResult spoken = RunCommand(folder.path(), voice.speak);
+    ASSERT_EQ(spoken.exitCode, 0) << voice.speak[0] << ": " << spoken.err;
+    spoken = RunCommand(folder.path(), {"sox", "-D", "raw.wav", "-r", "22050", "-c", "1", "-b",
+                                        "16", "-e", "signed-integer", voice.name, "norm", "-3"});
+    ASSERT_EQ(spoken.exitCode, 0) << "sox: " << spoken.err;
+  }
   const std::vector<std::vector<std::string>> options = {
       {},
       {"--codec", "microtalk-5"},
       {"--codec", "microtalk", "--bitrate", "20"},
       {"--codec", "ea-xa"},
       {"--rate", "16000"}};
-  for (const char* input : {"sounds/whistle.wav", "take.wav", "offside.wav", "corner.wav"}) {
+  for (const char* input :
+       {"sounds/whistle.wav", "take.wav", "offside.wav", "corner.wav", "usm.wav", "fslt.wav"}) {
     for (const std::vector<std::string>& extra : options) {
       std::vector<std::string> args = {"encode", input, "program", "--like", "pbp", "4"};
       args.insert(args.end(), extra.begin(), extra.end());
