@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "sound/portable_math.h"
 #include "sound/sound_error.h"
 
 namespace sound {
@@ -224,7 +225,7 @@ struct MicroTalkEncoder::State {
   MicroTalkHeader header;
   MicroTalkSynthesis synthesis;
   int frameBits = 0;
-  double logLambda = std::log(3e-4);
+  double logLambda = PortableLog(3e-4);
   double debt = 0;  // bits written beyond the budget so far
   double window[kBefore + kMicroTalkFrameSamples + kAfter];
   double lagWindow[kOrder + 1];
@@ -253,11 +254,11 @@ MicroTalkEncoder::MicroTalkEncoder(MicroTalkVariant variant, int frameBits)
   st.synthesis.SetHeader(st.header);
   st.frameBits = frameBits;
   constexpr int n = kBefore + kMicroTalkFrameSamples + kAfter;
-  const double pi = std::acos(-1.0);
-  for (int i = 0; i < n; ++i) st.window[i] = 0.54 - 0.46 * std::cos(2 * pi * i / (n - 1));
+  const double pi = 3.14159265358979323846;
+  for (int i = 0; i < n; ++i) st.window[i] = 0.54 - 0.46 * PortableCos(2 * pi * i / (n - 1));
   for (int k = 0; k <= kOrder; ++k) {
     const double x = 2 * pi * 40.0 * k / 22050.0;
-    st.lagWindow[k] = std::exp(-0.5 * x * x);
+    st.lagWindow[k] = PortableExp(-0.5 * x * x);
   }
 }
 
@@ -400,7 +401,7 @@ void MicroTalkEncoder::EncodeFrame(const float* signal, MicroTalkBitWriter& out,
     st.weightNum[k] = predictor[k] * g1;
     st.weightDen[k] = predictor[k] * g2;
   }
-  st.lambda = std::exp(st.logLambda + 0.7 * st.debt / st.frameBits);
+  st.lambda = PortableExp(st.logLambda + 0.7 * st.debt / st.frameBits);
 
   // The first coefficient's index also chooses the excitation: multipulse below the
   // threshold, coarse residual (values 0 and +-2 only) above. A frame whose coefficient
@@ -443,7 +444,7 @@ void MicroTalkEncoder::EncodeFrame(const float* signal, MicroTalkBitWriter& out,
   const double used = static_cast<double>(frame.Bits());
   const double over = (used - st.frameBits) / st.frameBits;
   st.debt += used - st.frameBits;
-  st.logLambda = std::clamp(st.logLambda + 0.25 * over, std::log(1e-9), std::log(10.0));
+  st.logLambda = std::clamp(st.logLambda + 0.25 * over, PortableLog(1e-9), PortableLog(10.0));
   for (std::uint64_t i = 0; i < frame.Bits(); ++i)
     out.Put(frame.Bytes()[i >> 3] >> (i & 7) & 1u, 1);
 }
@@ -514,7 +515,11 @@ double MicroTalkEncoder::State::EncodeSubframe(const float* signal, int s, bool 
     const double c = Dot(target, filtered, kSub);
     const double e = Dot(filtered, filtered, kSub);
     if (e <= 0 || c <= 0) continue;
-    const int p = std::clamp(static_cast<int>(std::lround(15 * c / e)), 0, 15);
+    // The pitch gain's step, 0 ... 15. A correlation at least the vector's energy is the
+    // top step; below it 15 c / e < 15, so the rounding never meets a ratio beyond a long's
+    // range (a vector of almost no energy, after silence, gives ratios near infinity, whose
+    // rounding C leaves unspecified and glibc and MinGW answer differently).
+    const int p = c >= e ? 15 : static_cast<int>(std::lround(15 * c / e));
     const double gain = p / 15.0;
     const double error = gain * gain * e - 2 * gain * c;
     if (error < bestError) {
@@ -648,8 +653,8 @@ double MicroTalkEncoder::State::EncodeSubframe(const float* signal, int s, bool 
     const double wanted = size / (multipulse ? kKappa : 1.5);
     int center = 0;
     for (int i = 1; i < 64; ++i)
-      if (std::fabs(std::log(synthesis.Gain(i) * halve / std::max(wanted, 1e-9))) <
-          std::fabs(std::log(synthesis.Gain(center) * halve / std::max(wanted, 1e-9))))
+      if (std::fabs(PortableLog(synthesis.Gain(i) * halve / std::max(wanted, 1e-9))) <
+          std::fabs(PortableLog(synthesis.Gain(center) * halve / std::max(wanted, 1e-9))))
         center = i;
     const double unreached = (restEnergy - reach) * scale;
     // Every second gain from below the centre to above it, on down while a smaller gain
@@ -681,7 +686,11 @@ double MicroTalkEncoder::State::EncodeSubframe(const float* signal, int s, bool 
         };
         consider(0);
         if (multipulse) {
-          const int low = std::clamp(static_cast<int>(std::floor(c)), -kMaxValue, kMaxValue);
+          // The value below c within the search's range, bounded before the conversion
+          // (a value beyond an int's range has none); a NaN counts as the least.
+          const int low = !(c > -kMaxValue) ? -kMaxValue
+                          : c >= kMaxValue  ? kMaxValue
+                                            : static_cast<int>(std::floor(c));
           if (low != 0) consider(low);
           if (low + 1 != 0 && low + 1 <= kMaxValue) consider(low + 1);
         } else {

@@ -21,19 +21,22 @@
 ///    (the two codings' costs compared);
 ///  - per subframe, the pitch lag and gain (each gain rounded with `lround`, the errors
 ///    compared), at half band the phase searched first (the odd positions' share of the
-///    target against the even ones'), the centre of the fixed gains tried (`std::log`
+///    target against the even ones'), the centre of the fixed gains tried (log
 ///    distances compared), each position's value (`floor` of the unquantised value, then
 ///    costs compared) and the choice among the gains, phases and other-phase modes (costs,
 ///    the zero other phase's weighted by the subframe's high-band share);
-///  - lambda, which scales every bit in those costs: `std::exp` of a running `std::log`
-///    value, clamped between `std::log` bounds.
-/// `std::exp`, `std::log`, `std::cos` and `std::acos` come from the C library (lambda's
-/// `exp` once a frame, the gain centre's `log` once a subframe, the analysis and lag windows
-/// once per encoder); unlike + - * / and `std::sqrt` they are not correctly rounded, the
-/// float flags do not govern them, and glibc's and MinGW's may differ in the last bit. The native-against-Windows byte test
+///  - lambda, which scales every bit in those costs: exp of a running log value, clamped
+///    between log bounds.
+/// exp, log and cos are the sound library's own (`portable_math.h`: + - * / alone, the same
+/// bits on every build), not the C library's, which are not correctly rounded and differ
+/// between glibc and MinGW in the last bit. No value a decision rests on leaves the range
+/// where C defines its conversion: the pitch gain's step is rounded only from ratios below
+/// 15, each position's value is bounded before it becomes an int (after silence a pitch
+/// vector of almost no energy gives ratios near infinity, whose rounding glibc and MinGW
+/// answered differently). The native-against-Windows byte test
 /// (`tests/microtalk_bank_test.cpp`, under Wine) holds the two builds to the same bytes on a
-/// whistle, a chirp through the resampler and two lines of speech; a difference elsewhere
-/// would show there first.
+/// whistle, a chirp through the resampler, two lines of speech and two clips spoken as the
+/// corpus speaks them.
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numeric>
 
+#include "sound/portable_math.h"
+
 namespace sound {
 
 namespace {
@@ -61,7 +63,7 @@ Resampler::Resampler(std::uint32_t fromRate, std::uint32_t toRate)
       const double r = x / half;
       const double window = std::fabs(r) >= 1 ? 0 : BesselI0(kBeta * std::sqrt(1 - r * r)) / i0Beta;
       const double arg = 2 * fc * x;
-      const double sinc = std::fabs(arg) < 1e-12 ? 1 : std::sin(kPi * arg) / (kPi * arg);
+      const double sinc = std::fabs(arg) < 1e-12 ? 1 : PortableSin(kPi * arg) / (kPi * arg);
       values[j] = 2 * fc * sinc * window;
       sum += values[j];
     }
