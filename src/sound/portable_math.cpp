@@ -65,6 +65,20 @@ double ReduceQuarter(double x, int& quarter) {
   return r;
 }
 
+/// sin(r + quarter pi / 2) for |r| <= pi / 4.
+double SinOfQuarters(double r, int quarter) {
+  switch (quarter % 4) {
+    case 0:
+      return SinReduced(r);
+    case 1:
+      return CosReduced(r);
+    case 2:
+      return -SinReduced(r);
+    default:
+      return -CosReduced(r);
+  }
+}
+
 }  // namespace
 
 double PortableExp(double x) {
@@ -104,32 +118,14 @@ double PortableSin(double x) {
   if (!std::isfinite(x)) return std::numeric_limits<double>::quiet_NaN();
   int quarter = 0;
   const double r = ReduceQuarter(x, quarter);
-  switch (quarter) {
-    case 0:
-      return SinReduced(r);
-    case 1:
-      return CosReduced(r);
-    case 2:
-      return -SinReduced(r);
-    default:
-      return -CosReduced(r);
-  }
+  return SinOfQuarters(r, quarter);
 }
 
 double PortableCos(double x) {
   if (!std::isfinite(x)) return std::numeric_limits<double>::quiet_NaN();
   int quarter = 0;
   const double r = ReduceQuarter(x, quarter);
-  switch (quarter) {
-    case 0:
-      return CosReduced(r);
-    case 1:
-      return -SinReduced(r);
-    case 2:
-      return -CosReduced(r);
-    default:
-      return SinReduced(r);
-  }
+  return SinOfQuarters(r, quarter + 1);  // cos x = sin(x + pi / 2)
 }
 
 }  // namespace sound
