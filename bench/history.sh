@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Benchmark of drevbank's history: what keeping a state costs a change, and what an undo costs.
 #   bench/history.sh [PAIRS]      (default 15; needs about 8 GiB of free disk)
+#   CHANGE=add bench/history.sh   the same rows for an add of a sound (one of the bank's own,
+#                                 exported) instead of a delete
 # On the NHL 2002 folder of bench/run.sh (256 MiB archive, 20,000 entries):
 # - a delete with history against the same delete with --no-history, in pairs run back to
 #   back on fresh copies of the folder, the order alternating from pair to pair so that drift
@@ -44,22 +46,40 @@ echo "Generating the folder..." >&2
 # The sounds of the table, "category number" a line; the first one is the one deleted.
 (cd "$scratch/template" && "$bank" list pbp | sed -n '3,$p' | awk '{print $1, $2}') >"$scratch/sounds"
 read -r category number <"$scratch/sounds"
-delete=("$bank" delete pbp "$number" --category "$category")
-# The n-th sound's delete, in the folder that keeps its history.
-nth_delete() {
-  local c n
-  read -r c n < <(sed -n "$1p" "$scratch/sounds")
-  (cd "$scratch/full" && "$bank" delete pbp "$n" --category "$c" >/dev/null </dev/null)
-}
+kind=${CHANGE:-delete}
+case "$kind" in
+  delete)
+    change=("$bank" delete pbp "$number" --category "$category")
+    # The n-th sound's delete, in the folder that keeps its history.
+    nth_change() {
+      local c n
+      read -r c n < <(sed -n "$1p" "$scratch/sounds")
+      (cd "$scratch/full" && "$bank" delete pbp "$n" --category "$c" >/dev/null </dev/null)
+    }
+    ;;
+  add)
+    # The first sound's pair, added under a number of its category's that the bank lacks.
+    (cd "$scratch/template" && "$bank" export pbp "$number" --category "$category" --out pair >/dev/null)
+    change=("$bank" add pbp 65000 "pair/$number" --category "$category")
+    nth_change() {
+      (cd "$scratch/full" &&
+        "$bank" add pbp $((65000 - $1)) "pair/$number" --category "$category" >/dev/null </dev/null)
+    }
+    ;;
+  *)
+    echo "CHANGE is delete or add" >&2
+    exit 2
+    ;;
+esac
 
 with=() without=() ratios=() undos=() copies=()
 for ((i = 0; i < pairs; i++)); do
   if ((i % 2 == 0)); then
-    fresh; a=$(seconds "${delete[@]}" --no-history)
-    fresh; b=$(seconds "${delete[@]}")
+    fresh; a=$(seconds "${change[@]}" --no-history)
+    fresh; b=$(seconds "${change[@]}")
   else
-    fresh; b=$(seconds "${delete[@]}")
-    fresh; a=$(seconds "${delete[@]}" --no-history)
+    fresh; b=$(seconds "${change[@]}")
+    fresh; a=$(seconds "${change[@]}" --no-history)
   fi
   without+=("$a") with+=("$b")
   ratios+=("$(awk -v a="$a" -v b="$b" 'BEGIN {printf "%.3f\n", b / a}')")
@@ -76,23 +96,23 @@ done
 echo "Filling a history of 20 states..." >&2
 rm -rf "$scratch/run"
 cp -r "$scratch/template" "$scratch/full"
-for ((i = 1; i <= 20; i++)); do nth_delete "$i"; done
+for ((i = 1; i <= 20; i++)); do nth_change "$i"; done
 full=() plain=() fullRatios=()
 for ((i = 0; i < pairs; i++)); do
   fresh
   sync
   if ((i % 2 == 0)); then
-    a=$(seconds "${delete[@]}" --no-history)
+    a=$(seconds "${change[@]}" --no-history)
     sync
     sleep 1
-    b=$(cd "$scratch" && start=$EPOCHREALTIME && nth_delete $((21 + i)) &&
+    b=$(cd "$scratch" && start=$EPOCHREALTIME && nth_change $((21 + i)) &&
       awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN {printf "%.3f\n", b - a}')
   else
-    b=$(cd "$scratch" && start=$EPOCHREALTIME && nth_delete $((21 + i)) &&
+    b=$(cd "$scratch" && start=$EPOCHREALTIME && nth_change $((21 + i)) &&
       awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN {printf "%.3f\n", b - a}')
     sync
     sleep 1
-    a=$(seconds "${delete[@]}" --no-history)
+    a=$(seconds "${change[@]}" --no-history)
   fi
   plain+=("$a") full+=("$b")
   fullRatios+=("$(awk -v a="$a" -v b="$b" 'BEGIN {printf "%.3f\n", b / a}')")
@@ -119,9 +139,9 @@ echo "Measured $(date -u +%Y-%m-%d) on $(nproc) cores, $(uname -sr), $(df -T "$s
 echo
 echo "| run | seconds | against | seconds | ratio |"
 echo "|---|---|---|---|---|"
-printf '| NHL 2002 delete with history, first state (256 MiB archive) | %s | the same delete with --no-history | %s | %s median, %s geometric mean of the pairs |\n' "$w" "$n" "$r" "$g"
-printf '| NHL 2002 delete with a full history (%s states kept, the oldest removed) | %s | a delete with --no-history | %s | %s median, %s geometric mean of the pairs |\n' "$states" "$fw" "$fn" "$fr" "$fg"
-printf '| NHL 2002 undo of that delete | %s | cp of the archive + sync | %s | %.3f |\n' "$u" "$c" \
+printf '| NHL 2002 %s with history, first state (256 MiB archive) | %s | the same %s with --no-history | %s | %s median, %s geometric mean of the pairs |\n' "$kind" "$w" "$kind" "$n" "$r" "$g"
+printf '| NHL 2002 %s with a full history (%s states kept, the oldest removed) | %s | the %s with --no-history | %s | %s median, %s geometric mean of the pairs |\n' "$kind" "$states" "$fw" "$kind" "$fn" "$fr" "$fg"
+printf '| NHL 2002 undo of that %s | %s | cp of the archive + sync | %s | %.3f |\n' "$kind" "$u" "$c" \
   "$(awk -v a="$u" -v b="$c" 'BEGIN {print a / b}')"
 echo
 echo "Pair ratios, first state: ${ratios[*]}"
@@ -131,6 +151,6 @@ echo
 if command -v strace >/dev/null; then
   echo "| run | system calls |"
   echo "|---|---|"
-  echo "| delete --no-history | $(calls "${delete[@]}" --no-history) |"
-  echo "| delete with history, first state | $(calls "${delete[@]}") |"
+  echo "| $kind --no-history | $(calls "${change[@]}" --no-history) |"
+  echo "| $kind with history, first state | $(calls "${change[@]}") |"
 fi

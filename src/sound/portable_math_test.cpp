@@ -25,15 +25,16 @@ TEST(PortableMath, AgreesWithTheCLibraryToAFewUnitsInTheLastPlace) {
     double (*ours)(double);
     double (*library)(double);
     double low, high;
-    std::uint64_t ulps;  // allowed; for sin and cos near a zero, an absolute 4e-16 instead
+    std::uint64_t ulps;  // allowed
+    bool periodic;       // near a zero of sin or cos, an absolute 4e-16 instead
   };
   const Range ranges[] = {
-      {"exp", PortableExp, [](double x) { return std::exp(x); }, -700, 700, 4},
-      {"exp", PortableExp, [](double x) { return std::exp(x); }, -1, 1, 2},
-      {"log", PortableLog, [](double x) { return std::log(x); }, 1e-300, 1e300, 3},
-      {"log", PortableLog, [](double x) { return std::log(x); }, 0.5, 2, 3},
-      {"sin", PortableSin, [](double x) { return std::sin(x); }, -200, 200, 4},
-      {"cos", PortableCos, [](double x) { return std::cos(x); }, -200, 200, 4},
+      {"exp", PortableExp, [](double x) { return std::exp(x); }, -700, 700, 4, false},
+      {"exp", PortableExp, [](double x) { return std::exp(x); }, -1, 1, 2, false},
+      {"log", PortableLog, [](double x) { return std::log(x); }, 1e-300, 1e300, 3, false},
+      {"log", PortableLog, [](double x) { return std::log(x); }, 0.5, 2, 3, false},
+      {"sin", PortableSin, [](double x) { return std::sin(x); }, -200, 200, 4, true},
+      {"cos", PortableCos, [](double x) { return std::cos(x); }, -200, 200, 4, true},
   };
   for (const Range& range : ranges) {
     SCOPED_TRACE(range.name);
@@ -45,7 +46,7 @@ TEST(PortableMath, AgreesWithTheCLibraryToAFewUnitsInTheLastPlace) {
               ? std::exp(std::log(range.low) + (std::log(range.high) - std::log(range.low)) * t)
               : range.low + (range.high - range.low) * t;
       const double ours = range.ours(x), library = range.library(x);
-      if (std::fabs(library) < 1e-3 && range.name[0] != 'e' && range.name[0] != 'l') {
+      if (range.periodic && std::fabs(library) < 1e-3) {
         EXPECT_LE(std::fabs(ours - library), 4e-16) << x;
       } else {
         EXPECT_LE(UlpsApart(library, ours), range.ulps) << x << ": " << ours << " " << library;
