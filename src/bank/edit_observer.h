@@ -13,7 +13,6 @@ enum class EditStep {
   CheckingCompatibility,  // the new sound's header against the category's sound beside its slot
   ExpandingStream,        // the working copy of the container with the edited indexes
   WritingHeader,          // the new number in the `.hdr` the sound came from
-  UpdatingEntries,        // the counts of the index (in the working copy already)
   WritingAudio,           // the new sounds' data appended to their audio banks
 };
 

@@ -539,9 +539,6 @@ void FolderEdit::Commit() {
                        platform::GetLE16(input->bytes.data() + SoundHeader::kHeaderIdOffset));
   }
   step(EditStep::WritingHeader, true);
-  // The counts of each index are in the working copy already.
-  step(EditStep::UpdatingEntries, false);
-  step(EditStep::UpdatingEntries, true);
   step(EditStep::WritingAudio, false);
   WriteAppends(edit);
   step(EditStep::WritingAudio, true);

@@ -34,6 +34,11 @@ inline constexpr std::string_view kUsage[] = {
 // Progress texts, each followed by "Done" when its step succeeds.
 inline constexpr std::string_view kCheckingParameters = "Checking parameters...";
 
+/// The progress text of the step drevmark shows after the header is written: the index's
+/// count of entries, which the engine writes with the working copy, so the step has no work
+/// of its own.
+inline constexpr std::string_view kUpdatingEntries = "Updating entries number...";
+
 /// The progress text of each step the engine reports.
 constexpr std::string_view StepText(bank::EditStep step) {
   switch (step) {
@@ -47,8 +52,6 @@ constexpr std::string_view StepText(bank::EditStep step) {
       return "Expanding stream...";
     case bank::EditStep::WritingHeader:
       return "Writing header...";
-    case bank::EditStep::UpdatingEntries:
-      return "Updating entries number...";
     case bank::EditStep::WritingAudio:
       return "Writing audio data...";
   }

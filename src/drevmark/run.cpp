@@ -28,7 +28,15 @@ class ConsoleSteps : public EditObserver {
     Progress(console_, text::StepText(step));
     if (step == EditStep::Renaming) renaming_ = true;
   }
-  void Done(EditStep) override { drevmark::Done(console_); }
+  void Done(EditStep step) override {
+    drevmark::Done(console_);
+    // The console has always shown the index's entry count as a step of its own between the
+    // header and the audio data.
+    if (step == EditStep::WritingHeader) {
+      Progress(console_, text::kUpdatingEntries);
+      drevmark::Done(console_);
+    }
+  }
   void ContainerNotReplaced() override {
     if (import_) StopWithMessage(console_, {text::kCannotExpand, text::kIndexUnchanged});
   }
