@@ -345,6 +345,32 @@ TEST(MicroTalkBank, EverySampleFormatAndRateMakesAStreamOfTheInputsLength) {
   }
 }
 
+// Ten minutes of a recording (a chirp under noise) make one stream of exactly its length that
+// our decoder reads without damage: the block and sample counts of a long stream, not only of
+// a few blocks. Native only: the sanitizers and Wine make it minutes long.
+TEST(MicroTalkBank, TenMinutesMakeOneWholeStream) {
+#ifdef DREVMARK_SANITIZED
+  GTEST_SKIP() << "ten minutes of encoding under the sanitizers";
+#endif
+  if (UnderWine()) GTEST_SKIP() << "ten minutes of encoding under Wine";
+  const std::uint32_t rate = 22050;
+  std::vector<std::int16_t> samples = Chirp(100, 4000, 600, rate);
+  const std::vector<std::int16_t> noise = NoiseBurst(600, rate, 3);
+  for (std::size_t i = 0; i < samples.size() && i < noise.size(); ++i) {
+    samples[i] = static_cast<std::int16_t>(samples[i] / 2 + noise[i] / 8);
+  }
+  ASSERT_EQ(samples.size(), 600u * rate);
+  TempFolder folder;
+  Sample(folder.path());
+  WriteFile(folder.path() / "long.wav", WavBytes(samples, rate, 1));
+  const ToolResult r = RunBank(folder.path(), {"encode", "long.wav", "out", "--like", "pbp", "4"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("in microtalk ("), std::string::npos) << r.out;
+  const std::vector<std::int16_t> decoded = DecodedData(ReadFile(folder.path() / "out.dat"));
+  EXPECT_EQ(decoded.size(), samples.size());
+  EXPECT_GT(SnrDb(samples, decoded), 5.0);
+}
+
 // A rate nobody asked for that the variant cannot reach is brought into its range: the rate
 // measured from a model that is nearly all silence, whose frames cost less than the variant's
 // least. The same rate asked for with --bitrate is refused with the range.
