@@ -5,8 +5,9 @@
 /// recorded, or the change noted where it keeps no state. A batch of edits of several
 /// containers, a compaction, and the undo of a compaction or of a command of several
 /// containers publish through it, so the order of keeping, deciding and recording is written
-/// once; a batch of one container records through it (`RecordOne`) around its own rename. A change that raises before its commit is
-/// decided leaves the folder as it was: what the keepers kept is removed with them.
+/// once; a batch of one container records through it (`RecordOne`) around its own rename.
+/// A change that raises before its commit is decided leaves the folder as it was: what the
+/// keepers kept is removed with them.
 #pragma once
 
 #include <cstdint>

@@ -651,11 +651,19 @@ double MicroTalkEncoder::State::EncodeSubframe(const float* signal, int s, bool 
     size = std::sqrt(size / count);
     const double halve = zeroOther ? 1.0 : 0.5;
     const double wanted = size / (multipulse ? kKappa : 1.5);
+    // The gain nearest the wanted size on a log scale.
+    auto distance = [&](int i) {
+      return std::fabs(PortableLog(synthesis.Gain(i) * halve / std::max(wanted, 1e-9)));
+    };
     int center = 0;
-    for (int i = 1; i < 64; ++i)
-      if (std::fabs(PortableLog(synthesis.Gain(i) * halve / std::max(wanted, 1e-9))) <
-          std::fabs(PortableLog(synthesis.Gain(center) * halve / std::max(wanted, 1e-9))))
+    double nearest = distance(0);
+    for (int i = 1; i < 64; ++i) {
+      const double d = distance(i);
+      if (d < nearest) {
         center = i;
+        nearest = d;
+      }
+    }
     const double unreached = (restEnergy - reach) * scale;
     // Every second gain from below the centre to above it, on down while a smaller gain
     // still pays, then the neighbours of the best.

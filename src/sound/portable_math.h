@@ -1,8 +1,8 @@
 /// exp, log, sin and cos made of + - * / alone (with the exact `floor`, `frexp` and `ldexp`),
-/// for the encoders' decisions. The C library's own are not correctly rounded, and glibc's
-/// and MinGW's differ in the last bit on some arguments; a last-bit difference in a value an
-/// encoder compares changes the bytes it writes from there on. These give the same bits on
-/// every build that keeps the sound library's float rules (SSE arithmetic, no fused
+/// for the encoders' decisions and the resampler's kernel. The C library's own are not correctly
+/// rounded, and glibc's and MinGW's differ in the last bit on some arguments; a last-bit difference
+/// in a value an encoder compares changes the bytes it writes from there on. These give the same
+/// bits on every build that keeps the sound library's float rules (SSE arithmetic, no fused
 /// multiply-add, no fast-math), within a few units in the last place of the true value.
 #pragma once
 
