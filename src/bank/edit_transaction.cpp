@@ -47,26 +47,14 @@ void EditTransaction::WriteHeaderId(platform::FileStream& header, const unsigned
   header.WriteExact(bytes, 2);
 }
 
-bool EditTransaction::Commit() {
+platform::WorkingFile& EditTransaction::Prepare() {
   for (const Append& append : appends_) append.bank->Flush();
-  if (copy_.Commit()) {
-    appends_.clear();
-    headerIds_.clear();
-    return true;
-  }
-  Rollback();
-  return false;
-}
-
-std::string EditTransaction::Prepare() {
-  for (const Append& append : appends_) append.bank->Flush();
-  return copy_.Close();
+  return copy_.Working();
 }
 
 void EditTransaction::Decided() noexcept {
   appends_.clear();
   headerIds_.clear();
-  copy_.Release();
 }
 
 void EditTransaction::Rollback() noexcept {

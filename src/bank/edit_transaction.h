@@ -2,10 +2,10 @@
 /// or the NHL 2002 archive with any of its indexes), append to the audio banks of that
 /// container's banks and write the `HeaderId` of sound header files. The new container is
 /// written into a working file beside the old one; the audio data is appended, and each bank
-/// flushed once after all its appends; then one rename makes the new container current. If
-/// anything fails before that rename, every bank is cut back to its old length, every header
-/// file gets its old bytes back and the working file is deleted, so the folder is exactly as
-/// it was.
+/// flushed once after all its appends; then the change that holds the edit (folder_change.h)
+/// makes the new container current. If anything fails before that change is decided, every
+/// bank is cut back to its old length, every header file gets its old bytes back and the
+/// working file is deleted, so the folder is exactly as it was.
 #pragma once
 
 #include <cstdint>
@@ -39,7 +39,7 @@ class EditTransaction {
   /// made; nothing is written then.
   bool WriteContainer(std::span<const IndexImage* const> images, const VivDirectory* directory);
 
-  /// Appends the `count` bytes of `data` from its start to the end of `bank`; `Commit`
+  /// Appends the `count` bytes of `data` from its start to the end of `bank`; `Prepare`
   /// flushes the bank.
   void AppendAudio(platform::FileStream& bank, platform::FileStream& data, std::uint64_t count);
   /// From now on the bank appended to through `from` is reached through `to` (the stream a
@@ -49,16 +49,11 @@ class EditTransaction {
   /// bytes there were `original` before this edit.
   void WriteHeaderId(platform::FileStream& header, const unsigned char* original, std::uint16_t id);
 
-  /// Flushes every bank appended to (a failure to is raised, and everything is rolled back),
-  /// then makes the working copy the container. False when it cannot; everything is rolled
-  /// back then. Without a working copy only the banks and header files change.
-  bool Commit();
-  /// For a commit of several containers at once (see pair_commit.h), which renames the
-  /// working copies itself, in place of `Commit`: flushes every bank appended to, then flushes
-  /// and closes the working copy; its name. A failure is raised, and everything rolled back
-  /// later, when it cannot.
-  std::string Prepare();
-  /// The commit of the prepared working copy was decided: nothing is rolled back any more.
+  /// Flushes every bank appended to (a failure to is raised, and everything rolled back
+  /// later); the working copy, still open, for the change that publishes it
+  /// (`FolderChange::StageOpen`), which leaves it empty or releases it.
+  platform::WorkingFile& Prepare();
+  /// The change of the prepared working copy was decided: nothing is rolled back any more.
   void Decided() noexcept;
   /// Undoes every change made so far; nothing after a commit.
   void Rollback() noexcept;

@@ -1,6 +1,7 @@
 #include "bank/folder_change.h"
 
 #include "bank/history_store.h"
+#include "bank/working_copy.h"
 
 namespace bank {
 
@@ -25,6 +26,16 @@ HistoryKeeper* FolderChange::KeepOld(platform::FileStream& container, const std:
   return kept_.back().keeper.get();
 }
 
+std::string_view FolderChange::WorkingPrefix(std::size_t containers) {
+  return containers > 1 ? kPairWorkingPrefix : kWorkingCopyPrefix;
+}
+
+void FolderChange::StageOpen(platform::WorkingFile& working,
+                             std::unique_ptr<platform::FileStream>& target, std::string path,
+                             std::vector<BankLength> banks) {
+  open_.push_back({&working, &target, std::move(path), std::move(banks)});
+}
+
 void FolderChange::StageContainer(std::string working, std::string target,
                                   std::optional<std::uint64_t> size,
                                   const std::vector<BankLength>& banks) {
@@ -43,8 +54,24 @@ void FolderChange::StageBank(std::string working, std::string target,
   staged_.push_back({std::move(working), std::move(target), size, std::nullopt});
 }
 
-void FolderChange::Publish(const std::function<void()>& decided) {
+bool FolderChange::Publish(const std::function<void()>& decided) {
+  if (open_.empty() && staged_.empty()) return true;  // nothing to publish
+  if (open_.size() == 1 && staged_.empty()) {
+    // One file: its rename is the change, whole or not at all, and needs no record of intent.
+    Open& one = open_.front();
+    if (*one.working && !one.working->Replace(*one.target)) return false;
+    renamed_ = true;
+    if (decided) decided();
+    return true;
+  }
+  // Every working file is flushed and closed, and the states' records wait in the history,
+  // before the intent record decides the change.
+  for (Open& file : open_) {
+    StageContainer(file.working->Close(), file.path, std::nullopt, file.banks);
+  }
+  for (Open& file : open_) file.target->reset();
   auto keep = [&] {
+    for (Open& file : open_) file.working->Release();
     if (decided) decided();
     for (Kept& kept : kept_) kept.keeper->Decided();
   };
@@ -55,9 +82,20 @@ void FolderChange::Publish(const std::function<void()>& decided) {
     throw;
   }
   keep();
+  for (Open& file : open_) *file.target = files_.Open(file.path, platform::Access::Read);
+  return true;
 }
 
 std::optional<KeptState> FolderChange::Record() {
+  if (renamed_) {
+    // The one container's state is recorded now that its new content is current.
+    Open& one = open_.front();
+    if (!kept_.empty()) return kept_.front().keeper->Record(**one.target, one.banks);
+    if (!history_.command && history_.unkept) {
+      NoteUnkeptChange(files_, one.path, **one.target, *history_.unkept);
+    }
+    return std::nullopt;
+  }
   if (kept_.empty()) {
     if (!history_.command && history_.unkept) {
       for (const std::string& container : containers_) {
@@ -81,16 +119,6 @@ std::optional<KeptState> FolderChange::Record() {
     if (all.problem.empty()) all.problem = one.problem;
   }
   return all;
-}
-
-std::optional<KeptState> FolderChange::RecordOne(const std::string& container,
-                                                 platform::FileStream& made,
-                                                 const std::vector<BankLength>& banks) {
-  if (!kept_.empty()) return kept_.front().keeper->Record(made, banks);
-  if (!history_.command && history_.unkept) {
-    NoteUnkeptChange(files_, container, made, *history_.unkept);
-  }
-  return std::nullopt;
 }
 
 }  // namespace bank

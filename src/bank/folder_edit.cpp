@@ -506,11 +506,10 @@ void FolderEdit::Commit() {
   // One transaction for each container; the first also carries the appends and the header
   // writes. A change of several containers names its working copies as a commit of several
   // files does, for the next run to finish or remove.
-  const bool several = containers_.size() > 1;
   std::vector<std::unique_ptr<EditTransaction>> edits;
   for (auto& container : containers_) {
     edits.push_back(std::make_unique<EditTransaction>(
-        files_, container->stream, several ? kPairWorkingPrefix : kWorkingCopyPrefix));
+        files_, container->stream, FolderChange::WorkingPrefix(containers_.size())));
   }
   EditTransaction& edit = *edits.front();
   const std::string shown = files_.DisplayForm(containers_.front()->path);
@@ -543,43 +542,21 @@ void FolderEdit::Commit() {
   WriteAppends(edit);
   step(EditStep::WritingAudio, true);
   ReplaceLinkedBanks(edit);
-  if (several) {
-    CommitSeveral(edits);
-    return;
-  }
-  // The history keeps the container just before the commit's rename and records the state
-  // once the new one is current.
-  Container& container = *containers_.front();
+  // A state for each container, kept under the history's lock that the first keeper holds,
+  // just before the publish; each recorded once the new containers are current.
   FolderChange change(files_, {historyCommand_, historyBudget_, std::nullopt, unkeptCommand_});
-  change.KeepOld(*container.stream, container.path);
-  if (!edit.Commit()) {
+  for (auto& container : containers_) change.KeepOld(*container->stream, container->path);
+  for (std::size_t i = 0; i < containers_.size(); ++i) {
+    change.StageOpen(edits[i]->Prepare(), containers_[i]->stream, containers_[i]->path,
+                     LengthsOf(containers_[i]->path));
+  }
+  if (!change.Publish([&] {
+        for (auto& edit : edits) edit->Decided();
+      })) {
     if (observer_ != nullptr) observer_->ContainerNotReplaced();
     throw platform::Failure("FileReplaceError", "Unable to replace " + shown +
                                                     " with its edited copy; it is unchanged");
   }
-  if (observer_ != nullptr) observer_->Committed();
-  std::vector<BankLength> lengths;
-  for (const auto& bank : banks_) lengths.push_back({bank->path, bank->before, bank->size});
-  history_ = change.RecordOne(container.path, *container.stream, lengths);
-}
-
-void FolderEdit::CommitSeveral(std::vector<std::unique_ptr<EditTransaction>>& edits) {
-  FolderChange change(files_, {historyCommand_, historyBudget_, std::nullopt, unkeptCommand_});
-  // A state for each container, kept under the history's lock that the first keeper holds.
-  for (auto& container : containers_) change.KeepOld(*container->stream, container->path);
-  // Every bank's appends and every working copy are flushed, and the states' records wait in
-  // the history, before the intent record decides the change.
-  std::vector<std::string> working;
-  for (auto& edit : edits) working.push_back(edit->Prepare());
-  for (std::size_t i = 0; i < containers_.size(); ++i) {
-    change.StageContainer(working[i], containers_[i]->path, std::nullopt,
-                          LengthsOf(containers_[i]->path));
-  }
-  // The targets are closed before the renames: a file in use cannot be replaced on Windows.
-  for (auto& container : containers_) container->stream.reset();
-  change.Publish([&] {
-    for (auto& edit : edits) edit->Decided();
-  });
   if (observer_ != nullptr) observer_->Committed();
   history_ = change.Record();
 }

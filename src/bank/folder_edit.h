@@ -1,14 +1,14 @@
 /// A batch of edits of one game folder's banks — imports, renames, deletes and replaces —
 /// checked and applied to the index images in memory, one after the other exactly as
-/// separate runs would apply them, then committed at once by one edit transaction. It is
-/// the only code that edits a folder: drevmark runs its one command as a batch of one,
-/// drevbank its edits and `apply` its scripts. A batch may change any banks: on the archive
-/// edition they share one container, elsewhere each index file is a container of its own,
-/// and a batch that changes several is committed by one commit of several files
-/// (pair_commit.h), all or nothing. An edit that cannot be made raises a
-/// `Refusal` (or a `Failure` for a damaged or unreadable file); a batch that raised is not to
-/// be committed. Nothing reaches the folder before `Commit`. An observer, when given, hears
-/// of each step of a drevmark command as it happens (edit_observer.h).
+/// separate runs would apply them, then written by one edit transaction per container and
+/// published at once by one change (folder_change.h). It is the only code that edits a
+/// folder: drevmark runs its one command as a batch of one, drevbank its edits and `apply`
+/// its scripts. A batch may change any banks: on the archive edition they share one
+/// container, elsewhere each index file is a container of its own, and a batch that changes
+/// several is published by one commit of several files (pair_commit.h), all or nothing. An edit
+/// that cannot be made raises a `Refusal` (or a `Failure` for a damaged or unreadable file); a
+/// batch that raised is not to be committed. Nothing reaches the folder before `Commit`. An
+/// observer, when given, hears of each step of a drevmark command as it happens (edit_observer.h).
 #pragma once
 
 #include <cstdint>
@@ -183,10 +183,6 @@ class FolderEdit {
   void ReplaceLinkedBanks(EditTransaction& edit);
   /// The banks' lengths before and after, of the banks of the container `containerPath`.
   std::vector<BankLength> LengthsOf(const std::string& containerPath) const;
-  /// The commit of a batch that changes several containers: `edits` (one for each, the first
-  /// carrying the appends) have written every working copy; they become current with one
-  /// commit of several files, the history keeping a state for each container, as a group.
-  void CommitSeveral(std::vector<std::unique_ptr<EditTransaction>>& edits);
 
   platform::FileSystem& files_;
   const Edition& edition_;

@@ -194,26 +194,6 @@ void CheckUndoable(platform::FileSystem& files, platform::FileStream& container,
   }
 }
 
-/// Makes the state's kept container the container: a second name for it beside the
-/// container (a copy where the file system cannot link), then one rename, so the state stays
-/// whole until the rename.
-void RestoreContainer(platform::FileSystem& files, const HistoryState& state,
-                      std::unique_ptr<platform::FileStream>& container) {
-  const std::string shown = files.DisplayForm(state.container);
-  const std::string kept = StatePath(state.number, ".old");
-  platform::WorkingFile working =
-      KeptBeside(files, kept, state.container, *container, kWorkingCopyPrefix);
-  if (!working) {
-    throw platform::Failure("FileCreateError", "Unable to put the kept container beside " + shown +
-                                                   "; nothing was done");
-  }
-  working.Reopen();  // for the replace, which takes an open file
-  if (!working.Replace(container)) {
-    throw platform::Failure("FileReplaceError",
-                            "Unable to replace " + shown + "; nothing was done");
-  }
-}
-
 /// A restored copy is a file of its own: the earlier states (`states` after the newest) that
 /// made the container it replaced now know the container by the copy.
 void FollowRestoredCopy(platform::FileSystem& files, platform::FileStream& container,
@@ -306,12 +286,82 @@ void CutBackAndRemove(platform::FileSystem& files, Undone& undone,
   }
 }
 
+/// A state's container and audio banks, opened for its undo.
+struct OpenedState {
+  std::unique_ptr<platform::FileStream> container;
+  std::vector<std::unique_ptr<platform::FileStream>> banks;
+};
+
+/// Opens `undone`'s container (writable unless `dryRun`) and refuses, with nothing done,
+/// unless it holds the bytes the state's change made (`CheckUndoable`); then, for a change
+/// that is no compaction, opens its audio banks and refuses one that is shorter than before
+/// the change: the kept container may refer to any data the banks held then.
+OpenedState OpenUndoable(platform::FileSystem& files, Undone& undone, bool dryRun) {
+  const HistoryState& state = undone.state;
+  const platform::Access access = dryRun ? platform::Access::Read : platform::Access::ReadWrite;
+  if (!dryRun) {
+    RequireWritable(files, state.container,
+                    files.DisplayForm(state.container) + " is missing; nothing was done");
+  }
+  OpenedState opened;
+  opened.container = files.Open(state.container, access);
+  CheckUndoable(files, *opened.container, undone);
+  if (state.compacted) return opened;
+  for (const BankLength& bank : state.banks) {
+    opened.banks.push_back(files.Open(bank.path, access));
+    if (opened.banks.back()->Size() < bank.before) {
+      throw Refusal(files.DisplayForm(bank.path) + " is shorter than before " +
+                    Quoted(state.command) +
+                    "; undo would leave sounds without their data; nothing was done");
+    }
+  }
+  return opened;
+}
+
+/// Takes back the states `undone` (newest first, each of its own container, none a
+/// compaction), opened as `opened`: their kept containers become current again with one
+/// change (one rename for one container; for several, one commit of them all, so the
+/// containers are never half taken back), each kept container given a second name beside
+/// its container first (a copy where the file system cannot link), so that the state stays
+/// whole until then; then the banks are cut back and the states removed. A container an
+/// interrupted undo restored already is only finished. `states` is the history, newest
+/// first, whose earlier states follow a restored copy.
+void Restore(platform::FileSystem& files, std::vector<Undone>& undone,
+             std::vector<OpenedState>& opened, const std::vector<HistoryState>& states) {
+  const std::size_t count = undone.size();
+  const std::size_t restoring = static_cast<std::size_t>(
+      std::count_if(undone.begin(), undone.end(), [](const Undone& u) { return !u.finishing; }));
+  std::vector<platform::WorkingFile> kept(count);
+  FolderChange change(files, {});
+  for (std::size_t i = 0; i < count; ++i) {
+    if (undone[i].finishing) continue;
+    const HistoryState& state = undone[i].state;
+    kept[i] = KeptBeside(files, StatePath(state.number, ".old"), state.container,
+                         *opened[i].container, FolderChange::WorkingPrefix(restoring));
+    if (!kept[i]) {
+      throw platform::Failure("FileCreateError", "Unable to put the kept container beside " +
+                                                     files.DisplayForm(state.container) +
+                                                     "; nothing was done");
+    }
+    kept[i].Reopen();  // staged open, as a change stages its working files
+    change.StageOpen(kept[i], opened[i].container, state.container);
+  }
+  if (!change.Publish()) {
+    throw platform::Failure(
+        "FileReplaceError",
+        "Unable to replace " + files.DisplayForm(undone[0].state.container) + "; nothing was done");
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    std::vector<HistoryState> from(states.begin() + static_cast<std::ptrdiff_t>(i), states.end());
+    FollowRestoredCopy(files, *opened[i].container, from);
+  }
+  for (std::size_t i = 0; i < count; ++i) CutBackAndRemove(files, undone[i], opened[i].banks);
+}
+
 /// Takes back the newest command when it changed several containers at once (states of one
-/// group, each of its own container, none a compaction): their kept containers become current
-/// again with one commit of several files, so the containers are never half taken back; then
-/// the banks are cut back and the states removed, newest first. An undo interrupted after
-/// the commit is finished by the next, which finds the containers restored. None, with
-/// nothing done, when the newest command is no such change.
+/// group, each of its own container, none a compaction), together (see `Restore`); an undo
+/// interrupted after the commit is finished by the next, which finds the containers
+/// restored. None, with nothing done, when the newest command is no such change.
 std::optional<std::vector<Undone>> UndoTogether(platform::FileSystem& files) {
   HeldHistory held = HoldHistory(files, false, "there is no change to undo: the history is empty");
   const std::size_t count = NewestCommandStates(held.states);
@@ -323,56 +373,12 @@ std::optional<std::vector<Undone>> UndoTogether(platform::FileSystem& files) {
     }
   }
   std::vector<Undone> undone(count);
-  std::vector<std::unique_ptr<platform::FileStream>> containers(count);
-  std::vector<std::vector<std::unique_ptr<platform::FileStream>>> banks(count);
+  std::vector<OpenedState> opened;
   for (std::size_t i = 0; i < count; ++i) {
     undone[i].state = held.states[i];
-    const HistoryState& state = undone[i].state;
-    RequireWritable(files, state.container,
-                    files.DisplayForm(state.container) + " is missing; nothing was done");
-    containers[i] = files.Open(state.container, platform::Access::ReadWrite);
-    CheckUndoable(files, *containers[i], undone[i]);
-    for (const BankLength& bank : state.banks) {
-      banks[i].push_back(files.Open(bank.path, platform::Access::ReadWrite));
-      if (banks[i].back()->Size() < bank.before) {
-        throw Refusal(files.DisplayForm(bank.path) + " is shorter than before " +
-                      Quoted(state.command) +
-                      "; undo would leave sounds without their data; nothing was done");
-      }
-    }
+    opened.push_back(OpenUndoable(files, undone[i], false));
   }
-  std::vector<platform::WorkingFile> kept;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (undone[i].finishing) continue;
-    const HistoryState& state = undone[i].state;
-    kept.push_back(KeptBeside(files, StatePath(state.number, ".old"), state.container,
-                              *containers[i], kPairWorkingPrefix));
-    if (!kept.back()) {
-      throw platform::Failure("FileCreateError", "Unable to put the kept container beside " +
-                                                     files.DisplayForm(state.container) +
-                                                     "; nothing was done");
-    }
-  }
-  if (!kept.empty()) {
-    FolderChange change(files, {});
-    std::size_t next = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-      if (undone[i].finishing) continue;
-      change.StageContainer(kept[next++].Release(), undone[i].state.container, std::nullopt);
-    }
-    // The targets are closed before the renames: a file in use cannot be replaced on Windows.
-    for (auto& container : containers) container.reset();
-    change.Publish();
-    for (std::size_t i = 0; i < count; ++i) {
-      containers[i] = files.Open(undone[i].state.container, platform::Access::Read);
-    }
-  }
-  for (std::size_t i = 0; i < count; ++i) {
-    std::vector<HistoryState> from(held.states.begin() + static_cast<std::ptrdiff_t>(i),
-                                   held.states.end());
-    FollowRestoredCopy(files, *containers[i], from);
-  }
-  for (std::size_t i = 0; i < count; ++i) CutBackAndRemove(files, undone[i], banks[i]);
+  Restore(files, undone, opened, held.states);
   return undone;
 }
 
@@ -380,36 +386,16 @@ std::optional<std::vector<Undone>> UndoTogether(platform::FileSystem& files) {
 
 Undone UndoNewest(platform::FileSystem& files, bool dryRun) {
   HeldHistory held = HoldHistory(files, dryRun, "there is no change to undo: the history is empty");
-  std::vector<HistoryState>& states = held.states;
-  Undone undone;
-  undone.state = states.front();
-  const HistoryState& state = undone.state;
-  const std::string shown = files.DisplayForm(state.container);
-
-  if (!dryRun) RequireWritable(files, state.container, shown + " is missing; nothing was done");
-  std::unique_ptr<platform::FileStream> container =
-      files.Open(state.container, dryRun ? platform::Access::Read : platform::Access::ReadWrite);
-  CheckUndoable(files, *container, undone);
-  if (state.compacted) {
-    return UndoCompaction(files, std::move(undone), container, dryRun);
+  std::vector<Undone> undone(1);
+  undone[0].state = held.states.front();
+  std::vector<OpenedState> opened;
+  opened.push_back(OpenUndoable(files, undone[0], dryRun));
+  if (undone[0].state.compacted) {
+    return UndoCompaction(files, std::move(undone[0]), opened[0].container, dryRun);
   }
-  // The kept container may refer to any data the banks held before the change.
-  std::vector<std::unique_ptr<platform::FileStream>> banks;
-  for (const BankLength& bank : state.banks) {
-    banks.push_back(
-        files.Open(bank.path, dryRun ? platform::Access::Read : platform::Access::ReadWrite));
-    if (banks.back()->Size() < bank.before) {
-      throw Refusal(files.DisplayForm(bank.path) + " is shorter than before " +
-                    Quoted(state.command) +
-                    "; undo would leave sounds without their data; nothing was done");
-    }
-  }
-  if (dryRun) return undone;
-
-  if (!undone.finishing) RestoreContainer(files, state, container);
-  FollowRestoredCopy(files, *container, states);
-  CutBackAndRemove(files, undone, banks);
-  return undone;
+  if (dryRun) return undone[0];
+  Restore(files, undone, opened, held.states);
+  return undone[0];
 }
 
 std::vector<Undone> UndoNewestCommand(platform::FileSystem& files, bool dryRun) {

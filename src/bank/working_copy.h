@@ -1,8 +1,8 @@
 /// The working copy through which every change to a container is made. Edits go to a new
-/// file beside the container whose name begins with "~pv"; `Commit` flushes it and makes it
-/// the container with one rename, so the container changes at one instant and is never
-/// seen half-edited. A working copy that is not committed is deleted. Each working file is
-/// a `WorkingFile`.
+/// file beside the container whose name begins with "~pv"; `Commit` (or the change that
+/// holds the copy, folder_change.h) flushes it and makes it the container with one rename, so
+/// the container changes at one instant and is never seen half-edited. A working copy that is not
+/// committed is deleted. Each working file is a `WorkingFile`.
 #pragma once
 
 #include <cstdint>
@@ -54,11 +54,8 @@ class WorkingCopy {
   /// Makes the working file the container; false, with the container unchanged, when it
   /// cannot. Without a working file there is nothing to do.
   bool Commit();
-  /// For a commit that renames the working file itself: flushes and closes it; its name.
-  /// Until it is released it is removed by that name.
-  std::string Close() { return working_.Close(); }
-  /// Hands the closed working file over to the commit that renamed it.
-  void Release() noexcept { working_.Release(); }
+  /// The working file, for a change that publishes it itself (folder_change.h).
+  platform::WorkingFile& Working() { return working_; }
   /// Deletes the working file, if any.
   void Discard() noexcept;
 
