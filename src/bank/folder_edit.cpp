@@ -130,7 +130,7 @@ std::string FolderEdit::ContainerShown() const {
 }
 
 std::string FolderEdit::ShownContainer(const BankRef& bank) const {
-  return files_.DisplayForm(LocateBank(edition_, bank.kind, bank.language).ContainerPath);
+  return files_.DisplayForm(Located(bank).ContainerPath);
 }
 
 void FolderEdit::Report(EditStep step, bool done) const {
@@ -142,27 +142,47 @@ void FolderEdit::Report(EditStep step, bool done) const {
   }
 }
 
-FolderEdit::Container& FolderEdit::CheckContainer(const BankFiles& located) {
-  for (auto& container : containers_) {
-    if (container->path == located.ContainerPath) return *container;
+const BankFiles& FolderEdit::Located(const BankRef& bank) const {
+  const auto key = std::make_pair(bank.kind, bank.language);
+  auto known = located_.find(key);
+  if (known == located_.end()) {
+    known = located_.emplace(key, LocateBank(edition_, bank.kind, bank.language)).first;
   }
-  RequireWritable(files_, located.ContainerPath);
-  containers_.push_back(std::make_unique<Container>());
-  containers_.back()->path = located.ContainerPath;
-  return *containers_.back();
+  return known->second;
 }
 
-FolderEdit::Container& FolderEdit::UseContainer(const BankFiles& located) {
-  Container& container = CheckContainer(located);
-  if (!container.stream) {
-    container.stream = files_.Open(container.path, platform::Access::ReadWrite);
+FolderEdit::Container& FolderEdit::Take(const BankRef& bank, bool open, const SoundSource* sound) {
+  const BankFiles& located = Located(bank);
+  Container* container = nullptr;
+  for (auto& known : containers_) {
+    if (known->path == located.ContainerPath) container = known.get();
   }
-  return container;
+  if (container == nullptr) {
+    RequireWritable(files_, located.ContainerPath);
+    containers_.push_back(std::make_unique<Container>());
+    container = containers_.back().get();
+    container->path = located.ContainerPath;
+  }
+  if (open && !container->stream) {
+    container->stream = files_.Open(container->path, platform::Access::ReadWrite);
+  }
+  if (sound == nullptr) return *container;
+  RequireWritable(files_, located.BankPath);
+  if (sound->InMemory()) return *container;
+  for (const char* extension : {".hdr", ".dat"}) {
+    const std::string path = platform::ReplaceExtension(sound->pair, extension);
+    if (!files_.FileExists(path)) {
+      throw Refusal(files_.DisplayForm(path) +
+                        " does not exist: a sound is a .hdr and a .dat file of the same name",
+                    refusal::Reason::SoundMissing);
+    }
+  }
+  return *container;
 }
 
 IndexImage& FolderEdit::Index(const BankRef& bank) {
-  const BankFiles located = LocateBank(edition_, bank.kind, bank.language);
-  Container& container = UseContainer(located);
+  const BankFiles& located = Located(bank);
+  Container& container = Take(bank, true);
   auto known = container.images.find(located.IndexName);
   if (known != container.images.end()) return known->second;
   const std::string shown = files_.DisplayForm(container.path);
@@ -220,37 +240,21 @@ FolderEdit::SoundInput& FolderEdit::Input(const std::string& soundName) {
   return *inputs_.back();
 }
 
-void FolderEdit::CheckSoundInput(const BankFiles& located, const SoundSource& sound) {
-  RequireWritable(files_, located.BankPath);
-  if (sound.InMemory()) return;
-  for (const char* extension : {".hdr", ".dat"}) {
-    const std::string path = platform::ReplaceExtension(sound.pair, extension);
-    if (!files_.FileExists(path)) {
-      throw Refusal(files_.DisplayForm(path) +
-                        " does not exist: a sound is a .hdr and a .dat file of the same name",
-                    refusal::Reason::SoundMissing);
-    }
-  }
-}
-
 void FolderEdit::OpenForWriting(const BankRef& bank) {
-  const BankFiles located = LocateBank(edition_, bank.kind, bank.language);
-  UseContainer(located);
-  AudioBank(located);
+  Take(bank, true);
+  AudioBank(Located(bank));
 }
 
 FolderEdit::CheckedCommand FolderEdit::Check(const DrevmarkCommand& command) {
-  const BankFiles located = LocateBank(edition_, command.bank.kind, command.bank.language);
-  CheckContainer(located);
-  if (!command.rename) CheckSoundInput(located, command.sound);
+  const SoundSource sound(command.sound);
+  Take(command.bank, false, command.rename ? nullptr : &sound);
   return {command, ResolveCodes(command, edition_)};
 }
 
 void FolderEdit::Run(const CheckedCommand& checked) {
   const DrevmarkCommand& command = checked.command;
   const BankRef& bank = command.bank;
-  const BankFiles located = LocateBank(edition_, bank.kind, bank.language);
-  UseContainer(located);
+  Take(bank, true);
 
   Report(EditStep::Parsing, false);
   Index(bank);
@@ -282,23 +286,17 @@ SoundSource SoundSource::Bytes(std::vector<unsigned char> header, std::vector<un
   return sound;
 }
 
-void FolderEdit::CheckInputs(const BankRef& bank, const SoundSource& sound) {
-  const BankFiles located = LocateBank(edition_, bank.kind, bank.language);
-  UseContainer(located);
-  CheckSoundInput(located, sound);
-}
-
 IndexEntry FolderEdit::Import(const BankRef& bank, SoundSource sound, std::uint16_t id,
                               std::uint16_t code) {
-  CheckInputs(bank, sound);
+  Take(bank, true, &sound);
   return InsertAt(bank, sound, id, code, FreeSlot(bank, code, id));
 }
 
 IndexEntry FolderEdit::InsertAt(const BankRef& bank, SoundSource& sound, std::uint16_t id,
                                 std::uint16_t code, std::uint32_t slot) {
-  const BankFiles located = LocateBank(edition_, bank.kind, bank.language);
+  const BankFiles& located = Located(bank);
   IndexImage& image = Index(bank);
-  Container& container = UseContainer(located);
+  Container& container = Take(bank, true);
   const std::string shown = files_.DisplayForm(container.path);
 
   Report(EditStep::CheckingCompatibility, false);
@@ -378,12 +376,12 @@ IndexEntry FolderEdit::Delete(const BankRef& bank, std::uint16_t id,
 
 IndexEntry FolderEdit::Replace(const BankRef& bank, std::uint16_t id,
                                std::optional<std::uint16_t> code, SoundSource sound) {
-  CheckInputs(bank, sound);
+  Take(bank, true, &sound);
   return ReplaceAt(bank, FindSound(Index(bank).Entries(), id, code), sound);
 }
 
 IndexEntry FolderEdit::Replace(const BankRef& bank, const FoundSound& found, SoundSource sound) {
-  CheckInputs(bank, sound);
+  Take(bank, true, &sound);
   return ReplaceAt(bank, found, sound);
 }
 
@@ -399,9 +397,8 @@ std::uint64_t FolderEdit::LastAppendedBytes() const {
 
 FolderEdit::DataHead FolderEdit::PeekData(const BankRef& bank, std::uint32_t slot,
                                           std::size_t count) {
-  const BankFiles located = LocateBank(edition_, bank.kind, bank.language);
   const IndexImage& image = Index(bank);
-  Bank& audio = AudioBank(located);
+  Bank& audio = AudioBank(Located(bank));
   const std::vector<SoundListing> sounds = ListSounds(image, audio.size);
   DataHead head;
   if (slot >= sounds.size()) return head;

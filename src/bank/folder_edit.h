@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <utility>
 #include <memory>
 #include <optional>
 #include <string>
@@ -151,11 +152,13 @@ class FolderEdit {
 
   /// The index of `bank`, scanned on first use; the container is opened then.
   IndexImage& Index(const BankRef& bank);
-  /// The container `located` names, taken into the batch on first use: refuses one that
-  /// cannot be written; nothing is opened.
-  Container& CheckContainer(const BankFiles& located);
-  /// `CheckContainer`, then the container opened for writing.
-  Container& UseContainer(const BankFiles& located);
+  /// `bank`'s files, located once for the batch.
+  const BankFiles& Located(const BankRef& bank) const;
+  /// The one check of what an edit of `bank` is to write, made before anything is written:
+  /// its container taken into the batch on first use, refused when it cannot be written
+  /// (missing or read-only), and opened for writing when `open`; with `sound`, the audio bank
+  /// it goes to refused alike, and a pair whose `.hdr` or `.dat` is not there.
+  Container& Take(const BankRef& bank, bool open, const SoundSource* sound = nullptr);
   /// The container of `bank` as shown to users.
   std::string ShownContainer(const BankRef& bank) const;
   Bank& AudioBank(const BankFiles& located);
@@ -170,10 +173,6 @@ class FolderEdit {
   std::uint32_t FreeSlot(const BankRef& bank, std::uint16_t code, std::int32_t id);
   void RenameAt(const BankRef& bank, std::uint32_t slot, std::int32_t oldId, std::int32_t newId,
                 std::uint16_t sourceCode, std::uint16_t targetCode);
-  /// The audio bank `sound` goes to writable and, for a pair, its `.hdr` and `.dat` there.
-  void CheckSoundInput(const BankFiles& located, const SoundSource& sound);
-  /// `bank`'s container taken into the batch and opened, then `CheckSoundInput`.
-  void CheckInputs(const BankRef& bank, const SoundSource& sound);
   /// The sound `found` deleted and `sound` put in under its number and category.
   IndexEntry ReplaceAt(const BankRef& bank, const FoundSound& found, SoundSource& sound);
   void Report(EditStep step, bool done) const;
@@ -188,7 +187,8 @@ class FolderEdit {
   const Edition& edition_;
   EditObserver* observer_;
   bool leaveInputs_ = false;
-  std::vector<std::unique_ptr<Container>> containers_;  // in the order first used
+  mutable std::map<std::pair<BankKind, char>, BankFiles> located_;  // see `Located`
+  std::vector<std::unique_ptr<Container>> containers_;              // in the order first used
   std::vector<std::unique_ptr<Bank>> banks_;
   std::vector<std::unique_ptr<SoundInput>> inputs_;
   std::vector<Append> appends_;

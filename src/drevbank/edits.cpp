@@ -95,9 +95,9 @@ void NoteAdded(const FolderEdit& edit, const IndexEntry& added, ChangeValue& cha
 ChangeValue Edit(FolderEdit& edit, const Edition& edition, const SoundEditRequest& request,
                  const RecordingSource& source, FileSystem& files, platform::Progress& progress) {
   const BankRef& bank = request.bank;
-  CheckLanguage(edition, bank.language);
-  CheckBankChoice(edition, bank.kind, bank.language, request.category, request.categoryCode,
-                  request.command == Command::Add ? nullptr : &edit.Image(bank));
+  CheckLanguage(edition, bank.language);  // before the index is read
+  CheckCategory(edition, bank.kind, request.category, request.categoryCode,
+                request.command == Command::Add ? nullptr : &edit.Image(bank));
   const BankFiles located = LocateBank(edition, bank.kind, bank.language);
   ChangeValue change;
   change.kind = RowOf(request.command).name;

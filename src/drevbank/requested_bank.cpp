@@ -44,10 +44,9 @@ ReadBank Read(FileSystem& files, const Edition& edition, BankKind bank, char lan
   return read;
 }
 
-void CheckBankChoice(const Edition& edition, std::optional<BankKind> bank, char language,
-                     std::optional<int> category, std::optional<std::uint16_t> categoryCode,
-                     const IndexImage* image) {
-  CheckLanguage(edition, language);
+void CheckCategory(const Edition& edition, std::optional<BankKind> bank,
+                   std::optional<int> category, std::optional<std::uint16_t> categoryCode,
+                   const IndexImage* image) {
   if (bank != BankKind::PlayByPlay || !category) return;
   const std::bitset<256> categories = edition.CategorySet();
   if (categories.test(static_cast<std::size_t>(*category))) return;
@@ -67,8 +66,8 @@ void CheckBankChoice(const Edition& edition, std::optional<BankKind> bank, char 
 RequestedBank ReadRequested(FileSystem& files, const BankRequest& request) {
   const Edition& edition = RequireEdition(files);
   RequestedBank read{edition, Read(files, edition, request.bank.kind, request.bank.language)};
-  CheckBankChoice(edition, request.bank.kind, request.bank.language, request.category,
-                  request.categoryCode, &read.bank.image);
+  CheckCategory(edition, request.bank.kind, request.category, request.categoryCode,
+                &read.bank.image);
   return read;
 }
 

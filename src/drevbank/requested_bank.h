@@ -33,14 +33,14 @@ struct ReadBank {
 /// play-by-play language: every edition but NHL 2002.
 void CheckLanguage(const bank::Edition& edition, char language);
 
-/// Refuses what a request of `bank` (nothing for one of no bank) in `language`, of the
-/// category given as `category` (its code `categoryCode`) if any, asks of a bank the edition
-/// does not have, alike for every command (`BadRequest`): another language than English but
-/// on NHL 2002, a play-by-play category that neither the edition has nor `image` (the bank's
-/// index, when the command reads sounds that are there; null for an add) holds.
-void CheckBankChoice(const bank::Edition& edition, std::optional<bank::BankKind> bank,
-                     char language, std::optional<int> category,
-                     std::optional<std::uint16_t> categoryCode, const bank::IndexImage* image);
+/// Refuses (`BadRequest`) a play-by-play category, given as `category` (its code
+/// `categoryCode`) in a request of `bank` (nothing for one of no bank), that neither the
+/// edition has nor `image` (the bank's index, when the command reads sounds that are there;
+/// null for an add) holds; alike for every command. The language is checked before, once
+/// (`CheckLanguage`, which `Read` makes).
+void CheckCategory(const bank::Edition& edition, std::optional<bank::BankKind> bank,
+                   std::optional<int> category, std::optional<std::uint16_t> categoryCode,
+                   const bank::IndexImage* image);
 
 /// Reads a bank; refuses a language the edition does not have, and an index the container
 /// does not hold (naming the archive's member on NHL 2002).
@@ -52,7 +52,7 @@ struct RequestedBank {
   const bank::Edition& edition;
   ReadBank bank;
 };
-/// The bank `request` names, read, then checked by `CheckBankChoice`.
+/// The bank `request` names, read, then its category checked by `CheckCategory`.
 RequestedBank ReadRequested(platform::FileSystem& files, const BankRequest& request);
 
 /// The stored header of `sound`, or a damaged-file failure naming `shownIndex` when it does
