@@ -11,7 +11,6 @@
 #include "drevbank/command_table.h"
 #include "drevbank/script.h"
 #include "drevbank/serve/http_guard.h"
-#include "sound/new_sound.h"
 
 namespace serve {
 namespace {
@@ -32,7 +31,9 @@ std::string Fields(const Request& request) {
   }
   text += std::string(" lang=") + request.language;
   if (request.likeNumber) text += " like=" + std::to_string(*request.likeNumber);
-  if (request.codec) text += " codec=" + sound::NewCodecName(*request.codec);
+  // The codec by the name the page sends, in the order the codecs are declared.
+  constexpr const char* kCodecNames[] = {"ea-xa", "microtalk", "microtalk-5"};
+  if (request.codec) text += std::string(" codec=") + kCodecNames[static_cast<int>(*request.codec)];
   if (request.bitrate) {
     char kbits[32];
     std::snprintf(kbits, sizeof kbits, " bitrate=%g", *request.bitrate);

@@ -1,5 +1,5 @@
-// The entry point: hands the command line and the system's console, files and registry to
-// the run and ends with its exit code.
+// The entry point of drevmark: hands the command line and the system's console, files and
+// registry to the run and ends with its exit code.
 #include "drevmark/run.h"
 #include "platform/program_arguments.h"
 
