@@ -1,17 +1,20 @@
 // The entry point of drevmark: hands the command line and the system's console, files and
 // registry to the run and ends with its exit code.
+#include <utility>
+
 #include "drevmark/run.h"
 #include "platform/program_arguments.h"
 
-#ifdef _WIN32
-int wmain(int argc, wchar_t** argv) {
-#else
-int main(int argc, char** argv) {
-#endif
-  platform::Platform platform = platform::SystemPlatform();
+namespace {
+
+int RunDrevmark(std::vector<std::string> arguments, platform::Platform& platform) {
   // The replaced container's space is given back after the run has reported.
   platform.files.DeferFreeing();
-  const int code = drevmark::Run(platform::ProgramArguments(argc, argv), platform);
+  const int code = drevmark::Run(std::move(arguments), platform);
   platform.files.FreeDeferred();
   return code;
 }
+
+}  // namespace
+
+PROGRAM_MAIN(RunDrevmark)
