@@ -128,6 +128,11 @@ bank::BankKind BankNamed(const std::string& word) { return RequireBank(word); }
 void ReadOptionValue(Request& request, std::string_view option, const std::string& value) {
   const ValueOption* found = FindValueOption(option);
   if (found == nullptr) throw UsageError("unknown option " + std::string(option));
+  // The command table says which options each command takes, for every reader alike.
+  const CommandRow& row = RowOf(request.command);
+  if (found->option != 0 && (row.options & found->option) == 0) {
+    throw UsageError(std::string(option) + " does not go with '" + row.name + "'");
+  }
   found->read(request, value);
 }
 
@@ -199,7 +204,7 @@ Request ParseCommandLine(const std::vector<std::string>& arguments) {
       if (option->option == kLikeOption && command == Command::Encode) {
         request.likeBank = RequireBank(value());
       }
-      option->read(request, value());
+      ReadOptionValue(request, arg, value());
     } else if (arg == "--json") {
       allowed(kJsonOption);
       request.json = true;

@@ -104,7 +104,8 @@ Request ParseCommandLine(const std::vector<std::string>& arguments);
 /// check a value alike and refuse it in the same words (`UsageError`, or `bank::Refusal` for
 /// a sound number outside 0 … 65535): a bank word (pbp, rink, -pbp, -rink), a sound number
 /// in drevmark's forms, and the value of an option that takes one (`option` as the command
-/// line writes it, "--lang"; --like reads the model's number).
+/// line writes it, "--lang"; --like reads the model's number). An option that the command
+/// table does not give `request.command` is refused, whichever reader reads it.
 bank::BankKind BankNamed(const std::string& word);
 /// A text that is no number raises `NotANumber`: a `UsageError` on the command line and the
 /// page, a `bank::Refusal` on a drevmark line of a script, in the same words.
