@@ -199,11 +199,16 @@ IndexImage& FolderEdit::Index(const BankRef& bank) {
   return container.images.emplace(located.IndexName, std::move(*image)).first->second;
 }
 
+FolderEdit::Bank* FolderEdit::KnownBank(const std::string& path) {
+  for (auto& bank : banks_) {
+    if (bank->path == path) return bank.get();
+  }
+  return nullptr;
+}
+
 FolderEdit::Bank& FolderEdit::AudioBank(const BankFiles& located) {
   const std::string& path = located.BankPath;
-  for (auto& bank : banks_) {
-    if (bank->path == path) return *bank;
-  }
+  if (Bank* known = KnownBank(path)) return *known;
   auto bank = std::make_unique<Bank>();
   bank->path = path;
   bank->container = located.ContainerPath;
@@ -397,9 +402,15 @@ std::uint64_t FolderEdit::LastAppendedBytes() const {
 
 FolderEdit::DataHead FolderEdit::PeekData(const BankRef& bank, std::uint32_t slot,
                                           std::size_t count) {
+  const BankFiles& located = Located(bank);
   const IndexImage& image = Index(bank);
-  Bank& audio = AudioBank(Located(bank));
-  const std::vector<SoundListing> sounds = ListSounds(image, audio.size);
+  // A bank the batch has not taken up yet has nothing appended: it is only read, so that
+  // the check of what an edit writes (`Take`) still comes before it is opened for writing.
+  Bank* audio = KnownBank(located.BankPath);
+  std::unique_ptr<platform::FileStream> readOnly;
+  if (audio == nullptr) readOnly = files_.Open(located.BankPath, platform::Access::Read);
+  platform::FileStream& stream = audio ? *audio->stream : *readOnly;
+  const std::vector<SoundListing> sounds = ListSounds(image, audio ? audio->size : stream.Size());
   DataHead head;
   if (slot >= sounds.size()) return head;
   head.dataSize = sounds[slot].dataSize;
@@ -407,13 +418,13 @@ FolderEdit::DataHead FolderEdit::PeekData(const BankRef& bank, std::uint32_t slo
   const std::uint64_t end = begin + std::min<std::uint64_t>(count, head.dataSize);
   head.bytes.resize(static_cast<std::size_t>(end - begin));
   // The bank's own bytes, then each append of the batch in the order it lands.
-  std::uint64_t at = audio.stream->Size();
+  std::uint64_t at = stream.Size();
   if (begin < at) {
-    audio.stream->Seek(static_cast<std::int64_t>(begin), platform::SeekOrigin::Begin);
-    audio.stream->ReadExact(head.bytes.data(), static_cast<std::size_t>(std::min(end, at) - begin));
+    stream.Seek(static_cast<std::int64_t>(begin), platform::SeekOrigin::Begin);
+    stream.ReadExact(head.bytes.data(), static_cast<std::size_t>(std::min(end, at) - begin));
   }
   for (const Append& append : appends_) {
-    if (append.bank != &audio) continue;
+    if (append.bank != audio) continue;
     const std::uint64_t from = std::max(begin, at), to = std::min(end, at + append.size);
     if (from < to) {
       unsigned char* into = head.bytes.data() + (from - begin);

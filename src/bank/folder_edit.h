@@ -14,10 +14,10 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <utility>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bank/drevmark_command.h"
@@ -161,7 +161,10 @@ class FolderEdit {
   Container& Take(const BankRef& bank, bool open, const SoundSource* sound = nullptr);
   /// The container of `bank` as shown to users.
   std::string ShownContainer(const BankRef& bank) const;
+  /// The audio bank `located` names, opened for writing on first use.
   Bank& AudioBank(const BankFiles& located);
+  /// The audio bank at `path` if the batch uses it already; null otherwise.
+  Bank* KnownBank(const std::string& path);
   SoundInput& Input(const std::string& soundName);
   /// The import's checks and edit of the image, in a single import's order, into `slot`:
   /// the header (the batch's copy, which gets the new number on 2001–2003) is read once the

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bank/drevmark_command.h"
-#include "bank/folder_edit.h"
+#include "bank/game_folder.h"
 #include "bank/refusal.h"
 #include "sound/new_sound.h"
 

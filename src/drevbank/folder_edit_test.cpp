@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <random>
+#include <set>
 
 #include "bank/history_store.h"
 #include "bank/refusal.h"
@@ -15,6 +16,8 @@
 #include "drevmark/run.h"
 #include "support/fake_platform.h"
 #include "support/game_setup.h"
+#include "support/sample_folder.h"
+#include "support/sample_sounds.h"
 
 namespace bank {
 namespace {
@@ -199,6 +202,60 @@ TEST(FolderEdit, ImportThenDeleteGivesBackTheOldContainer) {
       ASSERT_EQ(folder.Drevbank(c.remove), 0) << folder.console.err;
       EXPECT_EQ(folder.Get(container), before);
     }
+  }
+}
+
+/// An in-memory folder whose files may be read-only, as a file with the read-only attribute
+/// on Windows, or one without write permission for a user on Linux, is: it cannot be opened
+/// for writing until the attribute is cleared.
+class ReadOnlyFiles : public MemoryFileSystem {
+ public:
+  bool IsReadOnly(std::string_view path) override { return readOnly.contains(std::string(path)); }
+  bool ClearReadOnly(std::string_view path) override {
+    readOnly.erase(std::string(path));
+    return true;
+  }
+  std::unique_ptr<platform::FileStream> Open(std::string_view path,
+                                             platform::Access access) override {
+    if (access != platform::Access::Read && IsReadOnly(path)) {
+      throw platform::Failure("FileOpenError",
+                              "Cannot open file \"" + std::string(path) + "\". Permission denied");
+    }
+    return MemoryFileSystem::Open(path, access);
+  }
+
+  std::set<std::string> readOnly;
+};
+
+TEST(FolderEdit, AReadOnlyAudioBankIsMadeWritableForASoundFromAWavAsFromAPair) {
+  // A bank of real sounds, so that a sound can be made from a WAV like one of them.
+  Game game("", 2003);
+  const RealBank real = RealSampleBank(SampleCodes(2003), 12, kSamplePbpTag, 1);
+  game.pbp = real.index;
+  game.pbpBank = real.audio;
+  // A model of category 11, which numbers do not split as they split 1 and 3.
+  const Sound& model = *std::find_if(real.index.sounds.begin(), real.index.sounds.end(),
+                                     [](const Sound& sound) { return sound.code == 0x0B00; });
+  const std::string number = std::to_string(model.id);
+  const std::string category = std::to_string(model.code >> 8);
+  const std::vector<std::vector<std::string>> edits = {
+      {"replace", "pbp", number, "snd", "--category", category},
+      {"replace", "pbp", number, "take.wav", "--wav", "--category", category},
+      {"add", "pbp", "7000", "snd", "--category", category},
+      {"add", "pbp", "7000", "take.wav", "--wav", "--like", number, "--category", category},
+  };
+  const std::string bankPath = LocateBank(2003, BankKind::PlayByPlay).BankPath;
+  for (const std::vector<std::string>& edit : edits) {
+    SCOPED_TRACE(edit[0] + " " + edit[3]);
+    ReadOnlyFiles files;
+    game.Put(files, Header(kSamplePbpTag, 0, 24), Pattern(700, 15));
+    files.Put("take.wav", WavBytes(Tone(440.0, 0.2, kSampleRate), kSampleRate, 1));
+    files.readOnly.insert(bankPath);
+    RecordingConsole console;
+    platform::Platform platform{console, files, platform::EmptyRegistry()};
+    EXPECT_EQ(drevbank::Run(edit, platform), 0) << console.err;
+    EXPECT_FALSE(files.IsReadOnly(bankPath));
+    EXPECT_GT(files.Get(bankPath)->size(), real.audio.size()) << "the new sound's data";
   }
 }
 

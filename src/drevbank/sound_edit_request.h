@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "bank/folder_edit.h"
+#include "bank/game_folder.h"
 #include "drevbank/command_line.h"
 #include "sound/new_sound.h"
 
