@@ -125,6 +125,11 @@ const ValueOption* FindValueOption(std::string_view name) {
 
 bank::BankKind BankNamed(const std::string& word) { return RequireBank(word); }
 
+unsigned ValueOptionBit(std::string_view option) {
+  const ValueOption* found = FindValueOption(option);
+  return found == nullptr ? 0 : found->option;
+}
+
 void ReadOptionValue(Request& request, std::string_view option, const std::string& value) {
   const ValueOption* found = FindValueOption(option);
   if (found == nullptr) throw UsageError("unknown option " + std::string(option));

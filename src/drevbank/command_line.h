@@ -116,6 +116,9 @@ std::uint16_t SoundNumberNamed(const std::string& text) {
   return *number;
 }
 void ReadOptionValue(Request& request, std::string_view option, const std::string& value);
+/// The command table's bit (command_table.h) of the option `option` that takes a value
+/// ("--lang"); 0 for one that every command takes (--wait) and for any other word.
+unsigned ValueOptionBit(std::string_view option);
 /// Refuses options that do not go together whichever their order (--bitrate with --codec
 /// ea-xa).
 void CheckOptionsTogether(const Request& request);

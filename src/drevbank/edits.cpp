@@ -124,9 +124,10 @@ ChangeValue Edit(FolderEdit& edit, const Edition& edition, const SoundEditReques
       const sound::Encoding encoding = EncodingFor(model, request.codec, request.bitrate);
       change.codec = sound::NewCodecName(encoding.codec);
       change.note = WithNote(recording->Note(), CodecNote(model, encoding));
-      const sound::NewSound made =
+      sound::NewSound made =
           EncodeLike(*recording, model, std::nullopt, encoding, soundShown, progress);
-      added = edit.Import(bank, SoundSource::Bytes(made.header, made.data), request.number, code);
+      added = edit.Import(bank, SoundSource::Bytes(std::move(made.header), std::move(made.data)),
+                          request.number, code);
     } else {
       added = edit.Import(bank, request.sound, request.number, code);
     }
@@ -149,9 +150,10 @@ ChangeValue Edit(FolderEdit& edit, const Edition& edition, const SoundEditReques
     const sound::Encoding encoding = EncodingFor(*model, request.codec, request.bitrate);
     change.codec = sound::NewCodecName(encoding.codec);
     change.note = WithNote(recording->Note(), CodecNote(*model, encoding));
-    const sound::NewSound made =
+    sound::NewSound made =
         EncodeLike(*recording, *model, std::nullopt, encoding, soundShown, progress);
-    added = edit.Replace(bank, found, SoundSource::Bytes(made.header, made.data));
+    added =
+        edit.Replace(bank, found, SoundSource::Bytes(std::move(made.header), std::move(made.data)));
   } else {
     added = edit.Replace(bank, request.number, request.categoryCode, request.sound);
   }

@@ -22,8 +22,9 @@ struct Endpoint {
   const char* path;
   /// The command it stands for; nothing for an endpoint that is no command.
   std::optional<Command> command;
-  /// The query keys it takes, each an option of that command by its name without "--".
-  const char* query;
+  /// The options of that command it takes as query keys, each by its name without "--"
+  /// (the command table's bits).
+  unsigned query;
   bool changes;   // changes the folder: POST with the token header, one at a time
   bool takesWav;  // the body is a WAV (the command's SOUND with --wav)
   bool json;      // the command's answer as JSON (--json)
@@ -31,28 +32,30 @@ struct Endpoint {
 
 namespace {
 
+// The query keys: a bank's language and category, and a sound made from a WAV's codec.
+constexpr unsigned kBankKeys = drevbank::kLangOption | drevbank::kCategoryOption;
+constexpr unsigned kCodecKeys = drevbank::kCodecOption | drevbank::kBitrateOption;
+constexpr unsigned kLikeKey = drevbank::kLikeOption;
+
 constexpr Endpoint kEndpoints[] = {
     // clang-format off
-    {Route::Banks, "banks", std::nullopt, "", false, false, false},
-    {Route::Verify, "verify", Command::Verify, "", false, false, true},
-    {Route::History, "history", Command::History, "", false, false, true},
-    {Route::Undo, "undo", Command::Undo, "", true, false, false},
-    {Route::Quit, "quit", std::nullopt, "", true, false, false},
-    {Route::Bank, "bank BANK", Command::List, "lang category", false, false, true},
-    {Route::Sound, "sound BANK NUMBER", Command::Info, "lang category", false, false, true},
-    {Route::Replace, "sound BANK NUMBER replace", Command::Replace, "lang category codec bitrate",
-     true, true, false},
-    {Route::Add, "sound BANK NUMBER add", Command::Add, "lang category like codec bitrate", true,
+    {Route::Banks, "banks", std::nullopt, 0, false, false, false},
+    {Route::Verify, "verify", Command::Verify, 0, false, false, true},
+    {Route::History, "history", Command::History, 0, false, false, true},
+    {Route::Undo, "undo", Command::Undo, 0, true, false, false},
+    {Route::Quit, "quit", std::nullopt, 0, true, false, false},
+    {Route::Bank, "bank BANK", Command::List, kBankKeys, false, false, true},
+    {Route::Sound, "sound BANK NUMBER", Command::Info, kBankKeys, false, false, true},
+    {Route::Replace, "sound BANK NUMBER replace", Command::Replace, kBankKeys | kCodecKeys, true,
      true, false},
-    {Route::Delete, "sound BANK NUMBER delete", Command::Delete, "lang category", true, false,
+    {Route::Add, "sound BANK NUMBER add", Command::Add, kBankKeys | kLikeKey | kCodecKeys, true,
+     true, false},
+    {Route::Delete, "sound BANK NUMBER delete", Command::Delete, kBankKeys, true, false, false},
+    {Route::Rename, "sound BANK NUMBER rename NEW", Command::Rename, kBankKeys, true, false, false},
+    {Route::RawHeader, "sound BANK NUMBER raw.hdr", Command::Export, kBankKeys, false, false,
      false},
-    {Route::Rename, "sound BANK NUMBER rename NEW", Command::Rename, "lang category", true, false,
-     false},
-    {Route::RawHeader, "sound BANK NUMBER raw.hdr", Command::Export, "lang category", false,
-     false, false},
-    {Route::RawData, "sound BANK NUMBER raw.dat", Command::Export, "lang category", false, false,
-     false},
-    {Route::Wav, "sound BANK NUMBER K.wav", Command::Play, "lang category", false, false, false},
+    {Route::RawData, "sound BANK NUMBER raw.dat", Command::Export, kBankKeys, false, false, false},
+    {Route::Wav, "sound BANK NUMBER K.wav", Command::Play, kBankKeys, false, false, false},
     // clang-format on
 };
 
@@ -82,12 +85,11 @@ std::optional<int> VariationOf(const std::string& segment) {
   return variation;
 }
 
-/// Whether `key` is one of the query keys the endpoint takes.
+/// Whether `key` is one of the query keys the endpoint takes: an option of its command that
+/// takes a value, by its name without "--", that the endpoint's row names.
 bool QueryAllowed(const Endpoint& endpoint, const std::string& key) {
-  for (const std::string& allowed : Words(endpoint.query)) {
-    if (key == allowed) return true;
-  }
-  return false;
+  const unsigned bit = drevbank::ValueOptionBit("--" + key);
+  return bit != 0 && (endpoint.query & bit) != 0;
 }
 
 /// The command line a request stands for, its words as the request gave them: the command,

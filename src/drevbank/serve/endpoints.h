@@ -1,7 +1,8 @@
 /// The JSON endpoints of `drevbank serve`, a row each: the path, the command it stands for and
-/// the query keys it takes. A request to one is read into that command's request from its
-/// path segments and query values by the command line's own readers, so the page's requests
-/// and the command line check each value alike and refuse it in the same words.
+/// the query keys it takes, each an option of that command named by the command table's bit.
+/// A request to one is read into that command's request from its path segments and query
+/// values by the command line's own readers, so the page's requests and the command line
+/// check each value alike, against the same table, and refuse it in the same words.
 #pragma once
 
 #include <optional>
