@@ -504,6 +504,53 @@ class PaddingFileSystem : public MemoryFileSystem {
   std::uint64_t padding_;
 };
 
+/// An in-memory folder that counts the intent records published in it.
+class IntentCount : public MemoryFileSystem {
+ public:
+  bool Publish(std::unique_ptr<platform::FileStream>& file, std::string_view path) override {
+    if (path == "drevbank.intent") ++intents;
+    return MemoryFileSystem::Publish(file, path);
+  }
+
+  int intents = 0;
+};
+
+TEST(FolderEdit, OneContainerIsPublishedByOneRenameAndSeveralWithTheIntentRecord) {
+  // A change of one container, its undo included, is one rename and needs no record of
+  // intent; a change of several containers (a script of both banks outside NHL 2002) is
+  // decided by one, and so is its undo.
+  struct Case {
+    int version;
+    std::vector<std::string> command;
+    int intents;  // for the change, and again for its undo
+  };
+  const Case cases[] = {
+      {2003, {"delete", "pbp", "10"}, 0},
+      {2003, {"replace", "rink", "30", "snd"}, 0},
+      {2003, {"apply", "one.txt"}, 0},
+      {2003, {"apply", "both.txt"}, 1},
+      {2001, {"apply", "both.txt"}, 1},
+      {2002, {"apply", "both.txt"}, 0},  // both indexes are members of one archive
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.version) + " " + c.command[0] + " " + c.command[1]);
+    IntentCount files;
+    Game("", c.version).Put(files);
+    const std::string one = "delete pbp 10\nreplace pbp 900 snd\n";
+    const std::string both = "delete pbp 10\nreplace rink 30 snd\n";
+    files.Put("one.txt", Bytes(one.begin(), one.end()));
+    files.Put("both.txt", Bytes(both.begin(), both.end()));
+    const auto before = files.Contents({"drevbank.history/", "drevbank.lock"});
+    RecordingConsole console;
+    platform::Platform platform{console, files, platform::EmptyRegistry()};
+    ASSERT_EQ(drevbank::Run(c.command, platform), 0) << console.err;
+    EXPECT_EQ(files.intents, c.intents);
+    ASSERT_EQ(drevbank::Run({"undo"}, platform), 0) << console.err;
+    EXPECT_EQ(files.intents, 2 * c.intents);
+    EXPECT_EQ(files.Contents({"drevbank.history/", "drevbank.lock"}), before);
+  }
+}
+
 TEST(FolderEdit, BothProgramsRefuseAContainerThatWouldGrowPast4GiB) {
   // The archive holds a small index: only the archive's own length stops the import, a
   // check drevmark once lacked. Its index and its entry take 24 + 16 bytes more.
