@@ -59,6 +59,7 @@ bool FolderChange::Publish(const std::function<void()>& decided) {
   if (open_.size() == 1 && staged_.empty()) {
     // One file: its rename is the change, whole or not at all, and needs no record of intent.
     Open& one = open_.front();
+    if (*one.working && !one.working->IsOpen()) one.working->Reopen();  // the rename takes it open
     if (*one.working && !one.working->Replace(*one.target)) return false;
     renamed_ = true;
     if (decided) decided();
@@ -67,7 +68,9 @@ bool FolderChange::Publish(const std::function<void()>& decided) {
   // Every working file is flushed and closed, and the states' records wait in the history,
   // before the intent record decides the change.
   for (Open& file : open_) {
-    StageContainer(file.working->Close(), file.path, std::nullopt, file.banks);
+    const std::string working =
+        file.working->IsOpen() ? file.working->Close() : file.working->ClosedName();
+    StageContainer(working, file.path, std::nullopt, file.banks);
   }
   for (Open& file : open_) file.target->reset();
   auto keep = [&] {

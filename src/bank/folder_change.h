@@ -50,11 +50,11 @@ class FolderChange {
   /// The prefix of the working files of a change of `containers` containers: a working copy's
   /// for one (published by one rename), a commit of several files' for more.
   static std::string_view WorkingPrefix(std::size_t containers);
-  /// A working file, written and still open, that is to replace the open container `target`
-  /// (at `path`, kept with `KeepOld` when the change keeps states), the audio banks' lengths
-  /// being `banks` before and after; its name begins with `WorkingPrefix` of the number of
-  /// containers staged. After the publish `target` is open (to read, or for one container
-  /// the working file's stream) on the new content.
+  /// A working file, written (still open, or flushed and closed), that is to replace the
+  /// open container `target` (at `path`, kept with `KeepOld` when the change keeps states),
+  /// the audio banks' lengths being `banks` before and after; its name begins with
+  /// `WorkingPrefix` of the number of containers staged. After the publish `target` is open
+  /// (to read, or for one container the working file's stream) on the new content.
   void StageOpen(platform::WorkingFile& working, std::unique_ptr<platform::FileStream>& target,
                  std::string path, std::vector<BankLength> banks = {});
   /// A working file, written, flushed and closed, that is to replace the container `target`,

@@ -9,7 +9,6 @@
 #include "bank/folder_change.h"
 #include "bank/history_store.h"
 #include "bank/index_scan.h"
-#include "bank/pair_commit.h"
 #include "bank/refusal.h"
 #include "bank/sound_edits.h"
 #include "platform/byte_order.h"

@@ -343,7 +343,6 @@ void Restore(platform::FileSystem& files, std::vector<Undone>& undone,
                                                      files.DisplayForm(state.container) +
                                                      "; nothing was done");
     }
-    kept[i].Reopen();  // staged open, as a change stages its working files
     change.StageOpen(kept[i], opened[i].container, state.container);
   }
   if (!change.Publish()) {

@@ -44,6 +44,9 @@ class WorkingFile {
 
   /// Whether there is a file, open or closed.
   explicit operator bool() const { return stream_ != nullptr || !closed_.empty(); }
+  /// Whether the file is open; a closed one goes by `ClosedName`.
+  bool IsOpen() const { return stream_ != nullptr; }
+  const std::string& ClosedName() const { return closed_; }
   /// The open file.
   FileStream& operator*() const { return *stream_; }
   FileStream* operator->() const { return stream_.get(); }
