@@ -97,6 +97,51 @@ TEST(BulkWork, AScriptOfManyImportsFlushesTheAudioBankOnce) {
   EXPECT_EQ(flushes[0], flushes[1]) << "flushes grow with the imports";
 }
 
+TEST(BulkWork, AScriptOfTwentyThousandPairsRunsWithTwoHundredFiftySixOpenFiles) {
+  if (UnderWine()) GTEST_SKIP() << "the open-file limit is the native build's";
+  // drevbank's add lines and drevmark's lines alike, each of a pair of its own.
+  constexpr int kPairs = 20000;
+  TempFolder folder;
+  Game game(folder.path(), 2003);
+  game.Write();
+  fs::create_directory(folder.path() / "pairs");
+  IndexModel expected = game.pbp;
+  Bytes bank = game.pbpBank;
+  std::vector<Sound> added;
+  std::string script;
+  for (int i = 0; i < kPairs; ++i) {
+    const std::uint16_t number = static_cast<std::uint16_t>(1000 + i);
+    Bytes header = Header(kFormat, 0, 24);
+    for (int b = 0; b < 4; ++b) header[20 + b] = static_cast<unsigned char>(i >> (8 * b));
+    const Bytes data = Pattern(16 + i % 9, 100 + i);
+    const std::string name = "pairs/p" + std::to_string(i);
+    WriteFile(folder.path() / (name + ".hdr"), header);
+    WriteFile(folder.path() / (name + ".dat"), data);
+    script += (i % 2 == 0 ? "add pbp " + std::to_string(number) + " " + name
+                          : "-pbp -add " + name + ".wav " + std::to_string(number)) +
+              "\n";
+    header[2] = static_cast<unsigned char>(number);  // NHL 2003 numbers the stored header
+    header[3] = static_cast<unsigned char>(number >> 8);
+    added.push_back({number, 0x300, header, static_cast<std::uint32_t>(bank.size())});
+    Add(bank, data);
+  }
+  std::ofstream(folder.path() / "roster.txt") << script;
+  // The new sounds follow category 3's sounds (the last is 900) in the table, and their
+  // headers follow the others'.
+  const std::size_t slot = 5;
+  ASSERT_EQ(expected.sounds[slot - 1].id, 900);
+  for (std::size_t& i : expected.headerOrder) i += i >= slot ? kPairs : 0;
+  for (std::size_t i = 0; i < kPairs; ++i) expected.headerOrder.push_back(slot + i);
+  expected.sounds.insert(expected.sounds.begin() + slot, added.begin(), added.end());
+
+  const ToolResult r = RunBankWithOpenFiles(folder.path(), {"apply", "roster.txt"}, 256);
+  ASSERT_EQ(r.exitCode, 0) << r.err.substr(0, 2000);
+  EXPECT_EQ(ReadFile(game.PbpContainerPath()), game.PbpContainer(expected));
+  EXPECT_EQ(ReadFile(folder.path() / kPbpBank), bank);
+  const ToolResult verified = RunBank(folder.path(), {"verify", "pbp"});
+  EXPECT_EQ(verified.exitCode, 0) << verified.out;
+}
+
 TEST(BusyFiles, ARunWaitsForAFileAnotherProgramHoldsThenProceedsOrFailsAsBusy) {
   struct Case {
     const char* name;

@@ -54,6 +54,9 @@ struct FolderEdit::Bank {
 
 struct FolderEdit::SoundInput {
   std::string key;  // the `.hdr` path as shown
+  /// Held until the commit only where the commit writes the new number into it (drevmark);
+  /// a batch that leaves its inputs reads the header whole and closes it, so a script of any
+  /// number of pairs holds no file of them open.
   std::unique_ptr<platform::FileStream> stream;
   unsigned char original[2] = {0, 0};
   std::vector<unsigned char> bytes;  // as the batch has left it so far
@@ -63,9 +66,31 @@ struct FolderEdit::SoundInput {
 struct FolderEdit::Append {
   Bank* bank;
   std::string dataPath;  // the `.dat` to copy, or empty for `bytes`
+  /// The `.dat` as the edit measured it, closed since: it is opened again to be copied, and
+  /// must then still be that file, of that length and time of last write.
+  std::optional<platform::FileIdentity> identity;
   std::shared_ptr<const std::vector<unsigned char>> bytes;
   std::uint64_t size;
 };
+
+namespace {
+
+/// The `.dat` of a pair opened again after its edit measured it (`size`, `identity`); a file
+/// that is no longer the one measured, or no longer of its length, is refused as a failure
+/// before any of it is read, so that the bank never takes data the edit did not check.
+std::unique_ptr<platform::FileStream> OpenMeasured(
+    platform::FileSystem& files, const std::string& path, std::uint64_t size,
+    const std::optional<platform::FileIdentity>& identity) {
+  std::unique_ptr<platform::FileStream> data = files.Open(path, platform::Access::Read);
+  if (data->Size() != size || files.Identify(*data) != identity) {
+    throw platform::Failure("FileChangedError", files.DisplayForm(path) +
+                                                    " was changed after the edit read it; "
+                                                    "nothing was changed");
+  }
+  return data;
+}
+
+}  // namespace
 
 FoundSound FindSound(const std::vector<IndexEntry>& entries, std::uint16_t id,
                      std::optional<std::uint16_t> code) {
@@ -240,6 +265,7 @@ FolderEdit::SoundInput& FolderEdit::Input(const std::string& soundName) {
     input->original[0] = input->bytes[SoundHeader::kHeaderIdOffset];
     input->original[1] = input->bytes[SoundHeader::kHeaderIdOffset + 1];
   }
+  if (leaveInputs_) input->stream.reset();
   inputs_.push_back(std::move(input));
   return *inputs_.back();
 }
@@ -332,15 +358,21 @@ IndexEntry FolderEdit::InsertAt(const BankRef& bank, SoundSource& sound, std::ui
   const std::uint32_t dataOffset = NewDataOffset(audio.size, files_.DisplayForm(located.BankPath));
   const std::string dataPath =
       input ? platform::ReplaceExtension(sound.pair, ".dat") : std::string();
-  const std::uint64_t size = input ? files_.Open(dataPath, platform::Access::Read)->Size()
-                                   : std::uint64_t{sound.data->size()};
+  // The `.dat` is measured and closed: the commit opens it again to copy it.
+  std::uint64_t size = input ? 0 : std::uint64_t{sound.data->size()};
+  std::optional<platform::FileIdentity> identity;
+  if (input) {
+    std::unique_ptr<platform::FileStream> data = files_.Open(dataPath, platform::Access::Read);
+    size = data->Size();
+    identity = files_.Identify(*data);
+  }
   if (edition_.headerCarriesNumber)
     platform::PutLE16(header.data() + SoundHeader::kHeaderIdOffset, id);
   IndexEntry added = ImportIntoImage(image, slot, id, code, header, dataOffset);
   // drevmark writes the new number into the sound's own `.hdr` too, at the commit.
   if (input && edition_.headerCarriesNumber && !leaveInputs_) input->written = true;
   audio.size += size;
-  appends_.push_back({&audio, dataPath, sound.data, size});
+  appends_.push_back({&audio, dataPath, identity, sound.data, size});
   return added;
 }
 
@@ -431,7 +463,7 @@ FolderEdit::DataHead FolderEdit::PeekData(const BankRef& bank, std::uint32_t slo
         std::copy_n(append.bytes->data() + (from - at), to - from, into);
       } else {
         std::unique_ptr<platform::FileStream> data =
-            files_.Open(append.dataPath, platform::Access::Read);
+            OpenMeasured(files_, append.dataPath, append.size, append.identity);
         data->Seek(static_cast<std::int64_t>(from - at), platform::SeekOrigin::Begin);
         data->ReadExact(into, static_cast<std::size_t>(to - from));
       }
@@ -461,8 +493,9 @@ void FolderEdit::WriteAppends(EditTransaction& edit) {
       std::unique_ptr<platform::FileStream> file;
       std::optional<platform::MemoryStream> memory;
       platform::FileStream& data =
-          append.bytes ? memory.emplace(*append.bytes)
-                       : *(file = files_.Open(append.dataPath, platform::Access::Read));
+          append.bytes
+              ? memory.emplace(*append.bytes)
+              : *(file = OpenMeasured(files_, append.dataPath, append.size, append.identity));
       edit.AppendAudio(*append.bank->stream, data, append.size);
       continue;
     }
@@ -471,7 +504,7 @@ void FolderEdit::WriteAppends(EditTransaction& edit) {
     if (append.bytes) {
       std::copy_n(append.bytes->data(), append.size, gathered.data() + at);
     } else {
-      files_.Open(append.dataPath, platform::Access::Read)
+      OpenMeasured(files_, append.dataPath, append.size, append.identity)
           ->ReadExact(gathered.data() + at, static_cast<std::size_t>(append.size));
     }
   }

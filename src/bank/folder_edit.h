@@ -85,6 +85,9 @@ class FolderEdit {
   /// Only reads the sound files it imports: the new number goes into the header written into
   /// the index alone, never into the `.hdr`, so a read-only sound pair imports too. drevmark
   /// writes the number into its input as well, as it always has; drevbank leaves its inputs.
+  /// Such a batch holds no file of a pair open between its edits: the `.hdr` is read whole and
+  /// the `.dat` measured when the edit is made, and the commit copies each `.dat` only if it
+  /// is still the file measured (its identity: file number, length, time of last write).
   void LeaveInputs() { leaveInputs_ = true; }
 
   /// Imports `sound` as number `id` into category `code`, with every check of a single

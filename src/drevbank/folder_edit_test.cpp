@@ -647,5 +647,43 @@ TEST(FolderEdit, AScriptStopsAtItsFirstRefusedLineAndChangesNothing) {
   EXPECT_EQ(folder.Files(), before);
 }
 
+TEST(FolderEdit, APairChangedAfterItsEditIsNotCopiedIntoTheBank) {
+  // A batch that leaves its inputs closes a pair once its edit has read the header and
+  // measured the data; the commit copies the data only from the very file measured.
+  const Bytes small = Pattern(700, 15), large = Pattern(platform::kCopyBlockSize + 300, 15);
+  struct Case {
+    const char* name;
+    const Bytes& measured;
+    Bytes changed;
+  };
+  const Case cases[] = {
+      {"another file of the same length", small, Pattern(700, 99)},
+      {"grown", small, Pattern(900, 15)},
+      {"shrunk", small, Pattern(500, 15)},
+      {"a large one, another of the same length", large,
+       Pattern(platform::kCopyBlockSize + 300, 98)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Folder folder(2003);
+    folder.files.Put("snd.dat", c.measured);
+    const Edition* edition = DetectEdition(folder.files);
+    ASSERT_NE(edition, nullptr);
+    FolderEdit edit(folder.files, *edition);
+    edit.LeaveInputs();
+    edit.Import({BankKind::PlayByPlay, 'e'}, "snd", 7, 0x100);
+    folder.files.Put("snd.dat", c.changed);
+    const Snapshot before = folder.Files();
+    try {
+      edit.Commit();
+      ADD_FAILURE() << "committed";
+    } catch (const platform::Failure& failure) {
+      EXPECT_EQ(std::string(failure.what()),
+                "snd.dat was changed after the edit read it; nothing was changed");
+    }
+    EXPECT_EQ(folder.Files(), before);
+  }
+}
+
 }  // namespace
 }  // namespace bank

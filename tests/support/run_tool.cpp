@@ -1,6 +1,7 @@
 #include "support/run_tool.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,9 +31,10 @@ std::vector<std::string> Runner() {
 }
 
 // Starts `command` in `folder` with `in`, `out` and `err` as its standard input, output and
-// error; the descriptors stay open in the caller.
+// error; the descriptors stay open in the caller. `openFiles`, when not 0, limits the files
+// it may hold open at once.
 pid_t Start(const std::filesystem::path& folder, std::vector<std::string> command, int in, int out,
-            int err) {
+            int err, long openFiles = 0) {
   std::vector<char*> raw;
   for (auto& a : command) raw.push_back(a.data());
   raw.push_back(nullptr);
@@ -43,6 +45,10 @@ pid_t Start(const std::filesystem::path& folder, std::vector<std::string> comman
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    if (openFiles != 0) {
+      const rlimit limit{static_cast<rlim_t>(openFiles), static_cast<rlim_t>(openFiles)};
+      if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(127);
+    }
     execvp(raw[0], raw.data());
     _exit(127);
   }
@@ -117,10 +123,15 @@ std::map<std::string, long> CountTracedCalls(const std::filesystem::path& trace)
   return counts;
 }
 
+ToolResult RunBankWithOpenFiles(const std::filesystem::path& folder,
+                                const std::vector<std::string>& arguments, long openFiles) {
+  return RunCommand(folder, BankCommand(arguments), "", openFiles);
+}
+
 std::string BankLineEnd() { return UnderWine() ? "\r\n" : "\n"; }
 
 ToolResult RunCommand(const std::filesystem::path& folder, const std::vector<std::string>& command,
-                      const std::string& input) {
+                      const std::string& input, long openFiles) {
   TempFolder io;
   auto inPath = io.path() / "in", outPath = io.path() / "out", errPath = io.path() / "err";
   std::ofstream(inPath, std::ios::binary) << input;
@@ -129,7 +140,7 @@ ToolResult RunCommand(const std::filesystem::path& folder, const std::vector<std
   int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (in < 0 || out < 0 || err < 0) throw std::runtime_error("cannot open the run's files");
-  pid_t pid = Start(folder, command, in, out, err);
+  pid_t pid = Start(folder, command, in, out, err, openFiles);
   close(in);
   close(out);
   close(err);

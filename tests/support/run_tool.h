@@ -25,14 +25,19 @@ ToolResult RunTool(const std::filesystem::path& folder, const std::vector<std::s
 /// the environment variable DREVBANK_BINARY names.
 ToolResult RunBank(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
                    const std::vector<std::string>& prefix = {});
+/// Runs drevbank as `RunBank` does, allowed no more than `openFiles` open files at once (the
+/// limit `ulimit -n` sets).
+ToolResult RunBankWithOpenFiles(const std::filesystem::path& folder,
+                                const std::vector<std::string>& arguments, long openFiles);
 /// The command that runs drevbank with `arguments`, as `RunBank` runs it.
 std::vector<std::string> BankCommand(const std::vector<std::string>& arguments);
 /// The line end of drevbank's output: CR LF from the Windows build.
 std::string BankLineEnd();
 
-/// Runs any command, found on the PATH, in `folder`.
+/// Runs any command, found on the PATH, in `folder`; with `openFiles`, it may hold no more
+/// than that many files open at once.
 ToolResult RunCommand(const std::filesystem::path& folder, const std::vector<std::string>& command,
-                      const std::string& input = "");
+                      const std::string& input = "", long openFiles = 0);
 
 /// A command left running while a test goes on, its standard input and output (with its
 /// errors) joined to the test by pipes. Going out of scope ends its input and waits for it.
