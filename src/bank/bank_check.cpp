@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "bank/history_store.h"
 #include "bank/index_format.h"
+#include "bank/pair_commit.h"
 #include "bank/viv_archive.h"
 #include "platform/byte_order.h"
 #include "platform/failure.h"
@@ -154,6 +156,22 @@ std::vector<Finding> CheckIndex(const std::vector<unsigned char>& index, const E
 std::vector<BankRef> BanksToCheck(const Edition& edition, const std::optional<BankRef>& only) {
   if (only) return {*only};
   return edition.Banks();
+}
+
+std::vector<Finding> CheckLeftFiles(platform::FileSystem& files) {
+  std::vector<LeftWorkingFile> left = LeftChangeFiles(files);
+  for (LeftWorkingFile& history :
+       LeftWorkingFiles(files, kHistoryFolder, {kWorkingCopyPrefix, kPairWorkingPrefix})) {
+    left.push_back(std::move(history));
+  }
+  std::vector<Finding> found;
+  for (const LeftWorkingFile& file : left) {
+    found.push_back(Warning("working-file-left", files.DisplayForm(file.path),
+                            std::to_string(file.size) +
+                                " bytes that an interrupted run left; the next run that "
+                                "changes this folder removes it"));
+  }
+  return found;
 }
 
 std::vector<Finding> CheckFolder(platform::FileSystem& files, const Edition& edition,

@@ -31,6 +31,12 @@ std::vector<BankRef> BanksToCheck(const Edition& edition, const std::optional<Ba
 std::vector<Finding> CheckFolder(platform::FileSystem& files, const Edition& edition,
                                  const std::optional<BankRef>& only);
 
+/// A warning (`working-file-left`) for each working file that a run which was killed or
+/// stopped left in the folder, with its size: beside the containers and audio banks, the
+/// intent record's in the game folder (`LeftChangeFiles`) and the history's. The next run
+/// that changes the folder removes them; a file that a run still at work holds is passed over.
+std::vector<Finding> CheckLeftFiles(platform::FileSystem& files);
+
 /// The findings for one index given as bytes, with its audio bank's length (nothing when
 /// the bank is missing); the edition decides whether `HeaderId`s are checked.
 std::vector<Finding> CheckIndex(const std::vector<unsigned char>& index, const Edition& edition,

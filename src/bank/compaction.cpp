@@ -12,6 +12,7 @@
 #include "bank/refusal.h"
 #include "platform/byte_order.h"
 #include "platform/failure.h"
+#include "platform/interrupt.h"
 #include "platform/progress.h"
 #include "platform/working_file.h"
 
@@ -172,6 +173,8 @@ Compaction CompactBank(platform::FileSystem& files, const Edition& edition, cons
   newContainer->Seek(image->base + std::int64_t{kIndexHeadSize}, platform::SeekOrigin::Begin);
   newContainer->WriteExact(table.data(), table.size());
 
+  // The last point where an interrupt stops the compaction: the working files are removed.
+  platform::StopIfInterrupted();
   FolderChange change(files, {options.historyCommand, options.historyBudget, options.historyGroup,
                               options.unkeptCommand});
   if (HistoryKeeper* keeper = change.KeepOld(*container, located.ContainerPath)) {

@@ -13,6 +13,7 @@
 #include "bank/sound_edits.h"
 #include "platform/byte_order.h"
 #include "platform/failure.h"
+#include "platform/interrupt.h"
 #include "platform/memory_stream.h"
 #include "platform/path_text.h"
 #include "platform/working_file.h"
@@ -581,6 +582,8 @@ void FolderEdit::Commit() {
   step(EditStep::WritingAudio, false);
   WriteAppends(edit);
   step(EditStep::WritingAudio, true);
+  // The last point where an interrupt stops the change: up to here everything rolls back.
+  platform::StopIfInterrupted();
   ReplaceLinkedBanks(edit);
   // A state for each container, kept under the history's lock that the first keeper holds,
   // just before the publish; each recorded once the new containers are current.

@@ -63,12 +63,7 @@ HistoryListing ListHistory(platform::FileSystem& files, bool required) {
 HistoryUsage Usage(platform::FileSystem& files, const HistoryListing& listing) {
   // Counting is best effort and never waits: a kept file that cannot be opened at once (on
   // Windows, the container this run holds open) is not counted.
-  struct NoWaiting {
-    platform::FileSystem& files;
-    platform::BusyWait before = files.BusyWaiting();
-    explicit NoWaiting(platform::FileSystem& f) : files(f) { files.WaitWhenBusy({}); }
-    ~NoWaiting() { files.WaitWhenBusy(before); }
-  } noWaiting(files);
+  platform::NoBusyWait noWaiting(files);
   struct Kept {
     platform::FileIdentity identity;
     unsigned state = 0;

@@ -31,10 +31,6 @@ bool SameFolder(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), same);
 }
 
-std::string Join(std::string_view folder, const std::string& name) {
-  return folder.empty() ? name : std::string(folder) + "\\" + name;
-}
-
 std::string ReadText(platform::FileSystem& files, std::string_view path) {
   std::unique_ptr<platform::FileStream> file = files.Open(path, platform::Access::Read);
   std::string text(static_cast<std::size_t>(std::min<std::uint64_t>(file->Size(), 1 << 16)), '\0');
@@ -308,23 +304,22 @@ Recovery RecoverFolder(platform::FileSystem& files) {
     }
     recovery.finished = pair.has_value();
   }
-  for (std::string_view folder : kWorkFolders) {
-    std::optional<std::vector<std::string>> names = files.ListFiles(folder);
-    if (!names) continue;
-    for (const std::string& name : *names) {
-      const bool edit = !folder.empty() && StartsWith(name, kWorkingCopyPrefix);
-      if (!edit && !StartsWith(name, kPairWorkingPrefix)) continue;
-      const std::string path = Join(folder, name);
-      try {
-        // A working file that a running program holds is not a stray.
-        files.Open(path, platform::Access::ReadWrite);
-      } catch (const platform::Failure&) {
-        continue;
-      }
-      if (files.Remove(path)) recovery.removed.push_back(path);
-    }
+  for (const LeftWorkingFile& left : LeftChangeFiles(files)) {
+    if (files.Remove(left.path)) recovery.removed.push_back(left.path);
   }
   return recovery;
+}
+
+std::vector<LeftWorkingFile> LeftChangeFiles(platform::FileSystem& files) {
+  std::vector<LeftWorkingFile> left;
+  for (std::string_view folder : kWorkFolders) {
+    // The game folder holds no container: only the intent record is written beside there.
+    const std::vector<LeftWorkingFile> found =
+        folder.empty() ? LeftWorkingFiles(files, folder, {kPairWorkingPrefix})
+                       : LeftWorkingFiles(files, folder, {kWorkingCopyPrefix, kPairWorkingPrefix});
+    left.insert(left.end(), found.begin(), found.end());
+  }
+  return left;
 }
 
 }  // namespace bank

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "bank/working_copy.h"
 #include "platform/failure.h"
 #include "platform/file_system.h"
 
@@ -67,6 +68,11 @@ class UnfinishedPair : public platform::Failure {
 /// that a change decided is never left without its states.
 void CommitPair(platform::FileSystem& files, const std::vector<PairFile>& pair,
                 const std::vector<unsigned>& states = {});
+
+/// The working files of changes and compactions that runs which were killed or stopped left
+/// where changes make them (beside every container and audio bank of every edition, and the
+/// intent record's in the game folder), which `RecoverFolder` removes.
+std::vector<LeftWorkingFile> LeftChangeFiles(platform::FileSystem& files);
 
 /// What a run found and did before its own work.
 struct Recovery {

@@ -6,8 +6,11 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/file_system.h"
 #include "platform/working_file.h"
@@ -23,6 +26,17 @@ bool HasOtherNames(platform::FileSystem& files, platform::FileStream& file);
 /// it and then put in its place; raises a failure that names `shown` when none can be made.
 platform::WorkingFile CopyBeside(platform::FileSystem& files, platform::FileStream& file,
                                  std::uint64_t count, const std::string& shown);
+
+/// A working file that no running program holds: a run that was killed or stopped left it.
+struct LeftWorkingFile {
+  std::string path;  // in the games' form
+  std::uint64_t size = 0;
+};
+/// The files of the folder `folder` ("" for the game folder) whose names begin with one of
+/// `prefixes` and that no running program holds (each is opened for exclusive use to tell,
+/// without waiting for one that is held); none when the folder cannot be read.
+std::vector<LeftWorkingFile> LeftWorkingFiles(platform::FileSystem& files, std::string_view folder,
+                                              std::initializer_list<std::string_view> prefixes);
 
 class WorkingCopy {
  public:

@@ -11,6 +11,7 @@
 #include "drevbank/commands.h"
 #include "drevbank/history_note.h"
 #include "drevbank/requested_bank.h"
+#include "platform/interrupt.h"
 
 namespace drevbank {
 
@@ -33,8 +34,24 @@ void CompactRequested(const CompactRequest& request, Platform& platform, Progres
     options.historyCommand = command;
     options.historyBudget = HistoryBudget();
   }
+  std::vector<std::string> compacted;  // the banks whose compaction this run made
   for (const BankRef& bank : BanksToCheck(edition, only)) {
-    const Compaction done = CompactBank(files, edition, bank, options);
+    Compaction done;
+    try {
+      done = CompactBank(files, edition, bank, options);
+    } catch (const Interrupted&) {
+      // Each bank is a change of its own: those made before the interrupt stay made.
+      if (compacted.empty()) throw;
+      std::string banks;
+      for (std::size_t i = 0; i < compacted.size(); ++i) {
+        banks += (i == 0 ? "" : ", ") + compacted[i];
+      }
+      throw Interrupted("stopped: " + banks + (compacted.size() == 1 ? " was" : " were") +
+                        " compacted, as said above; the other banks were left as they were");
+    }
+    if (!request.dryRun && done.after != done.before) {
+      compacted.push_back(files.DisplayForm(done.bankPath));
+    }
     // One command, one state: the banks compacted after the first join its state, and undo
     // takes them back together.
     if (!options.historyGroup && done.history && done.history->kept) {

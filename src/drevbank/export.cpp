@@ -5,6 +5,7 @@
 #include "bank/category_codes.h"
 #include "bank/folder_edit.h"
 #include "bank/refusal.h"
+#include "bank/working_copy.h"
 #include "drevbank/bank_names.h"
 #include "drevbank/commands.h"
 #include "drevbank/requested_bank.h"
@@ -12,6 +13,7 @@
 #include "drevbank/sound_view.h"
 #include "drevbank/whole_file.h"
 #include "platform/failure.h"
+#include "platform/interrupt.h"
 #include "platform/read_ahead_stream.h"
 #include "sound/sound_error.h"
 #include "sound/wav.h"
@@ -79,9 +81,29 @@ void RefuseExisting(FileSystem& files, const std::string& path) {
   }
 }
 
+/// Makes the folder the export writes to, and removes the working files that an export
+/// killed while it wrote a file left there (those no export at work holds), so that an
+/// export resumed with --skip-existing leaves the folder as a whole one would.
 void MakeOutFolder(FileSystem& files, const std::string& folder) {
   if (!folder.empty() && !files.MakeFolder(folder)) {
     throw Failure("FileCreateError", "Unable to create the folder " + files.DisplayForm(folder));
+  }
+  for (const LeftWorkingFile& left : LeftWorkingFiles(files, folder, {kWorkingCopyPrefix})) {
+    files.Remove(left.path);
+  }
+}
+
+/// A step of an export's progress, where an interrupt stops it: `done` of the `total` sounds
+/// were written whole (a file is written beside its name and renamed), the rest not begun.
+void ExportStep(ProgressScope& progress, std::size_t done, std::size_t total,
+                const std::string& where) {
+  try {
+    progress.Step(done);
+  } catch (const Interrupted&) {
+    if (done == 0) throw;
+    throw Interrupted("stopped: " + std::to_string(done) + " of " + std::to_string(total) +
+                      " sounds were exported to " + where +
+                      ", each whole; export again with --skip-existing to go on");
   }
 }
 
@@ -188,7 +210,7 @@ ExportReport ExportWav(const ExportRequest& request, FileSystem& files, ReadBank
   std::size_t& decoded = report.sounds;
   ProgressScope progress(progressShown, ExportingText(report.kept), jobs.size());
   for (const Job& job : jobs) {
-    progress.Step(static_cast<std::size_t>(&job - jobs.data()));
+    ExportStep(progress, static_cast<std::size_t>(&job - jobs.data()), jobs.size(), report.where);
     const SoundListing& s = sounds[job.target->sound];
     std::vector<std::string> shown;
     std::vector<std::string> published;  // this sound's WAVs written so far
@@ -267,7 +289,7 @@ ExportReport ExportRequested(const ExportRequest& request, Platform& platform,
   ProgressScope progress(progressShown, ExportingText(report.kept), targets.size());
   std::size_t exported = 0;
   for (const Target& target : ByData(targets, sounds)) {
-    progress.Step(exported++);
+    ExportStep(progress, exported++, targets.size(), report.where);
     const SoundListing& s = sounds[target.sound];
     if (!kept(target, 0)) {
       WriteWhole(files, pathOf(target.name + kExtensions[0]), StoredHeader(bank, s, shownIndex),

@@ -8,6 +8,7 @@
 #include "drevbank/results.h"
 #include "drevbank/sound_view.h"
 #include "platform/failure.h"
+#include "platform/interrupt.h"
 #include "platform/memory_stream.h"
 #include "platform/player.h"
 #include "sound/sound_error.h"
@@ -55,6 +56,8 @@ int Play(const Request& request, Platform& platform, Output& out) {
   RenderText(decoded, out);
   out.Flush();
   const PlayOutcome played = PlayWav(decoded.wav);
+  // Ctrl+C reaches the player too, which then ends as failed: the interrupt is what happened.
+  StopIfInterrupted();
   if (!played.played) {
     throw Failure("NoPlayer",
                   "cannot play: " + played.detail + "; `drevbank export " +

@@ -12,6 +12,7 @@
 #include "drevbank/output.h"
 #include "drevbank/progress_line.h"
 #include "platform/failure.h"
+#include "platform/interrupt.h"
 
 namespace drevbank {
 
@@ -77,6 +78,10 @@ int Run(const std::vector<std::string>& arguments, Platform& platform, CommandFu
   try {
     Request request = ParseCommandLine(arguments);
     request.commandLine = CommandLineText(arguments);
+    // Ctrl+C stops the run at its next stop point, everything undecided rolled back (serve
+    // stops its server its own way).
+    std::optional<InterruptWatch> interrupts;
+    if (request.command != Command::Serve) interrupts.emplace();
     ProgressLine progress(console, !request.quiet && console.ErrorIsTerminal());
     WaitForBusyFiles wait(platform, request.waitSeconds, progress);
     Output out(console, progress);
@@ -92,6 +97,16 @@ int Run(const std::vector<std::string>& arguments, Platform& platform, CommandFu
     }
     int code = Dispatch(request, platform, out, serve);
     out.Flush();
+    if (InterruptRequested()) {
+      // No stop point came after the interrupt: the change could no longer be stopped, or
+      // the work was done, and the run finished it.
+      progress.Clear();
+      Error(console, changes && !request.dryRun
+                         ? "stopped: the interrupt came too late to stop the change; it was "
+                           "made in full, as said above"
+                         : "stopped: the interrupt came after the work was done, as said above");
+      return kExitInterrupted;
+    }
     return code;
   } catch (const UsageError& error) {
     // A mistake in a command's line shows that command's usage line; a line without a

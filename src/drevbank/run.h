@@ -2,7 +2,8 @@
 /// carries out the command through the engine. Plain lines go to standard output, errors
 /// to standard error as "drevbank: <message>". Exit codes: 0 done, 1 a failure (an
 /// unreadable or damaged file, a write error; verify: an error found), 2 refused (usage, an
-/// unknown bank or number, a file that exists without --force).
+/// unknown bank or number, a file that exists without --force), 130 stopped by Ctrl+C (one
+/// line says whether anything was changed).
 #pragma once
 
 #include <string>
@@ -16,6 +17,7 @@
 namespace drevbank {
 
 using platform::kExitFailure;  // the exit codes: platform/tool_error.h
+using platform::kExitInterrupted;
 using platform::kExitRefused;
 using platform::kExitSuccess;
 

@@ -78,6 +78,8 @@ Verification VerifyFolder(const VerifyRequest& request, Platform& platform, Prog
   for (const BankRef& bank : BanksToCheck(edition, only)) {
     CheckStreams(files, edition, bank, findings, progress);
   }
+  const std::vector<Finding> left = CheckLeftFiles(files);
+  findings.insert(findings.end(), left.begin(), left.end());
   for (const Finding& f : findings) verification.errors += f.severity == Severity::Error;
   return verification;
 }

@@ -154,4 +154,21 @@ class FileSystem {
   virtual std::string DisplayForm(std::string_view path) const = 0;
 };
 
+/// While it lives, `files` opens a file that another program holds at once or fails as busy,
+/// without the wait `WaitWhenBusy` set; that wait is back when it ends. For looks that must
+/// not hold a run up (what a run still at work holds is simply passed over).
+class NoBusyWait {
+ public:
+  explicit NoBusyWait(FileSystem& files) : files_(files), before_(files.BusyWaiting()) {
+    files_.WaitWhenBusy({});
+  }
+  ~NoBusyWait() { files_.WaitWhenBusy(before_); }
+  NoBusyWait(const NoBusyWait&) = delete;
+  NoBusyWait& operator=(const NoBusyWait&) = delete;
+
+ private:
+  FileSystem& files_;
+  BusyWait before_;
+};
+
 }  // namespace platform

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/interrupt.h"
+
 namespace platform {
 
 class Progress {
@@ -22,7 +24,9 @@ class Progress {
 /// Progress that nobody watches.
 Progress& NoProgress();
 
-/// Begins work on `progress` and ends it when it goes out of scope, however it is left.
+/// Begins work on `progress` and ends it when it goes out of scope, however it is left. Each
+/// step is a stop point (interrupt.h): an interrupt noted before it raises `Interrupted`
+/// there, so work counts its steps only where stopping leaves nothing half done.
 class ProgressScope {
  public:
   ProgressScope(Progress& progress, std::string_view what, std::uint64_t total)
@@ -32,7 +36,10 @@ class ProgressScope {
   ~ProgressScope() { progress_.End(); }
   ProgressScope(const ProgressScope&) = delete;
   ProgressScope& operator=(const ProgressScope&) = delete;
-  void Step(std::uint64_t done) { progress_.Step(done); }
+  void Step(std::uint64_t done) {
+    StopIfInterrupted();
+    progress_.Step(done);
+  }
 
  private:
   Progress& progress_;

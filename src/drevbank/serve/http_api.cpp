@@ -118,6 +118,7 @@ HttpResponse ResponseToError(ErrorKind kind, const std::string& message) {
     case ErrorKind::Damaged:
       return Error(422, "failure", message);
     case ErrorKind::Io:
+    case ErrorKind::Interrupted:  // serve stops its server its own way; no request sees it
       break;
   }
   return Error(500, "failure", message);
