@@ -72,7 +72,9 @@ TEST(Interrupt, AnExportStoppedPartWayLeavesWholeFilesAndResumesToTheWholeFolder
   for (int attempt = 0; attempt < 10; ++attempt) {
     fs::remove_all(folder.path() / "Out");
     RunningCommand run(folder.path(), BankCommand(exportAll));
-    while (!fs::exists(folder.path() / "Out") || fs::is_empty(folder.path() / "Out")) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while ((!fs::exists(folder.path() / "Out") || fs::is_empty(folder.path() / "Out")) &&
+           std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
     run.Interrupt();

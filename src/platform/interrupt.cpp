@@ -1,6 +1,7 @@
 #include "platform/interrupt.h"
 
 #include <atomic>
+#include <mutex>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -15,6 +16,10 @@ namespace {
 // Set from a signal handler (POSIX) or the console's handler thread (Windows).
 std::atomic<bool> noted{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
+
+// The watches that live (runs in one process, as tests make them), under `watching`.
+std::mutex watching;
+int watches = 0;
 
 #ifdef _WIN32
 BOOL WINAPI OnControl(DWORD event) {
@@ -32,6 +37,8 @@ extern "C" void OnSignal(int) { RequestInterrupt(); }
 }  // namespace
 
 InterruptWatch::InterruptWatch() {
+  const std::lock_guard<std::mutex> lock(watching);
+  if (watches++ != 0) return;  // the first watch takes the handling, the last gives it back
   noted.store(false);
 #ifdef _WIN32
   SetConsoleCtrlHandler(OnControl, TRUE);
@@ -46,6 +53,8 @@ InterruptWatch::InterruptWatch() {
 }
 
 InterruptWatch::~InterruptWatch() {
+  const std::lock_guard<std::mutex> lock(watching);
+  if (--watches != 0) return;
 #ifdef _WIN32
   SetConsoleCtrlHandler(OnControl, FALSE);
 #else

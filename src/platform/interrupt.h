@@ -22,8 +22,9 @@ class Interrupted : public ToolError {
       : ToolError(ErrorKind::Interrupted, message) {}
 };
 
-/// Notes interrupts instead of letting them end the process, for as long as it lives; one at a
-/// time. When it ends, the system's handling is back and a noted interrupt is forgotten.
+/// Notes interrupts instead of letting them end the process, for as long as it lives (with
+/// others alive at once, for as long as any does). When the last ends, the system's handling
+/// is back and a noted interrupt is forgotten.
 class InterruptWatch {
  public:
   InterruptWatch();
