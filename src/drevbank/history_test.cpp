@@ -13,6 +13,7 @@
 #include "bank/history_store.h"
 #include "bank/history_undo.h"
 #include "bank/pair_commit.h"
+#include "bank/writer_lock.h"
 #include "drevbank/run.h"
 #include "drevmark/run.h"
 #include "support/fake_platform.h"
@@ -341,7 +342,8 @@ TEST(History, KeepsTheNewest20StatesAndRemovesTheOldestFirst) {
   ASSERT_EQ(states.size(), kHistoryDepth);
   EXPECT_EQ(states.front().number, 25u);
   EXPECT_EQ(states.back().number, 6u);
-  EXPECT_EQ(folder.files.ListFiles("drevbank.history")->size(), 3 * kHistoryDepth + 1);
+  // Each state's record and its two kept containers, and nothing else.
+  EXPECT_EQ(folder.files.ListFiles("drevbank.history")->size(), 3 * kHistoryDepth);
   for (int undo = 0; undo < 20; ++undo) ASSERT_EQ(folder.Drevbank({"undo"}), 0);
   EXPECT_EQ(folder.Banks(), steps[5]);
   EXPECT_EQ(folder.Drevbank({"undo"}), 2);
@@ -440,10 +442,10 @@ TEST(History, EveryFailingOperationLeavesAHistoryThatUndoes) {
           prepare(folder);
           FaultyFileSystem faulty(folder.files, k);
           const int code = folder.Drevbank(s.run, &faulty);
-          // The next run finishes a decided change of two files (and records its states)
-          // before anything else.
+          // The next run that holds the writer lock finishes a decided change of two files
+          // and records the states whose records wait, before anything else.
           try {
-            RecoverFolder(folder.files);
+            const FolderWriter next(folder.files);
           } catch (const std::exception&) {
           }
           const Snapshot now = folder.Banks();
@@ -462,24 +464,15 @@ TEST(History, EveryFailingOperationLeavesAHistoryThatUndoes) {
           if (isOld) {
             EXPECT_NE(code, 0) << "a failure reported as success";
           }
-          // A change that was made without its state: undo refuses rather than lose it.
-          const bool lost = s.run[0] != "undo" && !isOld && folder.States() == oldStates;
-          if (lost) {
-            EXPECT_NE(folder.console.err.find("undo cannot take it back"), std::string::npos);
+          // A change that was made has its state, even where its run could not record it:
+          // undo takes it back, and every state before it.
+          if (s.run[0] != "undo" && !isOld) {
+            EXPECT_GT(folder.States(), oldStates) << folder.console.err;
           }
           while (folder.States() > 0) {
-            const Snapshot before = folder.All();
-            const int undone = folder.Drevbank({"undo"});
-            if (lost) {
-              ASSERT_EQ(undone, 2) << folder.console.err;
-              EXPECT_EQ(folder.All(), before);
-              break;
-            }
-            ASSERT_EQ(undone, 0) << folder.console.err;
+            ASSERT_EQ(folder.Drevbank({"undo"}), 0) << folder.console.err;
           }
-          if (!lost) {
-            EXPECT_EQ(folder.Banks(), start);
-          }
+          EXPECT_EQ(folder.Banks(), start);
         }
       }
     }
