@@ -1,8 +1,8 @@
 // The built binaries under strace: every system call that changes a file fails in turn
 // (EIO, and ENOSPC for writes), and the process is killed at each of them, during a drevmark
-// import and rename on every edition and a drevbank delete, replace and 20-line apply (each
-// keeping its state in the history) and undo on NHL 2002 and 2003, and on NHL 2003 a script
-// of both banks (two index files and two audio banks in one commit) and its undo. A failed
+// import and rename on every edition and a drevbank add, rename, delete, replace and 20-line
+// apply (each keeping its state in the history) and undo on NHL 2002 and 2003, and on NHL 2003 a
+// script of both banks (two index files and two audio banks in one commit) and its undo. A failed
 // run leaves the old containers and the old banks and says so; a run that reports success
 // has the new containers; a killed run leaves the old or the new containers, never one of
 // each nor anything else, and every bank at least as long as its container needs. Afterwards every
@@ -295,6 +295,8 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{2002, {"apply", "roster.txt"}, true, true, 4},
         Scenario{2003, {"apply", "roster.txt"}, true, true, 4},
         Scenario{2003, {"delete", "pbp", "900", "--no-history"}, false, true},
+        Scenario{2003, {"add", "pbp", "777", "snd", "--category", "1"}, true, true, 4},
+        Scenario{2002, {"rename", "pbp", "10", "15"}, false, true, 4},
         Scenario{2002, {"replace", "pbp", "20", "snd"}, true, true, 3, {{"delete", "pbp", "10"}}},
         Scenario{2002,
                  {"undo"},
@@ -311,7 +313,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) {
       const std::string& word = info.param.bank ? info.param.args[0] : info.param.args[1];
       const std::string name = word == "-add"      ? "Import"
+                               : word == "add"     ? "Add"
                                : word == "-ren"    ? "Rename"
+                               : word == "rename"  ? "Rename"
                                : word == "delete"  ? "Delete"
                                : word == "replace" ? "Replace"
                                : word == "undo"    ? "Undo"
