@@ -1,10 +1,12 @@
-/// Keeping a state of the history (see history_store.h) for one commit of a change: just
-/// before the commit's rename the container as it is (`N.old`, a link or a copy) and, for a
-/// compaction, the audio bank (`N.big`); once the new container is current, a link to it
-/// (`N.new`) and the record, written beside and renamed, from which moment the state counts;
-/// then older states are pruned. A two-file commit's state has its record written before the
-/// commit, which publishes it (so a commit finished by the next run keeps its state too). A
-/// keeper that does not get to record removes what it kept.
+/// Keeping a state of the history (see history_store.h) for one commit of a change: before
+/// the commit the container as it is (`N.old`, a link or a copy) and, for a compaction, the
+/// audio bank (`N.big`), then the state's record, written beside and renamed to `N.rec`, where
+/// it waits; once the new container is current, a link to it (`N.new`) and the record renamed
+/// to `N.txt`, from which moment the state counts; then older states are pruned. A change of
+/// one container publishes the record itself after its rename; a two-file commit publishes it
+/// with the change. Either way a change that landed keeps its state when its run stops after
+/// the publish: the next run that holds the writer lock records it. A keeper that does not
+/// get to record removes what it kept.
 #pragma once
 
 #include <cstdint>
@@ -73,7 +75,8 @@ class HistoryKeeper {
   /// the commit, or else the next run that finishes it, records), and stays.
   void Decided() noexcept;
   /// Records the state after the commit: `container` is now the new one. Never raises: the
-  /// change is made, so a state that cannot be recorded is reported, and removed.
+  /// change is made, so a state that cannot be recorded is reported; one whose record waits
+  /// stays for the next run to record (`KeptState::waiting`), any other is removed.
   KeptState Record(platform::FileStream& container, const std::vector<BankLength>& banks) noexcept;
 
  private:
