@@ -47,8 +47,8 @@ class FolderChange {
 
   /// Keeps `container` (open on `path`) as it is now, when the change keeps states: the
   /// first container's keeper tidies the history and numbers the state, the others follow
-  /// it, in the same group. Returns the keeper (for a compaction's bank), or null when no state is
-  /// kept. Raises a failure when it cannot keep it; then nothing is to be committed.
+  /// it, in the same group. Returns the keeper (for a compaction's bank), or null when no
+  /// state is kept. Raises a failure when it cannot keep it; then nothing is to be committed.
   HistoryKeeper* KeepOld(platform::FileStream& container, const std::string& path);
   /// The prefix of the working files of a change of `containers` containers: a working copy's
   /// for one (published by one rename), a commit of several files' for more.
