@@ -9,8 +9,10 @@
 // so that they surely meet; across a scenario's rounds the runs are seen to overlap.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <regex>
@@ -421,6 +423,58 @@ TEST(WriterLock, AKilledHolderNeverBlocksTheNextRun) {
   EXPECT_EQ(next.exitCode, 0) << next.err;
   const ToolResult mark = RunTool(folder.path(), {"-pbp", "-add", "snd", "777"});
   EXPECT_EQ(mark.exitCode, 0) << mark.out << mark.err;
+}
+
+// A writer lock's name that is no regular file would let runs change the folder at once (a
+// lock through a link guards another file, or none): every run that may change the folder
+// refuses in one line naming it, and changes nothing. Windows has no links for Wine to show.
+TEST(WriterLock, ALockNameThatIsNoFileIsRefusedNamingIt) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& lock)> make;
+    const char* is;
+    bool links;  // a symbolic link: POSIX only
+  };
+  const Case cases[] = {
+      {"a dangling link", [](const fs::path& lock) { fs::create_symlink("gone.lock", lock); },
+       "a symbolic link", true},
+      {"a link to a file",
+       [](const fs::path& lock) {
+         WriteFile(lock.parent_path() / "real.lock", {});
+         fs::create_symlink("real.lock", lock);
+       },
+       "a symbolic link", true},
+      {"a folder", [](const fs::path& lock) { fs::create_directory(lock); }, "a folder", false},
+  };
+  for (const Case& c : cases) {
+    if (c.links && UnderWine()) continue;
+    for (bool drevmark : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (drevmark ? ", drevmark" : ", drevbank"));
+      TempFolder folder;
+      Game game(folder.path(), 2003);
+      game.Write();
+      const fs::path lock = folder.path() / "drevbank.lock";
+      c.make(lock);
+      const std::map<std::string, Bytes> before = FilesBelow(folder.path(), {});
+      const ToolResult r = drevmark ? RunTool(folder.path(), {"-pbp", "-ren", "10", "15"})
+                                    : RunBank(folder.path(), {"delete", "pbp", "10"});
+      EXPECT_EQ(r.exitCode, 2) << r.out << r.err;
+      const std::string said = "drevbank.lock is " + std::string(c.is) +
+                               ", not the lock file that keeps two runs from changing this "
+                               "folder at once; remove it and run again; nothing was changed";
+      if (drevmark) {
+        EXPECT_NE(r.out.find("\rError: " + said + "\r\n\r\nPress Enter to quit."),
+                  std::string::npos)
+            << r.out;
+      } else {
+        EXPECT_EQ(r.err.rfind("drevbank: " + said, 0), 0u) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+      }
+      EXPECT_EQ(FilesBelow(folder.path(), {}), before);
+      EXPECT_EQ(fs::is_symlink(lock), c.links);
+      EXPECT_FALSE(fs::exists(folder.path() / "drevbank.history"));
+    }
+  }
 }
 
 }  // namespace

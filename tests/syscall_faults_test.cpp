@@ -1,15 +1,17 @@
 // The built binaries under strace: every system call that changes a file fails in turn
 // (EIO, and ENOSPC for writes), and the process is killed at each of them, during a drevmark
-// import and rename on every edition and a drevbank delete, replace and 20-line apply (each
-// keeping its state in the history) and undo on NHL 2002 and 2003, and on NHL 2003 a script
-// of both banks (two index files and two audio banks in one commit) and its undo. A failed
+// import and rename on every edition and a drevbank add, rename, delete, replace and 20-line
+// apply (each keeping its state in the history) and undo on NHL 2002 and 2003, and on NHL 2003 a
+// script of both banks (two index files and two audio banks in one commit) and its undo. A failed
 // run leaves the old containers and the old banks and says so; a run that reports success
 // has the new containers; a killed run leaves the old or the new containers, never one of
 // each nor anything else, and every bank at least as long as its container needs. Afterwards every
 // state the history lists can be undone, back to the folder as it was before the first drevbank
-// change.
+// change; a change that landed has its state even where its run stopped before it recorded it
+// (the next run that holds the writer lock records it), so undo takes it back too.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -60,7 +62,7 @@ struct Scenario {
   bool import;
   bool bank = false;  // a drevbank command
   /// The renames of a clean run: the commit's and the folder's writer lock's on first use; a
-  /// drevbank change adds its record's, and the history's lock on first use.
+  /// drevbank change adds its record's two (put in place waiting, then published).
   long renames = 2;
   /// drevbank commands run before, each keeping its state.
   std::vector<std::vector<std::string>> setup = {};
@@ -117,7 +119,6 @@ TEST_P(SyscallFaults, OldOrNewNeverHalfEdited) {
   const Bytes oldBank = ReadFile(clean.path() / kPbpBank);
   const Bytes oldRink = ReadFile(game.RinkContainerPath());
   const Bytes oldRinkBank = ReadFile(clean.path() / kRinkBank);
-  const long oldStates = s.bank ? ListedStates(clean.path()) : 0;
   ASSERT_EQ(RunEither(s.bank, clean.path(), s.args, {}).exitCode, 0);
   const Bytes newContainer = ReadFile(game.PbpContainerPath());
   Bytes newBank = game.pbpBank;
@@ -187,12 +188,15 @@ TEST_P(SyscallFaults, OldOrNewNeverHalfEdited) {
         }
         if (!s.bank) continue;
         // The history lists no state it cannot restore: undoing each one walks back to the
-        // folder before the first change. A change made whose state could not be kept
-        // cannot be undone, and undo refuses to lose it. A change of two files finished by
-        // the next run has its states.
+        // folder before the first change. A change that landed has its state, which the next
+        // run that holds the writer lock (this undo) records where the run could not; a
+        // change of two files finished by the next run has its states. Only a change made
+        // without history cannot be undone, and undo refuses to lose it.
         const long listed = ListedStates(folder.path());
-        const bool lost = !undo && !isOld && listed == oldStates && !decided;
-        for (long state = 0; lost || ListedStates(folder.path()) > 0; ++state) {
+        const bool landed = !undo && !isOld;
+        const bool lost =
+            landed && std::find(s.args.begin(), s.args.end(), "--no-history") != s.args.end();
+        for (long state = 0; (state == 0 && landed) || ListedStates(folder.path()) > 0; ++state) {
           ASSERT_LT(state, 50) << "undo does not empty the history";
           SCOPED_TRACE("undo " + std::to_string(state + 1) + " of " + std::to_string(listed));
           ToolResult u = RunBank(folder.path(), {"undo"});
@@ -202,6 +206,12 @@ TEST_P(SyscallFaults, OldOrNewNeverHalfEdited) {
             break;
           }
           ASSERT_EQ(u.exitCode, 0) << u.err;
+          // The first takes back the change that landed, not a state before it.
+          if (state == 0 && landed) {
+            std::string line = "took back: drevbank";
+            for (const std::string& word : s.args) line += " " + word;
+            EXPECT_NE(u.out.find(line + " (state "), std::string::npos) << u.out;
+          }
         }
         if (!lost) {
           EXPECT_EQ(ReadFile(again.PbpContainerPath()), firstContainer);
@@ -285,7 +295,9 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{2002, {"apply", "roster.txt"}, true, true, 4},
         Scenario{2003, {"apply", "roster.txt"}, true, true, 4},
         Scenario{2003, {"delete", "pbp", "900", "--no-history"}, false, true},
-        Scenario{2002, {"replace", "pbp", "20", "snd"}, true, true, 2, {{"delete", "pbp", "10"}}},
+        Scenario{2003, {"add", "pbp", "777", "snd", "--category", "1"}, true, true, 4},
+        Scenario{2002, {"rename", "pbp", "10", "15"}, false, true, 4},
+        Scenario{2002, {"replace", "pbp", "20", "snd"}, true, true, 3, {{"delete", "pbp", "10"}}},
         Scenario{2002,
                  {"undo"},
                  false,
@@ -293,14 +305,17 @@ INSTANTIATE_TEST_SUITE_P(
                  1,
                  {{"delete", "pbp", "10"}, {"replace", "pbp", "20", "snd"}}},
         Scenario{2003, {"undo"}, false, true, 1, {{"replace", "pbp", "3", "snd"}}},
-        // Two waiting records, the intent record, two indexes, the two records published.
-        Scenario{2003, {"apply", "both.txt"}, true, true, 9},
+        // The writer lock, two waiting records, the intent record, two indexes, the two
+        // records published.
+        Scenario{2003, {"apply", "both.txt"}, true, true, 8},
         // The intent record and the two indexes put back.
         Scenario{2003, {"undo"}, false, true, 3, {{"apply", "both.txt"}}}),
     [](const auto& info) {
       const std::string& word = info.param.bank ? info.param.args[0] : info.param.args[1];
       const std::string name = word == "-add"      ? "Import"
+                               : word == "add"     ? "Add"
                                : word == "-ren"    ? "Rename"
+                               : word == "rename"  ? "Rename"
                                : word == "delete"  ? "Delete"
                                : word == "replace" ? "Replace"
                                : word == "undo"    ? "Undo"

@@ -9,7 +9,7 @@ FolderChange::FolderChange(platform::FileSystem& files, ChangeHistory history)
     : files_(files), history_(std::move(history)) {}
 
 FolderChange::~FolderChange() {
-  // The first keeper holds the history's lock that the later ones keep under.
+  // What the later keepers kept is removed before what the first kept.
   while (!kept_.empty()) kept_.pop_back();
 }
 
@@ -59,6 +59,15 @@ bool FolderChange::Publish(const std::function<void()>& decided) {
   if (open_.size() == 1 && staged_.empty()) {
     // One file: its rename is the change, whole or not at all, and needs no record of intent.
     Open& one = open_.front();
+    if (*one.working && !kept_.empty()) {
+      // The state's record waits in the history before the rename, so that a run stopped
+      // after the rename leaves the next one what it needs to record the state. The record
+      // names the working file's identity as it is once closed (a system may set the time
+      // of last write on the close), which the rename keeps.
+      if (one.working->IsOpen()) one.working->Close();
+      one.working->Reopen();
+      kept_.front().keeper->Prepare(**one.working, one.banks);
+    }
     if (*one.working && !one.working->IsOpen()) one.working->Reopen();  // the rename takes it open
     if (*one.working && !one.working->Replace(*one.target)) return false;
     renamed_ = true;

@@ -5,9 +5,12 @@
 /// a container goes through it: a batch of edits (of one container or several), a
 /// compaction, and every undo, so the order of keeping, deciding and recording is written
 /// once. One file is published by one rename of its working file over the open target, which
-/// needs no intent record; several (or a container and its audio bank) by one commit of them
-/// all with the intent record (pair_commit.h). A change that raises before its publish is
-/// decided leaves the folder as it was: what the keepers kept is removed with them.
+/// needs no intent record: a state it keeps has its record written, waiting, just before
+/// that rename and published after it (a run stopped in between leaves the next holder of
+/// the writer lock to finish it, see history_store.h); several (or a container and its
+/// audio bank) by one commit of them all with the intent record (pair_commit.h). A change
+/// that raises before its publish is decided leaves the folder as it was: what the keepers
+/// kept is removed with them.
 #pragma once
 
 #include <cstdint>
@@ -43,9 +46,9 @@ class FolderChange {
   FolderChange& operator=(const FolderChange&) = delete;
 
   /// Keeps `container` (open on `path`) as it is now, when the change keeps states: the
-  /// first container's keeper takes the history's lock, the others keep theirs under it, in
-  /// the same group. Returns the keeper (for a compaction's bank), or null when no state is
-  /// kept. Raises a failure when it cannot keep it; then nothing is to be committed.
+  /// first container's keeper tidies the history and numbers the state, the others follow
+  /// it, in the same group. Returns the keeper (for a compaction's bank), or null when no
+  /// state is kept. Raises a failure when it cannot keep it; then nothing is to be committed.
   HistoryKeeper* KeepOld(platform::FileStream& container, const std::string& path);
   /// The prefix of the working files of a change of `containers` containers: a working copy's
   /// for one (published by one rename), a commit of several files' for more.
@@ -65,8 +68,9 @@ class FolderChange {
                       const std::vector<BankLength>& banks = {});
   /// A working file that is to replace the audio bank `target` (a compaction's, an undo's).
   void StageBank(std::string working, std::string target, std::optional<std::uint64_t> size);
-  /// Makes every staged file current: one open working file by one rename over its target,
-  /// else all of them by one commit of several files, the open ones closed first (and their
+  /// Makes every staged file current: one working file by one rename over its target (its
+  /// state's record written first, waiting, and a failure raised when it cannot be), else
+  /// all of them by one commit of several files, the open ones closed first (and their
   /// states' records written), their targets closed for the renames (Windows cannot replace
   /// a file in use) and opened again after them; a target staged by name must be closed by
   /// the caller. `decided` is called once the change is decided, whether the commit finishes

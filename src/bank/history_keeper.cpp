@@ -55,9 +55,22 @@ HistoryState HistoryKeeper::StateOf(platform::FileStream& container,
 std::optional<unsigned> HistoryKeeper::Prepare(const std::string& madePath,
                                                const std::vector<BankLength>& banks) {
   if (!haveOld_) return std::nullopt;
+  std::unique_ptr<platform::FileStream> made;
   try {
-    std::unique_ptr<platform::FileStream> made = files_.Open(madePath, platform::Access::Read);
-    WritePendingRecord(files_, StateOf(*made, banks));
+    made = files_.Open(madePath, platform::Access::Read);
+  } catch (const platform::Failure& failure) {
+    throw platform::Failure("HistoryError", "Unable to keep " + files_.DisplayForm(containerPath_) +
+                                                " in " + files_.DisplayForm(kHistoryFolder) + " (" +
+                                                failure.what() + "); nothing was changed");
+  }
+  return Prepare(*made, banks);
+}
+
+std::optional<unsigned> HistoryKeeper::Prepare(platform::FileStream& made,
+                                               const std::vector<BankLength>& banks) {
+  if (!haveOld_) return std::nullopt;
+  try {
+    WritePendingRecord(files_, StateOf(made, banks));
     haveRecord_ = true;
     // The kept files and the record are named in the history's folder before the intent
     // record decides the change, so a power cut never leaves a decided change without them.
@@ -81,14 +94,8 @@ void HistoryKeeper::KeepOld(platform::FileStream& container, const std::string& 
                                                  files_.DisplayForm(kHistoryFolder) + " (" + why +
                                                  "); nothing was changed");
   };
-  try {
-    lock_ = LockHistory(files_, true);
-  } catch (const platform::FileBusy& busy) {
-    throw platform::FileBusy(
-        unable(busy.what()).what());  // still a busy file: a run may wait it out
-  } catch (const platform::Failure& failure) {
-    throw unable(failure.what());
-  }
+  // The folder's writer lock, which this run holds, orders every change of the history.
+  if (!files_.MakeFolder(kHistoryFolder)) throw unable("its folder cannot be made");
   const HistoryListing listing = TidyHistory(files_);
   kept_.number = listing.states.empty() ? 1 : listing.states.rbegin()->first + 1;
   KeepContainer(container, containerPath);
@@ -161,7 +168,8 @@ KeptState HistoryKeeper::Record(platform::FileStream& container,
     // the next run, which publishes it).
     Decided();
     if (!PublishPendingState(files_, kept_.number)) {
-      kept_.problem = "its record could not be written; the next run records it";
+      kept_.problem = "its record could not be put in place";
+      kept_.waiting = true;
       return kept_;
     }
     kept_.kept = true;

@@ -1,10 +1,12 @@
-/// Keeping a state of the history (see history_store.h) for one commit of a change: just
-/// before the commit's rename the container as it is (`N.old`, a link or a copy) and, for a
-/// compaction, the audio bank (`N.big`); once the new container is current, a link to it
-/// (`N.new`) and the record, written beside and renamed, from which moment the state counts;
-/// then older states are pruned. A two-file commit's state has its record written before the
-/// commit, which publishes it (so a commit finished by the next run keeps its state too). A
-/// keeper that does not get to record removes what it kept.
+/// Keeping a state of the history (see history_store.h) for one commit of a change: before
+/// the commit the container as it is (`N.old`, a link or a copy) and, for a compaction, the
+/// audio bank (`N.big`), then the state's record, written beside and renamed to `N.rec`, where
+/// it waits; once the new container is current, a link to it (`N.new`) and the record renamed
+/// to `N.txt`, from which moment the state counts; then older states are pruned. A change of
+/// one container publishes the record itself after its rename; a two-file commit publishes it
+/// with the change. Either way a change that landed keeps its state when its run stops after
+/// the publish: the next run that holds the writer lock records it. A keeper that does not
+/// get to record removes what it kept.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +27,9 @@ struct KeptState {
   std::uint64_t copied = 0;  // bytes copied where the file system cannot link
   unsigned number = 0;
   std::string problem;  // why no state was kept after the commit, if it was not
+  /// The state's record waits in the history: the next run that holds the writer lock
+  /// records it (the problem says why this one could not).
+  bool waiting = false;
   /// Older states removed to make room (beyond the history's depth or budget, or older
   /// than a compaction's state that is no longer the newest): they can no longer be undone.
   unsigned dropped = 0;
@@ -45,8 +50,7 @@ class HistoryKeeper {
   /// cannot; then the commit is not to be made.
   void KeepOld(platform::FileStream& container, const std::string& containerPath);
   /// `KeepOld` for the second container of a change of two: the state after `first`'s, in its
-  /// group, kept under the history's lock that `first` holds (so `first` must outlive this
-  /// keeper) and without tidying, which would take `first`'s files, unrecorded yet.
+  /// group, kept without tidying, which would take `first`'s files, unrecorded yet.
   void KeepOldAfter(const HistoryKeeper& first, platform::FileStream& container,
                     const std::string& containerPath);
   /// The state is one of several that one command keeps: `first` is the first's number.
@@ -62,11 +66,17 @@ class HistoryKeeper {
   /// commit is not to be made.
   std::optional<unsigned> Prepare(const std::string& madePath,
                                   const std::vector<BankLength>& banks = {});
+  /// `Prepare` for a change of one container, published by one rename of its working file
+  /// `made`, open (its identity is the one it keeps through the rename): the record waits
+  /// until `Record` publishes it, or, where the run stops first, the next holder of the
+  /// writer lock finishes or drops it by what the container is (see `TidyHistory`).
+  std::optional<unsigned> Prepare(platform::FileStream& made, const std::vector<BankLength>& banks);
   /// The two-file commit was decided: what this keeper kept belongs to the state now (which
   /// the commit, or else the next run that finishes it, records), and stays.
   void Decided() noexcept;
   /// Records the state after the commit: `container` is now the new one. Never raises: the
-  /// change is made, so a state that cannot be recorded is reported, and removed.
+  /// change is made, so a state that cannot be recorded is reported; one whose record waits
+  /// stays for the next run to record (`KeptState::waiting`), any other is removed.
   KeptState Record(platform::FileStream& container, const std::vector<BankLength>& banks) noexcept;
 
  private:
@@ -82,7 +92,6 @@ class HistoryKeeper {
   std::string command_;
   std::optional<std::uint64_t> budget_;
   std::string containerPath_;
-  std::unique_ptr<platform::FileStream> lock_;
   KeptState kept_;
   platform::FileIdentity replaced_;
   bool haveOld_ = false;  // N.old made by this keeper, and not yet recorded

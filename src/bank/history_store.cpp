@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <charconv>
 
+#include "bank/pair_commit.h"
 #include "bank/refusal.h"
+#include "bank/sha256.h"
 #include "bank/working_copy.h"
 #include "platform/failure.h"
 #include "platform/working_file.h"
@@ -11,8 +13,6 @@
 namespace bank {
 
 namespace {
-
-constexpr std::string_view kLockName = "lock";
 
 std::string HistoryPath(std::string_view name) {
   return std::string(kHistoryFolder) + "\\" + std::string(name);
@@ -176,35 +176,71 @@ std::string StatePath(unsigned number, std::string_view kind) {
   return HistoryPath(std::to_string(number) + std::string(kind));
 }
 
-std::unique_ptr<platform::FileStream> LockHistory(platform::FileSystem& files, bool create) {
-  // The lock is made under its name only where none exists, so of two runs that make it at
-  // once, both open the same one.
-  const std::string path = HistoryPath(kLockName);
-  if (!files.FileExists(path)) {
-    if (!create) return nullptr;
-    platform::WorkingFile made;
-    const bool published =
-        files.MakeFolder(kHistoryFolder) &&
-        (made = platform::WorkingFile::Beside(files, path, kWorkingCopyPrefix)) &&
-        made.PublishNew(path);
-    made.Discard();  // not published: another run made the lock
-    if (!published && !files.FileExists(path)) {
-      throw platform::Failure(
-          "HistoryError",
-          "Unable to make the folder " + files.DisplayForm(kHistoryFolder) + " for the history");
-    }
-  }
-  return files.Open(path, platform::Access::ReadWrite);
+bool HasHistory(platform::FileSystem& files) {
+  return files.KindOfName(kHistoryFolder) != platform::NameKind::Missing;
 }
 
 bool HasKind(const std::vector<std::string>& kinds, std::string_view kind) {
   return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
 }
 
+namespace {
+
+/// What the container named by state `number`'s waiting record says of its change.
+enum class Landed { Yes, No, Unknown };
+
+/// Whether the change of state `number`, whose record waits, landed (see `TidyHistory`):
+/// unknown where the record or the container cannot be read now.
+Landed PendingLanded(platform::FileSystem& files, unsigned number) {
+  try {
+    // A record is renamed into place whole: one that does not read as a record decided
+    // nothing.
+    const std::optional<HistoryState> state =
+        ParseRecord(WholeFile(files, StatePath(number, ".rec")));
+    if (!state || !files.FileExists(state->container)) return Landed::No;
+    std::unique_ptr<platform::FileStream> container =
+        files.Open(state->container, platform::Access::Read);
+    const std::optional<platform::FileIdentity> identity = files.Identify(*container);
+    // The very file the change made (a rename keeps its number), whatever happened to it since.
+    if (identity && identity->SameFile(state->made)) return Landed::Yes;
+    // A copied folder: the bytes the change made, where the record holds their hash.
+    const std::optional<HistoryState::Content>& bytes = state->madeContent;
+    if (bytes && !bytes->sha256.empty() && container->Size() == bytes->size &&
+        Sha256Of(*container, bytes->size) == bytes->sha256) {
+      return Landed::Yes;
+    }
+    return Landed::No;
+  } catch (const platform::Failure&) {
+    return Landed::Unknown;
+  }
+}
+
+}  // namespace
+
 HistoryListing TidyHistory(platform::FileSystem& files) {
   HistoryListing listing = ListHistory(files, true);
+  // A waiting record that an intent record may name belongs to a decided change, which only
+  // `RecoverFolder` finishes.
+  if (!files.FileExists(kIntentRecordPath)) {
+    bool finished = false;
+    for (const auto& [number, kinds] : listing.states) {
+      if (HasKind(kinds, ".txt") || !HasKind(kinds, ".rec")) continue;
+      switch (PendingLanded(files, number)) {
+        case Landed::Yes:
+          // Not recorded now: the record waits for the next run (and names the change).
+          finished = PublishPendingState(files, number) || finished;
+          break;
+        case Landed::No:
+          finished = RemoveState(files, number) || finished;
+          break;
+        case Landed::Unknown:
+          break;
+      }
+    }
+    if (finished) listing = ListHistory(files, true);
+  }
   for (auto it = listing.states.begin(); it != listing.states.end();) {
-    if (!HasKind(it->second, ".txt")) {
+    if (!HasKind(it->second, ".txt") && !HasKind(it->second, ".rec")) {
       for (std::string_view kind : it->second) files.Remove(StatePath(it->first, kind));
       it = listing.states.erase(it);
     } else {
@@ -273,8 +309,7 @@ bool RemoveState(platform::FileSystem& files, unsigned number) {
 
 HeldHistory HoldHistory(platform::FileSystem& files, bool dryRun, const std::string& empty) {
   HeldHistory held;
-  held.lock = LockHistory(files, false);
-  if (!held.lock) throw Refusal(empty);
+  if (!HasHistory(files)) throw Refusal(empty);
   if (!dryRun) TidyHistory(files);
   held.states = ReadLockedHistory(files);
   if (held.states.empty()) throw Refusal(empty);
@@ -338,8 +373,7 @@ std::string IdentityWords(const platform::FileIdentity& id) {
 void NoteUnkeptChange(platform::FileSystem& files, const std::string& containerPath,
                       platform::FileStream& container, const std::string& command) noexcept {
   try {
-    std::unique_ptr<platform::FileStream> lock = LockHistory(files, false);
-    if (!lock) return;  // no history: undo has nothing to refuse
+    if (!HasHistory(files)) return;  // no history: undo has nothing to refuse
     const std::vector<HistoryState> states = ReadLockedHistory(files);
     if (std::none_of(states.begin(), states.end(),
                      [&](const HistoryState& state) { return state.container == containerPath; })) {
@@ -375,6 +409,20 @@ std::optional<std::string> UnkeptChange(platform::FileSystem& files,
     if (line.compare(0, words.size(), words) == 0) found = line.substr(words.size());
   }
   return found;
+}
+
+std::optional<std::string> PendingChange(platform::FileSystem& files,
+                                         const platform::FileIdentity& identity) {
+  for (const auto& [number, kinds] : ListHistory(files, false).states) {
+    if (HasKind(kinds, ".txt") || !HasKind(kinds, ".rec")) continue;
+    try {
+      const std::optional<HistoryState> state =
+          ParseRecord(WholeFile(files, StatePath(number, ".rec")));
+      if (state && identity.SameFile(state->made)) return state->command;
+    } catch (const platform::Failure&) {
+    }
+  }
+  return std::nullopt;
 }
 
 unsigned PruneBeyondDepth(platform::FileSystem& files) {

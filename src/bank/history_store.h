@@ -7,12 +7,15 @@
 /// bank it replaced (`N.big`, a hard link). A state counts only once its record is there.
 /// The newest 20 states are kept, and no more than the history's byte budget holds (oldest
 /// first; the newest state always stays, and a compaction's state stays, whatever it keeps,
-/// until the next change, which removes it first). A file `lock` in the folder, held open
-/// for exclusive use, keeps two runs from changing the history at once. Apart from a
-/// compaction's old bank the history holds no audio data: an undo cuts the banks back to
-/// their recorded lengths.
+/// until the next change, which removes it first). Only the holder of the game folder's
+/// writer lock (writer_lock.h) changes the history: it is the one lock of every change. A
+/// change of one container writes its state's record before its publishing rename, waiting
+/// as `N.rec`; a run stopped between the two leaves that record, and the next holder of the
+/// writer lock finishes the state or drops it by what the container is (`TidyHistory`).
+/// Apart from a compaction's old bank the history holds no audio data: an undo cuts the
+/// banks back to their recorded lengths.
 ///
-/// This is the store: the names of its files, the lock, the listing and tidying of the
+/// This is the store: the names of its files, the listing and tidying of the
 /// folder, reading and writing states, what they keep on disk, the budget and the pruning.
 /// Keeping a state is history_keeper.h; taking one back, history_undo.h.
 #pragma once
@@ -65,16 +68,16 @@ std::size_t NewestCommandStates(const std::vector<HistoryState>& newestFirst);
 /// history. With `usage`, also what the whole history keeps on disk.
 std::vector<HistoryState> ReadHistory(platform::FileSystem& files, HistoryUsage* usage = nullptr);
 
-// What keeping and undoing a state build on; each is called with the lock held, except
-// `LockHistory` itself.
+// What keeping and undoing a state build on; each is called by the holder of the folder's
+// writer lock.
 
 /// The path of state `number`'s file of the kind `kind` (".txt", ".old", ".new", ".big",
 /// ".rec").
 std::string StatePath(unsigned number, std::string_view kind);
 
-/// The lock of the history, held open for exclusive use; made with the folder when
-/// `create` is set, else none when there is no history.
-std::unique_ptr<platform::FileStream> LockHistory(platform::FileSystem& files, bool create);
+/// Whether the game folder has a history folder (of any kind: one that cannot be read is
+/// there all the same).
+bool HasHistory(platform::FileSystem& files);
 
 /// The history's files by state number (which of ".txt", ".old", ".new" and ".big" exist),
 /// and the working files left by interrupted runs.
@@ -87,18 +90,25 @@ struct HistoryListing {
 bool HasKind(const std::vector<std::string>& kinds, std::string_view kind);
 
 /// Removes what interrupted runs left: containers of states whose record was never
-/// written, and working files. Returns the listing after.
+/// written, and working files. A state whose record waits (`N.rec`) while no intent record
+/// is there (a change of one container that stopped after it wrote the record, before or
+/// after its publishing rename; or a commit of several files that stopped before it was
+/// decided) is finished by what the container is: where it is the very file the change made
+/// (its volume and file number; or, for a state without links, a file of the recorded size
+/// and hash) the change landed, and the state is recorded; otherwise (the file the change
+/// replaced, or one put there since by another program) it is removed with its kept files.
+/// A waiting record that an intent record may name is left to `RecoverFolder`. Returns the
+/// listing after.
 HistoryListing TidyHistory(platform::FileSystem& files);
 
-/// The states that can be restored, newest first, read under the lock: a folder that cannot
-/// be read is a failure.
+/// The states that can be restored, newest first, read by the holder of the writer lock: a
+/// folder that cannot be read is a failure.
 std::vector<HistoryState> ReadLockedHistory(platform::FileSystem& files);
 
-/// The history held for a change of it (undo, drop): its lock, and its states newest first
-/// once the files no record counts are removed (not for a dry run). Refuses with `empty`
-/// where there is no state.
+/// The history held for a change of it (undo, drop): its states newest first once the files
+/// no record counts are removed and waiting states finished (not for a dry run). Refuses
+/// with `empty` where there is no state.
 struct HeldHistory {
-  std::unique_ptr<platform::FileStream> lock;
   std::vector<HistoryState> states;
 };
 HeldHistory HoldHistory(platform::FileSystem& files, bool dryRun, const std::string& empty);
@@ -123,7 +133,6 @@ bool RemoveState(platform::FileSystem& files, unsigned number);
 /// them can be undone, and with the last of them the rest of its command's states (a group);
 /// with `dryRun` only says which would go. Returns the states taken out (or that would be).
 /// Refuses (a `Refusal`, nothing done) when the history holds fewer than `count`.
-/// Takes the history's lock itself.
 std::vector<HistoryState> DropNewest(platform::FileSystem& files, unsigned count, bool dryRun);
 
 /// A change made without history (`--no-history`) while the history keeps states of its
@@ -138,6 +147,10 @@ void NoteUnkeptChange(platform::FileSystem& files, const std::string& containerP
 /// when no such change is noted.
 std::optional<std::string> UnkeptChange(platform::FileSystem& files,
                                         const platform::FileIdentity& identity);
+/// The command line of the change whose state waits (`N.rec`, not recorded: it could not be
+/// finished yet) and that made the file `identity`; none when no waiting record says so.
+std::optional<std::string> PendingChange(platform::FileSystem& files,
+                                         const platform::FileIdentity& identity);
 
 /// Once a new state is recorded: removes a compaction's state that is no longer the newest,
 /// with every state older than it, and the oldest states beyond the newest 20. Returns how

@@ -182,6 +182,15 @@ void CheckUndoable(platform::FileSystem& files, platform::FileStream& container,
                   std::to_string(state.number) +
                   " out, so that the states under it can be undone)");
   }
+  // A change of drevbank's whose state waits, not yet recorded, is named too.
+  const std::optional<std::string> pending =
+      undone.finishing || !identity ? std::nullopt : PendingChange(files, *identity);
+  if (pending) {
+    throw Refusal(shown + " was changed after " + change + " by " + Quoted(*pending) +
+                  ", whose state could not be recorded in the history yet, and undo would lose "
+                  "that change; nothing was done (the next run that may change this folder "
+                  "records that state)");
+  }
   if (!undone.finishing && state.madeContent) {
     throw Refusal(shown + " no longer holds the bytes that " + change +
                   " left in it: it was changed after that (by drevmark or another program), "

@@ -1,7 +1,7 @@
 #include "bank/writer_lock.h"
 
 #include "bank/history_store.h"
-#include "bank/working_copy.h"
+#include "bank/refusal.h"
 #include "platform/failure.h"
 #include "platform/working_file.h"
 
@@ -11,24 +11,36 @@ namespace {
 
 /// Opens the lock file for exclusive use, making it first where it is missing: made beside
 /// under a working name and published only where no file has its name, so two runs that
-/// make it at once both end up opening the one that won. Null where it cannot be made.
+/// make it at once both end up opening the one that won. Null where it cannot be made. A
+/// name that is no regular file (a symbolic link, dangling or not, a folder, a device) is
+/// refused: a lock taken through it would guard another file, or none.
 std::unique_ptr<platform::FileStream> OpenLock(platform::FileSystem& files) {
   const std::string path(kWriterLockPath);
-  if (!files.FileExists(path)) {
+  platform::NameKind kind = files.KindOfName(path);
+  if (kind == platform::NameKind::Missing) {
     platform::WorkingFile made = platform::WorkingFile::Beside(files, path, kPairWorkingPrefix);
     if (made && !made.PublishNew(path)) made.Discard();  // another run made it first
-    if (!files.FileExists(path)) return nullptr;
+    kind = files.KindOfName(path);
+    if (kind == platform::NameKind::Missing) return nullptr;
+  }
+  if (kind != platform::NameKind::File) {
+    const char* what = kind == platform::NameKind::Link     ? "a symbolic link"
+                       : kind == platform::NameKind::Folder ? "a folder"
+                                                            : "not a regular file";
+    throw Refusal(files.DisplayForm(path) + " is " + what +
+                  ", not the lock file that keeps two runs from changing this folder at once; "
+                  "remove it and run again; nothing was changed");
   }
   return files.Open(path, platform::Access::ReadWrite);
 }
 
-/// Removes the history's files that no record counts (kept by a run that stopped before it
-/// recorded its state, or whose change was never made), so none outlives the next writer.
+/// Finishes or drops the states a run stopped before it recorded, and removes the history's
+/// files that no record counts and its working files, so none outlives the next writer.
 /// Best effort: a history that cannot be tidied now is tidied by the next change that keeps
 /// a state.
 void TidyAnyHistory(platform::FileSystem& files) noexcept {
   try {
-    if (std::unique_ptr<platform::FileStream> lock = LockHistory(files, false)) TidyHistory(files);
+    if (HasHistory(files)) TidyHistory(files);
   } catch (...) {
   }
 }

@@ -6,8 +6,10 @@
 /// history state are done. Only the holder finishes a change an interrupted run decided and
 /// removes working files other runs left, so no run removes the files of a run still at
 /// work. The lock file is made under its name only where none exists, and is never removed:
-/// two first runs at the same moment open the same file and take turns. Runs that only read
-/// take no lock and change nothing.
+/// two first runs at the same moment open the same file and take turns. A name
+/// `drevbank.lock` that is no regular file is refused, never worked around. It is the one
+/// lock a change takes for the folder's own files (the history has none of its own). Runs
+/// that only read take no lock and change nothing.
 #pragma once
 
 #include <memory>
@@ -25,7 +27,9 @@ class FolderWriter {
  public:
   /// Takes the lock, waiting as the file system's busy wait says (a `FileBusy` failure when
   /// another run still holds it), then finishes an interrupted two-file change and removes
-  /// stray working files (`RecoverFolder`) and the history's files that no record counts.
+  /// stray working files (`RecoverFolder`), then finishes or drops the states a run stopped
+  /// before it recorded and removes the history's files that no record counts and its
+  /// working files (`TidyHistory`). A `Refusal` where the lock's name is no regular file.
   /// A folder where the lock file cannot be made (a
   /// read-only game folder) is worked on without it: no run can publish a change there.
   explicit FolderWriter(platform::FileSystem& files);

@@ -242,6 +242,11 @@ std::vector<std::string> ReportLines(const ChangeReport& report) {
 
 std::optional<std::string> ReportWarning(const ChangeReport& report) {
   if (!report.unkept) return std::nullopt;
+  if (report.unkeptWaits) {
+    return "the change was made, but its state could not be recorded in " + report.historyFolder +
+           " now (" + *report.unkept +
+           "); the next run that may change this folder records it, and undo then takes it back";
+  }
   return "the change was made, but no state of it could be kept in " + report.historyFolder + " (" +
          *report.unkept + "); undo cannot take it back";
 }

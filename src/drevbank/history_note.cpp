@@ -58,6 +58,7 @@ void NoteKept(const std::optional<KeptState>& kept, FileSystem& files, ChangeRep
   report.historyFolder = files.DisplayForm(kHistoryFolder);
   if (!kept->kept) {
     report.unkept = kept->problem;
+    report.unkeptWaits = kept->waiting;
   } else if (!kept->linked) {
     report.historyCopied = kept->copied;
   }

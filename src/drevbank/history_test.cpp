@@ -13,6 +13,7 @@
 #include "bank/history_store.h"
 #include "bank/history_undo.h"
 #include "bank/pair_commit.h"
+#include "bank/writer_lock.h"
 #include "drevbank/run.h"
 #include "drevmark/run.h"
 #include "support/fake_platform.h"
@@ -341,7 +342,8 @@ TEST(History, KeepsTheNewest20StatesAndRemovesTheOldestFirst) {
   ASSERT_EQ(states.size(), kHistoryDepth);
   EXPECT_EQ(states.front().number, 25u);
   EXPECT_EQ(states.back().number, 6u);
-  EXPECT_EQ(folder.files.ListFiles("drevbank.history")->size(), 3 * kHistoryDepth + 1);
+  // Each state's record and its two kept containers, and nothing else.
+  EXPECT_EQ(folder.files.ListFiles("drevbank.history")->size(), 3 * kHistoryDepth);
   for (int undo = 0; undo < 20; ++undo) ASSERT_EQ(folder.Drevbank({"undo"}), 0);
   EXPECT_EQ(folder.Banks(), steps[5]);
   EXPECT_EQ(folder.Drevbank({"undo"}), 2);
@@ -440,10 +442,10 @@ TEST(History, EveryFailingOperationLeavesAHistoryThatUndoes) {
           prepare(folder);
           FaultyFileSystem faulty(folder.files, k);
           const int code = folder.Drevbank(s.run, &faulty);
-          // The next run finishes a decided change of two files (and records its states)
-          // before anything else.
+          // The next run that holds the writer lock finishes a decided change of two files
+          // and records the states whose records wait, before anything else.
           try {
-            RecoverFolder(folder.files);
+            const FolderWriter next(folder.files);
           } catch (const std::exception&) {
           }
           const Snapshot now = folder.Banks();
@@ -462,24 +464,102 @@ TEST(History, EveryFailingOperationLeavesAHistoryThatUndoes) {
           if (isOld) {
             EXPECT_NE(code, 0) << "a failure reported as success";
           }
-          // A change that was made without its state: undo refuses rather than lose it.
-          const bool lost = s.run[0] != "undo" && !isOld && folder.States() == oldStates;
-          if (lost) {
-            EXPECT_NE(folder.console.err.find("undo cannot take it back"), std::string::npos);
+          // A change that was made has its state, even where its run could not record it:
+          // undo takes it back, and every state before it.
+          if (s.run[0] != "undo" && !isOld) {
+            EXPECT_GT(folder.States(), oldStates) << folder.console.err;
           }
           while (folder.States() > 0) {
-            const Snapshot before = folder.All();
-            const int undone = folder.Drevbank({"undo"});
-            if (lost) {
-              ASSERT_EQ(undone, 2) << folder.console.err;
-              EXPECT_EQ(folder.All(), before);
-              break;
-            }
-            ASSERT_EQ(undone, 0) << folder.console.err;
+            ASSERT_EQ(folder.Drevbank({"undo"}), 0) << folder.console.err;
           }
-          if (!lost) {
-            EXPECT_EQ(folder.Banks(), start);
-          }
+          EXPECT_EQ(folder.Banks(), start);
+        }
+      }
+    }
+  }
+}
+
+/// A folder where the history cannot give the container a second name `link` (N.new), as on
+/// a volume that refuses one more link just then.
+class CannotLinkAs : public MemoryFileSystem {
+ public:
+  CannotLinkAs(MemoryFileSystem& files, std::string link)
+      : MemoryFileSystem(files.Clone()), link_(std::move(link)) {}
+  platform::LinkResult Link(std::string_view existing, std::string_view link) override {
+    if (Normal(link) == link_) return platform::LinkResult::Failed;
+    return MemoryFileSystem::Link(existing, link);
+  }
+
+ private:
+  std::string link_;
+};
+
+// A change of one container whose run stopped after its rename, before it recorded the state
+// it had waiting: the next run that holds the writer lock records it, and undo takes the change
+// back, then the states before it. Where that state cannot be recorded yet, undo refuses to take
+// back an older state and names the change whose state waits, not another program.
+TEST(History, AStateLeftWaitingIsRecordedByTheNextRunOrNamedByUndo) {
+  const std::string nl(platform::kNativeLineEnd);
+  for (int version : {2002, 2003}) {
+    SCOPED_TRACE("NHL " + std::to_string(version));
+    Folder folder(version);
+    const Snapshot first = folder.Banks();
+    ASSERT_EQ(folder.Drevbank({"delete", "pbp", "5"}), 0) << folder.console.err;
+    ASSERT_EQ(folder.Drevbank({"replace", "pbp", "10", "snd"}), 0) << folder.console.err;
+    // What the run leaves when it stops between the rename and the state's publish.
+    folder.files.Put("drevbank.history/2.rec", *folder.files.Get("drevbank.history/2.txt"));
+    ASSERT_TRUE(folder.files.Remove("drevbank.history/2.txt"));
+    ASSERT_TRUE(folder.files.Remove("drevbank.history/2.new"));
+    ASSERT_EQ(folder.States(), 1u);
+
+    CannotLinkAs stuck(folder.files, "drevbank.history/2.new");
+    EXPECT_EQ(folder.Drevbank({"undo"}, &stuck), 2);
+    EXPECT_EQ(stuck.Contents({"drevbank.lock"}), folder.All());
+    EXPECT_EQ(folder.console.err,
+              "drevbank: " + PbpContainerOf(version) +
+                  " was changed after 'drevbank delete pbp 5' by 'drevbank replace pbp 10 snd', "
+                  "whose state could not be recorded in the history yet, and undo would lose "
+                  "that change; nothing was done (the next run that may change this folder "
+                  "records that state)" +
+                  nl);
+
+    ASSERT_EQ(folder.Drevbank({"undo"}), 0) << folder.console.err;
+    EXPECT_NE(folder.console.out.find("took back: drevbank replace pbp 10 snd (state 2"),
+              std::string::npos)
+        << folder.console.out;
+    ASSERT_EQ(folder.Drevbank({"undo"}), 0) << folder.console.err;
+    EXPECT_EQ(folder.Banks(), first);
+    EXPECT_EQ(folder.files.ListFiles("drevbank.history")->size(), 0u);
+  }
+}
+
+// No working file of drevbank's outlives the next run that holds the writer lock, inside the
+// history folder too: one that a kill left there (while a record or a kept copy was written)
+// goes with the next run that may change the folder, whichever it is; the states stay.
+TEST(History, TheNextWriterRemovesWorkingFilesLeftInTheHistory) {
+  const std::vector<std::string> runs[] = {
+      {"drevmark", "-pbp", "-ren", "10", "15"},
+      {"delete", "pbp", "10", "--no-history"},
+      {"compact", "pbp", "--dry-run"},
+      {"undo", "--dry-run"},
+  };
+  for (bool states : {false, true}) {
+    for (const std::vector<std::string>& run : runs) {
+      SCOPED_TRACE(run[0] + (states ? ", with a state" : ", the history holding nothing else"));
+      Folder folder(2003);
+      if (states) {
+        ASSERT_EQ(folder.Drevbank({"delete", "pbp", "5"}), 0) << folder.console.err;
+      }
+      const Snapshot kept = folder.files.Contents();
+      folder.files.Put("drevbank.history/~pvQm3xTz", Pattern(900, 3));
+      const int code = run[0] == "drevmark"
+                           ? folder.Drevmark(std::vector<std::string>(run.begin() + 1, run.end()))
+                           : folder.Drevbank(run);
+      EXPECT_LE(code, 2) << folder.console.err;
+      EXPECT_EQ(folder.files.Get("drevbank.history/~pvQm3xTz"), nullptr);
+      for (const auto& [path, content] : kept) {
+        if (path.rfind(kHistoryPrefix, 0) == 0) {
+          EXPECT_NE(folder.files.Get(path), nullptr) << path;
         }
       }
     }

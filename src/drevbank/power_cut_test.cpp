@@ -1,10 +1,14 @@
-// Power cuts at every point of a change: a compaction, the undo of one, an import, a
-// replace, a roster (apply), the undo of a replace, and a script of both banks (on NHL 2003
-// two containers and two banks in one commit) and its undo. The in-memory file system's
-// crash model gives the states a cut there may leave on disk (a seeded sample of a few
-// hundred per point); after the next run's recovery each holds the old containers with the
-// old banks' bytes or the new containers with the new banks', and no working file; a
-// compaction or a script of both banks that stands has its states, which undo takes back.
+// Kills and power cuts at every point of a change: a compaction, the undo of one, an import,
+// every change of one container (add, delete, replace, rename, a roster of one bank), the
+// undo of a replace, and a script of both banks (on NHL 2003 two containers and two banks in
+// one commit) and its undo. A kill leaves the disk as the run left it; the in-memory file
+// system's crash model gives the states a cut there may leave on disk (a seeded sample of a
+// few hundred per point). After the next run's recovery (the work of the writer lock's
+// holder) each holds the old containers with the old banks' bytes or the new containers with
+// the new banks', and no working file; a compaction or a script of both banks that stands
+// has its states, which undo takes back; and after a kill (and every tenth cut) undo takes
+// back every state, the change's own if it landed, back to the folder before the first
+// change.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -13,6 +17,7 @@
 #include "bank/compaction.h"
 #include "bank/history_undo.h"
 #include "bank/pair_commit.h"
+#include "bank/writer_lock.h"
 #include "drevbank/run.h"
 #include "drevmark/run.h"
 #include "support/fake_platform.h"
@@ -27,10 +32,13 @@ using namespace fixture;
 
 constexpr int kSamplesPerPoint = 300;
 
-int RunBank(platform::FileSystem& files, const std::vector<std::string>& args) {
+int RunBank(platform::FileSystem& files, const std::vector<std::string>& args,
+            std::string* err = nullptr) {
   RecordingConsole console;
   platform::Platform platform{console, files, platform::EmptyRegistry()};
-  return drevbank::Run(args, platform);
+  const int code = drevbank::Run(args, platform);
+  if (err) *err = console.err;
+  return code;
 }
 
 int RunMark(platform::FileSystem& files, const std::vector<std::string>& args) {
@@ -105,12 +113,25 @@ bool HasWorkingFile(const MemoryFileSystem& files) {
   return false;
 }
 
+/// Undoes every state of the history, each by a run of its own as a user would: what went
+/// wrong, or nothing once the history is empty.
+std::string UndoAll(platform::FileSystem& files) {
+  for (int run = 0; run < 20; ++run) {
+    std::string err;
+    const int code = RunBank(files, {"undo"}, &err);
+    if (code == 2 && err.find("the history is empty") != std::string::npos) return {};
+    if (code != 0) return "undo " + std::to_string(run + 1) + " failed: " + err;
+  }
+  return "undo does not empty the history";
+}
+
 using Sounds = std::vector<std::pair<std::string, std::string>>;
 struct Change {
   const char* name;
   std::function<void(platform::FileSystem&, const Sounds&)>
       before;  // made before the change, not cut
   std::function<void(platform::FileSystem&, const Sounds&)> change;
+  bool keepsStates = true;  // every state undoes, back to the folder before `before`
 };
 
 void Nothing(platform::FileSystem&, const Sounds&) {}
@@ -136,8 +157,19 @@ TEST(PowerCut, EveryPointLeavesTheOldPairOrTheNew) {
       {"import", Nothing,
        [](platform::FileSystem& files, const Sounds& s) {
          RunMark(files, {"-pbp", "-add", "snd", "7777", s[0].second});
+       },
+       false},
+      {"add", Nothing,
+       [](platform::FileSystem& files, const Sounds& s) {
+         RunBank(files, {"add", "pbp", "7777", "snd", "--category", s[0].second});
+       }},
+      {"delete", Nothing, Delete},
+      {"rename", Nothing,
+       [](platform::FileSystem& files, const Sounds& s) {
+         RunBank(files, {"rename", "pbp", s[0].first, "7778", "--category", s[0].second});
        }},
       {"replace", Nothing, Replace},
+      {"replace after a delete", Delete, Replace},
       {"roster", Nothing,
        [](platform::FileSystem& files, const Sounds&) {
          RunBank(files, {"apply", "roster.txt"});
@@ -151,6 +183,7 @@ TEST(PowerCut, EveryPointLeavesTheOldPairOrTheNew) {
       SCOPED_TRACE(std::string(c.name) + " on NHL " + std::to_string(version));
       SmallFolder folder(version);
       MemoryFileSystem& start = folder.files;
+      const Pair first = PairOf(start, version);
       c.before(start, folder.sounds);
       const Pair before = PairOf(start, version);
       MemoryFileSystem clean = start.Clone();
@@ -167,10 +200,11 @@ TEST(PowerCut, EveryPointLeavesTheOldPairOrTheNew) {
         } catch (const std::exception&) {
         }
         std::mt19937 rng(static_cast<std::uint32_t>(point));
-        for (int sample = 0; sample < kSamplesPerPoint; ++sample) {
-          MemoryFileSystem cut = disk.CutState(rng);
+        // Sample 0 is the kill: the disk as the stopped run left it.
+        for (int sample = 0; sample <= kSamplesPerPoint; ++sample) {
+          MemoryFileSystem cut = sample == 0 ? disk.Clone() : disk.CutState(rng);
           try {
-            RecoverFolder(cut);
+            const FolderWriter next(cut);
           } catch (const std::exception& error) {
             ADD_FAILURE() << "cut before operation " << point << ", sample " << sample
                           << ": recovery failed: " << error.what();
@@ -182,8 +216,17 @@ TEST(PowerCut, EveryPointLeavesTheOldPairOrTheNew) {
           }
           // A compaction, or a script of two containers, that stands after the cut has its
           // states (the next run finished them with the change), and undo gives back the old
-          // files. (A change of one container records its state after its commit.)
+          // files.
           const Pair now = PairOf(cut, version);
+          if (c.keepsStates && sample % 10 == 0) {
+            MemoryFileSystem undone = cut.Clone();
+            const std::string wrong = UndoAll(undone);
+            if (!wrong.empty() || !OldOrNew(PairOf(undone, version), first, first)) {
+              ADD_FAILURE() << "cut before operation " << point << ", sample " << sample
+                            << ": undo did not reach the folder before the first change " << wrong;
+              break;
+            }
+          }
           const std::string name = c.name;
           const bool twoFiles = name == "compact" || (name == "both banks" && version != 2002);
           if (twoFiles && now.container == after.container &&

@@ -196,6 +196,7 @@ struct ChangeReport {
   /// copied into it on a file system that cannot link.
   std::string historyFolder;
   std::optional<std::string> unkept;
+  bool unkeptWaits = false;  // the state's record waits for the next run, which records it
   std::optional<std::uint64_t> historyCopied;
   /// A dry run ends with the line that says nothing was changed; compact's report of each
   /// bank leaves it out, as the command says it once after them all.

@@ -64,14 +64,15 @@ void RunCommand(const std::vector<std::string>& arguments, Platform& platform) {
   if (edition == nullptr) StopWithMessage(console, {text::kUnknownGame});
   if (!edition->registryKey.empty()) UpdateInstalledFrom(platform.registry, edition->registryKey);
   // The folder's writer lock, held until the run ends; another run that holds it makes this
-  // one fail at once, as a file in use always has. Its holder first finishes a change of two
-  // files that an interrupted run decided.
-  FolderWriter writer(platform.files);
+  // one fail at once, as a file in use always has, and a lock's name that is no file is
+  // refused. Its holder first finishes a change of two files that an interrupted run decided.
+  std::optional<FolderWriter> writer;
   // The edit outlives a refusal: its files stay open until the refusal has been shown and
   // the run ends.
   std::optional<ConsoleSteps> steps;
   std::optional<FolderEdit> edit;
   try {
+    writer.emplace(platform.files);
     const DrevmarkCommand command = ParseDrevmarkCommand(arguments, *edition);
     steps.emplace(console, !command.rename);
     edit.emplace(platform.files, *edition, &*steps);

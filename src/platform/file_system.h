@@ -40,6 +40,10 @@ struct FileIdentity {
   }
 };
 
+/// What a name in a folder is, told of the name itself: a symbolic link (or, on Windows, any
+/// reparse point) is not followed, so a dangling one is a link too.
+enum class NameKind { Missing, File, Folder, Link, Other };
+
 enum class LinkResult {
   Linked,
   /// The file system cannot give a file a second name (FAT, or the two names on different
@@ -72,6 +76,9 @@ class FileSystem {
 
   /// Whether the path names an existing file; a folder does not count.
   virtual bool FileExists(std::string_view path) = 0;
+  /// What the name `path` is (a regular file, a folder, a link, another kind such as a
+  /// device), without following a link; `Missing` where nothing has that name.
+  virtual NameKind KindOfName(std::string_view path) = 0;
   virtual bool IsReadOnly(std::string_view path) = 0;
   /// Clears the read-only attribute and keeps every other attribute; false on failure.
   virtual bool ClearReadOnly(std::string_view path) = 0;

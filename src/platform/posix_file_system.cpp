@@ -274,6 +274,17 @@ bool PosixFileSystem::FileExists(std::string_view path) {
   return ::stat(Locate(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+NameKind PosixFileSystem::KindOfName(std::string_view path) {
+  struct stat info;
+  if (::lstat(Locate(path).c_str(), &info) != 0) {
+    return errno == ENOENT || errno == ENOTDIR ? NameKind::Missing : NameKind::Other;
+  }
+  return S_ISREG(info.st_mode)   ? NameKind::File
+         : S_ISDIR(info.st_mode) ? NameKind::Folder
+         : S_ISLNK(info.st_mode) ? NameKind::Link
+                                 : NameKind::Other;
+}
+
 bool PosixFileSystem::IsReadOnly(std::string_view path) {
   struct stat info;
   return ::stat(Locate(path).c_str(), &info) == 0 && (info.st_mode & S_IWUSR) == 0;

@@ -24,6 +24,7 @@ class PosixFileSystem : public FileSystem {
   explicit PosixFileSystem(std::string root = {}) : root_(std::move(root)) {}
 
   bool FileExists(std::string_view path) override;
+  NameKind KindOfName(std::string_view path) override;
   bool IsReadOnly(std::string_view path) override;
   bool ClearReadOnly(std::string_view path) override;
   std::unique_ptr<FileStream> Open(std::string_view path, Access access) override;

@@ -132,6 +132,20 @@ bool Win32FileSystem::FileExists(std::string_view path) {
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+NameKind Win32FileSystem::KindOfName(std::string_view path) {
+  const DWORD attributes = GetFileAttributesW(Native(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? NameKind::Missing
+                                                                          : NameKind::Other;
+  }
+  // A symbolic link, a junction or any other reparse point, dangling or not, is a link.
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return NameKind::Link;
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return NameKind::Folder;
+  if (attributes & FILE_ATTRIBUTE_DEVICE) return NameKind::Other;
+  return NameKind::File;
+}
+
 bool Win32FileSystem::IsReadOnly(std::string_view path) {
   DWORD attributes = GetFileAttributesW(Native(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);

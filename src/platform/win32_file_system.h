@@ -11,6 +11,7 @@ class Win32FileSystem : public FileSystem {
   explicit Win32FileSystem(std::string root = {}) : root_(std::move(root)) {}
 
   bool FileExists(std::string_view path) override;
+  NameKind KindOfName(std::string_view path) override;
   bool IsReadOnly(std::string_view path) override;
   bool ClearReadOnly(std::string_view path) override;
   std::unique_ptr<FileStream> Open(std::string_view path, Access access) override;

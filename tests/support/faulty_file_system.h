@@ -28,6 +28,7 @@ class FaultyFileSystem : public platform::FileSystem {
   bool Stopped() const { return stop_ && failed_; }
 
   bool FileExists(std::string_view path) override { return inner_.FileExists(path); }
+  platform::NameKind KindOfName(std::string_view path) override { return inner_.KindOfName(path); }
   bool IsReadOnly(std::string_view path) override { return inner_.IsReadOnly(path); }
   bool ClearReadOnly(std::string_view path) override {
     return !Fails() && inner_.ClearReadOnly(path);

@@ -253,6 +253,15 @@ std::optional<platform::FileIdentity> MemoryFileSystem::Identify(FileStream& fil
   return identity;
 }
 
+platform::NameKind MemoryFileSystem::KindOfName(std::string_view path) {
+  if (FileExists(path)) return platform::NameKind::File;
+  const std::string folder = Normal(path) + "/";
+  auto below = files_.lower_bound(folder);
+  return below != files_.end() && below->first.compare(0, folder.size(), folder) == 0
+             ? platform::NameKind::Folder
+             : platform::NameKind::Missing;
+}
+
 std::optional<std::vector<std::string>> MemoryFileSystem::ListFiles(std::string_view path) {
   std::string folder = Normal(path);
   if (!folder.empty() && folder.back() != '/') folder += '/';

@@ -48,6 +48,8 @@ class MemoryFileSystem : public platform::FileSystem {
   }
 
   bool FileExists(std::string_view path) override { return Get(std::string(path)) != nullptr; }
+  /// A file, else a folder where a file lies below the name (folders are not kept apart).
+  platform::NameKind KindOfName(std::string_view path) override;
   bool IsReadOnly(std::string_view) override { return false; }
   bool ClearReadOnly(std::string_view) override { return true; }
   std::unique_ptr<platform::FileStream> Open(std::string_view path,
