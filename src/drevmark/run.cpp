@@ -9,6 +9,7 @@
 #include "drevmark/console_protocol.h"
 #include "drevmark/installed_from.h"
 #include "drevmark/messages.h"
+#include "platform/command_words.h"
 
 namespace drevmark {
 
@@ -66,7 +67,7 @@ void RunCommand(const std::vector<std::string>& arguments, Platform& platform) {
   // The folder's writer lock, held until the run ends; another run that holds it makes this
   // one fail at once, as a file in use always has. Its holder first finishes a change of two
   // files that an interrupted run decided.
-  FolderWriter writer(platform.files);
+  FolderWriter writer(platform.files, CommandLineText("drevmark", arguments));
   // The edit outlives a refusal: its files stay open until the refusal has been shown and
   // the run ends.
   std::optional<ConsoleSteps> steps;
@@ -94,11 +95,18 @@ int Run(std::vector<std::string> arguments, Platform& platform) {
   const char* kind = nullptr;
   std::string message;
   const void* address = nullptr;
+  std::string more;
   try {
     RunCommand(arguments, platform);
     return kExitSuccess;
   } catch (const RunStopped& stopped) {
     return ExitCode(stopped.Kind());
+  } catch (const WriterBusy& busy) {
+    // The file in use, as always, and the run that holds the folder where it says so.
+    kind = busy.Name();
+    message = busy.what();
+    address = busy.Address();
+    if (busy.Holder()) more = text::OtherRunLine(*busy.Holder());
   } catch (const Failure& failure) {
     kind = failure.Name();
     message = failure.what();
@@ -112,7 +120,7 @@ int Run(std::vector<std::string> arguments, Platform& platform) {
   }
   // The edit, and with it every open stream, is gone by now.
   try {
-    ReportFailure(console, kind, message, address);
+    ReportFailure(console, kind, message, address, more);
   } catch (...) {
   }
   return kExitFailure;
