@@ -28,10 +28,10 @@ using tcp = asio::ip::tcp;
 class Session;
 
 /// The open connections, counted against the limit, and those of them that wait for a
-/// request's head, oldest first: a connection that has sent no complete request yet, then
-/// one that waits between requests. At the limit a new connection takes the place of the
-/// first such one, so connections that send nothing cannot keep a client with the token out:
-/// only one that has sent a whole request (and so shown the token) keeps its place.
+/// request's head, oldest first: those that have sent no complete request yet, then those
+/// that wait between requests. At the limit a new connection takes the place of the first
+/// such one, so connections that send nothing (no token is needed to open one) cannot keep
+/// a client with the token out; one that is reading or answering a request keeps its place.
 class Connections {
  public:
   /// A connection's place, shared by its session and the table; guarded by the table's lock.
