@@ -398,6 +398,95 @@ TEST(WriterLock, WhileHeldDrevmarkFailsAtOnceDrevbankWaitsAndReadsGoOn) {
   EXPECT_EQ(holder.running.Finish(), 0);
 }
 
+// The run that holds the writer lock (here while it waits for the index another program
+// holds) is named by the runs it keeps out: its command line and the time it took the lock,
+// from the note it keeps in the lock file. drevbank names it as it begins to wait and when
+// it gives up; drevmark fails at once with its report of a file in use, as always, and names
+// it on the next line. Once the holder is done, the note is gone.
+TEST(WriterLock, RunsThatMeetAHeldFolderNameTheRunThatHoldsIt) {
+  TempFolder folder;
+  Game game(folder.path(), 2003);
+  game.Write();
+  const std::map<std::string, Bytes> before = ReadBanks(game);
+  std::optional<Holder> index(std::in_place, folder.path(), "required\\audmisc\\audpbpe.idx");
+  ASSERT_TRUE(index->ok);
+  RunningCommand holder(folder.path(), BankCommand({"delete", "pbp", "10", "--wait", "60"}));
+  std::string line;
+  ASSERT_TRUE(holder.ReadLine(line));  // it holds the folder and waits for the index
+  EXPECT_NE(line.find("audpbpe.idx is in use by another program; waiting up to 60 s"),
+            std::string::npos)
+      << line;
+  const std::string named =
+      R"(drevbank run is (still )?changing this folder \(drevbank delete pbp 10 --wait 60, )"
+      R"(since [0-2][0-9]:[0-5][0-9]:[0-6][0-9]\))";
+
+  const ToolResult bank = RunBank(folder.path(), {"delete", "pbp", "20", "--wait", "1"});
+  EXPECT_EQ(bank.exitCode, 1) << bank.err;
+  EXPECT_TRUE(std::regex_match(bank.err, std::regex("drevbank: another " + named +
+                                                    "; waiting up to 1 s\r?\n"
+                                                    "drevbank: another " +
+                                                    named + "; nothing was changed\r?\n")))
+      << bank.err;
+  EXPECT_NE(bank.err.find("is changing"), std::string::npos) << bank.err;
+  EXPECT_NE(bank.err.find("is still changing"), std::string::npos) << bank.err;
+
+  const ToolResult mark = RunTool(folder.path(), {"-pbp", "-add", "snd", "777"});
+  EXPECT_EQ(mark.exitCode, 1) << mark.out << mark.err;
+  EXPECT_TRUE(std::regex_match(
+      mark.err, std::regex("Exception FileOpenError in module " + ModuleName() +
+                           " at [0-9A-Fa-fx]+\\.\r\n"
+                           "Cannot open file \"drevbank\\.lock\"\\. The file is in use by "
+                           "another program\\.\r\n"
+                           "Another " +
+                           named + "\\.\r\n\r\n")))
+      << mark.err;
+  EXPECT_EQ(ReadBanks(game), before);
+
+  EXPECT_EQ(index->running.Finish(), 0);
+  index.reset();
+  std::string rest;
+  while (holder.ReadLine(line)) rest += line + "\n";
+  EXPECT_EQ(holder.Finish(), 0) << rest;
+  EXPECT_EQ(ReadFile(folder.path() / "drevbank.lock"), Bytes()) << "the note outlived its run";
+}
+
+// A lock file that another program holds, with content of its own (a folder from someone
+// else): what it says is shown as text only, bounded, its control characters and bytes that
+// are not UTF-8 as '?'. Where the program holds the file for exclusive use (Windows), it
+// cannot be read, and the file is named as any file in use.
+TEST(WriterLock, HostileLockContentIsShownAsTextOnly) {
+  TempFolder folder;
+  Game game(folder.path(), 2003);
+  game.Write();
+  const std::string hostile =
+      "drevbank writer\nsince 12:00:00\x1b[2J\ncommand drevbank \x1b]0;owned\x07"
+      " apply \xff\xfe" +
+      std::string(20000, 'A') + "\n";
+  WriteFile(folder.path() / "drevbank.lock", Bytes(hostile.begin(), hostile.end()));
+  Holder holder(folder.path(), "drevbank.lock");
+  ASSERT_TRUE(holder.ok);
+  const ToolResult bank = RunBank(folder.path(), {"delete", "pbp", "20", "--wait", "0"});
+  EXPECT_EQ(bank.exitCode, 1) << bank.err;
+  if (UnderWine()) {
+    EXPECT_EQ(bank.err.rfind("drevbank: Cannot open file \"drevbank.lock\". The file is in use "
+                             "by another program",
+                             0),
+              0u)
+        << bank.err;
+  } else {
+    // The command line is cut after 160 characters.
+    const std::string command = "drevbank ?]0;owned? apply ??";
+    EXPECT_EQ(bank.err, "drevbank: another drevbank run is still changing this folder (" + command +
+                            std::string(160 - command.size(), 'A') +
+                            "\u2026, since 12:00:00?[2J); nothing was changed\n");
+  }
+  const ToolResult mark = RunTool(folder.path(), {"-pbp", "-add", "snd", "777"});
+  EXPECT_EQ(mark.exitCode, 1) << mark.err;
+  EXPECT_EQ(mark.err.find('\x1b'), std::string::npos) << mark.err;
+  EXPECT_EQ(mark.err.find('\x07'), std::string::npos) << mark.err;
+  EXPECT_EQ(holder.running.Finish(), 0);
+}
+
 // A run killed while it holds the writer lock (here while it waits for a file another program
 // holds) never blocks the next one: the system lets go of the lock with the process.
 TEST(WriterLock, AKilledHolderNeverBlocksTheNextRun) {

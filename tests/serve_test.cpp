@@ -864,6 +864,62 @@ TEST(Serve, DropsSlowAndHalfOpenClientsWhileAnsweringOthers) {
   EXPECT_EQ(server.Quit(), 0);
 }
 
+/// Reads one answer of a connection kept open: its head and the body its Content-Length
+/// gives.
+Reply ReadOne(int fd) {
+  std::string all;
+  char c;
+  while (all.find("\r\n\r\n") == std::string::npos && recv(fd, &c, 1, 0) == 1) all += c;
+  Reply reply = Parse(all);
+  const std::string length = HeaderOf(reply, "Content-Length");
+  if (reply.status == 0 || length.empty()) return reply;
+  reply.body.resize(std::stoul(length));
+  for (std::size_t got = 0; got < reply.body.size();) {
+    const ssize_t n = recv(fd, reply.body.data() + got, reply.body.size() - got, 0);
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return reply;
+}
+
+/// Whether the server has closed `fd`, looked at without waiting.
+bool ClosedNow(int fd) {
+  char c;
+  return recv(fd, &c, 1, MSG_DONTWAIT | MSG_PEEK) == 0;
+}
+
+// Connections that send nothing cannot shut the page out. With 100 idle connections open
+// (the server keeps 64), the page's request with the token is answered: each new connection
+// took the place of the one that had waited longest and never sent a whole request, while a
+// connection the page was answered on, waiting between its requests, kept its place.
+TEST(Serve, IdleConnectionsGiveWayToThePage) {
+  TempFolder folder;
+  Game(folder.path(), 2003).Write();
+  Server server(folder.path());
+  std::string keepAlive = server.Text("GET", "/api/banks");
+  keepAlive.erase(keepAlive.find("Connection: close\r\n"), 19);
+  const int page = Connect(server.port);
+  SendAll(page, keepAlive);
+  EXPECT_EQ(ReadOne(page).status, 200);
+
+  std::vector<int> idle;
+  for (int i = 0; i < 100; ++i) idle.push_back(Connect(server.port));
+  EXPECT_EQ(server.Get("/api/banks").status, 200);
+  // 63 places beside the page's; the 37 later ones and the request took the oldest 38.
+  for (int i = 0; i < 100; ++i) {
+    if (i < 38) {
+      EXPECT_EQ(ReadAll(idle[i]), "") << i;  // closed: the read ends at once
+    } else {
+      EXPECT_FALSE(ClosedNow(idle[i])) << i;
+    }
+  }
+  SendAll(page, keepAlive);
+  EXPECT_EQ(ReadOne(page).status, 200) << "the page's own connection was dropped";
+  for (int fd : idle) close(fd);
+  close(page);
+  EXPECT_EQ(server.Quit(), 0);
+}
+
 TEST(Serve, MakesOneChangeAtATime) {
   TempFolder folder;
   Game game(folder.path(), 2003);

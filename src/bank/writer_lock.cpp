@@ -2,7 +2,9 @@
 
 #include "bank/history_store.h"
 #include "bank/refusal.h"
+#include "bank/working_copy.h"
 #include "platform/failure.h"
+#include "platform/local_time.h"
 #include "platform/working_file.h"
 
 namespace bank {
@@ -31,7 +33,24 @@ std::unique_ptr<platform::FileStream> OpenLock(platform::FileSystem& files) {
                   ", not the lock file that keeps two runs from changing this folder at once; "
                   "remove it and run again; nothing was changed");
   }
-  return files.Open(path, platform::Access::ReadWrite);
+  try {
+    return files.OpenReadable(path);
+  } catch (const platform::FileBusy& busy) {
+    throw WriterBusy(busy, WriterLockHolder(files));
+  }
+}
+
+/// Writes the holder's note over what the lock file held. Best effort: a note that cannot
+/// be written only leaves a waiting run without the holder's name.
+void WriteNote(platform::FileStream* lock, std::string_view command) noexcept {
+  try {
+    if (lock == nullptr) return;
+    const std::string text = WriterNoteText({std::string(command), platform::LocalTimeOfDay()});
+    lock->Seek(0, platform::SeekOrigin::Begin);
+    lock->Write(text.data(), text.size());
+    lock->SetSize(text.size());
+  } catch (...) {
+  }
 }
 
 /// Finishes or drops the states a run stopped before it recorded, and removes the history's
@@ -47,9 +66,23 @@ void TidyAnyHistory(platform::FileSystem& files) noexcept {
 
 }  // namespace
 
-FolderWriter::FolderWriter(platform::FileSystem& files)
-    : lock_(OpenLock(files)), recovery_(RecoverFolder(files)) {
+std::optional<WriterNote> WriterLockHolder(platform::FileSystem& files) {
+  const std::optional<std::string> text = files.ReadHeld(kWriterLockPath, kWriterNoteLimit);
+  return text ? ParseWriterNote(*text) : std::nullopt;
+}
+
+FolderWriter::FolderWriter(platform::FileSystem& files, std::string_view command)
+    : lock_(OpenLock(files)) {
+  WriteNote(lock_.get(), command);
+  recovery_ = RecoverFolder(files);
   TidyAnyHistory(files);
+}
+
+FolderWriter::~FolderWriter() {
+  try {
+    if (lock_ != nullptr) lock_->SetSize(0);
+  } catch (...) {
+  }
 }
 
 }  // namespace bank

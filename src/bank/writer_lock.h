@@ -9,32 +9,59 @@
 /// two first runs at the same moment open the same file and take turns. A name
 /// `drevbank.lock` that is no regular file is refused, never worked around. It is the one
 /// lock a change takes for the folder's own files (the history has none of its own). Runs
-/// that only read take no lock and change nothing.
+/// that only read take no lock and change nothing. While it holds the lock, the holder's
+/// note in the lock file (`writer_note.h`: its command line and the time it took the lock)
+/// tells a run that waits for it which run it waits for; the holder empties it when it lets
+/// go. The lock file is held so that others may read it meanwhile
+/// (`FileSystem::OpenReadable`).
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "bank/pair_commit.h"
+#include "bank/writer_note.h"
+#include "platform/failure.h"
 #include "platform/file_system.h"
 
 namespace bank {
 
 inline constexpr std::string_view kWriterLockPath = "drevbank.lock";
 
+/// Another run still holds the folder's writer lock when the wait for it ends: the file
+/// system's busy failure, with what the holder's note says of it (none where the holder left
+/// no note that can be read: another program, an earlier version).
+class WriterBusy : public platform::FileBusy {
+ public:
+  WriterBusy(const platform::FileBusy& busy, std::optional<WriterNote> holder)
+      : FileBusy(busy.what(), busy.Address()), holder_(std::move(holder)) {}
+  const std::optional<WriterNote>& Holder() const { return holder_; }
+
+ private:
+  std::optional<WriterNote> holder_;
+};
+
+/// What the note in the folder's lock file says of the run that holds it; none where it
+/// holds no note or cannot be read.
+std::optional<WriterNote> WriterLockHolder(platform::FileSystem& files);
+
 /// The held writer lock of a game folder, and what the holder found and finished first.
 class FolderWriter {
  public:
-  /// Takes the lock, waiting as the file system's busy wait says (a `FileBusy` failure when
-  /// another run still holds it), then finishes an interrupted two-file change and removes
-  /// stray working files (`RecoverFolder`), then finishes or drops the states a run stopped
-  /// before it recorded and removes the history's files that no record counts and its
-  /// working files (`TidyHistory`). A `Refusal` where the lock's name is no regular file.
+  /// Takes the lock, waiting as the file system's busy wait says (a `WriterBusy` failure
+  /// when another run still holds it), writes its note with `command` (the run's command
+  /// line, as its front end shows it), then finishes an interrupted two-file change and
+  /// removes stray working files (`RecoverFolder`), then finishes or drops the states a run
+  /// stopped before it recorded and removes the history's files that no record counts and
+  /// its working files (`TidyHistory`). A `Refusal` where the lock's name is no regular file.
   /// A folder where the lock file cannot be made (a
   /// read-only game folder) is worked on without it: no run can publish a change there.
-  explicit FolderWriter(platform::FileSystem& files);
+  FolderWriter(platform::FileSystem& files, std::string_view command);
   FolderWriter(FolderWriter&&) = default;
   FolderWriter& operator=(FolderWriter&&) = default;
+  /// Empties the note; the system lets go of the lock as the file is closed.
+  ~FolderWriter();
 
   const Recovery& Recovered() const { return recovery_; }
   /// Whether the lock file is held (false only where it cannot be made).

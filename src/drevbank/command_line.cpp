@@ -10,6 +10,7 @@
 #include "bank/int_conversion.h"
 #include "bank/refusal.h"
 #include "drevbank/command_table.h"
+#include "platform/command_words.h"
 
 namespace drevbank {
 
@@ -155,12 +156,7 @@ bool ChangesFolder(const Request& request) {
 }
 
 std::string CommandLineText(const std::vector<std::string>& arguments) {
-  std::string text = "drevbank";
-  for (const std::string& word : arguments) {
-    const bool quote = word.empty() || word.find_first_of(" \t\"") != std::string::npos;
-    text += quote ? " \"" + word + "\"" : " " + word;
-  }
-  return text;
+  return platform::CommandLineText("drevbank", arguments);
 }
 
 Request ParseCommandLine(const std::vector<std::string>& arguments) {

@@ -5,12 +5,12 @@
 #include "bank/category_codes.h"
 #include "bank/drevmark_command.h"
 #include "bank/refusal.h"
-#include "bank/writer_lock.h"
 #include "drevbank/bank_names.h"
 #include "drevbank/command_table.h"
 #include "drevbank/commands.h"
 #include "drevbank/history_note.h"
 #include "drevbank/model_sound.h"
+#include "drevbank/other_run.h"
 #include "drevbank/requested_bank.h"
 #include "drevbank/results.h"
 
@@ -200,7 +200,7 @@ ChangeReport EditFolder(const SoundEditRequest& request, const RecordingSource& 
 
 ChangeReport ChangeWithWriterLock(const Request& request, const RecordingSource& recording,
                                   Platform& platform) {
-  const FolderWriter writer(platform.files);
+  const FolderWriter writer = TakeWriterLock(platform.files, request.commandLine);
   return request.command == Command::Undo ? UndoNewestChange(request.dryRun, platform.files)
                                           : EditFolder(SoundEditOf(request), recording, platform);
 }

@@ -445,7 +445,7 @@ TEST(History, EveryFailingOperationLeavesAHistoryThatUndoes) {
           // The next run that holds the writer lock finishes a decided change of two files
           // and records the states whose records wait, before anything else.
           try {
-            const FolderWriter next(folder.files);
+            const FolderWriter next(folder.files, "drevbank test");
           } catch (const std::exception&) {
           }
           const Snapshot now = folder.Banks();

@@ -204,7 +204,7 @@ TEST(PowerCut, EveryPointLeavesTheOldPairOrTheNew) {
         for (int sample = 0; sample <= kSamplesPerPoint; ++sample) {
           MemoryFileSystem cut = sample == 0 ? disk.Clone() : disk.CutState(rng);
           try {
-            const FolderWriter next(cut);
+            const FolderWriter next(cut, "drevbank test");
           } catch (const std::exception& error) {
             ADD_FAILURE() << "cut before operation " << point << ", sample " << sample
                           << ": recovery failed: " << error.what();

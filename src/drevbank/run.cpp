@@ -9,6 +9,7 @@
 #include "drevbank/command_line.h"
 #include "drevbank/command_table.h"
 #include "drevbank/commands.h"
+#include "drevbank/other_run.h"
 #include "drevbank/output.h"
 #include "drevbank/progress_line.h"
 #include "platform/failure.h"
@@ -45,13 +46,13 @@ class WaitForBusyFiles {
       : files_(platform.files) {
     auto told = std::make_shared<bool>(false);
     Console& console = platform.console;
+    FileSystem& files = files_;
     files_.WaitWhenBusy({std::chrono::seconds(seconds),
-                         [&console, &progress, told, seconds](const std::string& shown) {
+                         [&console, &progress, &files, told, seconds](const std::string& shown) {
                            if (*told) return;
                            *told = true;
                            progress.Clear();
-                           Error(console, shown + " is in use by another program; waiting up to " +
-                                              std::to_string(seconds) + " s");
+                           Error(console, WaitingText(files, shown, seconds));
                          }});
   }
   ~WaitForBusyFiles() { files_.WaitWhenBusy({}); }
@@ -92,7 +93,7 @@ int Run(const std::vector<std::string>& arguments, Platform& platform, CommandFu
     const bool changes = ChangesFolder(request);
     allOrNothing = changes && (request.command != Command::Compact || request.bank);
     if (changes) {
-      writer.emplace(platform.files);
+      writer.emplace(TakeWriterLock(platform.files, request.commandLine));
       ReportRecovery(console, writer->Recovered());
     }
     int code = Dispatch(request, platform, out, serve);

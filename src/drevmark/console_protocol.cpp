@@ -53,7 +53,7 @@ void StopWithRefusal(Console& console, const Refusal& refused) {
 }
 
 void ReportFailure(Console& console, const char* kind, std::string_view message,
-                   const void* address) {
+                   const void* address, std::string_view more) {
 #ifdef _WIN32
   const char* module = "drevmark.exe";
 #else
@@ -66,6 +66,10 @@ void ReportFailure(Console& console, const char* kind, std::string_view message,
   report += message;
   if (message.empty() || message.back() != '.') report += '.';
   report += text::kLineEnd;
+  if (!more.empty()) {
+    report += more;
+    report += text::kLineEnd;
+  }
   report += text::kLineEnd;
   console.WriteError(report);
 }

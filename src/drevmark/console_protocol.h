@@ -39,8 +39,9 @@ void Done(platform::Console& console);
 /// The engine's refusal as the tool has always worded it, then the end of the run.
 [[noreturn]] void StopWithRefusal(platform::Console& console, const bank::Refusal& refused);
 
-/// The report of an unchecked failure on standard error.
+/// The report of an unchecked failure on standard error; `more`, where given, is a line of
+/// its own after the message.
 void ReportFailure(platform::Console& console, const char* kind, std::string_view message,
-                   const void* address);
+                   const void* address, std::string_view more = {});
 
 }  // namespace drevmark

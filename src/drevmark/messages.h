@@ -9,6 +9,7 @@
 
 #include "bank/edit_observer.h"
 #include "bank/refusal.h"
+#include "bank/writer_note.h"
 
 namespace drevmark::text {
 
@@ -71,5 +72,17 @@ inline const std::string kNumberExists = kErrorFrame + std::string(bank::refusal
 inline constexpr std::string_view kCannotExpand = "\rError: cannot expand stream.";
 // Every change is all or nothing: when the expansion cannot be made, the index is as it was.
 inline constexpr std::string_view kIndexUnchanged = "The index file is unchanged.";
+
+/// The line after the report of a folder that another run holds, naming that run from the
+/// note it left: "Another drevbank run is changing this folder (drevbank apply long.txt,
+/// since 12:03:10)."
+inline std::string OtherRunLine(const bank::WriterNote& holder) {
+  const std::string_view program = holder.Program();
+  std::string line = "Another ";
+  if (program == "drevbank" || program == "drevmark") line += std::string(program) + " ";
+  line += "run is changing this folder (" + holder.command;
+  if (!holder.since.empty()) line += ", since " + holder.since;
+  return line + ").";
+}
 
 }  // namespace drevmark::text

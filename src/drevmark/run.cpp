@@ -9,6 +9,7 @@
 #include "drevmark/console_protocol.h"
 #include "drevmark/installed_from.h"
 #include "drevmark/messages.h"
+#include "platform/command_words.h"
 
 namespace drevmark {
 
@@ -72,7 +73,7 @@ void RunCommand(const std::vector<std::string>& arguments, Platform& platform) {
   std::optional<ConsoleSteps> steps;
   std::optional<FolderEdit> edit;
   try {
-    writer.emplace(platform.files);
+    writer.emplace(platform.files, CommandLineText("drevmark", arguments));
     const DrevmarkCommand command = ParseDrevmarkCommand(arguments, *edition);
     steps.emplace(console, !command.rename);
     edit.emplace(platform.files, *edition, &*steps);
@@ -95,11 +96,18 @@ int Run(std::vector<std::string> arguments, Platform& platform) {
   const char* kind = nullptr;
   std::string message;
   const void* address = nullptr;
+  std::string more;
   try {
     RunCommand(arguments, platform);
     return kExitSuccess;
   } catch (const RunStopped& stopped) {
     return ExitCode(stopped.Kind());
+  } catch (const WriterBusy& busy) {
+    // The file in use, as always, and the run that holds the folder where it says so.
+    kind = busy.Name();
+    message = busy.what();
+    address = busy.Address();
+    if (busy.Holder()) more = text::OtherRunLine(*busy.Holder());
   } catch (const Failure& failure) {
     kind = failure.Name();
     message = failure.what();
@@ -113,7 +121,7 @@ int Run(std::vector<std::string> arguments, Platform& platform) {
   }
   // The edit, and with it every open stream, is gone by now.
   try {
-    ReportFailure(console, kind, message, address);
+    ReportFailure(console, kind, message, address, more);
   } catch (...) {
   }
   return kExitFailure;

@@ -41,4 +41,13 @@ std::optional<std::vector<std::string>> SplitCommandWords(std::string_view line)
   return words;
 }
 
+std::string CommandLineText(std::string_view program, const std::vector<std::string>& words) {
+  std::string text(program);
+  for (const std::string& word : words) {
+    const bool quote = word.empty() || word.find_first_of(" \t\"") != std::string::npos;
+    text += quote ? " \"" + word + "\"" : " " + word;
+  }
+  return text;
+}
+
 }  // namespace platform

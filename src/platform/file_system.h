@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -85,6 +86,26 @@ class FileSystem {
   /// Opens an existing file (for writing: for exclusive use), or raises a "FileOpenError"
   /// failure; a `FileBusy` one when another program holds it.
   virtual std::unique_ptr<FileStream> Open(std::string_view path, Access access) = 0;
+  /// Opens an existing file for exclusive use as `Open(path, Access::ReadWrite)` does, while
+  /// letting `ReadHeld` read it meanwhile: a lock file into which its holder writes, for
+  /// those that wait for it, who holds it. A program that opens the file for writing still
+  /// finds it busy.
+  virtual std::unique_ptr<FileStream> OpenReadable(std::string_view path) {
+    return Open(path, Access::ReadWrite);
+  }
+  /// Up to `limit` bytes from the start of the regular file `path`, read even while another
+  /// run holds it opened by `OpenReadable`, without waiting; none when it cannot be read
+  /// (a file another program holds for its own use, one that is not a regular file).
+  virtual std::optional<std::string> ReadHeld(std::string_view path, std::size_t limit) {
+    try {
+      std::unique_ptr<FileStream> file = Open(path, Access::Read);
+      std::string bytes(limit, '\0');
+      bytes.resize(file->ReadSome(bytes.data(), limit));
+      return bytes;
+    } catch (const std::exception&) {
+      return std::nullopt;
+    }
+  }
   /// Creates a new, empty file whose name begins with `prefix` in the folder of
   /// `besides`, for exclusive use, with the permissions of `besides`; null when no such
   /// file can be made.

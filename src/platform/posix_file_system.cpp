@@ -341,6 +341,26 @@ std::unique_ptr<FileStream> PosixFileSystem::Open(std::string_view path, Access 
   }
 }
 
+std::optional<std::string> PosixFileSystem::ReadHeld(std::string_view path, std::size_t limit) {
+  const int fd = ::open(Locate(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat info;
+  std::optional<std::string> bytes;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    bytes.emplace(limit, '\0');
+    std::size_t got = 0;
+    while (got < limit) {
+      const ssize_t n = ::read(fd, bytes->data() + got, limit - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    bytes->resize(got);
+  }
+  ::close(fd);
+  return bytes;
+}
+
 namespace {
 
 /// A new file named `prefix` and six random letters in the folder `folder` (ending in "/",

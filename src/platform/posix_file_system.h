@@ -28,6 +28,9 @@ class PosixFileSystem : public FileSystem {
   bool IsReadOnly(std::string_view path) override;
   bool ClearReadOnly(std::string_view path) override;
   std::unique_ptr<FileStream> Open(std::string_view path, Access access) override;
+  /// Reads without a lock (a lock file's holder holds only an advisory lock), never through
+  /// a symbolic link, and without waiting on a file that is not a regular one (a FIFO).
+  std::optional<std::string> ReadHeld(std::string_view path, std::size_t limit) override;
   std::unique_ptr<FileStream> CreateTemporary(const FileStream& besides,
                                               std::string_view prefix) override;
   bool Replace(std::unique_ptr<FileStream>& target,

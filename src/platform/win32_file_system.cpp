@@ -12,11 +12,13 @@ namespace platform {
 
 namespace {
 
-HANDLE OpenHandle(const std::wstring& native, Access access, DWORD disposition) {
+HANDLE OpenHandle(const std::wstring& native, Access access, DWORD disposition,
+                  bool readable = false) {
   DWORD rights = access == Access::Read ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
   // Readers share with readers (drevbank serve reads a bank for several requests at once);
-  // a writer shares with nobody, and nobody writes while a reader has the file.
-  DWORD share = access == Access::Read ? FILE_SHARE_READ : 0;
+  // a writer shares with nobody, and nobody writes while a reader has the file. A writer
+  // that is `readable` (a lock file's holder) lets readers in, never another writer.
+  DWORD share = access == Access::Read || readable ? FILE_SHARE_READ : 0;
   return CreateFileW(native.c_str(), rights, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
                      nullptr);
 }
@@ -160,12 +162,43 @@ bool Win32FileSystem::ClearReadOnly(std::string_view path) {
 }
 
 std::unique_ptr<FileStream> Win32FileSystem::Open(std::string_view path, Access access) {
+  return OpenAs(path, access, false);
+}
+
+std::unique_ptr<FileStream> Win32FileSystem::OpenReadable(std::string_view path) {
+  return OpenAs(path, Access::ReadWrite, true);
+}
+
+std::optional<std::string> Win32FileSystem::ReadHeld(std::string_view path, std::size_t limit) {
+  // Shares writing with the holder that lets readers in; not the target of a link.
+  HANDLE handle = CreateFileW(Native(path).c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::optional<std::string> bytes;
+  if (GetFileType(handle) == FILE_TYPE_DISK) {
+    bytes.emplace(limit, '\0');
+    std::size_t got = 0;
+    DWORD n = 0;
+    while (got < limit &&
+           ReadFile(handle, bytes->data() + got, static_cast<DWORD>(limit - got), &n, nullptr) &&
+           n > 0) {
+      got += n;
+    }
+    bytes->resize(got);
+  }
+  CloseHandle(handle);
+  return bytes;
+}
+
+std::unique_ptr<FileStream> Win32FileSystem::OpenAs(std::string_view path, Access access,
+                                                    bool readable) {
   std::wstring native = Native(path);
-  HANDLE handle = OpenHandle(native, access, OPEN_EXISTING);
+  HANDLE handle = OpenHandle(native, access, OPEN_EXISTING, readable);
   DWORD error = handle == INVALID_HANDLE_VALUE ? GetLastError() : 0;
   if (error == ERROR_SHARING_VIOLATION) {
     WaitUntilFree(busyWait_, std::string(path), [&] {
-      handle = OpenHandle(native, access, OPEN_EXISTING);
+      handle = OpenHandle(native, access, OPEN_EXISTING, readable);
       error = handle == INVALID_HANDLE_VALUE ? GetLastError() : 0;
       return error != ERROR_SHARING_VIOLATION;
     });

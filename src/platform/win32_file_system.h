@@ -1,5 +1,6 @@
 /// The file system of Windows, rooted at a folder (the game folder). Every file is opened
-/// without sharing, so no other program can open a file while the tool holds it.
+/// for writing without sharing, so no other program can open a file while the tool writes
+/// it; a lock file's holder (`OpenReadable`) shares reading only.
 #pragma once
 
 #include "platform/file_system.h"
@@ -15,6 +16,8 @@ class Win32FileSystem : public FileSystem {
   bool IsReadOnly(std::string_view path) override;
   bool ClearReadOnly(std::string_view path) override;
   std::unique_ptr<FileStream> Open(std::string_view path, Access access) override;
+  std::unique_ptr<FileStream> OpenReadable(std::string_view path) override;
+  std::optional<std::string> ReadHeld(std::string_view path, std::size_t limit) override;
   std::unique_ptr<FileStream> CreateTemporary(const FileStream& besides,
                                               std::string_view prefix) override;
   bool Replace(std::unique_ptr<FileStream>& target,
@@ -38,6 +41,8 @@ class Win32FileSystem : public FileSystem {
 
  private:
   std::wstring Native(std::string_view path) const;
+  /// `Open`, or `OpenReadable` where `readable`.
+  std::unique_ptr<FileStream> OpenAs(std::string_view path, Access access, bool readable);
   /// Publishes `file` as `path`, over a file of that name when `replace` is set.
   bool Move(std::unique_ptr<FileStream>& file, std::string_view path, bool replace);
   /// MoveFileExW with `flags`; while the target is open in another program (a reader that

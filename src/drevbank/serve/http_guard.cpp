@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/local_server.h"
+#include "platform/utf8_text.h"
 
 namespace serve {
 
@@ -40,30 +41,6 @@ int HexDigit(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-/// The length of the UTF-8 sequence at `text[at]` and its code point; 0 when it is not a
-/// well-formed sequence (an overlong form, a surrogate, a value above U+10FFFF, a lone
-/// continuation byte or one cut short).
-std::size_t Utf8Sequence(std::string_view text, std::size_t at, char32_t& point) {
-  const unsigned char first = static_cast<unsigned char>(text[at]);
-  std::size_t length = first < 0x80                     ? 1
-                       : first >= 0xC2 && first <= 0xDF ? 2
-                       : first >= 0xE0 && first <= 0xEF ? 3
-                       : first >= 0xF0 && first <= 0xF4 ? 4
-                                                        : 0;
-  if (length == 0 || at + length > text.size()) return 0;
-  point = length == 1 ? first : first & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i) {
-    const unsigned char next = static_cast<unsigned char>(text[at + i]);
-    if ((next & 0xC0) != 0x80) return 0;
-    point = (point << 6) | (next & 0x3F);
-  }
-  constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (point < kLeast[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
-    return 0;
-  }
-  return length;
 }
 
 }  // namespace
@@ -175,7 +152,7 @@ std::optional<std::string> UploadName(std::string_view header) {
   std::string name;
   for (std::size_t at = 0; at < bytes.size();) {
     char32_t point = 0;
-    const std::size_t length = Utf8Sequence(bytes, at, point);
+    const std::size_t length = platform::Utf8Sequence(bytes, at, point);
     if (length == 0) return std::nullopt;
     if (point == '/' || point == '\\') {
       name.clear();  // only the last part of a path

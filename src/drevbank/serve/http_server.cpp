@@ -2,7 +2,6 @@
 // one session per connection, a pool of threads running the handlers.
 #include "drevbank/serve/http_server.h"
 
-#include <atomic>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/strand.hpp>
@@ -10,6 +9,8 @@
 #include <boost/beast/http.hpp>
 #include <csignal>
 #include <limits>
+#include <map>
+#include <mutex>
 #include <thread>
 
 #include "platform/failure.h"
@@ -24,13 +25,93 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = asio::ip::tcp;
 
-/// What every session shares: the handler, the limits, the count of open connections and
-/// the way to stop.
+class Session;
+
+/// The open connections, counted against the limit, and those of them that wait for a
+/// request's head, oldest first: those that have sent no complete request yet, then those
+/// that wait between requests. At the limit a new connection takes the place of the first
+/// such one, so connections that send nothing (no token is needed to open one) cannot keep
+/// a client with the token out; one that is reading or answering a request keeps its place.
+class Connections {
+ public:
+  /// A connection's place, shared by its session and the table; guarded by the table's lock.
+  struct Slot {
+    bool dropped = false;  // its place was given to a newer connection
+    bool served = false;   // it has sent a complete request
+    std::optional<std::pair<bool, std::uint64_t>> idle;  // its key while it waits for a head
+    std::weak_ptr<Session> session;
+  };
+
+  explicit Connections(int limit) : limit_(limit) {}
+
+  /// A place for a new connection; null when every place is taken by a connection at work.
+  /// `dropped` is told the session whose place it took, to close it.
+  std::shared_ptr<Slot> Enter(const std::function<void(std::shared_ptr<Session>)>& dropped) {
+    std::shared_ptr<Session> oldest;
+    {
+      const std::lock_guard<std::mutex> hold(mutex_);
+      if (open_ >= limit_) {
+        if (idle_.empty()) return nullptr;
+        std::shared_ptr<Slot> slot = idle_.begin()->second;
+        idle_.erase(idle_.begin());
+        slot->idle.reset();
+        slot->dropped = true;
+        oldest = slot->session.lock();
+        --open_;
+      }
+      ++open_;
+    }
+    if (oldest) dropped(std::move(oldest));
+    return std::make_shared<Slot>();
+  }
+  /// The connection waits for a request's head from now on; false when its place was given
+  /// away meanwhile.
+  bool Wait(const std::shared_ptr<Slot>& slot, const std::shared_ptr<Session>& session) {
+    const std::lock_guard<std::mutex> hold(mutex_);
+    if (slot->dropped) return false;
+    slot->session = session;
+    slot->idle.emplace(slot->served, ++waits_);
+    idle_.emplace(*slot->idle, slot);
+    return true;
+  }
+  /// The connection has a request's head (`complete`) or has stopped waiting for one; false
+  /// when its place was given away meanwhile.
+  bool Stop(Slot& slot, bool complete) {
+    const std::lock_guard<std::mutex> hold(mutex_);
+    if (slot.dropped) return false;
+    Forget(slot);
+    slot.served = slot.served || complete;
+    return true;
+  }
+  /// The connection is gone.
+  void Leave(Slot& slot) {
+    const std::lock_guard<std::mutex> hold(mutex_);
+    if (slot.dropped) return;
+    Forget(slot);
+    --open_;
+  }
+
+ private:
+  void Forget(Slot& slot) {
+    if (slot.idle) idle_.erase(*slot.idle);
+    slot.idle.reset();
+  }
+
+  std::mutex mutex_;
+  const int limit_;
+  int open_ = 0;
+  std::uint64_t waits_ = 0;
+  /// Waiting connections by (served, when they began to wait): those never served first.
+  std::map<std::pair<bool, std::uint64_t>, std::shared_ptr<Slot>> idle_;
+};
+
+/// What every session shares: the handler, the limits, the open connections and the way
+/// to stop.
 struct Shared {
   HttpHandler& handler;
   const HttpLimits& limits;
   asio::io_context& context;
-  std::atomic<int> open{0};
+  Connections connections{limits.connections};
 };
 
 HttpRequest HeadOf(const http::request<http::vector_body<unsigned char>>& message) {
@@ -56,10 +137,9 @@ HttpRequest HeadOf(const http::request<http::vector_body<unsigned char>>& messag
 
 class Session : public std::enable_shared_from_this<Session> {
  public:
-  Session(tcp::socket socket, Shared& shared) : stream_(std::move(socket)), shared_(shared) {
-    ++shared_.open;
-  }
-  ~Session() { --shared_.open; }
+  Session(tcp::socket socket, Shared& shared, std::shared_ptr<Connections::Slot> slot)
+      : stream_(std::move(socket)), shared_(shared), slot_(std::move(slot)) {}
+  ~Session() { shared_.connections.Leave(*slot_); }
 
   void Start() {
     // The session's handlers run one at a time, on whichever thread of the pool is free.
@@ -67,8 +147,15 @@ class Session : public std::enable_shared_from_this<Session> {
                    beast::bind_front_handler(&Session::ReadHead, shared_from_this()));
   }
 
+  /// Closes the connection, whose place a newer one took, on the session's own strand.
+  void Drop() {
+    asio::post(stream_.get_executor(),
+               beast::bind_front_handler(&Session::Close, shared_from_this()));
+  }
+
  private:
   void ReadHead() {
+    if (!shared_.connections.Wait(slot_, shared_from_this())) return Close();
     parser_.emplace();
     parser_->header_limit(shared_.limits.headLimit);
     // No cap yet, so a long body is not an error of the head: the handler sets it.
@@ -79,6 +166,7 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void OnHead(beast::error_code error, std::size_t) {
+    if (!shared_.connections.Stop(*slot_, !error)) return Close();
     if (error == http::error::header_limit) {
       return Send(shared_.handler.ErrorResponse(
                       431, "the request line and header fields are over " +
@@ -171,6 +259,7 @@ class Session : public std::enable_shared_from_this<Session> {
   HttpRequest head_;
   std::unique_ptr<AdmittedRequest> admitted_;  // what the handler kept of head_
   std::uint64_t bodyLimit_ = 0;
+  std::shared_ptr<Connections::Slot> slot_;  // its place among the open connections
 };
 
 class Listener : public std::enable_shared_from_this<Listener> {
@@ -186,11 +275,13 @@ class Listener : public std::enable_shared_from_this<Listener> {
   void OnAccept(beast::error_code error, tcp::socket socket) {
     if (error == asio::error::operation_aborted) return;
     if (!error) {
-      if (shared_.open.load() >= shared_.limits.connections) {
+      std::shared_ptr<Connections::Slot> slot =
+          shared_.connections.Enter([](std::shared_ptr<Session> oldest) { oldest->Drop(); });
+      if (slot == nullptr) {
         beast::error_code ignored;
         socket.close(ignored);
       } else {
-        std::make_shared<Session>(std::move(socket), shared_)->Start();
+        std::make_shared<Session>(std::move(socket), shared_, std::move(slot))->Start();
       }
     }
     Accept();

@@ -1,7 +1,8 @@
 /// A small HTTP/1.1 server on the loopback interface for drevbank's page: it accepts
-/// connections, reads each request's head within a size cap and a timeout, lets the
-/// handler admit or turn it away before any body is read (and choose the body's cap), reads
-/// the body, and writes the handler's response. Knows nothing of banks; the only file that
+/// connections (at its limit of open ones, in the place of the one idle longest, so that idle
+/// connections cannot shut the page out), reads each request's head within a size cap and a
+/// timeout, lets the handler admit or turn it away before any body is read (and choose the
+/// body's cap), reads the body, and writes the handler's response. Knows nothing of banks; the only file that
 /// sees the HTTP library.
 #pragma once
 
@@ -77,8 +78,11 @@ struct HttpLimits {
   std::chrono::milliseconds headTimeout{5000};  // also how long an idle connection stays
   std::chrono::milliseconds bodyTimeout{60000};
   std::chrono::milliseconds writeTimeout{60000};
-  int connections = 64;  // open at once; more are closed at once
-  int threads = 4;       // requests handled at once
+  /// Open at once. At the limit a new connection takes the place of the one that has waited
+  /// longest for a request's head, one that never sent a whole request first; where every
+  /// connection is at work, the new one is closed at once.
+  int connections = 64;
+  int threads = 4;  // requests handled at once
 };
 
 /// Serves on 127.0.0.1:`port` (0: a free port) until a response asks to quit or the

@@ -1,0 +1,29 @@
+/// How drevbank names the run that holds the folder's writer lock: from the note that run
+/// left in the lock file, which the engine reads as text to show and nothing more, else as
+/// any file that another program holds.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "bank/writer_lock.h"
+#include "platform/file_system.h"
+
+namespace drevbank {
+
+/// "another drevbank run is changing this folder (drevbank apply long.txt, since
+/// 12:03:10)"; with `still`, "is still changing".
+std::string OtherRunText(const bank::WriterNote& holder, bool still = false);
+
+/// What a wait of up to `seconds` for the file `shown` says as it begins: the run that holds
+/// the folder's writer lock where `shown` is that lock and a note names the run, else that
+/// the file is in use by another program.
+std::string WaitingText(platform::FileSystem& files, const std::string& shown,
+                        std::uint32_t seconds);
+
+/// The folder's writer lock, taken for the run of `commandLine`. Another run that still
+/// holds it when the wait ends raises a `FileBusy` naming that run where its note does, else
+/// in the file system's words.
+bank::FolderWriter TakeWriterLock(platform::FileSystem& files, const std::string& commandLine);
+
+}  // namespace drevbank
