@@ -1,7 +1,8 @@
 // Every operation on a file fails in turn, during an import and a rename on every edition.
 // Whatever fails, the container is either exactly as before or exactly the new one, the
-// bank is at its old length unless the container is new, a run that reports success has
-// changed the container, and no working file is left behind.
+// bank is at its old length and the sound's `.hdr` as it was unless the container is new, a
+// run that reports success has changed the container and written the `.hdr`, and no working
+// file is left behind.
 #include <gtest/gtest.h>
 
 #include "drevmark/run.h"
@@ -19,6 +20,7 @@ struct Outcome {
   int exitCode;
   long operations;
   std::string out;
+  std::string err;
 };
 
 Outcome RunWithFailureAt(const std::filesystem::path& folder, const std::vector<std::string>& args,
@@ -28,7 +30,7 @@ Outcome RunWithFailureAt(const std::filesystem::path& folder, const std::vector<
   RecordingConsole console;
   platform::Platform platform{console, files, platform::EmptyRegistry()};
   int code = drevmark::Run(args, platform);
-  return {code, files.operations(), console.out};
+  return {code, files.operations(), console.out, console.err};
 }
 
 struct Scenario {
@@ -74,7 +76,16 @@ TEST(FaultInjection, EveryFailureLeavesTheOldOrTheNewBank) {
           EXPECT_EQ(ReadFile(folder.path() / "snd.hdr"), header);
         } else {
           EXPECT_EQ(ReadFile(folder.path() / kPbpBank), newBank);
-          EXPECT_EQ(ReadFile(folder.path() / "snd.hdr"), newHeader);
+          // The number goes into the `.hdr` after the publish: a write that fails there
+          // says that the index was changed all the same.
+          if (ReadFile(folder.path() / "snd.hdr") != newHeader) {
+            EXPECT_EQ(ReadFile(folder.path() / "snd.hdr"), header);
+            EXPECT_EQ(run.exitCode, 1);
+            EXPECT_NE(run.err.find(" was changed, but the new number could not be written into "
+                                   "snd.hdr"),
+                      std::string::npos)
+                << run.err;
+          }
         }
         EXPECT_TRUE(folder.WorkingFiles(again.PbpContainerPath().parent_path()).empty());
       }

@@ -166,22 +166,30 @@ TEST_P(SyscallFaults, OldOrNewNeverHalfEdited) {
         const Bytes& rinkNeeded = isOld ? oldRinkBank : newRinkBank;
         ASSERT_GE(rinkBank.size(), rinkNeeded.size());
         EXPECT_TRUE(std::equal(rinkNeeded.begin(), rinkNeeded.end(), rinkBank.begin()));
+        // The sound's `.hdr` gets drevmark's new number only once the index change is
+        // published: a run stopped or failed before leaves it as it was (drevbank never
+        // writes it).
+        const Bytes hdr = ReadFile(folder.path() / "snd.hdr");
+        if (isOld) {
+          EXPECT_EQ(hdr, header) << "the .hdr changed without the index";
+        }
         if (fault != "signal=KILL") {
           if (isOld) {
             EXPECT_NE(r.exitCode, 0) << "a failure was reported as success";
             EXPECT_FALSE(r.out.empty() && r.err.empty()) << "a failure without a word";
             EXPECT_EQ(bank, oldBank);
             EXPECT_EQ(rinkBank, oldRinkBank);
-            if (s.bank) {
-              EXPECT_EQ(ReadFile(folder.path() / "snd.hdr"), undo ? newHeader : header);
-            }
           } else if (!undo) {
             // An undo that restored the container may have failed to cut the bank: the next
             // undo finishes it (below).
             EXPECT_EQ(bank, newBank);
             EXPECT_EQ(rinkBank, newRinkBank);
-            if (s.bank) {
-              EXPECT_EQ(ReadFile(folder.path() / "snd.hdr"), newHeader);
+            // The number's write after the publish may fail: then the run says so.
+            if (hdr != newHeader) {
+              EXPECT_EQ(hdr, header);
+              EXPECT_NE(r.err.find(" was changed, but the new number could not be written into "),
+                        std::string::npos)
+                  << r.err;
             }
           }
           EXPECT_TRUE(folder.WorkingFiles(again.PbpContainerPath().parent_path()).empty());
@@ -226,8 +234,9 @@ TEST_P(SyscallFaults, OldOrNewNeverHalfEdited) {
 }
 
 // A full disk: every write fails with ENOSPC. drevbank names the file it wrote, says the disk
-// is full and that nothing was changed; drevmark keeps its report of a write error.
-TEST(FullDisk, DrevbankSaysSoAndDrevmarkKeepsItsReport) {
+// is full and that nothing was changed; drevmark, whose working copy of the index is the
+// first file it writes, refuses with its two lines of an index that cannot be expanded.
+TEST(FullDisk, DrevbankSaysSoAndDrevmarkCannotExpand) {
 #ifdef DREVMARK_SANITIZED
   GTEST_SKIP() << "the sanitizer runtime makes system calls of its own";
 #endif
@@ -247,7 +256,7 @@ TEST(FullDisk, DrevbankSaysSoAndDrevmarkKeepsItsReport) {
        true,
        "drevbank: the disk is full: ",
        {"delete", "pbp", "5", "--no-history"}},
-      {{"-pbp", "-add", "snd", "777"}, false, "Exception StreamWriteError in module "},
+      {{"-pbp", "-add", "snd", "777"}, false, ""},
   };
   const std::string roster = "-pbp -add snd 777\n";
   for (const Case& c : cases) {
@@ -265,13 +274,19 @@ TEST(FullDisk, DrevbankSaysSoAndDrevmarkKeepsItsReport) {
         RunEither(c.bank, folder.path(), c.args,
                   {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + writes, "-e",
                    "inject=pwrite64,copy_file_range:error=ENOSPC"});
-    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
-    EXPECT_EQ(r.err.rfind(c.says, 0), 0u) << r.err;
     if (c.bank) {
+      EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+      EXPECT_EQ(r.err.rfind(c.says, 0), 0u) << r.err;
       EXPECT_NE(r.err.find(" could not be written; nothing was changed"), std::string::npos)
           << r.err;
+      EXPECT_EQ(r.err.find("~p"), std::string::npos) << "a working file named: " << r.err;
     } else {
-      EXPECT_NE(r.err.find("Stream write error"), std::string::npos) << r.err;
+      EXPECT_EQ(r.exitCode, 2) << r.out << r.err;
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(r.out,
+                "Checking parameters...Done\r\nParsing...Done\r\nChecking version "
+                "compatibility...Done\r\nExpanding stream...\rError: cannot expand stream.\r\n"
+                "The index file is unchanged.\r\n\r\nPress Enter to quit.");
     }
     EXPECT_EQ(FilesBelow(folder.path(), {"drevbank.lock"}), before);
   }

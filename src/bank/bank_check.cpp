@@ -33,6 +33,17 @@ std::vector<unsigned char> ReadAll(platform::FileStream& stream, std::uint64_t a
   return bytes;
 }
 
+/// verify's error for `entry` (number `i`) when its data begins beyond the end of its bank.
+std::optional<Finding> DataOutsideBank(std::size_t i, const IndexEntry& entry,
+                                       const std::string& file, std::uint64_t bankSize,
+                                       const std::string& bankShown) {
+  if (entry.DataOffset <= bankSize) return std::nullopt;
+  return Error("data-outside-bank", file,
+               EntryName(i, entry) + ": its data begins at " + std::to_string(entry.DataOffset) +
+                   ", beyond the end of " + bankShown + " (" + std::to_string(bankSize) +
+                   " bytes)");
+}
+
 std::optional<std::uint64_t> BankSize(platform::FileSystem& files, const std::string& path) {
   if (!files.FileExists(path)) return std::nullopt;
   return files.Open(path, platform::Access::Read)->Size();
@@ -126,16 +137,20 @@ std::vector<Finding> CheckIndex(const std::vector<unsigned char>& index, const E
           {entry.HeaderOffset,
            std::min<std::uint64_t>(std::uint64_t{entry.HeaderOffset} + entry.HeaderSize, size), i});
     }
-    if (bankSize && entry.DataOffset > *bankSize) {
-      found.push_back(Error("data-outside-bank", file,
-                            EntryName(i, entry) + ": its data begins at " +
-                                std::to_string(entry.DataOffset) + ", beyond the end of " +
-                                bankShown + " (" + std::to_string(*bankSize) + " bytes)"));
+    if (bankSize) {
+      if (std::optional<Finding> outside = DataOutsideBank(i, entry, file, *bankSize, bankShown)) {
+        found.push_back(std::move(*outside));
+      }
     }
   }
   if (!bankSize) {
     found.push_back(
         Error("data-outside-bank", file, "the audio bank " + bankShown + " is missing"));
+  } else if (*bankSize > kAudioBankNearlyFull) {
+    found.push_back(Warning("bank-nearly-full", bankShown,
+                            "the audio bank holds " + std::to_string(*bankSize) +
+                                " bytes, more than 3.5 GiB of the 4 GiB its sounds' data may "
+                                "reach: compact it or delete sounds"));
   }
 
   std::sort(headers.begin(), headers.end(), [](const Range& a, const Range& b) {
@@ -151,6 +166,23 @@ std::vector<Finding> CheckIndex(const std::vector<unsigned char>& index, const E
     if (!reach || header.end > reach->end) reach = header;
   }
   return found;
+}
+
+std::string FindingText(const Finding& finding) {
+  return std::string(finding.severity == Severity::Error ? "error " : "warning ") + finding.kind +
+         " " + finding.file + ": " + finding.detail;
+}
+
+std::optional<Finding> FirstDataOutsideBank(const std::vector<IndexEntry>& entries,
+                                            const std::string& file, std::uint64_t bankSize,
+                                            const std::string& bankShown) {
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (std::optional<Finding> outside =
+            DataOutsideBank(i, entries[i], file, bankSize, bankShown)) {
+      return outside;
+    }
+  }
+  return std::nullopt;
 }
 
 std::vector<BankRef> BanksToCheck(const Edition& edition, const std::optional<BankRef>& only) {

@@ -11,6 +11,7 @@
 
 #include "bank/folder_edit.h"
 #include "bank/game_folder.h"
+#include "bank/index_format.h"
 
 namespace bank {
 
@@ -22,6 +23,21 @@ struct Finding {
   std::string file;    // the file as shown, with the archive member on NHL 2002
   std::string detail;  // what is wrong, naming the entry where there is one
 };
+
+/// A finding in verify's words: "error KIND FILE: DETAIL" (or "warning …").
+std::string FindingText(const Finding& finding);
+
+/// verify's error for the first of `entries` (of the index shown as `file`) whose data
+/// begins beyond the end of its audio bank of `bankSize` bytes, such as a bank cut short by
+/// an interrupted copy; none when the bank reaches every sound's data. One pass over the
+/// entries.
+std::optional<Finding> FirstDataOutsideBank(const std::vector<IndexEntry>& entries,
+                                            const std::string& file, std::uint64_t bankSize,
+                                            const std::string& bankShown);
+
+/// The size past which verify warns that an audio bank is nearly full: 3.5 GiB of the 4 GiB
+/// its data offsets reach.
+inline constexpr std::uint64_t kAudioBankNearlyFull = kAudioBankLimit / 8 * 7;
 
 /// The banks a check covers: `only`, or every bank of the edition (on NHL 2002 both
 /// play-by-play languages; a check passes over a German index the archive does not hold).

@@ -137,8 +137,7 @@ Compaction CompactBank(platform::FileSystem& files, const Edition& edition, cons
        CheckIndex(image->bytes, edition, indexShown, result.before, bankShown)) {
     if (finding.severity != Severity::Error) continue;
     throw platform::Failure(platform::ErrorKind::Damaged, "DamagedFileError",
-                            "error " + finding.kind + " " + finding.file + ": " + finding.detail +
-                                "; nothing was compacted");
+                            FindingText(finding) + "; nothing was compacted");
   }
   const CompactionPlan plan = PlanCompaction(*image, result.before);
   result.after = plan.after;
@@ -157,11 +156,13 @@ Compaction CompactBank(platform::FileSystem& files, const Edition& edition, cons
     platform::ProgressScope progress(
         options.progress ? *options.progress : platform::NoProgress(),
         "compacting " + files.DisplayForm(located.BankPath) + " (bytes)", plan.after);
-    CopyRanges(*bank, *newBank, plan.ranges, progress);
+    platform::NamingFullDisk(located.BankPath,
+                             [&] { CopyRanges(*bank, *newBank, plan.ranges, progress); });
   }
   platform::WorkingFile newContainer = NewWorkingFile(files, *container, containerShown);
   container->Seek(0, platform::SeekOrigin::Begin);
-  newContainer->CopyFrom(*container, container->Size());
+  platform::NamingFullDisk(located.ContainerPath,
+                           [&] { newContainer->CopyFrom(*container, container->Size()); });
   // Only the entries' data offsets change: the entry table is written back with them.
   std::vector<unsigned char> table(
       image->bytes.begin() + kIndexHeadSize,
@@ -171,7 +172,8 @@ Compaction CompactBank(platform::FileSystem& files, const Edition& edition, cons
                       plan.newOffsets[i]);
   }
   newContainer->Seek(image->base + std::int64_t{kIndexHeadSize}, platform::SeekOrigin::Begin);
-  newContainer->WriteExact(table.data(), table.size());
+  platform::NamingFullDisk(located.ContainerPath,
+                           [&] { newContainer->WriteExact(table.data(), table.size()); });
 
   // The last point where an interrupt stops the compaction: the working files are removed.
   platform::StopIfInterrupted();

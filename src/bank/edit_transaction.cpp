@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "bank/expand_stream.h"
-#include "platform/byte_order.h"
 
 namespace bank {
 
@@ -36,26 +35,12 @@ void EditTransaction::BankMoved(const platform::FileStream* from, platform::File
   }
 }
 
-void EditTransaction::WriteHeaderId(platform::FileStream& header, const unsigned char* original,
-                                    std::uint16_t id) {
-  auto known = std::find_if(headerIds_.begin(), headerIds_.end(),
-                            [&](const HeaderIdWrite& w) { return w.header == &header; });
-  if (known == headerIds_.end()) headerIds_.push_back({&header, {original[0], original[1]}});
-  unsigned char bytes[2];
-  platform::PutLE16(bytes, id);
-  header.Seek(SoundHeader::kHeaderIdOffset, platform::SeekOrigin::Begin);
-  header.WriteExact(bytes, 2);
-}
-
 platform::WorkingFile& EditTransaction::Prepare() {
   for (const Append& append : appends_) append.bank->Flush();
   return copy_.Working();
 }
 
-void EditTransaction::Decided() noexcept {
-  appends_.clear();
-  headerIds_.clear();
-}
+void EditTransaction::Decided() noexcept { appends_.clear(); }
 
 void EditTransaction::Rollback() noexcept {
   for (auto it = appends_.rbegin(); it != appends_.rend(); ++it) {
@@ -67,14 +52,6 @@ void EditTransaction::Rollback() noexcept {
     }
   }
   appends_.clear();
-  for (auto it = headerIds_.rbegin(); it != headerIds_.rend(); ++it) {
-    try {
-      it->header->Seek(SoundHeader::kHeaderIdOffset, platform::SeekOrigin::Begin);
-      it->header->WriteExact(it->original, 2);
-    } catch (...) {
-    }
-  }
-  headerIds_.clear();
   copy_.Discard();
 }
 

@@ -1,11 +1,11 @@
 /// One edit of the game folder, all or nothing: it may change one container (an index file,
-/// or the NHL 2002 archive with any of its indexes), append to the audio banks of that
-/// container's banks and write the `HeaderId` of sound header files. The new container is
-/// written into a working file beside the old one; the audio data is appended, and each bank
-/// flushed once after all its appends; then the change that holds the edit (folder_change.h)
-/// makes the new container current. If anything fails before that change is decided, every
-/// bank is cut back to its old length, every header file gets its old bytes back and the
-/// working file is deleted, so the folder is exactly as it was.
+/// or the NHL 2002 archive with any of its indexes) and append to the audio banks of that
+/// container's banks. The new container is written into a working file beside the old one;
+/// the audio data is appended, and each bank flushed once after all its appends; then the
+/// change that holds the edit (folder_change.h) makes the new container current. If anything
+/// fails before that change is decided, every bank is cut back to its old length and the
+/// working file is deleted, so the folder is exactly as it was. Files outside the folder (a
+/// sound's `.hdr`) are the batch's to write once the change is published (folder_edit.h).
 #pragma once
 
 #include <cstdint>
@@ -45,9 +45,6 @@ class EditTransaction {
   /// From now on the bank appended to through `from` is reached through `to` (the stream a
   /// copy of the bank that replaced it left: on some platforms another object).
   void BankMoved(const platform::FileStream* from, platform::FileStream& to);
-  /// Writes `id` as the `HeaderId` (bytes 2 … 3) of the sound header file `header`, whose
-  /// bytes there were `original` before this edit.
-  void WriteHeaderId(platform::FileStream& header, const unsigned char* original, std::uint16_t id);
 
   /// Flushes every bank appended to (a failure to is raised, and everything rolled back
   /// later); the working copy, still open, for the change that publishes it
@@ -63,14 +60,9 @@ class EditTransaction {
     platform::FileStream* bank;
     std::uint64_t oldSize;
   };
-  struct HeaderIdWrite {
-    platform::FileStream* header;
-    unsigned char original[2];
-  };
 
   WorkingCopy copy_;
   std::vector<Append> appends_;
-  std::vector<HeaderIdWrite> headerIds_;
 };
 
 }  // namespace bank

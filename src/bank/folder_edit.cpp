@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "bank/bank_check.h"
 #include "bank/bank_listing.h"
 #include "bank/damaged.h"
 #include "bank/edit_transaction.h"
@@ -50,7 +51,8 @@ struct FolderEdit::Bank {
   /// name's file too: `stream` is then a working copy beside it, and this is the bank's own
   /// file, held open until the copy replaces it at the commit.
   std::unique_ptr<platform::FileStream> linked;
-  bool copied = false;  // the copy was made current
+  bool copied = false;       // the copy was made current
+  bool reachesData = false;  // found to hold the data of every sound of its index
 };
 
 struct FolderEdit::SoundInput {
@@ -59,7 +61,6 @@ struct FolderEdit::SoundInput {
   /// a batch that leaves its inputs reads the header whole and closes it, so a script of any
   /// number of pairs holds no file of them open.
   std::unique_ptr<platform::FileStream> stream;
-  unsigned char original[2] = {0, 0};
   std::vector<unsigned char> bytes;  // as the batch has left it so far
   bool written = false;
 };
@@ -262,10 +263,6 @@ FolderEdit::SoundInput& FolderEdit::Input(const std::string& soundName) {
   input->bytes.resize(static_cast<std::size_t>(input->stream->Size()));
   input->stream->Seek(0, platform::SeekOrigin::Begin);
   input->stream->ReadExact(input->bytes.data(), input->bytes.size());
-  if (input->bytes.size() >= SoundHeader::kInterpretedSize) {
-    input->original[0] = input->bytes[SoundHeader::kHeaderIdOffset];
-    input->original[1] = input->bytes[SoundHeader::kHeaderIdOffset + 1];
-  }
   if (leaveInputs_) input->stream.reset();
   inputs_.push_back(std::move(input));
   return *inputs_.back();
@@ -356,7 +353,17 @@ IndexEntry FolderEdit::InsertAt(const BankRef& bank, SoundSource& sound, std::ui
   Report(EditStep::CheckingCompatibility, true);
 
   Bank& audio = AudioBank(located);
-  const std::uint32_t dataOffset = NewDataOffset(audio.size, files_.DisplayForm(located.BankPath));
+  const std::string bankShown = files_.DisplayForm(located.BankPath);
+  if (!audio.reachesData) {
+    // Data appended to a bank cut short would lie where a lost sound's offset points.
+    if (std::optional<Finding> lost = FirstDataOutsideBank(
+            image.Entries(), IndexShown(files_, edition_, located), audio.before, bankShown)) {
+      throw Refusal(FindingText(*lost) + "; nothing was changed", refusal::Reason::BankCannotGrow,
+                    bankShown + " is damaged: it is shorter than the data its index refers to (" +
+                        lost->detail + ")");
+    }
+    audio.reachesData = true;
+  }
   const std::string dataPath =
       input ? platform::ReplaceExtension(sound.pair, ".dat") : std::string();
   // The `.dat` is measured and closed: the commit opens it again to copy it.
@@ -367,10 +374,12 @@ IndexEntry FolderEdit::InsertAt(const BankRef& bank, SoundSource& sound, std::ui
     size = data->Size();
     identity = files_.Identify(*data);
   }
+  const std::uint32_t dataOffset = NewDataOffset(audio.size, size, bankShown);
   if (edition_.headerCarriesNumber)
     platform::PutLE16(header.data() + SoundHeader::kHeaderIdOffset, id);
   IndexEntry added = ImportIntoImage(image, slot, id, code, header, dataOffset);
-  // drevmark writes the new number into the sound's own `.hdr` too, at the commit.
+  // drevmark writes the new number into the sound's own `.hdr` too, once the change is
+  // published.
   if (input && edition_.headerCarriesNumber && !leaveInputs_) input->written = true;
   audio.size += size;
   appends_.push_back({&audio, dataPath, identity, sound.data, size});
@@ -482,7 +491,9 @@ void FolderEdit::WriteAppends(EditTransaction& edit) {
   auto appendGathered = [&] {
     if (gathered.empty()) return;
     platform::MemoryStream data(std::move(gathered));
-    edit.AppendAudio(*gatheredFor->stream, data, data.Size());
+    // A linked bank's copy is written under a working name: a full disk is the bank's.
+    platform::NamingFullDisk(gatheredFor->path,
+                             [&] { edit.AppendAudio(*gatheredFor->stream, data, data.Size()); });
     gathered.clear();
   };
   for (const Append& append : appends_) {
@@ -497,7 +508,8 @@ void FolderEdit::WriteAppends(EditTransaction& edit) {
           append.bytes
               ? memory.emplace(*append.bytes)
               : *(file = OpenMeasured(files_, append.dataPath, append.size, append.identity));
-      edit.AppendAudio(*append.bank->stream, data, append.size);
+      platform::NamingFullDisk(append.bank->path,
+                               [&] { edit.AppendAudio(*append.bank->stream, data, append.size); });
       continue;
     }
     const std::size_t at = gathered.size();
@@ -564,7 +576,21 @@ void FolderEdit::Commit() {
     Container& container = *containers_[i];
     std::vector<const IndexImage*> images;
     for (const auto& [name, image] : container.images) images.push_back(&image);
-    if (!edits[i]->WriteContainer(images, edition_.archive ? &container.directory : nullptr)) {
+    bool written = false;
+    try {
+      // A full disk is the container's: its working file's name means nothing to a user.
+      platform::NamingFullDisk(container.path, [&] {
+        written =
+            edits[i]->WriteContainer(images, edition_.archive ? &container.directory : nullptr);
+      });
+    } catch (const platform::Failure& failure) {
+      // A working copy that cannot be written is one that cannot be made.
+      if (failure.Name() == std::string_view("StreamWriteError") && observer_ != nullptr) {
+        observer_->ContainerNotReplaced();
+      }
+      throw;
+    }
+    if (!written) {
       if (observer_ != nullptr) observer_->ContainerNotReplaced();
       throw platform::Failure("FileCreateError", "Unable to create a working copy of " +
                                                      files_.DisplayForm(container.path) +
@@ -572,12 +598,10 @@ void FolderEdit::Commit() {
     }
   }
   step(EditStep::ExpandingStream, true);
+  // The new numbers go into the `.hdr` files only once the change is published (below): a
+  // change that does not happen leaves them as they were. They were opened for writing
+  // before anything was written.
   step(EditStep::WritingHeader, false);
-  for (const auto& input : inputs_) {
-    if (!input->written) continue;
-    edit.WriteHeaderId(*input->stream, input->original,
-                       platform::GetLE16(input->bytes.data() + SoundHeader::kHeaderIdOffset));
-  }
   step(EditStep::WritingHeader, true);
   step(EditStep::WritingAudio, false);
   WriteAppends(edit);
@@ -600,8 +624,24 @@ void FolderEdit::Commit() {
     throw platform::Failure("FileReplaceError", "Unable to replace " + shown +
                                                     " with its edited copy; it is unchanged");
   }
-  if (observer_ != nullptr) observer_->Committed();
   history_ = change.Record();
+  WriteNumbersIntoInputs();
+  if (observer_ != nullptr) observer_->Committed();
+}
+
+void FolderEdit::WriteNumbersIntoInputs() {
+  for (const auto& input : inputs_) {
+    if (!input->written) continue;
+    try {
+      input->stream->Seek(SoundHeader::kHeaderIdOffset, platform::SeekOrigin::Begin);
+      input->stream->WriteExact(input->bytes.data() + SoundHeader::kHeaderIdOffset, 2);
+    } catch (const platform::Failure& failure) {
+      throw platform::Failure(failure.Name(), ContainerShown() +
+                                                  " was changed, but the new number could not "
+                                                  "be written into " +
+                                                  input->key + " (" + failure.what() + ")");
+    }
+  }
 }
 
 }  // namespace bank

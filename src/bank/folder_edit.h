@@ -84,7 +84,9 @@ class FolderEdit {
   void OpenForWriting(const BankRef& bank);
   /// Only reads the sound files it imports: the new number goes into the header written into
   /// the index alone, never into the `.hdr`, so a read-only sound pair imports too. drevmark
-  /// writes the number into its input as well, as it always has; drevbank leaves its inputs.
+  /// writes the number into its input as well, as it always has, once the change is
+  /// published (a `.hdr` it cannot open for writing refuses before anything is written);
+  /// drevbank leaves its inputs.
   /// Such a batch holds no file of a pair open between its edits: the `.hdr` is read whole and
   /// the `.dat` measured when the edit is made, and the commit copies each `.dat` only if it
   /// is still the file measured (its identity: file number, length, time of last write).
@@ -186,6 +188,10 @@ class FolderEdit {
   void WriteAppends(EditTransaction& edit);
   /// A linked bank's copy takes the bank's name (see `Bank::linked`).
   void ReplaceLinkedBanks(EditTransaction& edit);
+  /// After the publish: the new number written into each sound's `.hdr` that gets it
+  /// (drevmark's), through the handle opened for writing before anything was written; a
+  /// write that fails then raises a failure that says the change was made.
+  void WriteNumbersIntoInputs();
   /// The banks' lengths before and after, of the banks of the container `containerPath`.
   std::vector<BankLength> LengthsOf(const std::string& containerPath) const;
 

@@ -77,6 +77,8 @@ std::optional<unsigned> HistoryKeeper::Prepare(platform::FileStream& made,
     if (!files_.FlushFolder(StatePath(kept_.number, ".rec"))) {
       throw platform::Failure("HistoryError", "its folder cannot be flushed");
     }
+  } catch (const platform::DiskFull&) {
+    throw;
   } catch (const platform::Failure& failure) {
     throw platform::Failure("HistoryError", "Unable to keep " + files_.DisplayForm(containerPath_) +
                                                 " in " + files_.DisplayForm(kHistoryFolder) + " (" +
@@ -136,10 +138,13 @@ void HistoryKeeper::KeepContainer(platform::FileStream& container,
   if (!copy) throw unable("no file can be made there");
   try {
     container.Seek(0, platform::SeekOrigin::Begin);
-    copy->CopyFrom(container, container.Size());
+    platform::NamingFullDisk(old, [&] { copy->CopyFrom(container, container.Size()); });
     if (!copy.Publish(old)) throw platform::StreamWriteError();
     kept_.copied = container.Size();
     haveOld_ = true;
+  } catch (const platform::DiskFull&) {
+    copy.Discard();
+    throw;
   } catch (const platform::Failure& failure) {
     copy.Discard();
     throw unable(failure.what());
@@ -190,6 +195,10 @@ KeptState HistoryKeeper::Record(platform::FileStream& container,
     WriteRecord(files_, state);
     haveOld_ = haveNew_ = haveBank_ = false;
     kept_.kept = true;
+  } catch (const platform::DiskFull& full) {
+    Abandon();
+    kept_.problem = platform::DiskFullSentence(files_.DisplayForm(full.File()));
+    return kept_;
   } catch (const std::exception& error) {
     Abandon();
     kept_.problem = error.what();

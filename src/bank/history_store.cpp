@@ -263,7 +263,7 @@ void WriteRecordAs(platform::FileSystem& files, const HistoryState& state,
   platform::WorkingFile record = platform::WorkingFile::Beside(files, path, kWorkingCopyPrefix);
   if (!record)
     throw platform::Failure("HistoryError", "Unable to write " + files.DisplayForm(path));
-  record->Write(text.data(), text.size());
+  platform::NamingFullDisk(path, [&] { record->Write(text.data(), text.size()); });
   if (!record.Publish(path)) throw platform::StreamWriteError();
 }
 

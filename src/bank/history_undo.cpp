@@ -116,8 +116,10 @@ platform::WorkingFile KeptBeside(platform::FileSystem& files, const std::string&
   platform::WorkingFile copy = platform::WorkingFile::BesideOpen(files, container, prefix);
   if (!copy) return copy;
   std::unique_ptr<platform::FileStream> old = files.Open(kept, platform::Access::Read);
-  copy->CopyFrom(*old, old->Size());
-  copy.Close();
+  platform::NamingFullDisk(containerPath, [&] {
+    copy->CopyFrom(*old, old->Size());
+    copy.Close();
+  });
   return copy;
 }
 

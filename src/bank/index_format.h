@@ -26,6 +26,10 @@ inline constexpr std::uint64_t SlotOffset(std::uint64_t slot) {
   return kIndexHeadSize + kIndexEntrySize * slot;
 }
 
+/// The bytes an audio bank may hold: an entry's data offset is 32 bits, and a sound's data
+/// must lie where such offsets reach.
+inline constexpr std::uint64_t kAudioBankLimit = std::uint64_t{1} << 32;
+
 /// Whether `number` can be an entry's `Id`: a number outside 0 … 65535 would be stored as
 /// another number than the one given.
 inline constexpr bool IsSoundNumber(std::int32_t number) { return number >= 0 && number <= 65535; }

@@ -150,8 +150,11 @@ std::optional<FoundFile> Find(platform::FileSystem& files, const std::string& pa
 void CommitPair(platform::FileSystem& files, const std::vector<PairFile>& given,
                 const std::vector<unsigned>& states) {
   const std::string record(kIntentRecordPath);
-  auto undecided = [&](const std::string& why) {
+  auto removeWorking = [&] {
     for (const PairFile& file : given) files.Remove(file.working);
+  };
+  auto undecided = [&](const std::string& why) {
+    removeWorking();
     return platform::Failure("FileWriteError", "Unable to " + why + "; nothing was changed");
   };
   // The working files' names must outlast a power cut once the record names them.
@@ -181,8 +184,12 @@ void CommitPair(platform::FileSystem& files, const std::vector<PairFile>& given,
   if (!intent) throw undecided("create " + files.DisplayForm(record));
   try {
     const std::string text = IntentText(pair, states);
-    intent->Write(text.data(), text.size());
+    platform::NamingFullDisk(record, [&] { intent->Write(text.data(), text.size()); });
     if (!intent.Publish(record)) throw platform::StreamWriteError();
+  } catch (const platform::DiskFull&) {
+    intent.Discard();
+    removeWorking();
+    throw;
   } catch (const platform::Failure& failure) {
     intent.Discard();
     throw undecided("write " + files.DisplayForm(record) + " (" + failure.what() + ")");

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/tool_error.h"
 
@@ -23,15 +24,24 @@ enum class Reason {
   IndexNotFound,  // the container holds no such index
   SoundMissing,   // the .hdr or the .dat of the sound to import is not there
   Incompatible,   // the sound's format is not its category's (drevmark: kIncompatible)
+  /// The audio bank cannot take the data: full (4 GiB), or shorter than the data its index
+  /// refers to. drevmark reports it as a damaged game file, in the words `Damage` gives.
+  BankCannotGrow,
 };
 
 }  // namespace refusal
 
 class Refusal : public platform::ToolError {
  public:
-  explicit Refusal(const std::string& text, refusal::Reason reason = refusal::Reason::Other)
-      : platform::ToolError(platform::ErrorKind::Refused, text), reason_(reason) {}
+  explicit Refusal(const std::string& text, refusal::Reason reason = refusal::Reason::Other,
+                   std::string damage = {})
+      : platform::ToolError(platform::ErrorKind::Refused, text),
+        reason_(reason),
+        damage_(std::move(damage)) {}
   refusal::Reason Why() const { return reason_; }
+  /// For a refusal that drevmark reports as a damaged game file: the report's message, which
+  /// names the file.
+  const std::string& Damage() const { return damage_; }
 
  protected:
   /// A refusal that is more precisely an error of `kind` (a request outside the grammar).
@@ -39,6 +49,7 @@ class Refusal : public platform::ToolError {
 
  private:
   refusal::Reason reason_ = refusal::Reason::Other;
+  std::string damage_;
 };
 
 namespace refusal {

@@ -4,6 +4,7 @@
 
 #include "bank/category_codes.h"
 #include "bank/damaged.h"
+#include "bank/refusal.h"
 #include "bank/shift_records.h"
 #include "platform/byte_order.h"
 #include "platform/memory_stream.h"
@@ -49,9 +50,12 @@ void CheckIndexGrowth(const IndexImage& image, std::uint64_t growth, const std::
   }
 }
 
-std::uint32_t NewDataOffset(std::uint64_t bankSize, const std::string& shownBank) {
-  if (bankSize > 0xFFFFFFFFull) {
-    throw DamagedFile(shownBank, "a sound's data cannot begin beyond 4 GiB into the audio bank");
+std::uint32_t NewDataOffset(std::uint64_t bankSize, std::uint64_t count,
+                            const std::string& shownBank) {
+  if (bankSize >= kAudioBankLimit || count > kAudioBankLimit - bankSize) {
+    throw Refusal("the audio bank " + shownBank + " is full (4 GiB): compact it or delete sounds",
+                  refusal::Reason::BankCannotGrow,
+                  shownBank + " is full (4 GiB): compact it or delete sounds");
   }
   return static_cast<std::uint32_t>(bankSize);
 }

@@ -34,9 +34,11 @@ std::optional<std::uint16_t> FormatMismatch(const IndexImage& image, std::uint32
 /// would reach beyond 4 GiB into its container, where its positions cannot point.
 void CheckIndexGrowth(const IndexImage& image, std::uint64_t growth, const std::string& shownPath);
 
-/// The data offset of a sound appended to an audio bank of `bankSize` bytes; a damaged-file
-/// failure, naming `shownBank`, when that lies beyond 4 GiB.
-std::uint32_t NewDataOffset(std::uint64_t bankSize, const std::string& shownBank);
+/// The data offset of a sound of `count` bytes appended to an audio bank of `bankSize`
+/// bytes; refuses, naming `shownBank` (`refusal::Reason::BankCannotGrow`), when the sound's data
+/// would reach beyond the 4 GiB that data offsets can address.
+std::uint32_t NewDataOffset(std::uint64_t bankSize, std::uint64_t count,
+                            const std::string& shownBank);
 
 /// The import: every stored header moves 16 bytes on, a new entry (`id`, `code`, the
 /// header's length, the header placed at the end of the index, `dataOffset`) goes into

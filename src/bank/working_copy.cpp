@@ -19,7 +19,7 @@ platform::WorkingFile CopyBeside(platform::FileSystem& files, platform::FileStre
                             "Unable to create a working copy of " + shown + " in its folder");
   }
   file.Seek(0, platform::SeekOrigin::Begin);
-  copy->CopyFrom(file, count);
+  platform::NamingFullDisk(file.Name(), [&] { copy->CopyFrom(file, count); });
   return copy;
 }
 

@@ -39,7 +39,7 @@ std::string JsonString(std::string_view text) {
 
 std::string DiskFullText(const platform::DiskFull& full, const platform::FileSystem& files,
                          bool allOrNothing) {
-  return "the disk is full: " + files.DisplayForm(full.File()) + " could not be written" +
+  return platform::DiskFullSentence(files.DisplayForm(full.File())) +
          (allOrNothing ? "; nothing was changed" : "");
 }
 

@@ -98,8 +98,7 @@ std::string RenderJson(const Verification& verification) {
 
 void RenderText(const Verification& verification, Output& out) {
   for (const Finding& f : verification.findings) {
-    out.Line(std::string(f.severity == Severity::Error ? "error" : "warning") + " " + f.kind + " " +
-             f.file + ": " + f.detail);
+    out.Line(FindingText(f));
   }
   out.Line("NHL " + std::to_string(verification.edition) + ": " +
            Counted(verification.errors, "error") + ", " +

@@ -14,7 +14,7 @@ void WriteFile(FileSystem& files, const std::string& path,
   if (!file) {
     throw Failure("FileCreateError", "Unable to create a file beside " + files.DisplayForm(path));
   }
-  fill(*file);
+  NamingFullDisk(path, [&] { fill(*file); });
   if (!(flush == Flush::Now ? file.Publish(path) : file.PublishLater(path))) {
     throw Failure("FileReplaceError", "Unable to write " + files.DisplayForm(path));
   }

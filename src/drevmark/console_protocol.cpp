@@ -46,6 +46,9 @@ void StopWithRefusal(Console& console, const Refusal& refused) {
       StopWithMessage(console, {text::kMissingDataFiles});
     case refusal::Reason::Incompatible:
       StopWithMessage(console, {text::kErrorFrame + std::string(refusal::kIncompatible)});
+    case refusal::Reason::BankCannotGrow:
+      // A bank that cannot take the data is reported as a damaged game file is.
+      throw Failure(ErrorKind::Damaged, "DamagedFileError", refused.Damage());
     case refusal::Reason::Other:
       break;
   }

@@ -36,7 +36,9 @@ void Done(platform::Console& console);
   StopWithMessage(console, std::span<const std::string_view>(lines.begin(), lines.size()));
 }
 
-/// The engine's refusal as the tool has always worded it, then the end of the run.
+/// The engine's refusal as the tool has always worded it, then the end of the run; an audio
+/// bank that cannot take an import's data raises a damaged-file failure instead, which the
+/// run reports as any other.
 [[noreturn]] void StopWithRefusal(platform::Console& console, const bank::Refusal& refused);
 
 /// The report of an unchecked failure on standard error; `more`, where given, is a line of

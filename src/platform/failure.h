@@ -53,6 +53,23 @@ class DiskFull : public Failure {
   std::string file_;
 };
 
+/// How a full disk is told to a user: the file (as shown) that could not be written.
+inline std::string DiskFullSentence(const std::string& shownFile) {
+  return "the disk is full: " + shownFile + " could not be written";
+}
+
+/// Runs `write`, which writes a working file that is to become `file`: a full disk met there
+/// is raised again as `file`'s, since the working file's name means nothing to a user and
+/// the file is gone once the failure has rolled the change back.
+template <class Write>
+void NamingFullDisk(const std::string& file, Write&& write) {
+  try {
+    write();
+  } catch (const DiskFull& full) {
+    throw DiskFull(file, full.Address());
+  }
+}
+
 /// An exact read that moved fewer bytes than asked.
 inline Failure StreamReadError() {
   return Failure("StreamReadError", "Stream read error", __builtin_return_address(0));
