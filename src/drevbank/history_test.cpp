@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <functional>
 #include <random>
+#include <set>
 
 #include "bank/history_store.h"
 #include "bank/history_undo.h"
@@ -563,6 +564,74 @@ TEST(History, TheNextWriterRemovesWorkingFilesLeftInTheHistory) {
         }
       }
     }
+  }
+}
+
+/// A full disk at each write of a change that makes a file longer, in turn: drevbank names
+/// the file that could not be written — the container, the audio bank, the history's kept
+/// copy and record, the intent record of a change of two files — never a working file's name,
+/// and says that nothing was changed, which it was not; a state that cannot be recorded once
+/// the change is made names its record in the same words.
+TEST(History, AFullDiskNamesEachFileAChangeWrites) {
+  struct Case {
+    const char* what;
+    bool links;
+    std::vector<std::string> run;
+    std::set<std::string> named;  // every file named by one of the runs
+  };
+  const std::string pbp = PbpContainerOf(2003), rink = RinkContainerOf(2003);
+  const Case cases[] = {
+      {"a replace",
+       true,
+       {"replace", "pbp", "10", "other"},
+       {pbp, kPbpBank, "drevbank.history/1.txt"}},
+      {"a replace without links",
+       false,
+       {"replace", "pbp", "10", "other"},
+       {pbp, kPbpBank, "drevbank.history/1.old", "drevbank.history/1.txt"}},
+      {"a script of both banks",
+       true,
+       {"apply", "both.txt"},
+       {pbp, rink, kPbpBank, kRinkBank, "drevbank.history/1.rec", "drevbank.history/2.rec",
+        "drevbank.intent"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Folder clean(2003);
+    if (!c.links) clean.files.CannotLink();
+    ASSERT_EQ(clean.Drevbank(c.run), 0) << clean.console.err;
+    const std::vector<std::uint64_t> grown = clean.files.Grown();
+    std::set<std::string> named;
+    std::uint64_t room = 0;
+    for (std::size_t k = 0; k < grown.size(); room += grown[k++]) {
+      SCOPED_TRACE("write " + std::to_string(k + 1) + " of " + std::to_string(grown.size()));
+      Folder folder(2003);
+      if (!c.links) folder.files.CannotLink();
+      const Snapshot before = folder.Banks();
+      folder.files.FillAfter(room);
+      const int code = folder.Drevbank(c.run);
+      const std::string said = folder.console.err;
+      const std::size_t at = said.find("the disk is full: ");
+      ASSERT_NE(at, std::string::npos) << said;
+      const std::size_t from = at + std::string("the disk is full: ").size();
+      const std::size_t to = said.find(" could not be written", from);
+      ASSERT_NE(to, std::string::npos) << said;
+      const std::string file = said.substr(from, to - from);
+      EXPECT_EQ(file.find("~p"), std::string::npos) << "a working file named: " << said;
+      named.insert(file);
+      if (code == 0) {
+        // Made, but its state could not be recorded.
+        EXPECT_NE(said.find("the change was made"), std::string::npos) << said;
+        EXPECT_NE(folder.Banks(), before);
+      } else {
+        EXPECT_EQ(code, 1);
+        EXPECT_EQ(said, "drevbank: the disk is full: " + file +
+                            " could not be written; nothing was changed" +
+                            std::string(platform::kNativeLineEnd));
+        EXPECT_EQ(folder.Banks(), before);
+      }
+    }
+    EXPECT_EQ(named, c.named);
   }
 }
 

@@ -16,9 +16,11 @@ class SharedStream : public platform::MemoryStream {
   SharedStream(MemoryFileSystem& owner, Content bytes, std::string name)
       : MemoryStream(std::move(bytes), std::move(name)), owner_(owner) {}
   void Write(const void* buffer, std::size_t count) override {
-    if (count != 0 && Position() + count > (1u << 30)) {
-      throw platform::StreamWriteError();  // a full disk
+    const std::uint64_t end = Position() + count, size = Size();
+    if (count != 0 && end > (1u << 30)) {
+      throw platform::DiskFull(Name(), nullptr);  // a file no test needs
     }
+    if (end > size) owner_.Grow(Name(), end - size);
     MemoryStream::Write(buffer, count);
   }
   void Flush() override { owner_.Flushed(Shared()); }
@@ -35,6 +37,14 @@ std::string FolderOf(const std::string& path) {
 constexpr std::size_t kPage = 4096;
 
 }  // namespace
+
+void MemoryFileSystem::Grow(const std::string& file, std::uint64_t bytes) {
+  if (room_) {
+    if (bytes > *room_) throw platform::DiskFull(file, nullptr);
+    *room_ -= bytes;
+  }
+  grown_.push_back(bytes);
+}
 
 void MemoryFileSystem::TrackDurability() {
   tracking_ = true;

@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -77,6 +78,14 @@ class MemoryFileSystem : public platform::FileSystem {
   void Discard(std::unique_ptr<platform::FileStream> stream) noexcept override;
   std::string DisplayForm(std::string_view path) const override { return Normal(path); }
 
+  /// A disk with room for `bytes` more bytes (none: no end): a write that makes a file
+  /// longer than that raises a full disk, naming the file; overwriting bytes takes no room.
+  void FillAfter(std::optional<std::uint64_t> bytes) { room_ = bytes; }
+  /// By how many bytes each write that made a file longer did so, in order.
+  const std::vector<std::uint64_t>& Grown() const { return grown_; }
+  /// Called by the streams: `file` grows by `bytes`.
+  void Grow(const std::string& file, std::uint64_t bytes);
+
   static std::string Normal(std::string_view path);
   void CannotLink() { canLink_ = false; }
 
@@ -111,6 +120,8 @@ class MemoryFileSystem : public platform::FileSystem {
   int made_ = 0;
   bool canLink_ = true;
   std::optional<std::uint64_t> freeSpace_ = std::uint64_t{1} << 40;
+  std::optional<std::uint64_t> room_;
+  std::vector<std::uint64_t> grown_;
 };
 
 }  // namespace fixture
