@@ -33,17 +33,6 @@ std::vector<unsigned char> ReadAll(platform::FileStream& stream, std::uint64_t a
   return bytes;
 }
 
-/// verify's error for `entry` (number `i`) when its data begins beyond the end of its bank.
-std::optional<Finding> DataOutsideBank(std::size_t i, const IndexEntry& entry,
-                                       const std::string& file, std::uint64_t bankSize,
-                                       const std::string& bankShown) {
-  if (entry.DataOffset <= bankSize) return std::nullopt;
-  return Error("data-outside-bank", file,
-               EntryName(i, entry) + ": its data begins at " + std::to_string(entry.DataOffset) +
-                   ", beyond the end of " + bankShown + " (" + std::to_string(bankSize) +
-                   " bytes)");
-}
-
 std::optional<std::uint64_t> BankSize(platform::FileSystem& files, const std::string& path) {
   if (!files.FileExists(path)) return std::nullopt;
   return files.Open(path, platform::Access::Read)->Size();
@@ -173,16 +162,14 @@ std::string FindingText(const Finding& finding) {
          " " + finding.file + ": " + finding.detail;
 }
 
-std::optional<Finding> FirstDataOutsideBank(const std::vector<IndexEntry>& entries,
-                                            const std::string& file, std::uint64_t bankSize,
-                                            const std::string& bankShown) {
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (std::optional<Finding> outside =
-            DataOutsideBank(i, entries[i], file, bankSize, bankShown)) {
-      return outside;
-    }
-  }
-  return std::nullopt;
+std::optional<Finding> DataOutsideBank(std::size_t slot, const IndexEntry& entry,
+                                       const std::string& file, std::uint64_t bankSize,
+                                       const std::string& bankShown) {
+  if (entry.DataOffset <= bankSize) return std::nullopt;
+  return Error("data-outside-bank", file,
+               EntryName(slot, entry) + ": its data begins at " + std::to_string(entry.DataOffset) +
+                   ", beyond the end of " + bankShown + " (" + std::to_string(bankSize) +
+                   " bytes)");
 }
 
 std::vector<BankRef> BanksToCheck(const Edition& edition, const std::optional<BankRef>& only) {

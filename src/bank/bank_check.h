@@ -27,13 +27,12 @@ struct Finding {
 /// A finding in verify's words: "error KIND FILE: DETAIL" (or "warning …").
 std::string FindingText(const Finding& finding);
 
-/// verify's error for the first of `entries` (of the index shown as `file`) whose data
-/// begins beyond the end of its audio bank of `bankSize` bytes, such as a bank cut short by
-/// an interrupted copy; none when the bank reaches every sound's data. One pass over the
-/// entries.
-std::optional<Finding> FirstDataOutsideBank(const std::vector<IndexEntry>& entries,
-                                            const std::string& file, std::uint64_t bankSize,
-                                            const std::string& bankShown);
+/// verify's error for `entry`, in `slot` of the index shown as `file`, when its data begins
+/// beyond the end of its audio bank of `bankSize` bytes (such as a bank cut short by an
+/// interrupted copy); none when it does not.
+std::optional<Finding> DataOutsideBank(std::size_t slot, const IndexEntry& entry,
+                                       const std::string& file, std::uint64_t bankSize,
+                                       const std::string& bankShown);
 
 /// The size past which verify warns that an audio bank is nearly full: 3.5 GiB of the 4 GiB
 /// its data offsets reach.

@@ -17,6 +17,16 @@ constexpr std::size_t kFixedSize = 12;
 
 }  // namespace
 
+std::optional<SlotEntry> FurthestData(const IndexImage& image) {
+  std::optional<SlotEntry> furthest;
+  const std::uint32_t count = image.EntrySum();
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const IndexEntry entry = image.Entry(i);
+    if (!furthest || entry.DataOffset > furthest->entry.DataOffset) furthest = SlotEntry{i, entry};
+  }
+  return furthest;
+}
+
 std::uint64_t SoundDataSize(std::span<const unsigned char> header, std::uint64_t dataOffset,
                             std::uint64_t distance, std::uint64_t bankSize) {
   if (header.size() < kFixedSize) return distance;

@@ -7,7 +7,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
+
+#include "bank/index_image.h"
 
 namespace bank {
 
@@ -18,5 +21,16 @@ namespace bank {
 /// runs the distance.
 std::uint64_t SoundDataSize(std::span<const unsigned char> header, std::uint64_t dataOffset,
                             std::uint64_t distance, std::uint64_t bankSize);
+
+/// An entry and its slot in the entry table.
+struct SlotEntry {
+  std::uint32_t slot = 0;
+  IndexEntry entry;
+};
+
+/// The entry whose data begins furthest into the audio bank (the first in table order of
+/// several): the data the bank must reach. None for an index without entries. One pass over
+/// the entry table.
+std::optional<SlotEntry> FurthestData(const IndexImage& image);
 
 }  // namespace bank

@@ -6,6 +6,7 @@
 #include "bank/bank_check.h"
 #include "bank/bank_listing.h"
 #include "bank/damaged.h"
+#include "bank/data_extent.h"
 #include "bank/edit_transaction.h"
 #include "bank/folder_change.h"
 #include "bank/history_store.h"
@@ -38,6 +39,8 @@ struct FolderEdit::Container {
   VivDirectory directory;  // on the archive, read whole before anything is written
   bool directoryRead = false;
   std::map<std::string, IndexImage> images;  // by index name
+  /// By index name: the entry whose data reaches furthest, as the index was read.
+  std::map<std::string, std::optional<SlotEntry>> furthest;
 };
 
 struct FolderEdit::Bank {
@@ -51,8 +54,7 @@ struct FolderEdit::Bank {
   /// name's file too: `stream` is then a working copy beside it, and this is the bank's own
   /// file, held open until the copy replaces it at the commit.
   std::unique_ptr<platform::FileStream> linked;
-  bool copied = false;       // the copy was made current
-  bool reachesData = false;  // found to hold the data of every sound of its index
+  bool copied = false;  // the copy was made current
 };
 
 struct FolderEdit::SoundInput {
@@ -222,6 +224,8 @@ IndexImage& FolderEdit::Index(const BankRef& bank) {
     container.directory = ReadVivDirectory(*container.stream, shown);
     container.directoryRead = true;
   }
+  // What the audio bank must reach before anything is appended to it, as verify sees it.
+  container.furthest[located.IndexName] = FurthestData(*image);
   return container.images.emplace(located.IndexName, std::move(*image)).first->second;
 }
 
@@ -354,15 +358,15 @@ IndexEntry FolderEdit::InsertAt(const BankRef& bank, SoundSource& sound, std::ui
 
   Bank& audio = AudioBank(located);
   const std::string bankShown = files_.DisplayForm(located.BankPath);
-  if (!audio.reachesData) {
-    // Data appended to a bank cut short would lie where a lost sound's offset points.
-    if (std::optional<Finding> lost = FirstDataOutsideBank(
-            image.Entries(), IndexShown(files_, edition_, located), audio.before, bankShown)) {
+  // Data appended to a bank cut short would lie where a lost sound's offset points.
+  if (const std::optional<SlotEntry>& furthest = container.furthest[located.IndexName]) {
+    if (std::optional<Finding> lost =
+            DataOutsideBank(furthest->slot, furthest->entry, IndexShown(files_, edition_, located),
+                            audio.before, bankShown)) {
       throw Refusal(FindingText(*lost) + "; nothing was changed", refusal::Reason::BankCannotGrow,
                     bankShown + " is damaged: it is shorter than the data its index refers to (" +
                         lost->detail + ")");
     }
-    audio.reachesData = true;
   }
   const std::string dataPath =
       input ? platform::ReplaceExtension(sound.pair, ".dat") : std::string();

@@ -10,6 +10,7 @@
 #include <random>
 #include <set>
 
+#include "bank/bank_check.h"
 #include "bank/history_store.h"
 #include "bank/refusal.h"
 #include "drevbank/run.h"
@@ -596,6 +597,139 @@ TEST(FolderEdit, BothProgramsRefuseAContainerThatWouldGrowPast4GiB) {
                 "compatibility...");
     }
     EXPECT_TRUE(snapshot() == before) << "a file was changed, added or removed";
+  }
+}
+
+/// What a run of either program on an in-memory folder said and left.
+struct Said {
+  int code;
+  std::string out;
+  std::string err;
+};
+Said RunEither(MemoryFileSystem& files, const std::vector<std::string>& args) {
+  RecordingConsole console;
+  platform::Platform platform{console, files, platform::EmptyRegistry()};
+  const bool drevmark = args[0].front() == '-';
+  const int code = drevmark ? drevmark::Run(args, platform) : drevbank::Run(args, platform);
+  return {code, console.out, console.err};
+}
+
+/// drevmark's console up to the import's checks, done.
+const std::string kCheckedImport =
+    "Checking parameters...Done\r\nParsing...Done\r\nChecking version compatibility...Done\r\n";
+
+TEST(FolderEdit, AnAudioBankNear4GiBRefusesTheDataThatWouldPassItAndVerifyWarnsOfIt) {
+  // The bank is 100 bytes short of the 4 GiB its data offsets reach; every sound to import
+  // is longer. Deleting still works: it appends nothing.
+  const std::string bank = kPbpBank;
+  const std::string full =
+      "the audio bank " + bank + " is full (4 GiB): compact it or delete sounds";
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string err;  // the start of standard error
+  };
+  const Case cases[] = {
+      {{"add", "pbp", "7", "snd"}, 2, "drevbank: " + full + std::string(platform::kNativeLineEnd)},
+      {{"replace", "pbp", "10", "snd"},
+       2,
+       "drevbank: " + full + std::string(platform::kNativeLineEnd)},
+      {{"-pbp", "-add", "snd", "7"}, 1, "Exception DamagedFileError in module "},
+      {{"delete", "pbp", "10"}, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    Game game("", 2003);
+    PaddingFileSystem files(bank, kAudioBankLimit - 100 - game.pbpBank.size());
+    game.Put(files, Header(kFormat, 0, 24), Pattern(700, 15));
+    const Snapshot before = files.Contents({"drevbank.history/", "drevbank.lock"});
+    const Said said = RunEither(files, c.args);
+    EXPECT_EQ(said.code, c.code) << said.err;
+    EXPECT_EQ(said.err.rfind(c.err, 0), 0u) << said.err;
+    if (c.args[0] == "-pbp") {
+      EXPECT_EQ(said.out, kCheckedImport);
+      EXPECT_NE(said.err.find(bank + " is full (4 GiB): compact it or delete sounds."),
+                std::string::npos)
+          << said.err;
+    }
+    if (c.code != 0) {
+      EXPECT_EQ(files.Contents({"drevbank.history/", "drevbank.lock"}), before);
+    }
+  }
+
+  // verify warns past 3.5 GiB, and not at it.
+  for (const std::uint64_t size : {kAudioBankNearlyFull, kAudioBankNearlyFull + 1}) {
+    SCOPED_TRACE(size);
+    Game game("", 2003);
+    PaddingFileSystem files(bank, size - game.pbpBank.size());
+    game.Put(files, Header(kFormat, 0, 24), Pattern(700, 15));
+    const Said said = RunEither(files, {"verify"});
+    EXPECT_EQ(said.code, 0) << said.err;
+    const std::string warning = "warning bank-nearly-full " + bank + ": the audio bank holds " +
+                                std::to_string(size) +
+                                " bytes, more than 3.5 GiB of the 4 GiB its sounds' data may "
+                                "reach: compact it or delete sounds";
+    EXPECT_EQ(said.out.find(warning) != std::string::npos, size > kAudioBankNearlyFull) << said.out;
+  }
+}
+
+TEST(FolderEdit, BothProgramsRefuseToAppendToAnAudioBankCutShort) {
+  // An interrupted copy cut the bank before the data of its last two sounds: data appended
+  // at its new end would lie where their offsets point. The refusal is in verify's words.
+  // Deleting still works.
+  Game game("", 2003);
+  std::vector<std::uint32_t> offsets;
+  for (const Sound& sound : game.pbp.sounds) offsets.push_back(sound.dataOffset);
+  std::sort(offsets.begin(), offsets.end());
+  game.pbpBank.resize(offsets[offsets.size() - 2] - 1);  // two sounds lost
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+  };
+  const Case cases[] = {
+      {{"add", "pbp", "7", "snd"}, 2}, {{"replace", "pbp", "10", "snd"}, 2},
+      {{"apply", "script.txt"}, 2},    {{"-pbp", "-add", "snd", "7"}, 1},
+      {{"delete", "pbp", "10"}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    MemoryFileSystem files;
+    game.Put(files, Header(kFormat, 0, 24), Pattern(700, 15));
+    const std::string script = "delete pbp 5\n-pbp -add snd 7\n";
+    files.Put("script.txt", Bytes(script.begin(), script.end()));
+    // verify's errors, of which the refusal repeats one.
+    const Said verified = RunEither(files, {"verify", "pbp"});
+    std::set<std::string> errors, details;
+    for (std::size_t at = verified.out.find("error data-outside-bank "); at != std::string::npos;
+         at = verified.out.find("error data-outside-bank ", at + 1)) {
+      const std::string error = verified.out.substr(at, verified.out.find('\n', at) - at);
+      errors.insert(error);
+      details.insert(error.substr(error.find(".idx: ") + 6));
+    }
+    ASSERT_EQ(errors.size(), 2u) << verified.out;
+    const Snapshot before = files.Contents({"drevbank.history/", "drevbank.lock"});
+    const Said said = RunEither(files, c.args);
+    EXPECT_EQ(said.code, c.code) << said.err;
+    const std::string end = std::string(platform::kNativeLineEnd);
+    if (c.code == 2) {
+      const std::size_t at = said.err.find("error ");
+      const std::size_t to = said.err.find("; nothing was changed" + end);
+      ASSERT_TRUE(at != std::string::npos && to != std::string::npos) << said.err;
+      EXPECT_TRUE(errors.contains(said.err.substr(at, to - at))) << said.err;
+    } else if (c.code == 1) {
+      EXPECT_EQ(said.out, kCheckedImport);
+      EXPECT_EQ(said.err.rfind("Exception DamagedFileError in module ", 0), 0u) << said.err;
+      const std::string damaged =
+          std::string(kPbpBank) + " is damaged: it is shorter than the data its index refers to (";
+      const std::size_t at = said.err.find(damaged);
+      const std::size_t to = said.err.find(").\r\n");
+      ASSERT_TRUE(at != std::string::npos && to != std::string::npos) << said.err;
+      EXPECT_TRUE(details.contains(said.err.substr(at + damaged.size(), to - at - damaged.size())))
+          << said.err;
+    }
+    if (c.code != 0) {
+      EXPECT_EQ(files.Contents({"drevbank.history/", "drevbank.lock"}), before);
+    }
   }
 }
 
