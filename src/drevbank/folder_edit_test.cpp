@@ -260,6 +260,28 @@ TEST(FolderEdit, AReadOnlyAudioBankIsMadeWritableForASoundFromAWavAsFromAPair) {
   }
 }
 
+TEST(FolderEdit, DrevmarkRefusesAReadOnlyHdrBeforeAnythingChanges) {
+  // drevmark writes the new number into the `.hdr` only after the index change, but opens it
+  // for writing before anything is written: a read-only one stops the run as it always has.
+  for (int version : {2001, 2002, 2003}) {
+    SCOPED_TRACE(version);
+    Game game("", version);
+    ReadOnlyFiles files;
+    game.Put(files, Header(kFormat, 0, 24), Pattern(700, 15));
+    files.readOnly.insert("snd.hdr");
+    const Snapshot before = files.Contents({"drevbank.lock"});
+    RecordingConsole console;
+    platform::Platform platform{console, files, platform::EmptyRegistry()};
+    EXPECT_EQ(drevmark::Run({"-pbp", "-add", "snd", "7"}, platform), 1);
+    EXPECT_EQ(console.out,
+              "Checking parameters...Done\r\nParsing...Done\r\nChecking version compatibility...");
+    EXPECT_EQ(console.err.rfind("Exception FileOpenError in module ", 0), 0u) << console.err;
+    EXPECT_NE(console.err.find("snd.hdr"), std::string::npos) << console.err;
+    EXPECT_EQ(files.Contents({"drevbank.lock"}), before);
+    EXPECT_TRUE(files.IsReadOnly("snd.hdr"));
+  }
+}
+
 TEST(FolderEdit, ReplaceIsADeleteAndAnImportInOneCommit) {
   struct Case {
     std::vector<std::string> replace;
