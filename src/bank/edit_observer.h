@@ -12,7 +12,7 @@ enum class EditStep {
   Renaming,               // a rename: begun, never reported done; the commit ends it
   CheckingCompatibility,  // the new sound's header against the category's sound beside its slot
   ExpandingStream,        // the working copy of the container with the edited indexes
-  WritingHeader,          // the new number in the `.hdr` the sound came from
+  WritingHeader,          // the new number for the sound's `.hdr`, written once published
   WritingAudio,           // the new sounds' data appended to their audio banks
 };
 

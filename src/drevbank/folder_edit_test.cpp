@@ -724,7 +724,8 @@ TEST(FolderEdit, BothProgramsRefuseToAppendToAnAudioBankCutShort) {
     std::set<std::string> errors, details;
     for (std::size_t at = verified.out.find("error data-outside-bank "); at != std::string::npos;
          at = verified.out.find("error data-outside-bank ", at + 1)) {
-      const std::string error = verified.out.substr(at, verified.out.find('\n', at) - at);
+      const std::string error =
+          verified.out.substr(at, verified.out.find(platform::kNativeLineEnd, at) - at);
       errors.insert(error);
       details.insert(error.substr(error.find(".idx: ") + 6));
     }
