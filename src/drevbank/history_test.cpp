@@ -569,9 +569,8 @@ TEST(History, TheNextWriterRemovesWorkingFilesLeftInTheHistory) {
 
 /// A full disk at each write of a change that makes a file longer, in turn: drevbank names
 /// the file that could not be written — the container, the audio bank, the history's kept
-/// copy and record, the intent record of a change of two files — never a working file's name,
-/// and says that nothing was changed, which it was not; a state that cannot be recorded once
-/// the change is made names its record in the same words.
+/// copy and waiting record, the intent record of a change of two files — never a working
+/// file's name, and says that nothing was changed, which it was not.
 TEST(History, AFullDiskNamesEachFileAChangeWrites) {
   struct Case {
     const char* what;
@@ -584,11 +583,11 @@ TEST(History, AFullDiskNamesEachFileAChangeWrites) {
       {"a replace",
        true,
        {"replace", "pbp", "10", "other"},
-       {pbp, kPbpBank, "drevbank.history/1.txt"}},
+       {pbp, kPbpBank, "drevbank.history/1.rec"}},
       {"a replace without links",
        false,
        {"replace", "pbp", "10", "other"},
-       {pbp, kPbpBank, "drevbank.history/1.old", "drevbank.history/1.txt"}},
+       {pbp, kPbpBank, "drevbank.history/1.old", "drevbank.history/1.rec"}},
       {"a script of both banks",
        true,
        {"apply", "both.txt"},
@@ -619,17 +618,11 @@ TEST(History, AFullDiskNamesEachFileAChangeWrites) {
       const std::string file = said.substr(from, to - from);
       EXPECT_EQ(file.find("~p"), std::string::npos) << "a working file named: " << said;
       named.insert(file);
-      if (code == 0) {
-        // Made, but its state could not be recorded.
-        EXPECT_NE(said.find("the change was made"), std::string::npos) << said;
-        EXPECT_NE(folder.Banks(), before);
-      } else {
-        EXPECT_EQ(code, 1);
-        EXPECT_EQ(said, "drevbank: the disk is full: " + file +
-                            " could not be written; nothing was changed" +
-                            std::string(platform::kNativeLineEnd));
-        EXPECT_EQ(folder.Banks(), before);
-      }
+      EXPECT_EQ(code, 1);
+      EXPECT_EQ(said, "drevbank: the disk is full: " + file +
+                          " could not be written; nothing was changed" +
+                          std::string(platform::kNativeLineEnd));
+      EXPECT_EQ(folder.Banks(), before);
     }
     EXPECT_EQ(named, c.named);
   }
