@@ -1,5 +1,6 @@
 #include "bank/game_folder.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "bank/refusal.h"
@@ -82,6 +83,68 @@ std::string IndexNotFound(platform::FileSystem& files, const Edition& edition,
   if (!edition.archive) return std::string(refusal::kIndexNotFound);
   return files.DisplayForm(located.ContainerPath) + " holds no member " + located.IndexName +
          ": this game has no such play-by-play index";
+}
+
+namespace {
+
+/// Whether two paths are one name as the file systems map names: letters in either case,
+/// "\" and "/" alike.
+bool SameName(std::string_view a, std::string_view b) {
+  auto fold = [](char c) {
+    if (c == '/') return '\\';
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+  };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [&](char x, char y) { return fold(x) == fold(y); });
+}
+
+/// A name from a record as a refusal shows it: control characters (which a console would
+/// act on) as "?".
+std::string Shown(std::string_view path) {
+  std::string shown(path);
+  for (char& c : shown) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  }
+  return shown;
+}
+
+std::optional<std::string> LeavingLink(platform::FileSystem& files, std::string_view path) {
+  if (!files.LinksOf(path).leaves) return std::nullopt;
+  return Shown(path) + ", which leads out of the game folder through a symbolic link";
+}
+
+}  // namespace
+
+bool IsEditionFile(const Edition& edition, std::string_view path) {
+  for (const BankRef& bank : edition.Banks()) {
+    const BankFiles located = LocateBank(edition, bank.kind, bank.language);
+    if (SameName(path, located.ContainerPath) || SameName(path, located.BankPath)) return true;
+  }
+  return false;
+}
+
+std::optional<std::string> ForeignFile(platform::FileSystem& files, const Edition* edition,
+                                       std::string_view path) {
+  if (!edition || !IsEditionFile(*edition, path)) {
+    return Shown(path) + ", which is not one of this game's own files";
+  }
+  return LeavingLink(files, path);
+}
+
+std::optional<std::string> ForeignKeptFile(platform::FileSystem& files, std::string_view path) {
+  return LeavingLink(files, path);
+}
+
+std::optional<std::string> ForeignWorkingFile(platform::FileSystem& files, std::string_view working,
+                                              std::string_view target, std::string_view prefix) {
+  const std::string_view folder = platform::FolderPart(working);
+  const std::string_view name = working.substr(folder.size());
+  const bool plain = name.size() > prefix.size() && name.substr(0, prefix.size()) == prefix &&
+                     name.find_first_of(":\\/") == std::string_view::npos;
+  if (!plain || !SameName(folder, platform::FolderPart(target))) {
+    return Shown(working) + ", which is no working file beside " + Shown(target);
+  }
+  return LeavingLink(files, working);
 }
 
 WritableFile MakeWritable(platform::FileSystem& files, const std::string& path) {

@@ -8,6 +8,7 @@
 
 #include <bitset>
 #include <initializer_list>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -100,6 +101,29 @@ std::string IndexNotFound(platform::FileSystem& files, const Edition& edition,
 
 /// The archive that holds every index of NHL 2002.
 inline constexpr std::string_view kVivArchivePath = "required\\audgame.viv";
+
+/// Whether `path` names one of `edition`'s own containers or audio banks as drevbank names
+/// them (the paths of `LocateBank`), compared as the file systems map names: in any case,
+/// with "\" or "/" between folder and file.
+bool IsEditionFile(const Edition& edition, std::string_view path);
+
+/// drevbank's records in the folder (the history's states, the intent record of a change of
+/// two files and the states it waits to publish) come from the folder, so from anyone: a
+/// file one of them names is used only once these checks pass. Each says why the file may
+/// not be used, as words that follow "RECORD names " in a refusal; none when it may.
+///
+/// `path` must be one of the edition's own files (`IsEditionFile`; without an edition
+/// there are none) and not be reached through a symbolic link that leads out of the game
+/// folder.
+std::optional<std::string> ForeignFile(platform::FileSystem& files, const Edition* edition,
+                                       std::string_view path);
+/// A file that drevbank keeps itself (in the history) must not lead out of the game folder.
+std::optional<std::string> ForeignKeptFile(platform::FileSystem& files, std::string_view path);
+/// A working file to be renamed over `target`: a plain name (no folder, drive or stream)
+/// beginning with `prefix` in `target`'s folder, not reached through a symbolic link that
+/// leads out of the game folder.
+std::optional<std::string> ForeignWorkingFile(platform::FileSystem& files, std::string_view working,
+                                              std::string_view target, std::string_view prefix);
 
 enum class WritableFile { Ready, Missing, ReadOnly };
 

@@ -58,6 +58,10 @@ struct HistoryState {
   /// containers (and a compaction's old bank) that no other name (the game's file, another
   /// state) links to. Not part of the record: the store counts it.
   std::uint64_t bytes = 0;
+  /// Why the state cannot be used, naming its record: the record names a file that is not
+  /// one of the edition's own, or a kept file leads out of the game folder (see
+  /// `ForeignState`); empty for a state that can. Not part of the record: the store tells it.
+  std::string unusable;
 };
 
 /// A state's record as text, and back; none for a text that is not a whole record. The

@@ -72,7 +72,8 @@ HistoryUsage Usage(platform::FileSystem& files, const HistoryListing& listing) {
   std::vector<Kept> kept;
   for (const auto& [number, kinds] : listing.states) {
     for (std::string_view kind : {".old", ".new", ".big"}) {
-      if (!HasKind(kinds, kind)) continue;
+      // A kept file that leads out of the game folder is no file of the history's.
+      if (!HasKind(kinds, kind) || ForeignKeptFile(files, StatePath(number, kind))) continue;
       std::optional<platform::FileIdentity> identity;
       try {
         identity = files.Identify(*files.Open(StatePath(number, kind), platform::Access::Read));
@@ -101,6 +102,7 @@ HistoryUsage Usage(platform::FileSystem& files, const HistoryListing& listing) {
 std::vector<HistoryState> ReadStates(platform::FileSystem& files, bool required,
                                      HistoryUsage* usage = nullptr) {
   const HistoryListing listing = ListHistory(files, required);
+  const Edition* edition = listing.states.empty() ? nullptr : DetectEdition(files);
   const HistoryUsage used = Usage(files, listing);
   if (usage) *usage = used;
   std::vector<HistoryState> states;
@@ -119,6 +121,8 @@ std::vector<HistoryState> ReadStates(platform::FileSystem& files, bool required,
     std::optional<HistoryState> state = ParseRecord(record);
     if (!state || (state->compacted && !HasKind(it->second, ".big"))) continue;
     state->number = it->first;
+    state->unusable =
+        ForeignState(files, edition, *state, StatePath(it->first, ".txt")).value_or(std::string());
     auto own = used.states.find(it->first);
     state->bytes = own == used.states.end() ? 0 : own->second;
     states.push_back(std::move(*state));
@@ -166,6 +170,20 @@ std::vector<unsigned> StatesToPrune(const std::vector<HistoryState>& newestFirst
   for (std::size_t i = newestFirst.size(); i > keep; --i)
     pruned.push_back(newestFirst[i - 1].number);
   return pruned;
+}
+
+std::optional<std::string> ForeignState(platform::FileSystem& files, const Edition* edition,
+                                        const HistoryState& state, std::string_view record) {
+  std::optional<std::string> why = ForeignFile(files, edition, state.container);
+  for (const BankLength& bank : state.banks) {
+    if (!why) why = ForeignFile(files, edition, bank.path);
+  }
+  if (!why && state.compacted) why = ForeignFile(files, edition, state.compacted->path);
+  for (std::string_view kind : {".old", ".new", ".big"}) {
+    if (!why) why = ForeignKeptFile(files, StatePath(state.number, kind));
+  }
+  if (!why) return std::nullopt;
+  return files.DisplayForm(record) + " names " + *why;
 }
 
 std::vector<HistoryState> ReadHistory(platform::FileSystem& files, HistoryUsage* usage) {
@@ -284,6 +302,9 @@ bool PublishPendingState(platform::FileSystem& files, unsigned number) noexcept 
     if (!files.FileExists(pending)) return files.FileExists(record);
     std::optional<HistoryState> state = ParseRecord(WholeFile(files, pending));
     if (!state) return false;
+    state->number = number;
+    // Nothing is linked into the history from a record that names what is not the game's.
+    if (ForeignState(files, DetectEdition(files), *state, pending)) return false;
     const std::string made = StatePath(number, ".new");
     if (state->linked && !files.FileExists(made) &&
         files.Link(state->container, made) != platform::LinkResult::Linked) {

@@ -28,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bank/game_folder.h"
 #include "bank/history_record.h"
 #include "platform/file_system.h"
 
@@ -64,7 +65,16 @@ std::vector<unsigned> StatesToPrune(const std::vector<HistoryState>& newestFirst
 /// its group (see `HistoryState::group`); 0 for none.
 std::size_t NewestCommandStates(const std::vector<HistoryState>& newestFirst);
 
-/// The states of the history that can be restored, newest first; none when there is no
+/// Why the state `state`, read from the record `record` (its `N.txt`, or the `N.rec` that
+/// waits for a change of two files), cannot be used, as one line that names the record: the
+/// record names a container or audio bank that is not one of `edition`'s own or that is
+/// reached through a symbolic link leading out of the game folder (`ForeignFile`), or a
+/// file the state keeps in the history leads out of it. None for a state that can be used.
+std::optional<std::string> ForeignState(platform::FileSystem& files, const Edition* edition,
+                                        const HistoryState& state, std::string_view record);
+
+/// The states of the history that can be restored, newest first (a state whose record names
+/// what is not the edition's own is among them, marked `unusable`); none when there is no
 /// history. With `usage`, also what the whole history keeps on disk.
 std::vector<HistoryState> ReadHistory(platform::FileSystem& files, HistoryUsage* usage = nullptr);
 

@@ -215,7 +215,10 @@ void FollowRestoredCopy(platform::FileSystem& files, platform::FileStream& conta
     if (!restored) throw platform::Failure("HistoryError", "its identity cannot be read");
     if (*restored != state.replaced) {
       for (std::size_t i = 1; i < states.size(); ++i) {
-        if (states[i].container != state.container || states[i].made != state.replaced) continue;
+        if (states[i].container != state.container || states[i].made != state.replaced ||
+            !states[i].unusable.empty()) {
+          continue;
+        }
         states[i].made = *restored;
         WriteRecord(files, states[i]);
       }
@@ -309,6 +312,12 @@ struct OpenedState {
 /// the change: the kept container may refer to any data the banks held then.
 OpenedState OpenUndoable(platform::FileSystem& files, Undone& undone, bool dryRun) {
   const HistoryState& state = undone.state;
+  // Nothing is read, linked, cut or written through a record that names what is not the
+  // game's.
+  if (!state.unusable.empty()) {
+    throw Refusal(state.unusable + "; nothing was done (drevbank history drop takes state " +
+                  std::to_string(state.number) + " out)");
+  }
   const platform::Access access = dryRun ? platform::Access::Read : platform::Access::ReadWrite;
   if (!dryRun) {
     RequireWritable(files, state.container,

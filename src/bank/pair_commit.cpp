@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "bank/game_folder.h"
 #include "bank/history_store.h"
+#include "bank/refusal.h"
 #include "bank/working_copy.h"
 #include "platform/failure.h"
 #include "platform/path_text.h"
@@ -255,6 +257,46 @@ PairProgress Progress(platform::FileSystem& files, const std::vector<PairFile>& 
 
 }  // namespace
 
+namespace {
+
+/// Refuses, before any file it names is opened, linked or renamed, an intent record (or a
+/// state it waits to publish) that names a file that is not the game's own: a target that
+/// is none of the edition's containers and banks, a working file that is not beside its
+/// target, or one reached through a symbolic link that leaves the game folder. Such a record
+/// was not made by drevbank, and it stays as it is for the user to see.
+void RefuseForeignIntent(platform::FileSystem& files, const std::vector<PairFile>& pair,
+                         const std::vector<unsigned>& states) {
+  const Edition* edition = DetectEdition(files);
+  auto refuse = [&](std::string_view record, const std::string& why) {
+    throw Refusal(files.DisplayForm(record) + " names " + why +
+                  "; it was not made by drevbank, and nothing was done (remove it to go on)");
+  };
+  for (const PairFile& file : pair) {
+    if (auto why = ForeignFile(files, edition, file.target)) refuse(kIntentRecordPath, *why);
+    if (auto why = ForeignWorkingFile(files, file.working, file.target, kPairWorkingPrefix)) {
+      refuse(kIntentRecordPath, *why);
+    }
+  }
+  for (unsigned number : states) {
+    const std::string pending = StatePath(number, ".rec");
+    if (!files.FileExists(pending)) continue;
+    std::optional<HistoryState> state;
+    try {
+      state = ParseRecord(ReadText(files, pending));
+    } catch (const platform::Failure&) {
+      continue;  // publishing it fails and says so
+    }
+    if (!state) continue;
+    state->number = number;
+    if (auto why = ForeignState(files, edition, *state, pending)) {
+      throw Refusal(*why + "; it was not made by drevbank, and nothing was done (remove it and " +
+                    files.DisplayForm(kIntentRecordPath) + " to go on)");
+    }
+  }
+}
+
+}  // namespace
+
 Recovery RecoverFolder(platform::FileSystem& files) {
   Recovery recovery;
   const std::string record(kIntentRecordPath);
@@ -270,6 +312,7 @@ Recovery RecoverFolder(platform::FileSystem& files) {
     }
     // A record that is not whole was never published, so nothing was decided.
     const std::vector<PairFile> named = pair ? *pair : std::vector<PairFile>();
+    RefuseForeignIntent(files, named, states);
     const PairProgress progress = Progress(files, named);
     if (progress.broken) {
       // Never half a change: before any rename the old pair stands as it is.
@@ -320,6 +363,8 @@ Recovery RecoverFolder(platform::FileSystem& files) {
 std::vector<LeftWorkingFile> LeftChangeFiles(platform::FileSystem& files) {
   std::vector<LeftWorkingFile> left;
   for (std::string_view folder : kWorkFolders) {
+    // A folder that leads out of the game folder holds none of drevbank's working files.
+    if (!folder.empty() && files.LinksOf(folder).leaves) continue;
     // The game folder holds no container: only the intent record is written beside there.
     const std::vector<LeftWorkingFile> found =
         folder.empty() ? LeftWorkingFiles(files, folder, {kPairWorkingPrefix})

@@ -79,6 +79,7 @@ TEST(PairCommit, RecoveryFinishesADecidedChangeAndRemovesStrays) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MemoryFileSystem files;
+    files.Put("nhl2002.exe", {});
     files.Put("required/audgame.viv", Text("old container"));
     files.Put("pbp/audpbpe.big", Text("old bank"));
     files.Put(c.containerRenamed ? "required/audgame.viv" : "required/~pcAAAAAA",
@@ -96,7 +97,8 @@ TEST(PairCommit, RecoveryFinishesADecidedChangeAndRemovesStrays) {
     EXPECT_EQ(*files.Get("pbp/audpbpe.big"), Text(c.finished ? "new bank" : "old bank"));
     std::vector<std::string> left;
     for (const auto& [path, content] : files.Files()) left.push_back(path);
-    EXPECT_EQ(left, (std::vector<std::string>{"pbp/audpbpe.big", "required/audgame.viv"}));
+    EXPECT_EQ(left,
+              (std::vector<std::string>{"nhl2002.exe", "pbp/audpbpe.big", "required/audgame.viv"}));
   }
 }
 
@@ -157,6 +159,7 @@ TEST(PairCommit, RecoveryNeverPublishesHalfAChange) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MemoryFileSystem files;
+    files.Put("nhl2002.exe", {});
     files.Put("required/audgame.viv", Text("old container"));
     files.Put("pbp/audpbpe.big", Text("the old bank"));
     files.Put("required/~pcAAAAAA", Text("new container"));
@@ -185,7 +188,8 @@ TEST(PairCommit, RecoveryNeverPublishesHalfAChange) {
       EXPECT_EQ(*files.Get("required/audgame.viv"), Text("old container"));
       std::vector<std::string> left;
       for (const auto& [path, content] : files.Files()) left.push_back(path);
-      EXPECT_EQ(left, (std::vector<std::string>{"pbp/audpbpe.big", "required/audgame.viv"}));
+      EXPECT_EQ(left, (std::vector<std::string>{"nhl2002.exe", "pbp/audpbpe.big",
+                                                "required/audgame.viv"}));
     } else {
       // Half of it was published before the file went: the record stays for a person to see.
       EXPECT_TRUE(files.FileExists("drevbank.intent"));

@@ -45,6 +45,17 @@ struct FileIdentity {
 /// reparse point) is not followed, so a dangling one is a link too.
 enum class NameKind { Missing, File, Folder, Link, Other };
 
+/// How a path in the game folder is reached: whether one of its folders or the file itself,
+/// below the game folder, is a symbolic link (or on Windows a junction or another reparse
+/// point), and whether the path then leads out of the game folder. A link inside the folder
+/// to a file inside it leads nowhere else; a path that is absolute or holds a ".." leaves
+/// the folder, link or not, and so does a link whose target cannot be told (a link to
+/// nothing).
+struct PathLinks {
+  bool throughLink = false;
+  bool leaves = false;
+};
+
 enum class LinkResult {
   Linked,
   /// The file system cannot give a file a second name (FAT, or the two names on different
@@ -149,8 +160,13 @@ class FileSystem {
   /// Creates the folder `path` and any missing folder above it; false when it cannot.
   virtual bool MakeFolder(std::string_view path) = 0;
   /// Gives the existing file `existing` the second name `link` (a hard link); `link` must
-  /// not exist yet.
+  /// not exist yet. Where `existing` is a symbolic link, the link is made to the file it
+  /// leads to, never to the symbolic link itself (`Unsupported` when that file lies on
+  /// another volume).
   virtual LinkResult Link(std::string_view existing, std::string_view link) = 0;
+  /// How `path` is reached from the game folder (see `PathLinks`): a few calls, one for
+  /// each of its folders, and where a link is met one that resolves the whole path.
+  virtual PathLinks LinksOf(std::string_view path) = 0;
   /// The identity of an open file; none when the system cannot tell it.
   virtual std::optional<FileIdentity> Identify(FileStream& file) = 0;
   /// The identity of the file `path`, told even while this run holds that file open under

@@ -9,6 +9,18 @@ namespace {
 bool IsSeparator(char c) { return c == '\\' || c == '/' || c == ':'; }
 }  // namespace
 
+bool StepsOutOfFolder(std::string_view path) {
+  if (path.empty()) return false;
+  if (path[0] == '\\' || path[0] == '/' || (path.size() >= 2 && path[1] == ':')) return true;
+  for (std::size_t start = 0; start <= path.size();) {
+    std::size_t end = path.find_first_of("\\/", start);
+    if (end == std::string_view::npos) end = path.size();
+    if (path.substr(start, end - start) == "..") return true;
+    start = end + 1;
+  }
+  return false;
+}
+
 std::string ReplaceExtension(std::string_view name, std::string_view extension) {
   std::size_t dot = std::string_view::npos;
   for (std::size_t i = name.size(); i-- > 0;) {

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/failure.h"
 #include "platform/path_text.h"
@@ -494,7 +495,9 @@ bool PosixFileSystem::MakeFolder(std::string_view path) {
 
 LinkResult PosixFileSystem::Link(std::string_view existing, std::string_view link) {
   const std::string native = Locate(link);
-  if (::link(Locate(existing).c_str(), native.c_str()) == 0) {
+  // A symbolic link is followed: the new name is the file's, not the symbolic link's.
+  if (::linkat(AT_FDCWD, Locate(existing).c_str(), AT_FDCWD, native.c_str(), AT_SYMLINK_FOLLOW) ==
+      0) {
     Noted(native, true);
     return LinkResult::Linked;
   }
@@ -508,6 +511,38 @@ LinkResult PosixFileSystem::Link(std::string_view existing, std::string_view lin
     default:
       return LinkResult::Failed;
   }
+}
+
+PathLinks PosixFileSystem::LinksOf(std::string_view path) {
+  PathLinks links;
+  if (StepsOutOfFolder(path)) {
+    links.leaves = true;
+    return links;
+  }
+  const std::string native = Locate(path);
+  const std::string root = root_.empty() ? std::string(".") : root_;
+  // Each folder below the game folder, then the file itself; a part that is not there ends
+  // the walk (nothing below it is reached at all).
+  const std::size_t below = root_.empty() ? 0 : root_.size() + 1;
+  for (std::size_t slash = native.find('/', below);; slash = native.find('/', slash + 1)) {
+    const std::string part = native.substr(0, slash);
+    struct stat info;
+    if (part.size() > below) {
+      if (::lstat(part.c_str(), &info) != 0) break;
+      if (S_ISLNK(info.st_mode)) links.throughLink = true;
+    }
+    if (slash == std::string::npos) break;
+  }
+  if (!links.throughLink) return links;
+  // Where the links lead: the resolved path must lie in the resolved game folder.
+  char* folder = ::realpath(root.c_str(), nullptr);
+  char* target = ::realpath(native.c_str(), nullptr);
+  std::string inside = folder ? std::string(folder) : std::string();
+  if (!inside.empty() && inside.back() != '/') inside += '/';
+  links.leaves = !folder || !target || std::string_view(target).substr(0, inside.size()) != inside;
+  std::free(folder);
+  std::free(target);
+  return links;
 }
 
 std::optional<FileIdentity> PosixFileSystem::Identify(FileStream& file) {

@@ -46,6 +46,7 @@ class PosixFileSystem : public FileSystem {
   bool FlushFiles(std::string_view path) override;
   bool MakeFolder(std::string_view path) override;
   LinkResult Link(std::string_view existing, std::string_view link) override;
+  PathLinks LinksOf(std::string_view path) override;
   std::optional<FileIdentity> Identify(FileStream& file) override;
   bool Remove(std::string_view path) override;
   bool Rename(std::string_view from, std::string_view to) override;

@@ -298,8 +298,76 @@ bool Win32FileSystem::MakeFolder(std::string_view path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+namespace {
+
+/// The path the open handle's file has once every link on the way is resolved ("\\?\C:\…");
+/// empty when it cannot be told.
+std::wstring FinalPath(HANDLE handle) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const DWORD length =
+        GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()), 0);
+    if (length == 0) return {};
+    if (length < path.size()) {
+      path.resize(length);
+      return path;
+    }
+    path.assign(length + 1, L'\0');
+  }
+  return {};
+}
+
+/// `FinalPath` of the file or folder `native`, opened without access to its data (which
+/// meets no sharing mode) and following every link; empty when it cannot be told.
+std::wstring FinalPathOf(const std::wstring& native) {
+  HANDLE handle =
+      CreateFileW(native.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return {};
+  std::wstring path = FinalPath(handle);
+  CloseHandle(handle);
+  return path;
+}
+
+bool IsReparsePoint(const std::wstring& native) {
+  const DWORD attributes = GetFileAttributesW(native.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+}  // namespace
+
+PathLinks Win32FileSystem::LinksOf(std::string_view path) {
+  PathLinks links;
+  if (StepsOutOfFolder(path)) {
+    links.leaves = true;
+    return links;
+  }
+  // Each folder below the game folder, then the file itself; a part that is not there ends
+  // the walk.
+  for (std::size_t end = path.find_first_of("\\/");; end = path.find_first_of("\\/", end + 1)) {
+    const std::wstring part = Native(path.substr(0, end));
+    if (GetFileAttributesW(part.c_str()) == INVALID_FILE_ATTRIBUTES) break;
+    if (IsReparsePoint(part)) links.throughLink = true;
+    if (end == std::string_view::npos) break;
+  }
+  if (!links.throughLink) return links;
+  std::wstring inside = FinalPathOf(Native("."));
+  const std::wstring target = FinalPathOf(Native(path));
+  if (!inside.empty() && inside.back() != L'\\') inside += L'\\';
+  links.leaves = inside.size() <= 1 || target.size() < inside.size() ||
+                 CompareStringOrdinal(target.data(), static_cast<int>(inside.size()), inside.data(),
+                                      static_cast<int>(inside.size()), TRUE) != CSTR_EQUAL;
+  return links;
+}
+
 LinkResult Win32FileSystem::Link(std::string_view existing, std::string_view link) {
-  if (CreateHardLinkW(Native(link).c_str(), Native(existing).c_str(), nullptr)) {
+  // A symbolic link is followed: the new name is the file's, not the link's.
+  std::wstring from = Native(existing);
+  if (IsReparsePoint(from)) {
+    from = FinalPathOf(from);
+    if (from.empty()) return LinkResult::Failed;
+  }
+  if (CreateHardLinkW(Native(link).c_str(), from.c_str(), nullptr)) {
     return LinkResult::Linked;
   }
   switch (GetLastError()) {

@@ -29,6 +29,7 @@ class Win32FileSystem : public FileSystem {
   BusyWait BusyWaiting() const override { return busyWait_; }
   bool MakeFolder(std::string_view path) override;
   LinkResult Link(std::string_view existing, std::string_view link) override;
+  PathLinks LinksOf(std::string_view path) override;
   std::optional<FileIdentity> Identify(FileStream& file) override;
   std::optional<FileIdentity> IdentifyPath(std::string_view path) override;
   bool Remove(std::string_view path) override;

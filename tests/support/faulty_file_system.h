@@ -46,6 +46,7 @@ class FaultyFileSystem : public platform::FileSystem {
   platform::LinkResult Link(std::string_view existing, std::string_view link) override {
     return Fails() ? platform::LinkResult::Failed : inner_.Link(existing, link);
   }
+  platform::PathLinks LinksOf(std::string_view path) override { return inner_.LinksOf(path); }
   std::optional<platform::FileIdentity> Identify(platform::FileStream& file) override;
   bool Remove(std::string_view path) override { return !Fails() && inner_.Remove(path); }
   bool Rename(std::string_view from, std::string_view to) override {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/failure.h"
+#include "platform/path_text.h"
 
 namespace fixture {
 
@@ -92,6 +93,14 @@ MemoryFileSystem MemoryFileSystem::Copy(const std::map<std::string, Content>& na
   MemoryFileSystem copy;
   copy.made_ = made_;
   copy.canLink_ = canLink_;
+  for (const auto& [path, link] : symbolicLinks_) {
+    SymbolicLinkTo copied = link;
+    if (auto bytes = link.file.lock()) {
+      auto fresh = made.find(bytes.get());
+      copied.file = fresh == made.end() ? Content() : fresh->second;
+    }
+    copy.symbolicLinks_[path] = copied;
+  }
   copy.freeSpace_ = freeSpace_;
   copy.lastNumber_ = lastNumber_;
   for (const auto& [path, content] : names) copy.files_[path] = made.at(content.get());
@@ -225,6 +234,41 @@ platform::LinkResult MemoryFileSystem::Link(std::string_view existing, std::stri
   files_[Normal(link)] = from->second;
   Changed({std::string(), Normal(link), from->second});
   return platform::LinkResult::Linked;
+}
+
+void MemoryFileSystem::SymbolicLink(const std::string& path, bool leaves) {
+  auto file = files_.find(Normal(path));
+  SymbolicLinkTo link;
+  link.leaves = leaves;
+  if (file != files_.end()) {
+    link.file = file->second;
+    link.folder = false;
+  }
+  symbolicLinks_[Normal(path)] = link;
+}
+
+platform::PathLinks MemoryFileSystem::LinksOf(std::string_view path) {
+  platform::PathLinks links;
+  if (platform::StepsOutOfFolder(path)) {
+    links.leaves = true;
+    return links;
+  }
+  const std::string normal = Normal(path);
+  for (std::size_t slash = normal.find('/');; slash = normal.find('/', slash + 1)) {
+    const std::string part = normal.substr(0, slash);
+    auto link = symbolicLinks_.find(part);
+    auto file = files_.find(part);
+    const bool current = link != symbolicLinks_.end() &&
+                         (link->second.folder ||
+                          (file != files_.end() && !link->second.file.owner_before(file->second) &&
+                           !file->second.owner_before(link->second.file)));
+    if (current) {
+      links.throughLink = true;
+      links.leaves = links.leaves || link->second.leaves;
+    }
+    if (slash == std::string::npos) break;
+  }
+  return links;
 }
 
 MemoryFileSystem MemoryFileSystem::Clone() const {

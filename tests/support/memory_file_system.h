@@ -66,6 +66,13 @@ class MemoryFileSystem : public platform::FileSystem {
   /// A link shares the bytes of the file, as a hard link does; unless `CannotLink` was
   /// called, which makes the file system one without links (like FAT).
   platform::LinkResult Link(std::string_view existing, std::string_view link) override;
+  /// What `SymbolicLink` made of the path's folders and the file itself.
+  platform::PathLinks LinksOf(std::string_view path) override;
+  /// Makes the folder or file `path` (a file that is there) one reached through a symbolic
+  /// link, leading out of the game folder when `leaves` is set; the file's bytes stay where
+  /// they are. A file replaced under its name (a rename over it) is a file of its own again,
+  /// as a rename over a symbolic link replaces the link.
+  void SymbolicLink(const std::string& path, bool leaves);
   /// A file's identity is a number given to its bytes when first asked, with their size.
   std::optional<platform::FileIdentity> Identify(platform::FileStream& file) override;
   bool Remove(std::string_view path) override;
@@ -119,6 +126,14 @@ class MemoryFileSystem : public platform::FileSystem {
   std::uint64_t lastNumber_ = 0;
   int made_ = 0;
   bool canLink_ = true;
+  /// The symbolic links by path: whether each leaves the folder, and for a file the bytes
+  /// it led to (none for a folder).
+  struct SymbolicLinkTo {
+    bool leaves = false;
+    std::weak_ptr<std::vector<unsigned char>> file;
+    bool folder = true;
+  };
+  std::map<std::string, SymbolicLinkTo> symbolicLinks_;
   std::optional<std::uint64_t> freeSpace_ = std::uint64_t{1} << 40;
   std::optional<std::uint64_t> room_;
   std::vector<std::uint64_t> grown_;
