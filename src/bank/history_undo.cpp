@@ -247,16 +247,24 @@ bool CutBack(platform::FileSystem& files, std::unique_ptr<platform::FileStream>&
   return true;
 }
 
-/// Whether cutting `bank` back to `size` bytes would copy it first (see `CutBack`).
-bool CutWouldCopy(platform::FileSystem& files, platform::FileStream& bank, std::uint64_t size) {
-  return bank.Size() > size && HasOtherNames(files, bank);
+enum class BankCut { None, Cut, Leave };
+
+/// What undo does with the open `bank` that its state recorded as `recorded`: it cuts back
+/// only a bank of the very length the change left it at; one cut back already (an undo that
+/// was interrupted) needs nothing; any other length means that bytes were appended after
+/// the change (by a change of another folder that shares the bank), and undo never cuts
+/// bytes it did not append, so the bank is left whole.
+BankCut CutOf(platform::FileStream& bank, const BankLength& recorded) {
+  const std::uint64_t size = bank.Size();
+  if (size == recorded.before) return BankCut::None;
+  return size == recorded.after ? BankCut::Cut : BankCut::Leave;
 }
 
 /// What a dry run of an undo says of the banks of the states it lists (newest first): each
 /// bank that the undo would copy before cutting it back, under the first state that cuts
-/// it. A compaction's undo cuts nothing; a bank that is missing is left to the undo itself
-/// to refuse.
-void NoteBanksToCopy(platform::FileSystem& files, std::vector<Undone>& undone) {
+/// it, and each it would leave as it is. A compaction's undo cuts nothing; a bank that is
+/// missing is left to the undo itself to refuse.
+void NoteBankCuts(platform::FileSystem& files, std::vector<Undone>& undone) {
   std::vector<std::string> named;
   for (Undone& one : undone) {
     if (one.state.compacted) continue;
@@ -264,10 +272,18 @@ void NoteBanksToCopy(platform::FileSystem& files, std::vector<Undone>& undone) {
       const std::string shown = files.DisplayForm(bank.path);
       if (std::find(named.begin(), named.end(), shown) != named.end()) continue;
       if (!files.FileExists(bank.path)) continue;
-      if (CutWouldCopy(files, *files.Open(bank.path, platform::Access::Read), bank.before)) {
-        one.copied.push_back(shown);
-        named.push_back(shown);
+      std::unique_ptr<platform::FileStream> opened = files.Open(bank.path, platform::Access::Read);
+      switch (CutOf(*opened, bank)) {
+        case BankCut::Leave:
+          one.left.push_back({shown, opened->Size()});
+          break;
+        case BankCut::Cut:
+          if (HasOtherNames(files, *opened)) one.copied.push_back(shown);
+          break;
+        case BankCut::None:
+          continue;
       }
+      named.push_back(shown);
     }
   }
 }
@@ -283,7 +299,10 @@ void CutBackAndRemove(platform::FileSystem& files, Undone& undone,
   for (std::size_t i = 0; i < banks.size(); ++i) {
     const BankLength& bank = state.banks[i];
     try {
-      if (banks[i]->Size() > bank.before && CutBack(files, banks[i], bank.before)) {
+      const BankCut cut = CutOf(*banks[i], bank);
+      if (cut == BankCut::Leave)
+        undone.left.push_back({files.DisplayForm(bank.path), banks[i]->Size()});
+      if (cut == BankCut::Cut && CutBack(files, banks[i], bank.before)) {
         undone.copied.push_back(files.DisplayForm(bank.path));
       }
     } catch (const platform::Failure& failure) {
@@ -430,7 +449,7 @@ std::vector<Undone> UndoNewestCommand(platform::FileSystem& files, bool dryRun) 
     for (const HistoryState& state : ReadHistory(files)) {
       if (state.number < undone.front().state.number && ofGroup(state)) undone.push_back({state});
     }
-    NoteBanksToCopy(files, undone);
+    NoteBankCuts(files, undone);
     return undone;
   }
   for (;;) {

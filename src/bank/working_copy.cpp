@@ -8,7 +8,7 @@ namespace bank {
 
 bool HasOtherNames(platform::FileSystem& files, platform::FileStream& file) {
   std::optional<platform::FileIdentity> identity = files.Identify(file);
-  return identity && identity->links > 1;
+  return (identity && identity->links > 1) || files.LinksOf(file.Name()).throughLink;
 }
 
 platform::WorkingFile CopyBeside(platform::FileSystem& files, platform::FileStream& file,

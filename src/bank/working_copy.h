@@ -20,7 +20,8 @@ namespace bank {
 inline constexpr std::string_view kWorkingCopyPrefix = "~pv";
 
 /// Whether the open file has another name (a hard link, as a folder copied with `cp -al`
-/// has): changed in place, it would change the other name's file too.
+/// has), or is reached through a symbolic link (two game folders that share one bank):
+/// changed in place, it would change the other name's file too.
 bool HasOtherNames(platform::FileSystem& files, platform::FileStream& file);
 /// A working file beside `file` holding its first `count` bytes, to be changed instead of
 /// it and then put in its place; raises a failure that names `shown` when none can be made.

@@ -52,6 +52,12 @@ std::vector<std::string> UndoLines(const ChangeValue& change, bool would) {
     lines.push_back(verb("would cut ", "cut ") + bank.path + " back to " +
                     std::to_string(bank.bytes) + " bytes");
   }
+  for (const ChangeValue::FileLength& bank : change.left) {
+    lines.push_back(verb("would leave ", "left ") + bank.path + " as it is (" +
+                    std::to_string(bank.bytes) +
+                    " bytes): it was appended to after that change, and undo cuts no bytes it "
+                    "did not append");
+  }
   if (change.restoredBytes) {
     lines.push_back(verb("would restore ", "restored ") + change.audio + " as it was (" +
                     std::to_string(*change.restoredBytes) + " bytes)");
@@ -174,11 +180,14 @@ std::string ChangeText(const ChangeValue& change, bool dryRun) {
 std::string RenderJson(const ChangeValue& change, bool dryRun) {
   const bool undo = change.kind == "undo";
   const bool compact = change.kind == "compact";
-  std::string cut;
-  for (const ChangeValue::FileLength& bank : change.cut) {
-    cut += (cut.empty() ? "" : ",") + std::string("{\"path\":") + JsonString(bank.path) +
-           ",\"bytes\":" + std::to_string(bank.bytes) + "}";
-  }
+  auto lengths = [](const std::vector<ChangeValue::FileLength>& banks) {
+    std::string list;
+    for (const ChangeValue::FileLength& bank : banks) {
+      list += (list.empty() ? "" : ",") + std::string("{\"path\":") + JsonString(bank.path) +
+              ",\"bytes\":" + std::to_string(bank.bytes) + "}";
+    }
+    return "[" + list + "]";
+  };
   // compact: the bytes the bank gives back.
   const std::string freed = compact && change.before && change.after
                                 ? std::to_string(*change.before - *change.after)
@@ -203,10 +212,12 @@ std::string RenderJson(const ChangeValue& change, bool dryRun) {
          ",\"keepsOldBank\":" + JsonBool(change.keepsOldBank) +
          ",\"command\":" + JsonText(change.command) + ",\"time\":" + JsonText(change.time) +
          ",\"finishing\":" + JsonBool(change.finishing) +
-         ",\"cut\":" + (undo ? "[" + cut + "]" : std::string("null")) +
+         ",\"cut\":" + (undo ? lengths(change.cut) : std::string("null")) +
+
          ",\"restoredBytes\":" + JsonNumber(change.restoredBytes) +
          ",\"copied\":" + JsonTexts(change.copied, undo) +
-         ",\"dryRun\":" + (dryRun ? "true" : "false") + "}";
+         ",\"dryRun\":" + (dryRun ? "true" : "false") +
+         ",\"left\":" + (undo ? lengths(change.left) : std::string("null")) + "}";
 }
 
 std::vector<std::string> ReportLines(const ChangeReport& report) {

@@ -322,7 +322,7 @@ TEST(ChangeJson, KeepsItsKeysInOrderAndAddsTheNewOnesAfterThem) {
                 "\",\"headerOffset\":10288,\"dataOffset\":1160192,\"dataBytes\":7424,"
                 "\"note\":null,\"line\":null,\"words\":null,\"freed\":null,\"keepsOldBank\":"
                 "null,\"command\":null,\"time\":null,\"finishing\":null,\"cut\":null,"
-                "\"restoredBytes\":null,\"copied\":null,\"dryRun\":false}");
+                "\"restoredBytes\":null,\"copied\":null,\"dryRun\":false,\"left\":null}");
   const std::string skip = RenderJson(Skipped(), true);
   EXPECT_NE(skip.find("\"text\":\"line 1: would skip a batch file's line: @echo off\""),
             std::string::npos)

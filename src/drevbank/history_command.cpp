@@ -84,7 +84,10 @@ std::string RenderJson(const HistoryList& history) {
     }
     if (state.group) text += ",\"group\":" + std::to_string(*state.group);
     text += ",\"linked\":" + std::string(state.linked ? "true" : "false") +
-            ",\"bytes\":" + std::to_string(state.bytes) + "}";
+            ",\"bytes\":" + std::to_string(state.bytes);
+    // Only a state that cannot be used says why.
+    if (!state.unusable.empty()) text += ",\"unusable\":" + JsonString(state.unusable);
+    text += "}";
   }
   return text + "]";
 }
@@ -96,6 +99,12 @@ void RenderText(const HistoryList& history, Output& out) {
     return;
   }
   for (const HistoryState& state : states) {
+    // What a record that names files not the game's says is not shown: only why it is
+    // unusable.
+    if (!state.unusable.empty()) {
+      out.Line(std::to_string(state.number) + "  unusable: " + state.unusable);
+      continue;
+    }
     std::string line = std::to_string(state.number) + "  " + state.time + "  " + state.command +
                        "  " + state.container + "  " + std::to_string(state.bytes) + " bytes";
     if (state.compacted) {

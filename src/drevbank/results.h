@@ -165,6 +165,9 @@ struct ChangeValue {
   std::string time;
   std::optional<bool> finishing;
   std::vector<FileLength> cut;
+  /// undo: the audio banks left as they are, with their length: no longer of the length the
+  /// change left them at (appended to since, by a change of a folder that shares the bank).
+  std::vector<FileLength> left;
   std::optional<std::uint64_t> restoredBytes;
   /// The audio banks that had a second name (a hard link) and were copied before the change
   /// (an undo's), so that the other name keeps the old file.

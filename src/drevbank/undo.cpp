@@ -1,4 +1,6 @@
 // drevbank undo: takes back the newest change kept in the history.
+#include <algorithm>
+
 #include "bank/history_undo.h"
 #include "drevbank/commands.h"
 #include "drevbank/results.h"
@@ -20,8 +22,12 @@ ChangeValue UndoneChange(FileSystem& files, const Undone& undone) {
   change.time = state.time;
   change.index = files.DisplayForm(state.container);
   change.finishing = undone.finishing;
+  for (const Undone::LeftBank& bank : undone.left) change.left.push_back({bank.shown, bank.bytes});
   for (const BankLength& bank : state.banks) {
-    change.cut.push_back({files.DisplayForm(bank.path), bank.before});
+    const std::string shown = files.DisplayForm(bank.path);
+    const bool left = std::any_of(undone.left.begin(), undone.left.end(),
+                                  [&](const Undone::LeftBank& l) { return l.shown == shown; });
+    if (!left) change.cut.push_back({shown, bank.before});
   }
   if (state.compacted) {
     change.audio = files.DisplayForm(state.compacted->path);

@@ -496,7 +496,10 @@ async function showHistory() {
     openPanel("History", (body) => {
       if (!states.length) addText(body, "p", "No change to take back.");
       const list = document.createElement("ul");
-      for (const s of states) addText(list, "li", "#" + s.number + " " + s.time + " — " + s.command);
+      for (const s of states) {
+        addText(list, "li", "#" + s.number + " " + (s.unusable ? "unusable: " + s.unusable
+                                                               : s.time + " — " + s.command));
+      }
       body.appendChild(list);
       if (states.length) {
         const undo = document.createElement("button");
