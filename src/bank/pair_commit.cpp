@@ -25,14 +25,6 @@ bool StartsWith(std::string_view name, std::string_view prefix) {
   return name.compare(0, prefix.size(), prefix) == 0;
 }
 
-/// Whether two folder parts of paths name the same folder, whichever separators they use.
-bool SameFolder(std::string_view a, std::string_view b) {
-  auto same = [](char x, char y) {
-    return x == y || ((x == '/' || x == '\\') && (y == '/' || y == '\\'));
-  };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), same);
-}
-
 std::string ReadText(platform::FileSystem& files, std::string_view path) {
   std::unique_ptr<platform::FileStream> file = files.Open(path, platform::Access::Read);
   std::string text(static_cast<std::size_t>(std::min<std::uint64_t>(file->Size(), 1 << 16)), '\0');
@@ -90,14 +82,9 @@ std::optional<std::vector<PairFile>> ParseIntent(std::string_view text,
       files.push_back({std::string(line.substr(5)), std::string(), {}, {}});
       pending = true;
     } else if (pending && StartsWith(line, "to ") && line.size() > 3) {
-      // Only a working file beside its target is ever named.
-      PairFile& file = files.back();
-      file.target = line.substr(3);
-      const std::string_view folder = platform::FolderPart(file.working);
-      if (!SameFolder(folder, platform::FolderPart(file.target)) ||
-          !StartsWith(std::string_view(file.working).substr(folder.size()), kPairWorkingPrefix)) {
-        return std::nullopt;
-      }
+      // Whether the working file is beside its target is the roll-forward's check: a whole
+      // record that names any other file is refused, not taken for one cut short.
+      files.back().target = line.substr(3);
       pending = false;
     } else if (!pending && !files.empty() && !files.back().target.empty() && !files.back().size &&
                !files.back().identity && StartsWith(line, "size ")) {

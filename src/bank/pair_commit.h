@@ -42,7 +42,8 @@ struct PairFile {
   friend bool operator==(const PairFile&, const PairFile&) = default;
 };
 
-/// The intent record as text, and back; none for a text that is not a whole record. A change
+/// The intent record as text, and back; none for a text that is not a whole record (which
+/// files a whole record may name is `RecoverFolder`'s check). A change
 /// that keeps states in the history names them (`states`: a line "state N" each, in order;
 /// one change of two containers keeps a state for each): their records wait in the history
 /// (`N.rec`) and are published when the change is finished. Records without the line (an
@@ -80,7 +81,12 @@ struct Recovery {
   std::vector<std::string> removed;  // working files of interrupted runs, removed
 };
 
-/// Finishes a decided change whose intent record is there (renames whichever working file
+/// Refuses (a `Refusal` naming the record, nothing done) an intent record that names a file
+/// that is not the game's own — a target that is none of the edition's containers and audio
+/// banks, a working file that is not beside its target with a plain name, either reached
+/// through a symbolic link that leaves the game folder — or a state waiting to be published
+/// (`N.rec`) whose record names such a file (`ForeignState`); the record stays. Otherwise
+/// finishes a decided change whose intent record is there (renames whichever working file
 /// is still there over its target, publishes the history states it names, then removes the
 /// record; a change kept as it was removes those states' files), then removes the working
 /// files in the folders the game's banks and indexes lie in that no record names and no

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "bank/refusal.h"
 #include "platform/failure.h"
 #include "support/memory_file_system.h"
 
@@ -34,15 +35,6 @@ TEST(PairCommit, TheIntentRecordIsWholeOrNothing) {
   // The in-memory file system names files with "/".
   EXPECT_TRUE(
       ParseIntent("drevbank change of two files\nfile pbp/~pcB\nto pbp\\audpbpe.big\nend\n"));
-  const char* notBeside[] = {
-      "file pbp\\~pcAAAAAA\nto required\\audgame.viv\n",    // another folder
-      "file required\\audgame.viv\nto pbp\\audpbpe.big\n",  // not a working file
-      "file required\\x~pcA\nto required\\audgame.viv\n",
-  };
-  for (const char* pair : notBeside) {
-    EXPECT_FALSE(ParseIntent("drevbank change of two files\n" + std::string(pair) + "end\n"))
-        << pair;
-  }
   // A compaction's record names the state it keeps, a change of two containers one for each
   // (in the order kept); a record without the line names none.
   const std::string withState = IntentText(kPair, {12});
@@ -62,6 +54,46 @@ TEST(PairCommit, TheIntentRecordIsWholeOrNothing) {
 }
 
 Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+// A whole record that names a working file that is not beside its target, or that a link
+// leads out of the folder from, was not made by drevbank: the roll-forward refuses it before
+// it opens, renames or removes anything, and says which record and which file.
+TEST(PairCommit, RecoveryRefusesARecordOfWorkingFilesNotBesideTheirTargets) {
+  const struct {
+    const char* pair;
+    const char* named;
+    bool linkOut;  // the working file is reached through a link that leaves the folder
+  } cases[] = {
+      {"file pbp\\~pcAAAAAA\nto required\\audgame.viv\n", "pbp\\~pcAAAAAA", false},
+      {"file required\\audgame.viv\nto pbp\\audpbpe.big\n", "required\\audgame.viv", false},
+      {"file required\\x~pcA\nto required\\audgame.viv\n", "required\\x~pcA", false},
+      {"file required\\~pc:x\nto required\\audgame.viv\n", "required\\~pc:x", false},
+      {"file pbp\\~pcBBBBBB\nto pbp\\audpbpe.big\n", "pbp\\~pcBBBBBB", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pair);
+    const std::string record = "drevbank change of two files\n" + std::string(c.pair) + "end\n";
+    ASSERT_TRUE(ParseIntent(record));  // whole: not taken for a record cut short
+    MemoryFileSystem files;
+    files.Put("nhl2002.exe", {});
+    files.Put("required/audgame.viv", Text("old container"));
+    files.Put("pbp/audpbpe.big", Text("old bank"));
+    files.Put("pbp/~pcBBBBBB", Text("new bank"));
+    files.Put("drevbank.intent", Text(record));
+    if (c.linkOut) files.SymbolicLink("pbp/~pcBBBBBB", true);
+    const auto before = files.Contents();
+    try {
+      RecoverFolder(files);
+      ADD_FAILURE() << "not refused";
+    } catch (const Refusal& refusal) {
+      EXPECT_EQ(std::string(refusal.what())
+                    .rfind("drevbank.intent names " + std::string(c.named) + ", which ", 0),
+                0u)
+          << refusal.what();
+    }
+    EXPECT_EQ(files.Contents(), before);
+  }
+}
 
 TEST(PairCommit, RecoveryFinishesADecidedChangeAndRemovesStrays) {
   struct Case {

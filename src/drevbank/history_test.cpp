@@ -17,6 +17,7 @@
 #include "bank/writer_lock.h"
 #include "drevbank/run.h"
 #include "drevmark/run.h"
+#include "platform/path_text.h"
 #include "support/fake_platform.h"
 #include "support/faulty_file_system.h"
 #include "support/game_setup.h"
@@ -705,6 +706,176 @@ TEST(History, ACompactionsStateGoesFirstOnceItIsNotTheNewest) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(StatesToPrune(states(c.kinds), c.depth), c.pruned) << c.kinds;
+  }
+}
+
+/// The games' form of a fixture's path ("\" between folder and file), as records name files.
+std::string GamesForm(std::string path) {
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return path;
+}
+
+/// The files that differ between two snapshots (there in one only, or with other bytes).
+std::vector<std::string> Differing(const Snapshot& one, const Snapshot& two) {
+  std::vector<std::string> differing;
+  for (const auto& [path, bytes] : one) {
+    auto other = two.find(path);
+    if (other == two.end() || other->second != bytes) differing.push_back(path);
+  }
+  for (const auto& [path, bytes] : two) {
+    if (!one.contains(path)) differing.push_back(path);
+  }
+  return differing;
+}
+
+/// A record of the folder (a history state, the intent record or a state it waits to
+/// publish) that names a file that is not the game's own: an absolute path, one that steps
+/// out with "..", a drive, a share, a container or bank of another edition, or the game's own
+/// file reached through a symbolic link that leads out. Each such file holds a victim's
+/// bytes, set up so that, were the record trusted, the run would cut, overwrite, rename or
+/// link it. The state is listed as unusable; undo, and every run that may change the folder
+/// (which rolls the intent record forward first), ends with exit code 2 and one line that
+/// names the record; nothing changes, the victim least of all.
+TEST(History, ARecordThatNamesAFileNotTheGamesIsRefusedAndChangesNothing) {
+  enum Kind { StateBank, StateContainer, StateCompacted, IntentFile, IntentTo, PendingState };
+  const struct {
+    Kind kind;
+    const char* name;
+    const char* record;  // the record the refusal names
+  } kinds[] = {
+      {StateBank, "a state's bank line", "drevbank.history/1.txt"},
+      {StateContainer, "a state's container line", "drevbank.history/1.txt"},
+      {StateCompacted, "a state's compacted line", "drevbank.history/1.txt"},
+      {IntentFile, "the intent record's file line", "drevbank.intent"},
+      {IntentTo, "the intent record's to line", "drevbank.intent"},
+      {PendingState, "a state the intent record waits to publish", "drevbank.history/7.rec"},
+  };
+  const char* const kLinkOut = "";  // the kind's own file of the game, through a link out
+  const char* const kOtherEdition = "*";
+  const char* hostile[] = {"/home/me/thesis.txt",  "..\\victim\\x", "C:\\x",
+                           "\\\\server\\share\\x", kOtherEdition,   kLinkOut};
+  const Bytes victim = Pattern(4321, 77);
+  const std::string nl(platform::kNativeLineEnd);
+  for (int version : {2002, 2003}) {
+    const std::string container = GamesForm(PbpContainerOf(version));
+    const std::string bank = GamesForm(kPbpBank);
+    for (const auto& kind : kinds) {
+      for (const char* named : hostile) {
+        const bool linkOut = named == kLinkOut;
+        // The game's own file that a link leads out from: the bank, or the container.
+        const bool ofBank = kind.kind == StateBank || kind.kind == StateCompacted;
+        std::string path =
+            named == kOtherEdition
+                ? (version == 2002 ? "required\\audmisc\\audpbpe.idx" : "required\\audgame.viv")
+            : linkOut ? (ofBank ? bank : container)
+                      : named;
+        SCOPED_TRACE("NHL " + std::to_string(version) + ", " + kind.name + ": " +
+                     (linkOut ? "a link out" : path));
+        Folder folder(version);
+        MemoryFileSystem& files = folder.files;
+        files.Put("drevbank.history/lock", Bytes());
+        const Bytes made = *files.Get(container);
+        const std::string folderPart(platform::FolderPart(path));
+        const std::string working = folderPart + "~pcAAAAAA";
+        // The file the record names: the victim, or the game's own file behind a link out.
+        if (!linkOut) files.Put(path, victim);
+        std::string record =
+            "drevbank history state\ntime 2024-05-01T12:00:00Z\n"
+            "command drevbank replace pbp 10 other\n";
+        auto state = [&](const std::string& named, const Bytes& holds) {
+          return record + "container " + named + "\nlinked yes\nreplaced 1 2 3 4\nmade 1 2 3 4\n" +
+                 "made-content " + std::to_string(holds.size()) + " " + std::string(64, '-') + "\n";
+        };
+        switch (kind.kind) {
+          case StateBank:
+            // Undo would cut the named file to nothing.
+            files.Put("drevbank.history/1.old", made);
+            files.Put("drevbank.history/1.new", made);
+            record = state(container, made) + "bank 0 " + std::to_string(files.Get(path)->size()) +
+                     " " + path + "\nend\n";
+            break;
+          case StateContainer:
+            // Undo would put other bytes in the named file's place.
+            files.Put("drevbank.history/1.old", Pattern(99, 3));
+            files.Put("drevbank.history/1.new", *files.Get(path));
+            record = state(path, *files.Get(path)) + "end\n";
+            break;
+          case StateCompacted:
+            // Undo would put the kept bank in the named file's place.
+            files.Put("drevbank.history/1.old", made);
+            files.Put("drevbank.history/1.new", made);
+            files.Put("drevbank.history/1.big", Pattern(99, 3));
+            record = state(container, made) + "compacted 0 " +
+                     std::to_string(files.Get(path)->size()) + " " + path + "\nend\n";
+            break;
+          case IntentFile:
+            // The roll-forward would rename the named file over the bank.
+            record = "drevbank change of two files\nfile " + path + "\nto " + bank + "\nend\n";
+            break;
+          case IntentTo:
+            // The roll-forward would rename a working file over the named file.
+            files.Put(working, Pattern(99, 3));
+            record = "drevbank change of two files\nfile " + working + "\nto " + path +
+                     "\nsize 99\nend\n";
+            break;
+          case PendingState:
+            // The roll-forward would link the named file into the history as 7.new.
+            // (The change named, of an earlier version's record without lengths, is taken
+            // for one whose working file was renamed already.)
+            files.Put("drevbank.history/7.old", made);
+            record = state(path, made) + "end\n";
+            files.Put("drevbank.history/7.rec", Bytes(record.begin(), record.end()));
+            record = "drevbank change of two files\nfile pbp\\~pcAAAAAA\nto " + bank +
+                     "\nstate 7\nend\n";
+            break;
+        }
+        if (kind.kind == IntentFile && linkOut) {
+          files.Put("pbp/~pcAAAAAA", Pattern(99, 3));
+          record = "drevbank change of two files\nfile pbp\\~pcAAAAAA\nto " + bank + "\nend\n";
+          path = "pbp\\~pcAAAAAA";
+        }
+        const bool intent = kind.kind >= IntentFile;
+        files.Put(intent ? "drevbank.intent" : kind.record, Bytes(record.begin(), record.end()));
+        if (linkOut) files.SymbolicLink(path, true);
+        const Snapshot before = folder.All();
+
+        const std::string refused =
+            "drevbank: " + std::string(kind.record) + " names " + path + ", which ";
+        std::vector<std::vector<std::string>> runs = {{"undo"}, {"undo", "--dry-run"}};
+        if (intent) runs = {{"delete", "pbp", "10"}, {"compact", "--dry-run"}};
+        for (const auto& run : runs) {
+          SCOPED_TRACE(run.front());
+          EXPECT_EQ(folder.Drevbank(run), 2);
+          EXPECT_EQ(folder.console.err.rfind(refused, 0), 0u) << folder.console.err;
+          EXPECT_EQ(folder.console.err.find(nl), folder.console.err.size() - nl.size())
+              << folder.console.err;
+          EXPECT_EQ(Differing(folder.All(), before), std::vector<std::string>());
+        }
+        if (intent) {
+          // drevmark, whose run rolls the record forward too, refuses as it refuses anything.
+          EXPECT_NE(folder.Drevmark({"-pbp", "-ren", "5", "851"}), 0);
+          EXPECT_NE(folder.console.out.find(kind.record), std::string::npos) << folder.console.out;
+          EXPECT_EQ(Differing(folder.All(), before), std::vector<std::string>());
+          continue;
+        }
+        ASSERT_EQ(folder.Drevbank({"history"}), 0) << folder.console.err;
+        EXPECT_EQ(
+            folder.console.out.rfind(
+                "1  unusable: " + std::string(kind.record) + " names " + path + ", which ", 0),
+            0u)
+            << folder.console.out;
+        // The way out: drop takes the state out, and only the history's own files go.
+        ASSERT_EQ(folder.Drevbank({"history", "drop"}), 0) << folder.console.err;
+        auto outsideHistory = [](Snapshot all) {
+          std::erase_if(all,
+                        [](const auto& file) { return file.first.rfind(kHistoryPrefix, 0) == 0; });
+          return all;
+        };
+        EXPECT_EQ(Differing(outsideHistory(folder.All()), outsideHistory(before)),
+                  std::vector<std::string>());
+        EXPECT_EQ(folder.States(), 0u);
+      }
+    }
   }
 }
 
