@@ -156,5 +156,53 @@ TEST(PosixFileSystem, AFileReplacedWhileItsLockIsAwaitedIsOpenedAgain) {
   ::close(other);
 }
 
+// Which paths lead through a symbolic link, and out of the game folder: a link inside the
+// folder to a file inside it stays, one to a file elsewhere (or to nothing) leaves, whether
+// the file or one of its folders is the link; a link above the game folder does not count.
+// A hard link to a symbolic link is made to the file it leads to.
+TEST(PosixFileSystem, TellsWhichPathsLeadThroughALinkOutOfTheFolder) {
+  fixture::TempFolder place;
+  const fs::path outside = place.path() / "outside";
+  const fs::path real = place.path() / "real";
+  fs::create_directories(outside / "pbp");
+  fs::create_directories(real / "required");
+  Touch(outside / "victim.txt");
+  Touch(outside / "pbp" / "audpbpe.big");
+  Touch(real / "required" / "audgame.viv");
+  // The game folder is reached through a link of its own: that is the folder's business.
+  fs::create_directory_symlink(real, place.path() / "game");
+  const fs::path game = place.path() / "game";
+  fs::create_symlink("audgame.viv", real / "required" / "inside.viv");
+  fs::create_symlink(outside / "victim.txt", real / "required" / "out.viv");
+  fs::create_symlink(outside / "missing", real / "required" / "nothing.viv");
+  fs::create_directory_symlink(outside / "pbp", real / "pbp");
+  PosixFileSystem files(game.string());
+  const struct {
+    const char* path;
+    bool throughLink;
+    bool leaves;
+  } cases[] = {
+      {"required\\audgame.viv", false, false},
+      {"REQUIRED\\AUDGAME.VIV", false, false},
+      {"required\\inside.viv", true, false},
+      {"required\\out.viv", true, true},
+      {"required\\nothing.viv", true, true},
+      {"pbp\\audpbpe.big", true, true},
+      {"pbp\\none.big", true, true},
+      {"required\\none.viv", false, false},
+      {"..\\outside\\victim.txt", false, true},
+      {"/etc/passwd", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const PathLinks links = files.LinksOf(c.path);
+    EXPECT_EQ(links.throughLink, c.throughLink);
+    EXPECT_EQ(links.leaves, c.leaves);
+  }
+  ASSERT_EQ(files.Link("required\\out.viv", "kept"), LinkResult::Linked);
+  EXPECT_FALSE(fs::is_symlink(real / "kept"));
+  EXPECT_TRUE(fs::equivalent(real / "kept", outside / "victim.txt"));
+}
+
 }  // namespace
 #endif
