@@ -2,7 +2,8 @@
 // did not change): a change in one copy — drevmark's import, drevbank's add and script (of
 // one bank or both), and undo's cut of a grown bank — leaves every game file of the other copy as
 // it was, and drevbank says in one line for each linked bank that it copied it first (and
-// its dry run, changing nothing, that it would).
+// its dry run, changing nothing, that it would). Folders that share a bank through symbolic
+// links alike; and undo never cuts a bank that was appended to after the change it takes back.
 #include <gtest/gtest.h>
 
 #include "support/game_setup.h"
@@ -108,6 +109,80 @@ TEST(LinkedFolders, AChangeInOneCopyLeavesTheOtherAsItWas) {
       const ToolResult verify = RunBank(linked.path(), {"verify"});
       EXPECT_NE(verify.out.find(": 0 errors, 0 warnings"), std::string::npos) << verify.out;
     }
+  }
+}
+
+// Two game folders that share one audio bank through symbolic links (to save its space
+// twice): an add in each copies the bank first and says so in the line of a linked bank,
+// so the shared file stays as it was; an undo in one then leaves the other's new sound whole.
+TEST(LinkedFolders, FoldersSharingABankThroughASymbolicLinkKeepEachOthersSounds) {
+  if (UnderWine()) GTEST_SKIP() << "symbolic links of the POSIX file system";
+  for (int version : {2002, 2003}) {
+    SCOPED_TRACE("NHL " + std::to_string(version));
+    TempFolder shared, a, b;
+    Game gameA(a.path(), version), gameB(b.path(), version);
+    gameA.Write();
+    gameB.Write();
+    const fs::path bank = fs::path("pbp") / "audpbpe.big";
+    fs::copy_file(a.path() / bank, shared.path() / "audpbpe.big");
+    for (const fs::path& folder : {a.path(), b.path()}) {
+      fs::remove(folder / bank);
+      fs::create_symlink(shared.path() / "audpbpe.big", folder / bank);
+    }
+    const Bytes sharedBefore = ReadFile(shared.path() / "audpbpe.big");
+    const std::string copied =
+        " has another name (a hard link): it was copied before the change, so the other name "
+        "keeps the old file" +
+        BankLineEnd();
+    for (const fs::path& folder : {a.path(), b.path()}) {
+      const ToolResult r = RunBank(folder, {"add", "pbp", "777", "snd", "--category", "1"});
+      ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+      EXPECT_NE(r.out.find(copied), std::string::npos) << r.out;
+      EXPECT_FALSE(fs::is_symlink(folder / bank));
+    }
+    const ToolResult undo = RunBank(a.path(), {"undo"});
+    ASSERT_EQ(undo.exitCode, 0) << undo.out << undo.err;
+    EXPECT_EQ(ReadFile(shared.path() / "audpbpe.big"), sharedBefore);
+    for (const fs::path& folder : {a.path(), b.path()}) {
+      const ToolResult verify = RunBank(folder, {"verify"});
+      EXPECT_NE(verify.out.find(": 0 errors, 0 warnings"), std::string::npos) << verify.out;
+    }
+    const ToolResult info = RunBank(b.path(), {"info", "pbp", "777"});
+    EXPECT_EQ(info.exitCode, 0) << info.out << info.err;
+  }
+}
+
+// Undo cuts no bytes it did not append: a bank that is longer than the change left it (a
+// change of another folder that shares it appended since) is left whole, and said so in one
+// line, while the container is restored.
+TEST(LinkedFolders, UndoLeavesABankAppendedToSinceItsChange) {
+  for (int version : {2002, 2003}) {
+    SCOPED_TRACE("NHL " + std::to_string(version));
+    TempFolder folder;
+    Game game(folder.path(), version);
+    game.Write();
+    const Bytes container = ReadFile(game.PbpContainerPath());
+    ASSERT_EQ(RunBank(folder.path(), {"add", "pbp", "777", "snd", "--category", "1"}).exitCode, 0);
+    const fs::path bank = folder.path() / "pbp" / "audpbpe.big";
+    Bytes grown = ReadFile(bank);
+    grown.resize(grown.size() + 1000, 0x5a);  // another change's data
+    WriteFile(bank, grown);
+    const std::string left = "left " + Shown("pbp/audpbpe.big") + " as it is (" +
+                             std::to_string(grown.size()) +
+                             " bytes): it was appended to after that change, and undo cuts no "
+                             "bytes it did not append" +
+                             BankLineEnd();
+    const ToolResult dry = RunBank(folder.path(), {"undo", "--dry-run"});
+    ASSERT_EQ(dry.exitCode, 0) << dry.out << dry.err;
+    EXPECT_NE(dry.out.find("would leave " + left.substr(5)), std::string::npos) << dry.out;
+    const ToolResult undo = RunBank(folder.path(), {"undo", "--json"});
+    ASSERT_EQ(undo.exitCode, 0) << undo.out << undo.err;
+    EXPECT_NE(undo.out.find("\"cut\":[],"), std::string::npos) << undo.out;
+    EXPECT_NE(undo.out.find(",\"left\":[{\"path\":"), std::string::npos) << undo.out;
+    EXPECT_EQ(ReadFile(bank), grown);
+    EXPECT_EQ(ReadFile(game.PbpContainerPath()), container);
+    const ToolResult verify = RunBank(folder.path(), {"verify"});
+    EXPECT_NE(verify.out.find(": 0 errors, 0 warnings"), std::string::npos) << verify.out;
   }
 }
 
