@@ -336,4 +336,79 @@ TEST(DrevbankHistory, NoHistoryKeepsNone) {
   EXPECT_EQ(r.err.rfind("drevbank: --no-history does not go with 'history'", 0), 0u) << r.err;
 }
 
+// An index that is a symbolic link to a file elsewhere: the change keeps the file itself as
+// its state (a hard link to the file the link leads to, not to the link), leaves that file
+// as it was (the new index replaces the link), and undo brings its bytes back.
+TEST(DrevbankHistory, ASymbolicallyLinkedIndexIsKeptAsTheFileItLeadsTo) {
+  if (UnderWine()) GTEST_SKIP() << "symbolic links of the POSIX file system";
+  TempFolder folder, elsewhere;
+  Game game(folder.path(), 2003);
+  game.Write();
+  const fs::path index = game.PbpContainerPath();
+  const Bytes original = ReadFile(index);
+  fs::rename(index, elsewhere.path() / "audpbpe.idx");
+  fs::create_symlink(elsewhere.path() / "audpbpe.idx", index);
+  const ToolResult add =
+      RunBank(folder.path(), {"add", "pbp", "777", "snd", "--category", "1", "--json"});
+  ASSERT_EQ(add.exitCode, 0) << add.out << add.err;
+  EXPECT_NE(add.out.find("\"state\":1,"), std::string::npos) << add.out;
+  EXPECT_EQ(add.err, "");
+  const fs::path kept = folder.path() / "drevbank.history" / "1.old";
+  EXPECT_FALSE(fs::is_symlink(kept));
+  EXPECT_EQ(ReadFile(kept), original);
+  EXPECT_EQ(ReadFile(elsewhere.path() / "audpbpe.idx"), original);
+  const ToolResult undo = RunBank(folder.path(), {"undo"});
+  ASSERT_EQ(undo.exitCode, 0) << undo.out << undo.err;
+  EXPECT_EQ(ReadFile(index), original);
+  EXPECT_EQ(ReadFile(elsewhere.path() / "audpbpe.idx"), original);
+}
+
+// A state whose bank is now reached through a symbolic link out of the game folder (a folder
+// unpacked from someone else's zip) names a file that is not the game's: history lists it
+// as unusable, and undo refuses in one line naming the record, with nothing changed, the
+// file the link leads to least of all. An intent record that names a file outside the folder
+// stops every run that may change the folder alike.
+TEST(DrevbankHistory, ARecordNamingAFileOutsideTheFolderIsRefused) {
+  if (UnderWine()) GTEST_SKIP() << "symbolic links of the POSIX file system";
+  TempFolder folder, elsewhere;
+  Game game(folder.path(), 2003);
+  game.Write();
+  ASSERT_EQ(RunBank(folder.path(), {"add", "pbp", "777", "snd", "--category", "1"}).exitCode, 0);
+  const fs::path bank = folder.path() / "pbp" / "audpbpe.big";
+  const fs::path victim = elsewhere.path() / "thesis.txt";
+  WriteFile(victim, ReadFile(bank));  // of the length the change left: undo would cut it
+  fs::remove(bank);
+  fs::create_symlink(victim, bank);
+  const Bytes thesis = ReadFile(victim);
+  const auto before = Everything(folder.path());
+  const std::string named = "drevbank.history" + Shown("/") + "1.txt names " +
+                            Shown("pbp/audpbpe.big") +
+                            ", which leads out of the game folder through a symbolic link";
+  ToolResult r = RunBank(folder.path(), {"history"});
+  EXPECT_EQ(r.out.rfind("1  unusable: " + named + BankLineEnd(), 0), 0u) << r.out;
+  r = RunBank(folder.path(), {"undo"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.err, "drevbank: " + named +
+                       "; nothing was done (drevbank history drop takes state 1 out)" +
+                       BankLineEnd());
+  EXPECT_EQ(ReadFile(victim), thesis);
+  EXPECT_EQ(Everything(folder.path()), before);
+
+  const std::string intent = "drevbank change of two files\nfile " + elsewhere.path().string() +
+                             "/~pcAAAAAA\nto " + victim.string() + "\nend\n";
+  WriteFile(folder.path() / "drevbank.intent", Bytes(intent.begin(), intent.end()));
+  WriteFile(elsewhere.path() / "~pcAAAAAA", Bytes(10, 1));
+  r = RunBank(folder.path(), {"compact", "--dry-run"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.err, "drevbank: drevbank.intent names " + victim.string() +
+                       ", which is not one of this game's own files; it was not made by "
+                       "drevbank, and nothing was done (remove it to go on)" +
+                       BankLineEnd());
+  r = RunTool(folder.path(), {"-pbp", "-ren", "5", "851"});
+  EXPECT_NE(r.exitCode, 0);
+  EXPECT_NE(r.out.find("drevbank.intent names "), std::string::npos) << r.out;
+  EXPECT_EQ(ReadFile(victim), thesis);
+  EXPECT_TRUE(fs::exists(elsewhere.path() / "~pcAAAAAA"));
+}
+
 }  // namespace

@@ -110,7 +110,8 @@ std::string Shown(std::string_view path) {
 
 std::optional<std::string> LeavingLink(platform::FileSystem& files, std::string_view path) {
   if (!files.LinksOf(path).leaves) return std::nullopt;
-  return Shown(path) + ", which leads out of the game folder through a symbolic link";
+  return Shown(files.DisplayForm(path)) +
+         ", which leads out of the game folder through a symbolic link";
 }
 
 }  // namespace

@@ -63,7 +63,7 @@ TEST(GameFolder, AnOwnFileOrWorkingFileBehindALinkOutIsNotTheGames) {
   // The folder of the bank and its working file leads out.
   files.SymbolicLink("pbp", true);
   EXPECT_EQ(ForeignFile(files, &edition, "pbp\\audpbpe.big"),
-            "pbp\\audpbpe.big, which leads out of the game folder through a symbolic link");
+            "pbp/audpbpe.big, which leads out of the game folder through a symbolic link");
   EXPECT_TRUE(ForeignWorkingFile(files, "pbp\\~pcAAAAAA", "pbp\\audpbpe.big", "~pc"));
   EXPECT_TRUE(ForeignKeptFile(files, "pbp\\~pcAAAAAA"));
   EXPECT_FALSE(ForeignKeptFile(files, "required\\audgame.viv"));

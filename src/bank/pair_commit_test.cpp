@@ -68,7 +68,7 @@ TEST(PairCommit, RecoveryRefusesARecordOfWorkingFilesNotBesideTheirTargets) {
       {"file required\\audgame.viv\nto pbp\\audpbpe.big\n", "required\\audgame.viv", false},
       {"file required\\x~pcA\nto required\\audgame.viv\n", "required\\x~pcA", false},
       {"file required\\~pc:x\nto required\\audgame.viv\n", "required\\~pc:x", false},
-      {"file pbp\\~pcBBBBBB\nto pbp\\audpbpe.big\n", "pbp\\~pcBBBBBB", true},
+      {"file pbp\\~pcBBBBBB\nto pbp\\audpbpe.big\n", "pbp/~pcBBBBBB", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pair);

@@ -839,8 +839,10 @@ TEST(History, ARecordThatNamesAFileNotTheGamesIsRefusedAndChangesNothing) {
         if (linkOut) files.SymbolicLink(path, true);
         const Snapshot before = folder.All();
 
+        // A file of the game's own behind a link is shown as the game's files are.
+        const std::string shown = linkOut ? files.DisplayForm(path) : path;
         const std::string refused =
-            "drevbank: " + std::string(kind.record) + " names " + path + ", which ";
+            "drevbank: " + std::string(kind.record) + " names " + shown + ", which ";
         std::vector<std::vector<std::string>> runs = {{"undo"}, {"undo", "--dry-run"}};
         if (intent) runs = {{"delete", "pbp", "10"}, {"compact", "--dry-run"}};
         for (const auto& run : runs) {
@@ -861,7 +863,7 @@ TEST(History, ARecordThatNamesAFileNotTheGamesIsRefusedAndChangesNothing) {
         ASSERT_EQ(folder.Drevbank({"history"}), 0) << folder.console.err;
         EXPECT_EQ(
             folder.console.out.rfind(
-                "1  unusable: " + std::string(kind.record) + " names " + path + ", which ", 0),
+                "1  unusable: " + std::string(kind.record) + " names " + shown + ", which ", 0),
             0u)
             << folder.console.out;
         // The way out: drop takes the state out, and only the history's own files go.
