@@ -39,6 +39,12 @@ std::string WholeFile(platform::FileSystem& files, const std::string& path) {
 /// held, so the folder is there).
 HistoryListing ListHistory(platform::FileSystem& files, bool required) {
   HistoryListing listing;
+  // Its files are read, linked and removed: never in a folder outside the game's.
+  if (files.LinksOf(kHistoryFolder).leaves) {
+    throw Refusal(files.DisplayForm(kHistoryFolder) +
+                  " leads out of the game folder through a symbolic link: it is not drevbank's "
+                  "history; nothing was done");
+  }
   std::optional<std::vector<std::string>> names = files.ListFiles(kHistoryFolder);
   if (!names && required) {
     throw platform::Failure("HistoryError",

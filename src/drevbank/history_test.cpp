@@ -879,6 +879,22 @@ TEST(History, ARecordThatNamesAFileNotTheGamesIsRefusedAndChangesNothing) {
       }
     }
   }
+  // The history's folder itself behind a link out of the game folder is none of drevbank's.
+  Folder folder(2003);
+  ASSERT_EQ(folder.Drevbank({"delete", "pbp", "10"}), 0) << folder.console.err;
+  folder.files.SymbolicLink("drevbank.history", true);
+  const Snapshot before = folder.All();
+  for (const char* run : {"history", "undo", "delete"}) {
+    SCOPED_TRACE(run);
+    std::vector<std::string> words = {run};
+    if (words[0] == "delete") words = {"delete", "pbp", "20"};
+    EXPECT_EQ(folder.Drevbank(words), 2);
+    EXPECT_EQ(folder.console.err,
+              "drevbank: drevbank.history leads out of the game folder through a symbolic link: "
+              "it is not drevbank's history; nothing was done" +
+                  std::string(platform::kNativeLineEnd));
+  }
+  EXPECT_EQ(Differing(folder.All(), before), std::vector<std::string>());
 }
 
 }  // namespace
