@@ -2,7 +2,8 @@
 /// categories, banks and languages, whether its indexes are archive members and whether a
 /// sound's header carries its number —, which edition is installed (told by the game
 /// executable found there), where each bank's index, container and audio bank lie, and
-/// making the files an edit writes writable. Paths are in the games' own form, relative to
+/// making the files an edit writes writable, and which files a record drevbank finds in the
+/// folder may name (only the edition's own). Paths are in the games' own form, relative to
 /// the game folder, with "\" between folder and file.
 #pragma once
 
