@@ -192,6 +192,10 @@ std::optional<std::string> ForeignState(platform::FileSystem& files, const Editi
   return files.DisplayForm(record) + " names " + *why;
 }
 
+Refusal ForeignRecordRefusal(const std::string& why) {
+  return Refusal(why + "; it was not made by drevbank, and nothing was done (remove it to go on)");
+}
+
 std::vector<HistoryState> ReadHistory(platform::FileSystem& files, HistoryUsage* usage) {
   return ReadStates(files, false, usage);
 }
@@ -219,9 +223,14 @@ Landed PendingLanded(platform::FileSystem& files, unsigned number) {
   try {
     // A record is renamed into place whole: one that does not read as a record decided
     // nothing.
-    const std::optional<HistoryState> state =
-        ParseRecord(WholeFile(files, StatePath(number, ".rec")));
-    if (!state || !files.FileExists(state->container)) return Landed::No;
+    std::optional<HistoryState> state = ParseRecord(WholeFile(files, StatePath(number, ".rec")));
+    if (!state) return Landed::No;
+    state->number = number;
+    // Nothing is read, linked or removed through a record that names what is not the game's.
+    if (auto why = ForeignState(files, DetectEdition(files), *state, StatePath(number, ".rec"))) {
+      throw ForeignRecordRefusal(*why);
+    }
+    if (!files.FileExists(state->container)) return Landed::No;
     std::unique_ptr<platform::FileStream> container =
         files.Open(state->container, platform::Access::Read);
     const std::optional<platform::FileIdentity> identity = files.Identify(*container);

@@ -30,6 +30,7 @@
 
 #include "bank/game_folder.h"
 #include "bank/history_record.h"
+#include "bank/refusal.h"
 #include "platform/file_system.h"
 
 namespace bank {
@@ -72,6 +73,10 @@ std::size_t NewestCommandStates(const std::vector<HistoryState>& newestFirst);
 /// file the state keeps in the history leads out of it. None for a state that can be used.
 std::optional<std::string> ForeignState(platform::FileSystem& files, const Edition* edition,
                                         const HistoryState& state, std::string_view record);
+/// The refusal of a record that `why` (which names it) says names what is not the game's,
+/// met where a run finishes what an interrupted one left: nothing is done, and the record
+/// stays for the user to see and remove.
+Refusal ForeignRecordRefusal(const std::string& why);
 
 /// The states of the history that can be restored, newest first (a state whose record names
 /// what is not the edition's own is among them, marked `unusable`); none when there is no

@@ -254,14 +254,13 @@ namespace {
 void RefuseForeignIntent(platform::FileSystem& files, const std::vector<PairFile>& pair,
                          const std::vector<unsigned>& states) {
   const Edition* edition = DetectEdition(files);
-  auto refuse = [&](std::string_view record, const std::string& why) {
-    throw Refusal(files.DisplayForm(record) + " names " + why +
-                  "; it was not made by drevbank, and nothing was done (remove it to go on)");
-  };
+  const std::string named = files.DisplayForm(kIntentRecordPath) + " names ";
   for (const PairFile& file : pair) {
-    if (auto why = ForeignFile(files, edition, file.target)) refuse(kIntentRecordPath, *why);
+    if (auto why = ForeignFile(files, edition, file.target)) {
+      throw ForeignRecordRefusal(named + *why);
+    }
     if (auto why = ForeignWorkingFile(files, file.working, file.target, kPairWorkingPrefix)) {
-      refuse(kIntentRecordPath, *why);
+      throw ForeignRecordRefusal(named + *why);
     }
   }
   for (unsigned number : states) {
@@ -275,10 +274,7 @@ void RefuseForeignIntent(platform::FileSystem& files, const std::vector<PairFile
     }
     if (!state) continue;
     state->number = number;
-    if (auto why = ForeignState(files, edition, *state, pending)) {
-      throw Refusal(*why + "; it was not made by drevbank, and nothing was done (remove it and " +
-                    files.DisplayForm(kIntentRecordPath) + " to go on)");
-    }
+    if (auto why = ForeignState(files, edition, *state, pending)) throw ForeignRecordRefusal(*why);
   }
 }
 

@@ -734,10 +734,19 @@ std::vector<std::string> Differing(const Snapshot& one, const Snapshot& two) {
 /// file reached through a symbolic link that leads out. Each such file holds a victim's
 /// bytes, set up so that, were the record trusted, the run would cut, overwrite, rename or
 /// link it. The state is listed as unusable; undo, and every run that may change the folder
-/// (which rolls the intent record forward first), ends with exit code 2 and one line that
-/// names the record; nothing changes, the victim least of all.
+/// (which rolls the intent record forward first; a waiting state with no intent record, every
+/// run that tidies the history), ends with exit code 2 and one line that names the record;
+/// nothing changes, the victim least of all.
 TEST(History, ARecordThatNamesAFileNotTheGamesIsRefusedAndChangesNothing) {
-  enum Kind { StateBank, StateContainer, StateCompacted, IntentFile, IntentTo, PendingState };
+  enum Kind {
+    StateBank,
+    StateContainer,
+    StateCompacted,
+    IntentFile,
+    IntentTo,
+    PendingState,
+    PendingAlone
+  };
   const struct {
     Kind kind;
     const char* name;
@@ -749,6 +758,7 @@ TEST(History, ARecordThatNamesAFileNotTheGamesIsRefusedAndChangesNothing) {
       {IntentFile, "the intent record's file line", "drevbank.intent"},
       {IntentTo, "the intent record's to line", "drevbank.intent"},
       {PendingState, "a state the intent record waits to publish", "drevbank.history/7.rec"},
+      {PendingAlone, "a state that waits with no intent record", "drevbank.history/7.rec"},
   };
   const char* const kLinkOut = "";  // the kind's own file of the game, through a link out
   const char* const kOtherEdition = "*";
@@ -828,13 +838,22 @@ TEST(History, ARecordThatNamesAFileNotTheGamesIsRefusedAndChangesNothing) {
             record = "drevbank change of two files\nfile pbp\\~pcAAAAAA\nto " + bank +
                      "\nstate 7\nend\n";
             break;
+          case PendingAlone:
+            // Tidying would read the named file to tell whether the change landed, and then
+            // link it into the history as 7.new.
+            files.Put("drevbank.history/7.old", made);
+            record = state(path, *files.Get(path)) + "end\n";
+            break;
         }
         if (kind.kind == IntentFile && linkOut) {
           files.Put("pbp/~pcAAAAAA", Pattern(99, 3));
           record = "drevbank change of two files\nfile pbp\\~pcAAAAAA\nto " + bank + "\nend\n";
           path = "pbp\\~pcAAAAAA";
         }
-        const bool intent = kind.kind >= IntentFile;
+        // The intent record is met by every run that may change the folder, before it does
+        // anything else.
+        const bool rolledForward = kind.kind >= IntentFile;
+        const bool intent = rolledForward && kind.kind != PendingAlone;
         files.Put(intent ? "drevbank.intent" : kind.record, Bytes(record.begin(), record.end()));
         if (linkOut) files.SymbolicLink(path, true);
         const Snapshot before = folder.All();
@@ -844,7 +863,9 @@ TEST(History, ARecordThatNamesAFileNotTheGamesIsRefusedAndChangesNothing) {
         const std::string refused =
             "drevbank: " + std::string(kind.record) + " names " + shown + ", which ";
         std::vector<std::vector<std::string>> runs = {{"undo"}, {"undo", "--dry-run"}};
-        if (intent) runs = {{"delete", "pbp", "10"}, {"compact", "--dry-run"}};
+        if (rolledForward) runs = {{"delete", "pbp", "10"}, {"compact", "--dry-run"}};
+        // A waiting state with no intent record is met by the runs that tidy the history.
+        if (kind.kind == PendingAlone) runs = {{"delete", "pbp", "10"}, {"undo"}};
         for (const auto& run : runs) {
           SCOPED_TRACE(run.front());
           EXPECT_EQ(folder.Drevbank(run), 2);
@@ -853,7 +874,8 @@ TEST(History, ARecordThatNamesAFileNotTheGamesIsRefusedAndChangesNothing) {
               << folder.console.err;
           EXPECT_EQ(Differing(folder.All(), before), std::vector<std::string>());
         }
-        if (intent) {
+        if (kind.kind == PendingAlone) continue;
+        if (rolledForward) {
           // drevmark, whose run rolls the record forward too, refuses as it refuses anything.
           EXPECT_NE(folder.Drevmark({"-pbp", "-ren", "5", "851"}), 0);
           EXPECT_NE(folder.console.out.find(kind.record), std::string::npos) << folder.console.out;
