@@ -73,8 +73,8 @@ TEST(LinkedFolders, AChangeInOneCopyLeavesTheOtherAsItWas) {
         const ToolResult r = RunBank(linked.path(), dry);
         ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
         const std::string note =
-            " has another name (a hard link): it would be copied before the change, so the "
-            "other name keeps the old file" +
+            " has another name (a hard or symbolic link): it would be copied before the "
+            "change, so the other name keeps the old file" +
             BankLineEnd();
         int saidWould = 0;
         for (std::size_t at = r.out.find(note); at != std::string::npos;
@@ -94,8 +94,8 @@ TEST(LinkedFolders, AChangeInOneCopyLeavesTheOtherAsItWas) {
         ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
         said += r.out;
         const std::string note =
-            " has another name (a hard link): it was copied before the change, so the other "
-            "name keeps the old file" +
+            " has another name (a hard or symbolic link): it was copied before the change, "
+            "so the other name keeps the old file" +
             BankLineEnd();
         for (std::size_t at = r.out.find(note); at != std::string::npos;
              at = r.out.find(note, at + 1)) {
@@ -131,8 +131,8 @@ TEST(LinkedFolders, FoldersSharingABankThroughASymbolicLinkKeepEachOthersSounds)
     }
     const Bytes sharedBefore = ReadFile(shared.path() / "audpbpe.big");
     const std::string copied =
-        " has another name (a hard link): it was copied before the change, so the other name "
-        "keeps the old file" +
+        " has another name (a hard or symbolic link): it was copied before the change, so the "
+        "other name keeps the old file" +
         BankLineEnd();
     for (const fs::path& folder : {a.path(), b.path()}) {
       const ToolResult r = RunBank(folder, {"add", "pbp", "777", "snd", "--category", "1"});

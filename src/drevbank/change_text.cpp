@@ -15,7 +15,7 @@ namespace {
 /// The line that says an audio bank was (or with a dry run, would be) copied before the
 /// change because of its second name.
 std::string CopiedLine(const std::string& bank, bool would) {
-  return bank + " has another name (a hard link): it " +
+  return bank + " has another name (a hard or symbolic link): it " +
          (would ? "would be copied" : "was copied") +
          " before the change, so the other name keeps the old file";
 }

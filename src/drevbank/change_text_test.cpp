@@ -202,13 +202,13 @@ TEST(ChangeText, EveryKindWordedForARunAndADryRun) {
        Lines({"took back: drevbank compact pbp (state 11, 2024-05-01T12:00:00Z)",
               "restored " + kIndex + " as it was before that change",
               "restored " + kBank + " as it was (1205504 bytes)",
-              kBank + " has another name (a hard link): it was copied before the change, so the "
-                      "other name keeps the old file"}),
+              kBank + " has another name (a hard or symbolic link): it was copied before the "
+                      "change, so the other name keeps the old file"}),
        Lines({"would take back: drevbank compact pbp (state 11, 2024-05-01T12:00:00Z)",
               "would restore " + kIndex + " as it was before that change",
               "would restore " + kBank + " as it was (1205504 bytes)",
-              kBank + " has another name (a hard link): it would be copied before the change, "
-                      "so the other name keeps the old file"})},
+              kBank + " has another name (a hard or symbolic link): it would be copied before the "
+                      "change, so the other name keeps the old file"})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -223,12 +223,11 @@ TEST(ChangeText, AReportsLinesComeInTheOrderTheCommandsPrintThem) {
       "compaction or before it once a change follows it)";
   const std::string copied =
       kBank +
-      " has another name (a hard link): it was copied before the change, so the other "
+      " has another name (a hard or symbolic link): it was copied before the change, so the other "
       "name keeps the old file";
-  const std::string wouldCopy =
-      kBank +
-      " has another name (a hard link): it would be copied before the change, so the other "
-      "name keeps the old file";
+  const std::string wouldCopy = kBank +
+                                " has another name (a hard or symbolic link): it would be copied "
+                                "before the change, so the other name keeps the old file";
   const std::string added = ChangeText(Added(), false);
   ChangeReport kept;
   kept.changes = {Added()};
