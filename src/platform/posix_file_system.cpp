@@ -303,7 +303,11 @@ std::unique_ptr<FileStream> PosixFileSystem::Open(std::string_view path, Access 
   bool told = false;  // the wait is said once, however often the file is opened again
   for (int attempt = 0;; ++attempt) {
     std::string native = Locate(path);
-    int fd = ::open(native.c_str(), (access == Access::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    // Opened without waiting: a FIFO or a device put under a game file's or a kept file's
+    // name (a folder from elsewhere) would otherwise hold the run in `open` until a writer
+    // came. Once the file is known to be a regular one, its reads and writes wait as usual.
+    int fd = ::open(native.c_str(),
+                    (access == Access::Read ? O_RDONLY : O_RDWR) | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) ThrowOpenError(shown, errno);
     // Only a regular file is a game file: a folder or a device is refused.
     struct stat info;
@@ -311,6 +315,7 @@ std::unique_ptr<FileStream> PosixFileSystem::Open(std::string_view path, Access 
                 : S_ISREG(info.st_mode) ? 0
                 : S_ISDIR(info.st_mode) ? EISDIR
                                         : EINVAL;
+    if (error == 0 && ::fcntl(fd, F_SETFL, 0) != 0) error = errno;
     if (error == 0 && access == Access::ReadWrite) {
       error = LockExclusive(fd);
       if (error == EWOULDBLOCK) {

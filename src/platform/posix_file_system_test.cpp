@@ -9,12 +9,15 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 
+#include "platform/failure.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -160,6 +163,34 @@ TEST(PosixFileSystem, AFileReplacedWhileItsLockIsAwaitedIsOpenedAgain) {
 // folder to a file inside it stays, one to a file elsewhere (or to nothing) leaves, whether
 // the file or one of its folders is the link; a link above the game folder does not count.
 // A hard link to a symbolic link is made to the file it leads to.
+// A FIFO under a file's name (a folder from elsewhere may carry one) is refused at once, to
+// read and to write, instead of holding the run in `open` until some writer comes. The open
+// runs in a child process with an alarm, so that a fault ends the test instead of hanging it.
+TEST(PosixFileSystem, AFifoUnderAFilesNameIsRefusedWithoutWaiting) {
+  fixture::TempFolder folder;
+  fs::create_directories(folder.path() / "pbp");
+  ASSERT_EQ(::mkfifo((folder.path() / "pbp" / "audpbpe.big").c_str(), 0600), 0);
+  for (Access access : {Access::Read, Access::ReadWrite}) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::alarm(5);
+      PosixFileSystem files(folder.path().string());
+      try {
+        files.Open("pbp\\audpbpe.big", access);
+      } catch (const Failure& failure) {
+        ::_exit(std::string(failure.Name()) == "FileOpenError" ? 0 : 2);
+      }
+      ::_exit(3);  // opened: a FIFO taken for a file
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << "the open waited for a writer (signal "
+                                   << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << ")";
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+  }
+}
+
 TEST(PosixFileSystem, TellsWhichPathsLeadThroughALinkOutOfTheFolder) {
   fixture::TempFolder place;
   const fs::path outside = place.path() / "outside";
