@@ -8,6 +8,7 @@
 #include "sound/block_decoder.h"
 #include "sound/ea_xa.h"
 #include "sound/ea_xa_math.h"
+#include "sound/microtalk_rate_control.h"
 #include "sound/sound_error.h"
 
 namespace sound {
@@ -591,7 +592,9 @@ std::vector<unsigned char> EncodeMicroTalkStream(const std::vector<std::int16_t>
   PutMonoHeader(out, variant == MicroTalkVariant::TenToOne ? 0x04 : 0x16, rate, samples.size());
   if (track) *track = {std::vector<std::int16_t>(samples.size(), 0), 0};
 
-  MicroTalkEncoder encoder(variant, frameBits);
+  MicroTalkEncoder encoder(variant, MicroTalkRateControl(frameBits, MicroTalkFrameNeeds(samples),
+                                                         MicroTalkFrameBitRange(variant),
+                                                         MicroTalkSilentFrameBits(variant)));
   MicroTalkBitWriter bits;
   const std::size_t frames = (samples.size() + kFrame - 1) / kFrame;
   constexpr int kBefore = MicroTalkEncoder::kBefore;
