@@ -108,10 +108,11 @@ std::optional<double> MicroTalkKbits(platform::FileStream& file, std::uint64_t b
 /// 0x16 for 5:1; platform 0, version 1, plain frames) with a frame payload of `frameBits`
 /// bits per frame over the whole clip (`microtalk_rate_control.h`): header, data blocks of whole
 /// frames (about 290 bytes of bits each, start byte 1 in the first and 0 after, sizes a multiple of
-/// 4), the end block. `track`, when given, receives what the encoder tracked a decoder gives and
-/// the frame payload's bits (the stream header's 15 bits, block padding and block heads not
-/// counted).
+/// 4), the end block. `track`, when given, receives the frame payload's bits (the stream
+/// header's 15 bits, block padding and block heads not counted) and, unless it says not to,
+/// what the encoder tracked a decoder gives.
 struct MicroTalkTrack {
+  bool keepDecoded = true;
   std::vector<std::int16_t> decoded;
   std::uint64_t frameBits = 0;
 };
