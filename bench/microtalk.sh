@@ -2,7 +2,8 @@
 # Benchmark of the MicroTalk encoder on the whole corpus (144 speech clips, 6 voices, and the
 # three non-speech clips, which scripts/microtalk_corpus.py makes with sox): both variants
 # within the rate budget (asked its rate, 32.9 and 60.3 kbit/s, then more until the frame bits
-# meet it), decoded by our decoder, the frame bits against the budget, the four measures
+# meet it), decoded by our decoder, the frame bits against the budget, each clip's frame bits
+# against its ask (scripts/microtalk_rate.py), the four measures
 # against the public encoder's figures, and the encoding speed on one core; then a 10-minute WAV encoded in both variants at the real games' rates (34.4
 # and 62.0 kbit/s), its time and peak memory, by the round-trip tool and by `drevbank encode`
 # (which reads the WAV a piece at a time).
@@ -18,6 +19,8 @@ trap 'rm -rf "$scratch"' EXIT
 /usr/bin/python3 scripts/microtalk_corpus.py "$tool" "$scratch/corpus" --non-speech \
   --report "$scratch/report.txt" >"$scratch/clips.txt" || true
 cat "$scratch/report.txt"
+# The rate each clip spends asked the budget's rate (644 and 1,182 bits a frame).
+/usr/bin/python3 scripts/microtalk_rate.py "$tool" "$scratch/corpus" | grep -v -E '^[a-z]+-[0-9]{2} ' || true
 
 # Ten minutes of speech: the corpus clips one after the other, then again.
 /usr/bin/python3 - "$scratch" <<'PY'

@@ -165,16 +165,21 @@ TEST(MicroTalkBank, ANewSoundLikeAMicroTalkSoundKeepsItsCodecAndEqualsEncodeThen
     std::vector<std::string> options;
     const char* codec;   // as info shows it
     const char* notice;  // said by encode and add, or empty
-    const char* rate;    // said by encode, or empty
+    const char* rate;    // what encode's line says of the codec, or empty
+    double asked;        // the rate asked for, or 0
   };
   // Sound 4 is 10:1.
-  for (const Case& c :
-       {Case{{}, "microtalk ", "", "in microtalk ("},
-        Case{{"--codec", "ea-xa"}, "ea-xa ", "the model is MicroTalk; the new sound is EA-XA", ""},
-        Case{{"--codec", "microtalk-5", "--bitrate", "50"},
-             "microtalk-5 ",
-             "",
-             "in microtalk-5 (50.0 kbit/s)"}}) {
+  for (const Case& c : {Case{{}, "microtalk ", "", "in microtalk (", 0},
+                        Case{{"--codec", "ea-xa"},
+                             "ea-xa ",
+                             "the model is MicroTalk; the new sound is EA-XA",
+                             "",
+                             0},
+                        Case{{"--codec", "microtalk-5", "--bitrate", "50"},
+                             "microtalk-5 ",
+                             "",
+                             "in microtalk-5 (",
+                             50}}) {
     SCOPED_TRACE(c.codec);
     TempFolder a, b;
     Sample(a.path());
@@ -190,6 +195,19 @@ TEST(MicroTalkBank, ANewSoundLikeAMicroTalkSoundKeepsItsCodecAndEqualsEncodeThen
       EXPECT_EQ(r.out.find("the model is MicroTalk"), std::string::npos) << r.out;
       EXPECT_NE(r.out.find(c.rate), std::string::npos) << r.out;
     }
+    // The rate obtained, "in CODEC (X kbit/s)", near the rate asked; add and replace say it
+    // as encode does.
+    std::string rate;
+    if (*c.rate) {
+      const std::size_t at = r.out.find(c.rate);
+      ASSERT_NE(at, std::string::npos) << r.out;
+      rate = r.out.substr(at, r.out.find(')', at) + 1 - at);
+      if (c.asked > 0) {
+        const double obtained = std::stod(rate.substr(std::strlen(c.rate)));
+        EXPECT_GE(obtained, c.asked * 0.97) << rate;
+        EXPECT_LE(obtained, c.asked * 1.01) << rate;
+      }
+    }
     // The line from the WAV in b leaves the bank as a holds it; info names the codec.
     auto likeThePair = [&](std::vector<std::string> line, const char* number) {
       line.insert(line.end(), c.options.begin(), c.options.end());
@@ -197,6 +215,11 @@ TEST(MicroTalkBank, ANewSoundLikeAMicroTalkSoundKeepsItsCodecAndEqualsEncodeThen
       ASSERT_EQ(made.exitCode, 0) << made.err;
       EXPECT_EQ(made.out.find("the model is MicroTalk") != std::string::npos, *c.notice != 0)
           << made.out;
+      if (rate.empty()) {
+        EXPECT_EQ(made.out.find("kbit/s"), std::string::npos) << made.out;
+      } else {
+        EXPECT_NE(made.out.find(rate), std::string::npos) << made.out << " without " << rate;
+      }
       EXPECT_TRUE(BankFiles(a.path()) == BankFiles(b.path()));
       made = RunBank(b.path(), {"info", "pbp", number});
       EXPECT_NE(made.out.find(c.codec), std::string::npos) << made.out;
@@ -393,20 +416,24 @@ TEST(MicroTalkBank, AModelsRateOutOfReachIsBroughtIntoItAndAnAskedOneRefused) {
     const char* said;  // on standard output, or standard error when refused
   };
   const Case cases[] = {
-      // 240 bits a frame, the least: 12.25 kbit/s.
-      {{"encode", "sounds/whistle.wav", "w", "--like", "pbp", "990"},
-       0,
-       "in microtalk (12.2 kbit/s)"},
+      // 240 bits a frame, the least: 12.25 kbit/s asked; the line says the rate obtained.
+      {{"encode", "sounds/whistle.wav", "w", "--like", "pbp", "990"}, 0, "in microtalk ("},
       {{"encode", "sounds/whistle.wav", "v", "--like", "pbp", "990", "--bitrate", "10"},
        2,
        "between 12.3 and 81.6 kbit/s for microtalk at 22050 Hz, not 10."},
-      {{"add", "pbp", "991", "sounds/whistle.wav", "--wav", "--like", "990"}, 0, "added"},
+      {{"add", "pbp", "991", "sounds/whistle.wav", "--wav", "--like", "990"}, 0, " in microtalk ("},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args.back());
     r = RunBank(folder.path(), c.args);
     EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
-    EXPECT_NE((c.exitCode == 0 ? r.out : r.err).find(c.said), std::string::npos) << r.out << r.err;
+    const std::string& said = c.exitCode == 0 ? r.out : r.err;
+    const std::size_t at = said.find(c.said);
+    ASSERT_NE(at, std::string::npos) << r.out << r.err;
+    // A rate obtained is never under the least asked.
+    if (c.exitCode == 0) {
+      EXPECT_GE(std::stod(said.substr(at + std::strlen(c.said))), 12.2) << said;
+    }
   }
   r = RunBank(folder.path(), {"info", "pbp", "991"});
   EXPECT_NE(r.out.find("microtalk "), std::string::npos) << r.out;

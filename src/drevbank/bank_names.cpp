@@ -24,4 +24,10 @@ std::string Hex16(std::uint16_t value) {
   return text;
 }
 
+std::string KbitsText(double kbits) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", kbits);
+  return text;
+}
+
 }  // namespace drevbank

@@ -1,6 +1,6 @@
 /// How drevbank's output names banks, categories and numbers: a bank's short word and its
-/// full name, a category by its number, and a 16-bit value in hexadecimal. The text and
-/// JSON renderers of every command word them through these, so one bank reads alike
+/// full name, a category by its number, a 16-bit value in hexadecimal and a MicroTalk rate. The
+/// text and JSON renderers of every command word them through these, so one bank reads alike
 /// everywhere.
 #pragma once
 
@@ -18,5 +18,7 @@ const char* BankName(bank::BankKind bank);
 std::string CategoryText(std::uint16_t code);
 /// `value` as "0xNNNN".
 std::string Hex16(std::uint16_t value);
+/// A MicroTalk rate in kbit/s to a tenth: "32.9".
+std::string KbitsText(double kbits);
 
 }  // namespace drevbank

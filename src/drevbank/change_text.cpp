@@ -119,14 +119,18 @@ std::string EditLine(const ChangeValue& change, bool would) {
            (would ? "would stay" : "stays") + " in " + change.audio +
            ", where nothing refers to it any more";
   }
+  // A MicroTalk sound made from a recording: its codec and the rate obtained, as encode says.
+  const std::string input =
+      change.input +
+      (change.kbits ? " in " + change.codec + " (" + KbitsText(*change.kbits) + " kbit/s)" : "");
   if (change.kind == "add") {
     return WithNote(
-        did("add", "added") + " " + change.input + " as " + sound + " to " + change.index + stored,
+        did("add", "added") + " " + input + " as " + sound + " to " + change.index + stored,
         change.note);
   }
-  return WithNote(did("replace", "replaced") + " " + sound + " of " + change.index + " with " +
-                      change.input + stored,
-                  change.note);
+  return WithNote(
+      did("replace", "replaced") + " " + sound + " of " + change.index + " with " + input + stored,
+      change.note);
 }
 
 /// What a change says, a line each.
@@ -217,7 +221,8 @@ std::string RenderJson(const ChangeValue& change, bool dryRun) {
          ",\"restoredBytes\":" + JsonNumber(change.restoredBytes) +
          ",\"copied\":" + JsonTexts(change.copied, undo) +
          ",\"dryRun\":" + (dryRun ? "true" : "false") +
-         ",\"left\":" + (undo ? lengths(change.left) : std::string("null")) + "}";
+         ",\"left\":" + (undo ? lengths(change.left) : std::string("null")) +
+         ",\"kbits\":" + (change.kbits ? KbitsText(*change.kbits) : std::string("null")) + "}";
 }
 
 std::vector<std::string> ReportLines(const ChangeReport& report) {

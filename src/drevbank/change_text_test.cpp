@@ -306,22 +306,48 @@ TEST(ChangeText, AReportsLinesComeInTheOrderTheCommandsPrintThem) {
       << json;
 }
 
+TEST(ChangeText, ASoundMadeInMicroTalkSaysTheRateObtained) {
+  // add and replace from a recording name the codec and the rate its frames took, as
+  // encode's line does; the JSON carries the rate; EA-XA says none.
+  ChangeValue added = Added();
+  added.input = "goal.wav";
+  added.codec = "microtalk";
+  added.kbits = 32.94;
+  ChangeValue replaced = added;
+  replaced.kind = "replace";
+  replaced.codec = "microtalk-5";
+  replaced.kbits = 60.27;
+  ChangeValue eaXa = Added();
+  eaXa.input = "goal.wav";
+  eaXa.codec = "ea-xa";
+  EXPECT_NE(ChangeText(added, false).find("added goal.wav in microtalk (32.9 kbit/s) as sound"),
+            std::string::npos)
+      << ChangeText(added, false);
+  EXPECT_NE(ChangeText(replaced, true).find("with goal.wav in microtalk-5 (60.3 kbit/s) ("),
+            std::string::npos)
+      << ChangeText(replaced, true);
+  EXPECT_EQ(ChangeText(eaXa, false).find("kbit/s"), std::string::npos) << ChangeText(eaXa, false);
+  const std::string json = RenderJson(added, false);
+  EXPECT_EQ(json.substr(json.size() - 14), ",\"kbits\":32.9}") << json;
+}
+
 TEST(ChangeJson, KeepsItsKeysInOrderAndAddsTheNewOnesAfterThem) {
   ChangeValue change = Added();
   change.headerOffset = 10288;
   change.dataOffset = 1160192;
   change.dataBytes = 7424;
-  EXPECT_EQ(RenderJson(change, false),
-            "{\"kind\":\"add\",\"bank\":\"pbp\",\"lang\":null,\"number\":500,\"category\":1,"
-            "\"newNumber\":null,\"newCategory\":null,\"headerBytes\":16,\"input\":\"sounds/"
-            "goal\",\"codec\":null,\"index\":\"" +
-                kIndex + "\",\"audio\":\"" + kBank +
-                "\",\"before\":null,\"after\":null,\"state\":null,\"text\":\"" +
-                ChangeText(change, false) +
-                "\",\"headerOffset\":10288,\"dataOffset\":1160192,\"dataBytes\":7424,"
-                "\"note\":null,\"line\":null,\"words\":null,\"freed\":null,\"keepsOldBank\":"
-                "null,\"command\":null,\"time\":null,\"finishing\":null,\"cut\":null,"
-                "\"restoredBytes\":null,\"copied\":null,\"dryRun\":false,\"left\":null}");
+  EXPECT_EQ(
+      RenderJson(change, false),
+      "{\"kind\":\"add\",\"bank\":\"pbp\",\"lang\":null,\"number\":500,\"category\":1,"
+      "\"newNumber\":null,\"newCategory\":null,\"headerBytes\":16,\"input\":\"sounds/"
+      "goal\",\"codec\":null,\"index\":\"" +
+          kIndex + "\",\"audio\":\"" + kBank +
+          "\",\"before\":null,\"after\":null,\"state\":null,\"text\":\"" +
+          ChangeText(change, false) +
+          "\",\"headerOffset\":10288,\"dataOffset\":1160192,\"dataBytes\":7424,"
+          "\"note\":null,\"line\":null,\"words\":null,\"freed\":null,\"keepsOldBank\":"
+          "null,\"command\":null,\"time\":null,\"finishing\":null,\"cut\":null,"
+          "\"restoredBytes\":null,\"copied\":null,\"dryRun\":false,\"left\":null,\"kbits\":null}");
   const std::string skip = RenderJson(Skipped(), true);
   EXPECT_NE(skip.find("\"text\":\"line 1: would skip a batch file's line: @echo off\""),
             std::string::npos)

@@ -126,6 +126,7 @@ ChangeValue Edit(FolderEdit& edit, const Edition& edition, const SoundEditReques
       change.note = WithNote(recording->Note(), CodecNote(model, encoding));
       sound::NewSound made =
           EncodeLike(*recording, model, std::nullopt, encoding, soundShown, progress);
+      if (encoding.codec != sound::NewCodec::EaXa) change.kbits = made.kbits;
       added = edit.Import(bank, SoundSource::Bytes(std::move(made.header), std::move(made.data)),
                           request.number, code);
     } else {
@@ -152,6 +153,7 @@ ChangeValue Edit(FolderEdit& edit, const Edition& edition, const SoundEditReques
     change.note = WithNote(recording->Note(), CodecNote(*model, encoding));
     sound::NewSound made =
         EncodeLike(*recording, *model, std::nullopt, encoding, soundShown, progress);
+    if (encoding.codec != sound::NewCodec::EaXa) change.kbits = made.kbits;
     added =
         edit.Replace(bank, found, SoundSource::Bytes(std::move(made.header), std::move(made.data)));
   } else {

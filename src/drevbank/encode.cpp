@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "bank/refusal.h"
+#include "drevbank/bank_names.h"
 #include "drevbank/commands.h"
 #include "drevbank/model_sound.h"
 #include "drevbank/requested_bank.h"
@@ -64,11 +65,7 @@ void RenderText(const EncodedSound& encoded, Output& out) {
                 static_cast<double>(encoded.samples) / static_cast<double>(encoded.rate));
   if (!encoded.codecNote.empty()) out.Line(encoded.codecNote);
   std::string codec;
-  if (encoded.kbits) {
-    char kbits[32];
-    std::snprintf(kbits, sizeof kbits, " (%.1f kbit/s)", *encoded.kbits);
-    codec = " in " + encoded.codec + kbits;
-  }
+  if (encoded.kbits) codec = " in " + encoded.codec + " (" + KbitsText(*encoded.kbits) + " kbit/s)";
   out.Line(WithNote("encoded " + encoded.input + " like sound " + std::to_string(encoded.model) +
                         " of " + encoded.index + ": " + seconds + " s at " +
                         std::to_string(encoded.rate) + " Hz" + codec + "; " + encoded.header +

@@ -36,12 +36,7 @@ std::string Seconds(std::uint64_t samples, std::uint32_t rate) {
 bool HasStream(const VariationView& v) { return !v.outside && v.summary.streamBytes > 0; }
 
 /// A MicroTalk stream's frame payload in kbit/s, to a tenth; null for any other codec.
-std::string Kbits(const std::optional<double>& kbits) {
-  if (!kbits) return "null";
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", *kbits);
-  return text;
-}
+std::string Kbits(const std::optional<double>& kbits) { return kbits ? KbitsText(*kbits) : "null"; }
 
 std::string VariationJson(const VariationView& v) {
   const sound::StreamFormat& f = v.summary.format;

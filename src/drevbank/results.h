@@ -134,6 +134,7 @@ struct ChangeValue {
   std::optional<std::uint32_t> headerBytes;  // the new sound's header
   std::string input;  // the pair or recording a sound was made from, as users see it named
   std::string codec;  // of a sound made from a recording: ea-xa, microtalk, microtalk-5
+  std::optional<double> kbits;  // of a MicroTalk sound made from one: the rate obtained
   /// The index changed, as users see it named. A drevmark line of a script names none: its
   /// sentence names the bank.
   std::string index;

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
+#include "sound/microtalk_rate_control.h"
 #include "sound/portable_math.h"
 #include "sound/sound_error.h"
 
@@ -173,6 +175,14 @@ MicroTalkBitRange MicroTalkFrameBitRange(MicroTalkVariant variant) {
                                                : MicroTalkBitRange{290, 3200};
 }
 
+int MicroTalkSilentFrameBits(MicroTalkVariant variant) {
+  const bool halfBand = variant == MicroTalkVariant::TenToOne;
+  const int values[kSub] = {};
+  const int fields = 8 + 4 + 6 + (halfBand ? 2 : 0);
+  return 4 * 6 + 8 * 5 +
+         4 * (fields + PutPulses(values, halfBand ? kSub / 2 : kSub, true, nullptr));
+}
+
 double MicroTalkKbitsOf(int frameBits, std::uint32_t rate) {
   return frameBits * (rate / static_cast<double>(kMicroTalkFrameSamples) / 1000.0);
 }
@@ -222,11 +232,11 @@ void MicroTalkBitWriter::Put(std::uint32_t value, int count) {
 }
 
 struct MicroTalkEncoder::State {
+  explicit State(MicroTalkRateControl control) : rate(std::move(control)) {}
+
   MicroTalkHeader header;
   MicroTalkSynthesis synthesis;
-  int frameBits = 0;
-  double logLambda = PortableLog(3e-4);
-  double debt = 0;  // bits written beyond the budget so far
+  MicroTalkRateControl rate;
   double window[kBefore + kMicroTalkFrameSamples + kAfter];
   double lagWindow[kOrder + 1];
   // The weighting filter's memory over the coding error, newest first.
@@ -247,12 +257,11 @@ struct MicroTalkEncoder::State {
                    std::int16_t* decoded);
 };
 
-MicroTalkEncoder::MicroTalkEncoder(MicroTalkVariant variant, int frameBits)
-    : state_(std::make_unique<State>()) {
+MicroTalkEncoder::MicroTalkEncoder(MicroTalkVariant variant, MicroTalkRateControl rate)
+    : state_(std::make_unique<State>(std::move(rate))) {
   State& st = *state_;
   st.header = MicroTalkHeaderFor(variant);
   st.synthesis.SetHeader(st.header);
-  st.frameBits = frameBits;
   constexpr int n = kBefore + kMicroTalkFrameSamples + kAfter;
   const double pi = 3.14159265358979323846;
   for (int i = 0; i < n; ++i) st.window[i] = 0.54 - 0.46 * PortableCos(2 * pi * i / (n - 1));
@@ -401,7 +410,7 @@ void MicroTalkEncoder::EncodeFrame(const float* signal, MicroTalkBitWriter& out,
     st.weightNum[k] = predictor[k] * g1;
     st.weightDen[k] = predictor[k] * g2;
   }
-  st.lambda = PortableExp(st.logLambda + 0.7 * st.debt / st.frameBits);
+  st.lambda = st.rate.Lambda();
 
   // The first coefficient's index also chooses the excitation: multipulse below the
   // threshold, coarse residual (values 0 and +-2 only) above. A frame whose coefficient
@@ -440,11 +449,7 @@ void MicroTalkEncoder::EncodeFrame(const float* signal, MicroTalkBitWriter& out,
     }
   }
 
-  // The rate rule: lambda follows the bits spent beyond the budget.
-  const double used = static_cast<double>(frame.Bits());
-  const double over = (used - st.frameBits) / st.frameBits;
-  st.debt += used - st.frameBits;
-  st.logLambda = std::clamp(st.logLambda + 0.25 * over, PortableLog(1e-9), PortableLog(10.0));
+  st.rate.Spent(frame.Bits());
   for (std::uint64_t i = 0; i < frame.Bits(); ++i)
     out.Put(frame.Bytes()[i >> 3] >> (i & 7) & 1u, 1);
 }

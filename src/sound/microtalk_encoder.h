@@ -6,9 +6,9 @@
 /// perceptually weighted target (weighting A(z/g1)/A(z/g2)) by a sequential nearest-point
 /// search after a Cholesky factorisation, for several fixed gains and, at half band, the
 /// phase the target favours with the other phase zero or interpolated. Each choice minimises
-/// distortion plus lambda times the bits the real prefix codes take; lambda follows the
-/// frame-bit budget. A frame whose first coefficient asks for the coarse residual is coded
-/// with pulses too, and the cheaper kept.
+/// distortion plus lambda times the bits the real prefix codes take; lambda is the rate
+/// control's (`microtalk_rate_control.h`), which spends the clip's budget. A frame whose first
+/// coefficient asks for the coarse residual is coded with pulses too, and the cheaper kept.
 ///
 /// Deterministic: the search runs in `double` (the synthesis it tracks in `float`, as the
 /// decoder does) with a fixed order of operations and the sound library's float rules (SSE
@@ -25,8 +25,8 @@
 ///    distances compared), each position's value (`floor` of the unquantised value, then
 ///    costs compared) and the choice among the gains, phases and other-phase modes (costs,
 ///    the zero other phase's weighted by the subframe's high-band share);
-///  - lambda, which scales every bit in those costs: exp of a running log value, clamped
-///    between log bounds.
+///  - lambda, which scales every bit in those costs: the rate control's, exp of a running
+///    log value clamped between log bounds.
 /// exp, log and cos are the sound library's own (`portable_math.h`: + - * / alone, the same
 /// bits on every build), not the C library's, which are not correctly rounded and differ
 /// between glibc and MinGW in the last bit. No value a decision rests on leaves the range
@@ -56,6 +56,9 @@ struct MicroTalkBitRange {
   int high = 0;
 };
 MicroTalkBitRange MicroTalkFrameBitRange(MicroTalkVariant variant);
+
+/// The bits of a frame of digital silence: its fields and zero runs only.
+int MicroTalkSilentFrameBits(MicroTalkVariant variant);
 
 /// The frame payload in bits of `kbits` kbit/s at `rate` Hz (432 samples a frame). Raises
 /// `BadWav` naming the range in kbit/s when the variant cannot reach it.
@@ -88,10 +91,12 @@ class MicroTalkBitWriter {
   std::uint64_t bits_ = 0;
 };
 
+class MicroTalkRateControl;
+
 class MicroTalkEncoder {
  public:
-  /// `frameBits`: the frame payload budget in bits per frame (within the variant's range).
-  MicroTalkEncoder(MicroTalkVariant variant, int frameBits);
+  /// `rate`: the clip's rate control, which prices every bit and is told each frame's bits.
+  MicroTalkEncoder(MicroTalkVariant variant, MicroTalkRateControl rate);
   ~MicroTalkEncoder();
   MicroTalkEncoder(const MicroTalkEncoder&) = delete;
   MicroTalkEncoder& operator=(const MicroTalkEncoder&) = delete;

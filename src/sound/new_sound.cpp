@@ -77,8 +77,13 @@ NewSound MakeSound(SampleSource& recording, const GroupHeader& model, std::uint3
   if (encoding.codec == NewCodec::EaXa) {
     sound.data = EncodeStream(pcm, rate, progress);
   } else {
-    sound.data = EncodeMicroTalkStream(pcm, rate, variant, frameBits, progress);
-    sound.kbits = MicroTalkKbitsOf(frameBits, rate);
+    MicroTalkTrack track;
+    track.keepDecoded = false;
+    sound.data = EncodeMicroTalkStream(pcm, rate, variant, frameBits, progress, &track);
+    // The rate obtained: the frame bits over the sound's duration.
+    if (!pcm.empty())
+      sound.kbits =
+          static_cast<double>(track.frameBits) * rate / static_cast<double>(pcm.size()) / 1000.0;
   }
   const std::uint32_t unit = model.Unit();
   sound.data.resize((sound.data.size() + unit - 1) / unit * unit, 0);

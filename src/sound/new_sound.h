@@ -22,7 +22,7 @@ struct NewSound {
   std::vector<unsigned char> data;    // the `.dat`
   std::uint32_t rate = 0;
   std::uint64_t samples = 0;
-  double kbits = 0;  // MicroTalk: the frame payload written, kbit/s; 0 for EA-XA
+  double kbits = 0;  // MicroTalk: the frame bits written over the duration, kbit/s; 0 for EA-XA
 };
 
 /// Rates a new sound may have.

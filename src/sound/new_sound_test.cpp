@@ -71,6 +71,32 @@ TEST(SoundNew, MakesAHeaderAndAPaddedStreamFromAStereoRecording) {
   EXPECT_GE(10 * std::log10(signal / noise), 35);
 }
 
+TEST(SoundNew, AMicroTalkSoundSaysTheRateItsFramesTake) {
+  // One second (not a whole number of frames): a tone, then silence. The rate said is the
+  // frame bits over that second, which the stream's blocks hold to within their last byte.
+  const GroupHeader model = *ReadGroupHeader(Bytes{1, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0});
+  Recording recording;
+  recording.rate = 22050;
+  recording.channels = 1;
+  for (int i = 0; i < 22050; ++i)
+    recording.samples.push_back(
+        i < 11025 ? static_cast<float>(8000 * std::sin(2 * std::numbers::pi * 300 * i / 22050.0))
+                  : 0.0f);
+  Encoding encoding;
+  encoding.codec = NewCodec::MicroTalk;
+  const NewSound sound = MakeSound(recording, model, 22050, encoding);
+  ASSERT_EQ(sound.samples, 22050u);
+  platform::MemoryStream file(sound.data);
+  const std::optional<double> perFrame = MicroTalkKbits(file, 0, file.Size());
+  ASSERT_TRUE(perFrame);
+  // The blocks' bits (to their last byte that is not 0): the rate per frame over 52 frames.
+  const double blockBits = *perFrame * 1000 * 52 * 432 / 22050;
+  const double blocks = static_cast<double>(sound.data.size()) / 288 + 1;
+  const double said = sound.kbits * 1000;  // one second
+  EXPECT_LE(said, blockBits + 0.5);
+  EXPECT_GE(said, blockBits - 8 * blocks);
+}
+
 TEST(SoundNew, RefusesARateOutsideTheRange) {
   const GroupHeader model = *ReadGroupHeader(Bytes{1, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0});
   Recording recording{22050, 1, std::vector<float>(100, 0)};

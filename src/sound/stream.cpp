@@ -8,6 +8,7 @@
 #include "sound/block_decoder.h"
 #include "sound/ea_xa.h"
 #include "sound/ea_xa_math.h"
+#include "sound/microtalk_rate_control.h"
 #include "sound/sound_error.h"
 
 namespace sound {
@@ -589,9 +590,14 @@ std::vector<unsigned char> EncodeMicroTalkStream(const std::vector<std::int16_t>
   constexpr int kFrame = kMicroTalkFrameSamples;
   std::vector<unsigned char> out;
   PutMonoHeader(out, variant == MicroTalkVariant::TenToOne ? 0x04 : 0x16, rate, samples.size());
-  if (track) *track = {std::vector<std::int16_t>(samples.size(), 0), 0};
+  if (track) {
+    track->decoded.assign(track->keepDecoded ? samples.size() : 0, 0);
+    track->frameBits = 0;
+  }
 
-  MicroTalkEncoder encoder(variant, frameBits);
+  MicroTalkEncoder encoder(variant, MicroTalkRateControl(frameBits, MicroTalkFrameNeeds(samples),
+                                                         MicroTalkFrameBitRange(variant),
+                                                         MicroTalkSilentFrameBits(variant)));
   MicroTalkBitWriter bits;
   const std::size_t frames = (samples.size() + kFrame - 1) / kFrame;
   constexpr int kBefore = MicroTalkEncoder::kBefore;
@@ -613,8 +619,8 @@ std::vector<unsigned char> EncodeMicroTalkStream(const std::vector<std::int16_t>
     }
     const std::uint64_t before = bits.Bits();
     encoder.EncodeFrame(window.data() + kBefore, bits, frameOut);
-    if (track) {
-      track->frameBits += bits.Bits() - before;
+    if (track) track->frameBits += bits.Bits() - before;
+    if (track && track->keepDecoded) {
       const std::size_t n = std::min<std::size_t>(kFrame, samples.size() - f * kFrame);
       std::copy(frameOut, frameOut + n,
                 track->decoded.begin() + static_cast<std::ptrdiff_t>(f * kFrame));

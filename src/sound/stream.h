@@ -106,11 +106,13 @@ std::optional<double> MicroTalkKbits(platform::FileStream& file, std::uint64_t b
 
 /// Writes a mono MicroTalk stream of `samples` at `rate` in `variant` (0xA0 = 0x04 for 10:1,
 /// 0x16 for 5:1; platform 0, version 1, plain frames) with a frame payload of `frameBits`
-/// bits per frame on average: header, data blocks of whole frames (about 290 bytes of bits
-/// each, start byte 1 in the first and 0 after, sizes a multiple of 4), the end block.
-/// `track`, when given, receives what the encoder tracked a decoder gives and the frame
-/// payload's bits (the stream header's 15 bits, block padding and block heads not counted).
+/// bits per frame over the whole clip (`microtalk_rate_control.h`): header, data blocks of whole
+/// frames (about 290 bytes of bits each, start byte 1 in the first and 0 after, sizes a multiple of
+/// 4), the end block. `track`, when given, receives the frame payload's bits (the stream
+/// header's 15 bits, block padding and block heads not counted) and, unless it says not to,
+/// what the encoder tracked a decoder gives.
 struct MicroTalkTrack {
+  bool keepDecoded = true;
   std::vector<std::int16_t> decoded;
   std::uint64_t frameBits = 0;
 };
