@@ -160,6 +160,23 @@ void DecodeVariation(ReadBank& bank, const SoundView& view, int k, FileStream& f
   }
 }
 
+void MeasureVariations(ReadBank& bank, SoundView& view) {
+  for (VariationView& v : view.variations) {
+    if (v.outside || v.summary.damage) continue;
+    try {
+      sound::StreamDecoder decoder(*bank.audio, v.begin, v.limit);
+      sound::LoudnessMeter meter(decoder.Format().rate, decoder.Format().channels);
+      std::vector<std::int16_t> samples;
+      while (decoder.Next(samples)) meter.Add(samples);
+      v.loudness = meter.Result();
+    } catch (const sound::DamagedSound&) {
+      // Damage that only decoding finds: no loudness; info shows the damage it knows.
+    } catch (const sound::UnsupportedSound&) {
+      // A codec drevbank does not decode: no loudness.
+    }
+  }
+}
+
 std::string DamageText(const sound::DamagedSound& damage) {
   if (dynamic_cast<const sound::DamagedBlock*>(&damage)) return damage.what();
   return std::string("its stream is damaged: ") + damage.what();
