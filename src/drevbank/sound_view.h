@@ -78,6 +78,15 @@ void DecodeVariation(ReadBank& bank, const SoundView& view, int k, platform::Fil
 /// Decodes every variation of `view` that decodes, block by block, and measures it.
 void MeasureVariations(ReadBank& bank, SoundView& view);
 
+/// A sound's loudness for comparing sounds: its longest variation's (the first of the
+/// longest), from its decoded samples; nothing when its header is not recognised, that
+/// variation does not decode, or it is silent.
+std::optional<double> SoundLoudness(ReadBank& bank, const bank::SoundListing& listing);
+
+/// The median of `SoundLoudness` over the sounds of category `code` of `bank`, the level a new
+/// sound is compared with and brought to; nothing when none has a loudness.
+std::optional<double> CategoryMedianLoudness(ReadBank& bank, std::uint16_t code);
+
 /// What is wrong with a stream that did not decode, for messages: a damaged block's own
 /// clause with its variation ("its bits run out in block 3 of variation 2"), or "its stream
 /// is damaged: " and the damage.
