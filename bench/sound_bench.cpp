@@ -9,6 +9,9 @@
 //   drevmark-bench-sound microtalk VECTOR.dat SECONDS OUT.dat
 //       writes a MicroTalk 10:1 stream of SECONDS seconds at 22050 Hz: the first data block of
 //       the one-variation stream VECTOR.dat, then its whole middle blocks over and over
+//   drevmark-bench-sound loudness IN.wav
+//       reads a WAV whole and prints its integrated loudness in LUFS (as FFmpeg's ebur128 reads
+//       its input)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -18,6 +21,7 @@
 #include <string>
 
 #include "platform/memory_stream.h"
+#include "sound/loudness.h"
 #include "sound/stream.h"
 #include "sound/wav.h"
 
@@ -151,8 +155,16 @@ int main(int argc, char** argv) {
                static_cast<std::streamsize>(stream.size()));
     return 0;
   }
+  if (command == "loudness" && argc == 3) {
+    const sound::Recording recording = sound::ReadWav(Slurp(argv[2]), argv[2]);
+    const sound::Loudness loudness =
+        sound::MeasureLoudness(recording.samples, recording.rate, recording.channels);
+    std::printf("%.2f LUFS\n", loudness.lufs.value_or(-999));
+    return !loudness.lufs;
+  }
   std::fprintf(stderr,
                "usage: drevmark-bench-sound encode SPEECH.wav SECONDS | make SPEECH.wav SECONDS "
-               "OUT.dat | decode IN.dat OUT.raw | microtalk VECTOR.dat SECONDS OUT.dat\n");
+               "OUT.dat | decode IN.dat OUT.raw | microtalk VECTOR.dat SECONDS OUT.dat | loudness "
+               "IN.wav\n");
   return 2;
 }

@@ -83,12 +83,13 @@ fi
 echo "=== windows: unit tests under Wine"
 "${norandom[@]}" ctest --preset windows
 echo "=== windows: end-to-end tests of drevmark.exe and drevbank.exe under Wine"
-# The in-process and strace tests exercise the native build only.
+# The in-process and strace tests, and the sound engine judged by other programs, exercise the
+# native build only.
 log=build/windows/e2e.log
 status=0
 DREVMARK_BINARY="$PWD/build/windows/drevmark.exe" DREVBANK_BINARY="$PWD/build/windows/drevbank.exe" \
   DREVMARK_RUNNER=wine \
-  "${norandom[@]}" build/release/drevmark_e2e_tests --gtest_filter='-FaultInjection.*:EveryEdition/*:SoundQuality*' --gtest_brief=1 \
+  "${norandom[@]}" build/release/drevmark_e2e_tests --gtest_filter='-FaultInjection.*:EveryEdition/*:SoundQuality*:Loudness*' --gtest_brief=1 \
   >"$log" 2>&1 || status=$?
 cat "$log"
 # Brief output prints no failure total, only one "[  FAILED  ] Suite.Name (N ms)" per test.

@@ -101,7 +101,10 @@ TEST(DrevbankSound, InfoShowsTheGroupHeaderAndEachVariation) {
                 "},\"variations\":[{\"index\":1,\"offset\":0,\"parameters\":\"4001\","
                 "\"codec\":\"pcm16\",\"version\":0,\"channels\":1,\"rate\":22050,"
                 "\"samples\":2205,\"seconds\":0.100,\"stream_bytes\":" +
-                std::to_string(stream.size()) + ",\"kbits\":null}]}" + Nl());
+                std::to_string(stream.size()) +
+                ",\"kbits\":null,\"loudness\":{\"lufs\":-10.3,\"peak_dbfs\":-6.0,"
+                "\"full_scale_samples\":0}}]}" +
+                Nl());
 
   // Sound 7 of category 1: three EA-XA variations, each at its unit offset.
   const auto signals = SampleSignals(3, 1);
@@ -129,6 +132,59 @@ TEST(DrevbankSound, InfoShowsTheGroupHeaderAndEachVariation) {
   r = RunBank(madeUp.path(), {"info", "pbp", "800", "--json"});
   EXPECT_NE(r.out.find(",\"header\":null,\"variations\":[]}"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\"lang\":\"e\""), std::string::npos) << r.out;
+}
+
+TEST(DrevbankSound, InfoShowsEachVariationsLoudnessAndPeak) {
+  TempFolder folder;
+  Sample(folder.path(), 2003);
+  // New sounds of known level: a 1 kHz tone at −20 dBFS (−23.0 LUFS), a tone clipped at full
+  // scale, silence; and sound 803, whose stream is damaged, has none.
+  const std::vector<std::int16_t> tone = Tone(1000, 2, 22050, 0.1);
+  std::vector<std::int16_t> clipped = Tone(1000, 1, 22050, 1.0);
+  for (std::int16_t& v : clipped) v = v > 20000 ? 32767 : v < -20000 ? -32768 : v;
+  WriteFile(folder.path() / "tone.wav", WavBytes(tone, 22050, 1));
+  WriteFile(folder.path() / "clipped.wav", WavBytes(clipped, 22050, 1));
+  WriteFile(folder.path() / "silence.wav", WavBytes(std::vector<std::int16_t>(22050, 0), 22050, 1));
+  for (const auto& [number, wav] : {std::pair{"990", "tone.wav"}, std::pair{"991", "clipped.wav"},
+                                    std::pair{"992", "silence.wav"}}) {
+    const ToolResult r = RunBank(folder.path(), {"add", "pbp", number, wav, "--wav"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+  }
+  RealBank pbp = RealSampleBank(SampleCodes(2003), 12, kSamplePbpTag, 1);
+  Bytes bank = ReadFile(folder.path() / kPbpBank);
+  ASSERT_EQ(pbp.index.sounds[5].id, 803);
+  bank[pbp.index.sounds[5].dataOffset] = 'X';  // no stream header: nothing decodes
+  WriteFile(folder.path() / kPbpBank, bank);
+
+  struct Case {
+    const char* number;
+    const char* row;   // a part of the variation's row
+    const char* json;  // its loudness in JSON
+  };
+  const Case cases[] = {
+      // EA-XA's error lifts the peak a little above the tone's.
+      {"990", "  24105   -23.0      -", R"("loudness":{"lufs":-23.0,"peak_dbfs":-)"},
+      {"991", "", R"("peak_dbfs":0.0,"full_scale_samples":)"},
+      {"992", "  silent          -",
+       R"("loudness":{"lufs":null,"peak_dbfs":null,"full_scale_samples":0})"},
+      {"803", "", R"("loudness":null)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    ToolResult r = RunBank(folder.path(), {"info", "pbp", c.number});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("stream bytes    LUFS  peak dBFS" + Nl()), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(c.row), std::string::npos) << r.out;
+    r = RunBank(folder.path(), {"info", "pbp", c.number, "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find(c.json), std::string::npos) << r.out;
+  }
+  // The clipped tone's samples at full scale are counted: more than a few.
+  const ToolResult r = RunBank(folder.path(), {"info", "pbp", "991", "--json"});
+  const std::string key = "\"full_scale_samples\":";
+  const std::size_t at = r.out.find(key);
+  ASSERT_NE(at, std::string::npos) << r.out;
+  EXPECT_GT(std::stoul(r.out.substr(at + key.size())), 1000u) << r.out;
 }
 
 TEST(DrevbankSound, ListShowsVariationsAndTheLongestVariation) {

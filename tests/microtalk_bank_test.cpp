@@ -77,8 +77,8 @@ TEST(MicroTalkBank, InfoListExportAndVerifyHearEveryCodec) {
   r = RunBank(folder.path(), {"info", "pbp", "16", "--category", "11", "--json"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.out.find("\"codec\":\"microtalk\",\"version\""), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find(",\"kbits\":" + kbits + "}"), std::string::npos) << kbits << " " << r.out;
-  EXPECT_NE(r.out.find(",\"kbits\":null}"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(",\"kbits\":" + kbits + ","), std::string::npos) << kbits << " " << r.out;
+  EXPECT_NE(r.out.find(",\"kbits\":null,"), std::string::npos) << r.out;
 
   r = RunBank(folder.path(), {"list", "pbp"});
   ASSERT_EQ(r.exitCode, 0) << r.err;

@@ -21,19 +21,6 @@ using namespace fixture;
 namespace fs = std::filesystem;
 using Samples = std::vector<std::int16_t>;
 
-bool OnPath(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string rest = path ? path : "";
-  while (!rest.empty()) {
-    const std::size_t colon = rest.find(':');
-    const std::string folder = rest.substr(0, colon);
-    std::error_code ec;
-    if (!folder.empty() && fs::is_regular_file(fs::path(folder) / name, ec)) return true;
-    rest = colon == std::string::npos ? "" : rest.substr(colon + 1);
-  }
-  return false;
-}
-
 void RequireTools() {
   for (const char* tool : {"ffmpeg", "espeak-ng"})
     ASSERT_TRUE(OnPath(tool)) << tool << " is not installed (apt-get install ffmpeg espeak-ng)";

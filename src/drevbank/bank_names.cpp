@@ -24,10 +24,18 @@ std::string Hex16(std::uint16_t value) {
   return text;
 }
 
-std::string KbitsText(double kbits) {
+namespace {
+
+std::string Tenths(double value) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.1f", kbits);
+  std::snprintf(text, sizeof text, "%.1f", value);
   return text;
 }
+
+}  // namespace
+
+std::string KbitsText(double kbits) { return Tenths(kbits); }
+
+std::string LevelText(double level) { return Tenths(level); }
 
 }  // namespace drevbank

@@ -20,5 +20,7 @@ std::string CategoryText(std::uint16_t code);
 std::string Hex16(std::uint16_t value);
 /// A MicroTalk rate in kbit/s to a tenth: "32.9".
 std::string KbitsText(double kbits);
+/// A loudness in LUFS or a level in dBFS to a tenth: "-23.4".
+std::string LevelText(double level);
 
 }  // namespace drevbank

@@ -1,5 +1,6 @@
 // drevbank info: what a sound holds — its group header's fields and, per variation, the
-// stream's codec, version, channels, rate, length and size — as text or JSON.
+// stream's codec, version, channels, rate, length and size, and its loudness and peak from
+// its decoded samples — as text or JSON.
 #include <cstdio>
 
 #include "bank/category_codes.h"
@@ -38,6 +39,20 @@ bool HasStream(const VariationView& v) { return !v.outside && v.summary.streamBy
 /// A MicroTalk stream's frame payload in kbit/s, to a tenth; null for any other codec.
 std::string Kbits(const std::optional<double>& kbits) { return kbits ? KbitsText(*kbits) : "null"; }
 
+/// A level to a tenth, or `none`.
+std::string LevelOr(const std::optional<double>& level, const char* none) {
+  return level ? LevelText(*level) : std::string(none);
+}
+
+/// A variation's loudness: {"lufs", "peak_dbfs", "full_scale_samples"}, the first null when
+/// silent, the second when every sample is 0; null when it does not decode.
+std::string LoudnessJson(const std::optional<sound::Loudness>& loudness) {
+  if (!loudness) return "null";
+  return "{\"lufs\":" + LevelOr(loudness->lufs, "null") +
+         ",\"peak_dbfs\":" + LevelOr(loudness->peakDbfs, "null") +
+         ",\"full_scale_samples\":" + std::to_string(loudness->fullScaleSamples) + "}";
+}
+
 std::string VariationJson(const VariationView& v) {
   const sound::StreamFormat& f = v.summary.format;
   const bool stream = HasStream(v);
@@ -51,7 +66,7 @@ std::string VariationJson(const VariationView& v) {
          ",\"samples\":" + field(std::to_string(v.summary.samples)) +
          ",\"seconds\":" + field(Seconds(v.summary.samples, f.rate)) +
          ",\"stream_bytes\":" + field(std::to_string(v.summary.streamBytes)) +
-         ",\"kbits\":" + Kbits(v.kbits) + "}";
+         ",\"kbits\":" + Kbits(v.kbits) + ",\"loudness\":" + LoudnessJson(v.loudness) + "}";
 }
 
 }  // namespace
@@ -60,6 +75,7 @@ SoundInfo InfoOf(const SoundRequest& request, Platform& platform) {
   SoundInfo info;
   ReadBank bank = ReadShown(platform.files, request, info.bank);
   info.view = FindAndView(bank, request.number, request.categoryCode, bank.shownIndex);
+  MeasureVariations(bank, info.view);
   return info;
 }
 
@@ -109,17 +125,21 @@ void RenderText(const SoundInfo& info, Output& out) {
            " units");
   out.Line(
       "variation    offset  parameters  codec         version  channels   rate    samples"
-      "  seconds  stream bytes");
+      "  seconds  stream bytes    LUFS  peak dBFS");
   for (const VariationView& v : view.variations) {
     const sound::StreamFormat& f = v.summary.format;
     char row[256];
     if (HasStream(v)) {
-      std::snprintf(row, sizeof row, "%9d  %8llu  %-10s  %-12s  %7d  %8d  %5u  %9llu  %7s  %12llu",
-                    v.index, static_cast<unsigned long long>(v.offset),
-                    HexBytes(v.parameters).c_str(), sound::CodecName(f).c_str(), f.version,
-                    f.channels, f.rate, static_cast<unsigned long long>(v.summary.samples),
-                    Seconds(v.summary.samples, f.rate).c_str(),
-                    static_cast<unsigned long long>(v.summary.streamBytes));
+      // A stream that does not decode has "-" for both; a silent one "silent".
+      const std::string lufs = v.loudness ? LevelOr(v.loudness->lufs, "silent") : "-";
+      const std::string peak = v.loudness ? LevelOr(v.loudness->peakDbfs, "-") : "-";
+      std::snprintf(
+          row, sizeof row, "%9d  %8llu  %-10s  %-12s  %7d  %8d  %5u  %9llu  %7s  %12llu  %6s  %9s",
+          v.index, static_cast<unsigned long long>(v.offset), HexBytes(v.parameters).c_str(),
+          sound::CodecName(f).c_str(), f.version, f.channels, f.rate,
+          static_cast<unsigned long long>(v.summary.samples),
+          Seconds(v.summary.samples, f.rate).c_str(),
+          static_cast<unsigned long long>(v.summary.streamBytes), lufs.c_str(), peak.c_str());
     } else {
       std::snprintf(row, sizeof row, "%9d  %8llu  %-10s  -", v.index,
                     static_cast<unsigned long long>(v.offset), HexBytes(v.parameters).c_str());

@@ -160,6 +160,55 @@ void DecodeVariation(ReadBank& bank, const SoundView& view, int k, FileStream& f
   }
 }
 
+namespace {
+
+/// Decodes `v` block by block and measures it; nothing is set when it does not decode.
+void MeasureVariation(ReadBank& bank, VariationView& v) {
+  if (v.outside || v.summary.damage) return;
+  try {
+    sound::StreamDecoder decoder(*bank.audio, v.begin, v.limit);
+    sound::LoudnessMeter meter(decoder.Format().rate, decoder.Format().channels);
+    std::vector<std::int16_t> samples;
+    while (decoder.Next(samples)) meter.Add(samples);
+    v.loudness = meter.Result();
+  } catch (const sound::DamagedSound&) {
+    // Damage that only decoding finds: no loudness; info shows the damage it knows.
+  } catch (const sound::UnsupportedSound&) {
+    // A codec drevbank does not decode: no loudness.
+  }
+}
+
+}  // namespace
+
+void MeasureVariations(ReadBank& bank, SoundView& view) {
+  for (VariationView& v : view.variations) MeasureVariation(bank, v);
+}
+
+std::optional<double> SoundLoudness(ReadBank& bank, const SoundListing& listing) {
+  SoundView view = ViewSound(bank, listing, bank.shownIndex);
+  VariationView* longest = nullptr;
+  for (VariationView& v : view.variations) {
+    if (v.outside || v.summary.damage) continue;
+    if (!longest || v.summary.samples > longest->summary.samples) longest = &v;
+  }
+  if (!longest) return std::nullopt;
+  MeasureVariation(bank, *longest);
+  return longest->loudness ? longest->loudness->lufs : std::nullopt;
+}
+
+std::optional<double> CategoryMedianLoudness(ReadBank& bank, std::uint16_t code) {
+  std::vector<SoundListing> sounds = ListSounds(bank.image, bank.audio->Size());
+  std::erase_if(sounds, [&](const SoundListing& s) { return s.code != code; });
+  // In the order of the data, so the audio bank is read forward.
+  std::sort(sounds.begin(), sounds.end(), [](const SoundListing& a, const SoundListing& b) {
+    return a.dataOffset < b.dataOffset;
+  });
+  std::vector<std::optional<double>> loudness;
+  loudness.reserve(sounds.size());
+  for (const SoundListing& s : sounds) loudness.push_back(SoundLoudness(bank, s));
+  return sound::MedianLoudness(loudness);
+}
+
 std::string DamageText(const sound::DamagedSound& damage) {
   if (dynamic_cast<const sound::DamagedBlock*>(&damage)) return damage.what();
   return std::string("its stream is damaged: ") + damage.what();

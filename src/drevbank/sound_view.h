@@ -13,6 +13,7 @@
 #include "bank/refusal.h"
 #include "drevbank/requested_bank.h"
 #include "sound/group_header.h"
+#include "sound/loudness.h"
 #include "sound/sound_error.h"
 #include "sound/stream.h"
 
@@ -29,6 +30,9 @@ struct VariationView {
   std::optional<double> kbits;
   /// Set when the variation starts at or beyond the end of the sound's data.
   bool outside = false;
+  /// Its loudness and peak, from its decoded samples (`MeasureVariations`); nothing until
+  /// measured, or when it does not decode.
+  std::optional<sound::Loudness> loudness;
 };
 
 struct SoundView {
@@ -70,6 +74,18 @@ class NoSuchVariation : public bank::Refusal {
 /// Raises `NoSuchVariation` for a variation the sound does not have, and `sound::DamagedSound` or
 /// `sound::UnsupportedSound` for a stream that cannot be decoded.
 void DecodeVariation(ReadBank& bank, const SoundView& view, int k, platform::FileStream& file);
+
+/// Decodes every variation of `view` that decodes, block by block, and measures it.
+void MeasureVariations(ReadBank& bank, SoundView& view);
+
+/// A sound's loudness for comparing sounds: its longest variation's (the first of the
+/// longest), from its decoded samples; nothing when its header is not recognised, that
+/// variation does not decode, or it is silent.
+std::optional<double> SoundLoudness(ReadBank& bank, const bank::SoundListing& listing);
+
+/// The median of `SoundLoudness` over the sounds of category `code` of `bank`, the level a new
+/// sound is compared with and brought to; nothing when none has a loudness.
+std::optional<double> CategoryMedianLoudness(ReadBank& bank, std::uint16_t code);
 
 /// What is wrong with a stream that did not decode, for messages: a damaged block's own
 /// clause with its variation ("its bits run out in block 3 of variation 2"), or "its stream

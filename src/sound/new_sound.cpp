@@ -29,10 +29,19 @@ namespace {
 // Frames of the recording taken at a time.
 constexpr std::size_t kPieceFrames = 1 << 16;
 
-/// `samples` rounded and clamped to 16 bits, appended to `pcm`.
-void AppendPcm16(const std::vector<float>& samples, std::vector<std::int16_t>& pcm) {
-  const std::vector<std::int16_t> piece = ToPcm16(samples);
-  pcm.insert(pcm.end(), piece.begin(), piece.end());
+/// Levels `mono` (at `rate`) as `leveling` asks, saying what it did in `sound`.
+void Level(std::vector<float>& mono, std::uint32_t rate, const Leveling& leveling,
+           NewSound& sound) {
+  if (leveling.trim) {
+    sound.trimmed = FindSilence(mono, rate);
+    ApplyTrim(mono, sound.trimmed);
+  }
+  if (leveling.targetLufs) {
+    sound.gainDb = GainToTarget(MeasureLoudness(mono, rate), *leveling.targetLufs).value_or(0);
+  } else {
+    sound.gainDb = leveling.gainDb.value_or(0);
+  }
+  if (sound.gainDb != 0) sound.clamped = ApplyGain(mono, sound.gainDb);
 }
 
 }  // namespace
@@ -59,19 +68,18 @@ NewSound MakeSound(SampleSource& recording, const GroupHeader& model, std::uint3
   const std::uint64_t length = resampler.OutputLength(recording.Frames());
   if (length > 0xFFFFFFFFu)
     throw BadWav("The recording is too long for a sound's 32-bit sample count.");
-  std::vector<std::int16_t> pcm;
-  pcm.reserve(static_cast<std::size_t>(length));
-  std::vector<float> piece, mono, resampled;
+  std::vector<float> mono, piece, frames;
+  mono.reserve(static_cast<std::size_t>(length));
   for (recording.Read(piece, kPieceFrames); !piece.empty(); recording.Read(piece, kPieceFrames)) {
-    MixDownInto(piece, recording.Channels(), mono);
-    resampled.clear();
-    resampler.Push(mono, resampled);
-    AppendPcm16(resampled, pcm);
+    MixDownInto(piece, recording.Channels(), frames);
+    resampler.Push(frames, mono);
   }
-  resampled.clear();
-  resampler.Finish(resampled);
-  AppendPcm16(resampled, pcm);
+  resampler.Finish(mono);
   NewSound sound;
+  Level(mono, rate, encoding.leveling, sound);
+  const std::vector<std::int16_t> pcm = ToPcm16(mono);
+  std::vector<float>().swap(mono);  // not held while the stream is encoded
+  sound.loudness = MeasureLoudness(pcm, rate);
   sound.rate = rate;
   sound.samples = pcm.size();
   if (encoding.codec == NewCodec::EaXa) {

@@ -1,8 +1,8 @@
 /// A new sound made from a recording: mixed down to mono, resampled to the model sound's
-/// rate (or a chosen one), encoded as one stream (EA-XA version 1, or MicroTalk 10:1 or 5:1
-/// at a frame rate in kbit/s) padded to the model's unit, with a group header made like the
-/// model's. The pair of bytes is what drevmark
-/// imports as a `.hdr` and a `.dat`.
+/// rate (or a chosen one), leveled when asked (its silent ends trimmed, a gain or the gain to
+/// a target loudness; `loudness.h`) and measured, encoded as one stream (EA-XA version 1, or
+/// MicroTalk 10:1 or 5:1 at a frame rate in kbit/s) padded to the model's unit, with a group header
+/// made like the model's. The pair of bytes is what drevmark imports as a `.hdr` and a `.dat`.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,7 @@
 
 #include "platform/progress.h"
 #include "sound/group_header.h"
+#include "sound/loudness.h"
 #include "sound/wav.h"
 
 namespace sound {
@@ -22,7 +23,20 @@ struct NewSound {
   std::vector<unsigned char> data;    // the `.dat`
   std::uint32_t rate = 0;
   std::uint64_t samples = 0;
-  double kbits = 0;  // MicroTalk: the frame bits written over the duration, kbit/s; 0 for EA-XA
+  double kbits = 0;   // MicroTalk: the frame bits written over the duration, kbit/s; 0 for EA-XA
+  Trim trimmed;       // the frames cut at each end, at the new rate
+  double gainDb = 0;  // the gain applied
+  std::uint64_t clamped = 0;  // samples the gain pushed past full scale, clamped
+  Loudness loudness;          // of the sound's 16-bit samples, as encoded
+};
+
+/// What is done to the mono samples at the new rate before they are encoded, in this order:
+/// the silence at the ends trimmed, then a gain: `gainDb`, or the one that brings the trimmed
+/// sound to `targetLufs` (which, given, decides it; a silent sound gets none).
+struct Leveling {
+  bool trim = false;
+  std::optional<double> gainDb;
+  std::optional<double> targetLufs;
 };
 
 /// Rates a new sound may have.
@@ -44,6 +58,7 @@ struct Encoding {
   NewCodec codec = NewCodec::EaXa;
   double kbits = 34.4;
   bool kbitsAsked = false;
+  Leveling leveling{};
 };
 /// The real games' frame rates: 10:1 at 674 bits a frame, 5:1 at 1,215, at 22050 Hz.
 inline constexpr double kMicroTalkKbits = 34.4;
@@ -53,8 +68,8 @@ inline constexpr double kMicroTalk5Kbits = 62.0;
 /// sound is too long for the header's fields, or a MicroTalk rate asked for that its variant
 /// cannot reach.
 /// Each block (MicroTalk: frame) encoded is a step of `progress`. The recording is taken a
-/// piece at a time, mixed down and resampled as it comes: what is held whole is the 16-bit
-/// mono samples at the new rate and the stream made of them.
+/// piece at a time, mixed down and resampled as it comes: what is held whole is the mono
+/// samples at the new rate (as they come, then in 16 bits) and the stream made of them.
 NewSound MakeSound(SampleSource& recording, const GroupHeader& model, std::uint32_t rate,
                    const Encoding& encoding = {},
                    platform::Progress& progress = platform::NoProgress());

@@ -105,5 +105,97 @@ TEST(SoundNew, RefusesARateOutsideTheRange) {
   EXPECT_EQ(MakeSound(recording, model, 8000).samples, 37u);
 }
 
+TEST(SoundNew, LevelsTheSamplesAsAskedAndMeasuresWhatItMade) {
+  // A 1 kHz tone at 44100 Hz between silences, made at 22050 Hz: trimmed, a gain, a target.
+  const GroupHeader model = *ReadGroupHeader(Bytes{1, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0});
+  struct Case {
+    const char* name;
+    double dbfs;  // the tone's peak; below −200: no tone
+    double before, seconds, after;
+    Leveling leveling;
+    std::optional<double> lufs;
+    double gainDb;
+    bool clamps;
+    Trim trimmed;  // to within 4 frames: the resampler's ringing around the tone
+  };
+  const Case cases[] = {
+      {"as recorded", -30, 0, 3, 0, {}, -33.01, 0, false, {}},
+      {"a gain", -30, 0, 3, 0, {false, 6.0, std::nullopt}, -27.01, 6, false, {}},
+      {"a target", -30, 0, 3, 0, {false, std::nullopt, -23.0}, -23.0, 10.01, false, {}},
+      {"a gain that clips", -3, 0, 3, 0, {false, 10.0, std::nullopt}, std::nullopt, 10, true, {}},
+      {"a target for silence",
+       -300,
+       0,
+       2,
+       0,
+       {false, std::nullopt, -23.0},
+       std::nullopt,
+       0,
+       false,
+       {}},
+      {"trimmed",
+       -20,
+       0.3,
+       1,
+       0.5,
+       {true, std::nullopt, std::nullopt},
+       std::nullopt,
+       0,
+       false,
+       {6174, 10584}},
+      // The target is the trimmed sound's: its loudness as made is the target.
+      {"trimmed to a target",
+       -20,
+       0.3,
+       1,
+       0.5,
+       {true, std::nullopt, -23.0},
+       -23.0,
+       0,
+       false,
+       {6174, 10584}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Recording recording{44100, 1, {}};
+    recording.samples.resize(static_cast<std::size_t>(c.before * 44100), 0.0f);
+    const double amplitude = 32768 * std::pow(10.0, c.dbfs / 20);
+    for (int i = 0; i < static_cast<int>(c.seconds * 44100); ++i)
+      recording.samples.push_back(
+          static_cast<float>(amplitude * std::sin(2 * std::numbers::pi * 1000 * i / 44100.0)));
+    recording.samples.resize(recording.samples.size() + static_cast<std::size_t>(c.after * 44100));
+    Encoding encoding;
+    encoding.leveling = c.leveling;
+    const NewSound sound = MakeSound(recording, model, 22050, encoding);
+    const std::uint64_t made = recording.Frames() / 2;
+    EXPECT_NEAR(static_cast<double>(sound.trimmed.leading), c.trimmed.leading, 4);
+    EXPECT_NEAR(static_cast<double>(sound.trimmed.trailing), c.trimmed.trailing, 4);
+    EXPECT_EQ(sound.samples, made - sound.trimmed.leading - sound.trimmed.trailing);
+    EXPECT_EQ(sound.loudness.frames, sound.samples);
+    if (c.lufs) {
+      ASSERT_TRUE(sound.loudness.lufs);
+      EXPECT_NEAR(*sound.loudness.lufs, *c.lufs, 0.05);
+    }
+    if (c.gainDb != 0 || !c.leveling.targetLufs) {
+      EXPECT_NEAR(sound.gainDb, c.gainDb, 0.05);
+    }
+    EXPECT_EQ(sound.clamped > 0, c.clamps);
+    EXPECT_EQ(JudgeLevel(sound.loudness, std::nullopt).clipped.has_value(), c.clamps);
+    EXPECT_EQ(!sound.loudness.lufs, c.dbfs < -200);
+
+    // What was made is what was measured: the stream decodes to samples of that loudness.
+    platform::MemoryStream file(sound.data);
+    StreamDecoder decoder(file, 0, file.Size());
+    std::vector<std::int16_t> decoded, block;
+    while (decoder.Next(block)) decoded.insert(decoded.end(), block.begin(), block.end());
+    ASSERT_EQ(decoded.size(), sound.samples);
+    const Loudness heard = MeasureLoudness(decoded, 22050);
+    ASSERT_EQ(heard.lufs.has_value(), sound.loudness.lufs.has_value());
+    if (heard.lufs) {
+      EXPECT_NEAR(*heard.lufs, *sound.loudness.lufs, 0.1);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace sound

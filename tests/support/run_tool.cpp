@@ -246,4 +246,19 @@ std::string Lines(std::initializer_list<std::string> lines) {
   return out;
 }
 
+bool OnPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string rest = path ? path : "";
+  while (!rest.empty()) {
+    const std::size_t colon = rest.find(':');
+    const std::string folder = rest.substr(0, colon);
+    std::error_code ec;
+    if (!folder.empty() &&
+        std::filesystem::is_regular_file(std::filesystem::path(folder) / name, ec))
+      return true;
+    rest = colon == std::string::npos ? "" : rest.substr(colon + 1);
+  }
+  return false;
+}
+
 }  // namespace fixture

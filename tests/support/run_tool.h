@@ -39,6 +39,9 @@ std::string BankLineEnd();
 ToolResult RunCommand(const std::filesystem::path& folder, const std::vector<std::string>& command,
                       const std::string& input = "", long openFiles = 0);
 
+/// Whether a program of that name is in a folder of the PATH.
+bool OnPath(const std::string& name);
+
 /// A command left running while a test goes on, its standard input and output (with its
 /// errors) joined to the test by pipes. Going out of scope ends its input and waits for it.
 class RunningCommand {
