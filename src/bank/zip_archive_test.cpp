@@ -368,6 +368,89 @@ TEST(ZipReader, AllowsTheLimitsThemselves) {
   EXPECT_EQ(reader.Entries().size(), 4u);
 }
 
+/// The writer's entries of every kind a package holds: empty, text that deflates, data that
+/// does not, and data that would deflate beyond the ratio a reader allows.
+struct Written {
+  std::string name;
+  Bytes content;
+  std::uint16_t method;
+};
+
+std::vector<Written> WrittenEntries() {
+  std::string words;
+  for (int i = 0; words.size() < 100000; ++i)
+    words += "line " + std::to_string(i * 7919 % 1000) + " ";
+  return {{"drevbank-mod.txt", Text("name: calls\n"), kZipStored},
+          {"empty.wav", {}, kZipStored},
+          {"sounds/words.txt", Text(words), kZipDeflate},
+          {"sounds/noise.dat", fixture::Pattern(300000, 3), kZipStored},
+          {"sounds/silence.wav", Bytes(1 << 20, 0), kZipStored},
+          {"sounds/\xC3\xA9t\xC3\xA9.wav", Text(words.substr(0, 5000)), kZipDeflate}};
+}
+
+TEST(ZipWriter, WritesWhatTheReaderReadsBackExactly) {
+  const std::vector<Written> written = WrittenEntries();
+  platform::MemoryStream out;
+  ZipWriter writer(out);
+  for (const Written& w : written) writer.Add(w.name, w.content, ZipTime{2026, 5, 17, 14, 30, 58});
+  writer.Finish();
+  ZipReader reader(out);
+  ASSERT_EQ(reader.Entries().size(), written.size());
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    const Written& w = written[i];
+    const ZipEntry& entry = reader.Entries()[i];
+    SCOPED_TRACE(w.name);
+    EXPECT_EQ(entry.name, w.name);
+    EXPECT_EQ(entry.method, w.method);
+    EXPECT_EQ(entry.crc, fixture::Crc32(w.content));
+    EXPECT_EQ(entry.flags,
+              w.name.back() == 'v' && w.name.find('\xC3') != std::string::npos ? kZipFlagUtf8 : 0);
+    EXPECT_EQ(entry.time, (14 << 11) | (30 << 5) | 29);
+    EXPECT_EQ(entry.date, (46 << 9) | (5 << 5) | 17);
+    EXPECT_EQ(reader.ReadAll(entry), w.content);
+  }
+  EXPECT_NO_THROW(reader.CheckAll());
+}
+
+TEST(ZipWriter, RefusesWhatAReaderWouldRefuse) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::size_t>> entries;  // name, size
+    ZipProblem problem;
+    ZipLimits limits = {};
+  } cases[] = {
+      {"a climbing name", {{"../x.wav", 1}}, ZipProblem::ParentFolder},
+      {"a drive", {{"C:\\x.wav", 1}}, ZipProblem::DriveOrStream},
+      {"a control character", {{"x\t.wav", 1}}, ZipProblem::ControlCharacter},
+      {"a folder's name", {{"sounds/", 0}}, ZipProblem::EmptyPart},
+      {"a duplicate", {{"a.wav", 1}, {"A.WAV", 1}}, ZipProblem::DuplicateName},
+      {"an entry too large",
+       {{"a.wav", 11}},
+       ZipProblem::EntryTooLarge,
+       ZipLimits{.entrySize = 10}},
+      {"a package too large",
+       {{"a.wav", 10}, {"b.wav", 10}, {"c.wav", 1}},
+       ZipProblem::PackageTooLarge,
+       ZipLimits{.totalSize = 20}},
+      {"too many entries",
+       {{"a.wav", 1}, {"b.wav", 1}},
+       ZipProblem::TooManyEntries,
+       ZipLimits{.entries = 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::MemoryStream out;
+    ZipWriter writer(out, c.limits);
+    try {
+      for (const auto& [name, size] : c.entries) writer.Add(name, Bytes(size, 'x'));
+      ADD_FAILURE() << "written without a refusal";
+    } catch (const ZipRefusal& refusal) {
+      EXPECT_EQ(refusal.Problem(), c.problem) << refusal.what();
+      EXPECT_EQ(refusal.Entry(), c.entries.back().first);
+    }
+  }
+}
+
 TEST(WindowsNameKey, FoldsAsWindowsComparesNames) {
   struct Case {
     std::string a, b;
