@@ -55,6 +55,38 @@ constexpr std::uint16_t kAgreedFlags = kZipFlagEncrypted | kZipFlagDescriptor |
                                        kZipFlagStrongEncryption | kZipFlagUtf8 |
                                        kZipFlagMaskedHeaders;
 
+/// The fields that a local header and a central record share, at the offsets of `Header`
+/// (`ZipLocalHeader` or `ZipCentralHeader`): its signature, the version needed, flags,
+/// method, time, CRC-32, sizes and name, with no extra field. `h` has room for the name.
+template <class Header>
+void PutEntryFields(unsigned char* h, const ZipEntry& entry) {
+  PutLE32(h + Header::kSignatureOffset, Header::kSignature);
+  PutLE16(h + Header::kVersionNeededOffset,
+          entry.method == kZipDeflate ? kVersionDeflate : kVersionStored);
+  PutLE16(h + Header::kFlagsOffset, entry.flags);
+  PutLE16(h + Header::kMethodOffset, entry.method);
+  PutLE16(h + Header::kTimeOffset, entry.time);
+  PutLE16(h + Header::kDateOffset, entry.date);
+  PutLE32(h + Header::kCrcOffset, entry.crc);
+  PutLE32(h + Header::kPackedSizeOffset, entry.packedSize);
+  PutLE32(h + Header::kSizeOffset, entry.size);
+  PutLE16(h + Header::kNameLengthOffset, static_cast<std::uint16_t>(entry.name.size()));
+  PutLE16(h + Header::kExtraLengthOffset, 0);
+  std::copy(entry.name.begin(), entry.name.end(), h + Header::kSize);
+}
+
+/// The fields of the same, read into `entry`: flags, method, time, CRC-32 and sizes.
+template <class Header>
+void GetEntryFields(const unsigned char* h, ZipEntry& entry) {
+  entry.flags = GetLE16(h + Header::kFlagsOffset);
+  entry.method = GetLE16(h + Header::kMethodOffset);
+  entry.time = GetLE16(h + Header::kTimeOffset);
+  entry.date = GetLE16(h + Header::kDateOffset);
+  entry.crc = GetLE32(h + Header::kCrcOffset);
+  entry.packedSize = GetLE32(h + Header::kPackedSizeOffset);
+  entry.size = GetLE32(h + Header::kSizeOffset);
+}
+
 std::string Bytes(std::uint64_t count) { return std::to_string(count) + " bytes"; }
 
 std::string AtMost(std::uint64_t value, std::uint64_t limit) {
@@ -199,8 +231,7 @@ class Deflater {
 
 }  // namespace
 
-ZipReader::ZipReader(platform::FileStream& archive, ZipLimits limits)
-    : archive_(archive), reader_(archive, kChunk) {
+ZipReader::ZipReader(platform::FileStream& archive, ZipLimits limits) : reader_(archive, kChunk) {
   const std::uint64_t size = archive.Size();
   if (size < ZipEndRecord::kSize) throw ZipRefusal(ZipProblem::NotZip, "");
   const std::size_t tailSize = static_cast<std::size_t>(std::min<std::uint64_t>(
@@ -254,13 +285,7 @@ ZipReader::ZipReader(platform::FileStream& archive, ZipLimits limits)
     }
     ZipEntry entry;
     const std::uint16_t madeBy = GetLE16(record + ZipCentralHeader::kVersionMadeByOffset);
-    entry.flags = GetLE16(record + ZipCentralHeader::kFlagsOffset);
-    entry.method = GetLE16(record + ZipCentralHeader::kMethodOffset);
-    entry.time = GetLE16(record + ZipCentralHeader::kTimeOffset);
-    entry.date = GetLE16(record + ZipCentralHeader::kDateOffset);
-    entry.crc = GetLE32(record + ZipCentralHeader::kCrcOffset);
-    entry.packedSize = GetLE32(record + ZipCentralHeader::kPackedSizeOffset);
-    entry.size = GetLE32(record + ZipCentralHeader::kSizeOffset);
+    GetEntryFields<ZipCentralHeader>(record, entry);
     entry.localOffset = GetLE32(record + ZipCentralHeader::kLocalHeaderOffset);
     const std::uint16_t disk = GetLE16(record + ZipCentralHeader::kDiskOffset);
     const std::uint32_t attributes = GetLE32(record + ZipCentralHeader::kExternalAttributesOffset);
@@ -314,14 +339,11 @@ void ZipReader::Read(const ZipEntry& entry,
   if (GetLE32(local + ZipLocalHeader::kSignatureOffset) != ZipLocalHeader::kSignature) {
     throw ZipRefusal(ZipProblem::Damaged, entry.name, "its local header has no signature");
   }
-  const std::uint16_t flags = GetLE16(local + ZipLocalHeader::kFlagsOffset);
-  const std::uint16_t method = GetLE16(local + ZipLocalHeader::kMethodOffset);
-  const std::uint32_t crc = GetLE32(local + ZipLocalHeader::kCrcOffset);
-  const std::uint32_t packedSize = GetLE32(local + ZipLocalHeader::kPackedSizeOffset);
-  const std::uint32_t size = GetLE32(local + ZipLocalHeader::kSizeOffset);
+  ZipEntry fields;
+  GetEntryFields<ZipLocalHeader>(local, fields);
   const std::size_t nameLength = GetLE16(local + ZipLocalHeader::kNameLengthOffset);
   const std::size_t extraLength = GetLE16(local + ZipLocalHeader::kExtraLengthOffset);
-  if (packedSize == kZip64Mark32 || size == kZip64Mark32) {
+  if (fields.packedSize == kZip64Mark32 || fields.size == kZip64Mark32) {
     throw ZipRefusal(ZipProblem::NeedsZip64, entry.name);
   }
   // Behind a descriptor, the local header may give the CRC-32 and sizes as zeros.
@@ -329,9 +351,10 @@ void ZipReader::Read(const ZipEntry& entry,
   auto agrees = [&](std::uint32_t local, std::uint32_t central) {
     return local == central || (described && local == 0);
   };
-  if ((flags & kAgreedFlags) != (entry.flags & kAgreedFlags) || method != entry.method ||
-      !agrees(crc, entry.crc) || !agrees(packedSize, entry.packedSize) ||
-      !agrees(size, entry.size) || nameLength != entry.name.size()) {
+  if ((fields.flags & kAgreedFlags) != (entry.flags & kAgreedFlags) ||
+      fields.method != entry.method || !agrees(fields.crc, entry.crc) ||
+      !agrees(fields.packedSize, entry.packedSize) || !agrees(fields.size, entry.size) ||
+      nameLength != entry.name.size()) {
     throw ZipRefusal(ZipProblem::LocalHeaderDisagrees, entry.name);
   }
   const unsigned char* name =
@@ -464,20 +487,7 @@ namespace {
 
 std::vector<unsigned char> LocalHeader(const ZipEntry& entry) {
   std::vector<unsigned char> header(ZipLocalHeader::kSize + entry.name.size());
-  unsigned char* h = header.data();
-  PutLE32(h + ZipLocalHeader::kSignatureOffset, ZipLocalHeader::kSignature);
-  PutLE16(h + ZipLocalHeader::kVersionNeededOffset,
-          entry.method == kZipDeflate ? kVersionDeflate : kVersionStored);
-  PutLE16(h + ZipLocalHeader::kFlagsOffset, entry.flags);
-  PutLE16(h + ZipLocalHeader::kMethodOffset, entry.method);
-  PutLE16(h + ZipLocalHeader::kTimeOffset, entry.time);
-  PutLE16(h + ZipLocalHeader::kDateOffset, entry.date);
-  PutLE32(h + ZipLocalHeader::kCrcOffset, entry.crc);
-  PutLE32(h + ZipLocalHeader::kPackedSizeOffset, entry.packedSize);
-  PutLE32(h + ZipLocalHeader::kSizeOffset, entry.size);
-  PutLE16(h + ZipLocalHeader::kNameLengthOffset, static_cast<std::uint16_t>(entry.name.size()));
-  PutLE16(h + ZipLocalHeader::kExtraLengthOffset, 0);
-  std::copy(entry.name.begin(), entry.name.end(), h + ZipLocalHeader::kSize);
+  PutEntryFields<ZipLocalHeader>(header.data(), entry);
   return header;
 }
 
@@ -485,25 +495,13 @@ void AppendCentralHeader(std::vector<unsigned char>& directory, const ZipEntry& 
   const std::size_t at = directory.size();
   directory.resize(at + ZipCentralHeader::kSize + entry.name.size());
   unsigned char* h = directory.data() + at;
-  PutLE32(h + ZipCentralHeader::kSignatureOffset, ZipCentralHeader::kSignature);
+  PutEntryFields<ZipCentralHeader>(h, entry);
   PutLE16(h + ZipCentralHeader::kVersionMadeByOffset, kMadeBy);
-  PutLE16(h + ZipCentralHeader::kVersionNeededOffset,
-          entry.method == kZipDeflate ? kVersionDeflate : kVersionStored);
-  PutLE16(h + ZipCentralHeader::kFlagsOffset, entry.flags);
-  PutLE16(h + ZipCentralHeader::kMethodOffset, entry.method);
-  PutLE16(h + ZipCentralHeader::kTimeOffset, entry.time);
-  PutLE16(h + ZipCentralHeader::kDateOffset, entry.date);
-  PutLE32(h + ZipCentralHeader::kCrcOffset, entry.crc);
-  PutLE32(h + ZipCentralHeader::kPackedSizeOffset, entry.packedSize);
-  PutLE32(h + ZipCentralHeader::kSizeOffset, entry.size);
-  PutLE16(h + ZipCentralHeader::kNameLengthOffset, static_cast<std::uint16_t>(entry.name.size()));
-  PutLE16(h + ZipCentralHeader::kExtraLengthOffset, 0);
   PutLE16(h + ZipCentralHeader::kCommentLengthOffset, 0);
   PutLE16(h + ZipCentralHeader::kDiskOffset, 0);
   PutLE16(h + ZipCentralHeader::kInternalAttributesOffset, 0);
   PutLE32(h + ZipCentralHeader::kExternalAttributesOffset, kFileAttributes);
   PutLE32(h + ZipCentralHeader::kLocalHeaderOffset, entry.localOffset);
-  std::copy(entry.name.begin(), entry.name.end(), h + ZipCentralHeader::kSize);
 }
 
 }  // namespace

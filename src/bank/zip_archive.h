@@ -156,8 +156,7 @@ class ZipReader {
   void CheckAll();
 
  private:
-  platform::FileStream& archive_;
-  BlockReader reader_;
+  BlockReader reader_;  // over the archive's stream
   std::vector<ZipEntry> entries_;
   std::unordered_map<std::string, std::size_t> byKey_;
 };

@@ -112,6 +112,9 @@ struct Hostile {
   ZipProblem problem;
   std::string entry;  // as named by the refusal
   ZipLimits limits = {};
+  /// Found only once the entry's data is read; else the central directory shows it, and the
+  /// reader refuses the archive before it reads any entry.
+  bool inData = false;
 };
 
 ZipModelEntry& Last(ZipModel& m) { return m.entries.back(); }
@@ -159,40 +162,65 @@ std::vector<Hostile> HostileArchives() {
        ZipProblem::RatioTooHigh, "sounds/goal.dat"},
       {"a stored entry whose sizes differ", [](ZipModel& m) { m.entries[1].size = 5; },
        ZipProblem::SizeMismatch, "sounds/goal.hdr"},
-      {"deflate data longer than its size", [](ZipModel& m) { Dat(m).size = 3000; },
-       ZipProblem::SizeMismatch, "sounds/goal.dat"},
-      {"deflate data shorter than its size", [](ZipModel& m) { Dat(m).size = 3010; },
-       ZipProblem::SizeMismatch, "sounds/goal.dat"},
+      {"deflate data longer than its size",
+       [](ZipModel& m) { Dat(m).size = 3000; },
+       ZipProblem::SizeMismatch,
+       "sounds/goal.dat",
+       {},
+       true},
+      {"deflate data shorter than its size",
+       [](ZipModel& m) { Dat(m).size = 3010; },
+       ZipProblem::SizeMismatch,
+       "sounds/goal.dat",
+       {},
+       true},
       {"stored data shorter than its size",
        [](ZipModel& m) {
          m.entries[1].size = 100;
          m.entries[1].packedSize = 100;
        },
        ZipProblem::Overlap, "sounds/goal.hdr"},
-      {"a wrong CRC-32", [](ZipModel& m) { Dat(m).crc = 0x12345678; }, ZipProblem::CrcMismatch,
-       "sounds/goal.dat"},
-      {"a stored entry's wrong CRC-32", [](ZipModel& m) { m.entries[1].crc = 1; },
-       ZipProblem::CrcMismatch, "sounds/goal.hdr"},
+      {"a wrong CRC-32",
+       [](ZipModel& m) { Dat(m).crc = 0x12345678; },
+       ZipProblem::CrcMismatch,
+       "sounds/goal.dat",
+       {},
+       true},
+      {"a stored entry's wrong CRC-32",
+       [](ZipModel& m) { m.entries[1].crc = 1; },
+       ZipProblem::CrcMismatch,
+       "sounds/goal.hdr",
+       {},
+       true},
       {"a deflate stream cut short",
        [](ZipModel& m) {
          Bytes packed = fixture::DeflateStoredBlocks(Dat(m).content);
          packed.resize(packed.size() - 10);
          Dat(m).packed = packed;
        },
-       ZipProblem::CorruptData, "sounds/goal.dat"},
+       ZipProblem::CorruptData,
+       "sounds/goal.dat",
+       {},
+       true},
       {"bytes after the deflate stream",
        [](ZipModel& m) {
          Bytes packed = fixture::DeflateStoredBlocks(Dat(m).content);
          packed.push_back(0);
          Dat(m).packed = packed;
        },
-       ZipProblem::SizeMismatch, "sounds/goal.dat"},
+       ZipProblem::SizeMismatch,
+       "sounds/goal.dat",
+       {},
+       true},
       {"deflate data that is no deflate stream",
        [](ZipModel& m) {
          Dat(m).packed = Bytes{0x07, 0x00, 0x00, 0x00};
          Dat(m).size = 4;
        },
-       ZipProblem::CorruptData, "sounds/goal.dat"},
+       ZipProblem::CorruptData,
+       "sounds/goal.dat",
+       {},
+       true},
       {"an encrypted entry", [](ZipModel& m) { Dat(m).flags = 0x0001; }, ZipProblem::Encrypted,
        "sounds/goal.dat"},
       {"a strongly encrypted entry", [](ZipModel& m) { Dat(m).flags = 0x0041; },
@@ -224,31 +252,61 @@ std::vector<Hostile> HostileArchives() {
        ZipProblem::SpecialFile, "sounds/pipe"},
       {"a folder that holds data", [](ZipModel& m) { m.entries.push_back(File("sounds/", "x")); },
        ZipProblem::SpecialFile, "sounds/"},
-      {"the local header's other name", [](ZipModel& m) { Dat(m).localName = "sounds/goal.dau"; },
-       ZipProblem::LocalHeaderDisagrees, "sounds/goal.dat"},
-      {"the local header's longer name", [](ZipModel& m) { Dat(m).localName = "sounds/goal.data"; },
-       ZipProblem::LocalHeaderDisagrees, "sounds/goal.dat"},
-      {"the local header's other method", [](ZipModel& m) { Dat(m).localMethod = 0; },
-       ZipProblem::LocalHeaderDisagrees, "sounds/goal.dat"},
-      {"the local header's other CRC-32", [](ZipModel& m) { Dat(m).localCrc = 7; },
-       ZipProblem::LocalHeaderDisagrees, "sounds/goal.dat"},
-      {"the local header's other size", [](ZipModel& m) { Dat(m).localSize = 7; },
-       ZipProblem::LocalHeaderDisagrees, "sounds/goal.dat"},
-      {"the local header's other flags", [](ZipModel& m) { Dat(m).localFlags = 0x0008; },
-       ZipProblem::LocalHeaderDisagrees, "sounds/goal.dat"},
+      {"the local header's other name",
+       [](ZipModel& m) { Dat(m).localName = "sounds/goal.dau"; },
+       ZipProblem::LocalHeaderDisagrees,
+       "sounds/goal.dat",
+       {},
+       true},
+      {"the local header's longer name",
+       [](ZipModel& m) { Dat(m).localName = "sounds/goal.data"; },
+       ZipProblem::LocalHeaderDisagrees,
+       "sounds/goal.dat",
+       {},
+       true},
+      {"the local header's other method",
+       [](ZipModel& m) { Dat(m).localMethod = 0; },
+       ZipProblem::LocalHeaderDisagrees,
+       "sounds/goal.dat",
+       {},
+       true},
+      {"the local header's other CRC-32",
+       [](ZipModel& m) { Dat(m).localCrc = 7; },
+       ZipProblem::LocalHeaderDisagrees,
+       "sounds/goal.dat",
+       {},
+       true},
+      {"the local header's other size",
+       [](ZipModel& m) { Dat(m).localSize = 7; },
+       ZipProblem::LocalHeaderDisagrees,
+       "sounds/goal.dat",
+       {},
+       true},
+      {"the local header's other flags",
+       [](ZipModel& m) { Dat(m).localFlags = 0x0008; },
+       ZipProblem::LocalHeaderDisagrees,
+       "sounds/goal.dat",
+       {},
+       true},
       {"a data descriptor's other CRC-32",
        [](ZipModel& m) {
          Dat(m).descriptor = true;
          Dat(m).descriptorCrc = 9;
        },
-       ZipProblem::LocalHeaderDisagrees, "sounds/goal.dat"},
+       ZipProblem::LocalHeaderDisagrees,
+       "sounds/goal.dat",
+       {},
+       true},
       {"no local header where the directory points",
        [](ZipModel& m) {
          m.entries = {File("a.wav", "abc")};
          m.beforeDirectory = Bytes(40, 0);
          Last(m).localOffset = 1;
        },
-       ZipProblem::Damaged, "a.wav"},
+       ZipProblem::Damaged,
+       "a.wav",
+       {},
+       true},
       {"two records of one local header", [](ZipModel& m) { Dat(m).localOffset = 0; },
        ZipProblem::Overlap, "drevbank-mod.txt"},
       {"a local header inside the directory",
@@ -319,16 +377,37 @@ TEST(ZipReader, RefusesEveryHostileArchiveNamingTheEntry) {
     ZipModel model = Package();
     c.change(model);
     platform::MemoryStream archive(model.Build());
+    bool opened = false;
     try {
       ZipReader reader(archive, c.limits);
+      opened = true;
       reader.CheckAll();
       ADD_FAILURE() << "read without a refusal";
     } catch (const ZipRefusal& refusal) {
       EXPECT_EQ(refusal.Problem(), c.problem) << refusal.what();
       EXPECT_EQ(refusal.Entry(), c.entry);
       EXPECT_EQ(refusal.Kind(), platform::ErrorKind::Refused);
+      EXPECT_EQ(opened, c.inData) << refusal.what();
     }
   }
+}
+
+TEST(ZipReader, HandsOnNoMoreThanTheSizeItsHeadersGive) {
+  // 70,000 bytes inflated from an entry that says it holds 1,000: the sink sees at most those.
+  ZipModel model;
+  model.entries = {File("big.dat", std::string(70000, 'b'), true)};
+  model.entries[0].size = 1000;
+  platform::MemoryStream archive(model.Build());
+  ZipReader reader(archive);
+  std::size_t handed = 0;
+  try {
+    reader.Read(reader.Entries()[0],
+                [&](std::span<const unsigned char> block) { handed += block.size(); });
+    ADD_FAILURE() << "read without a refusal";
+  } catch (const ZipRefusal& refusal) {
+    EXPECT_EQ(refusal.Problem(), ZipProblem::SizeMismatch);
+  }
+  EXPECT_LE(handed, 1000u);
 }
 
 TEST(ZipReader, RefusesFilesThatAreNoArchive) {

@@ -3,7 +3,8 @@
 /// stream, no part that climbs or is empty, by "/" or by "\"), and the key under which two
 /// names are one file as Windows sees them (letters in either case, trailing dots and blanks
 /// of a part left off), so that a package cannot hold two entries a manifest's name could
-/// both mean.
+/// both mean. A name is taken as UTF-8 whether or not its entry's flags say so (Info-ZIP and
+/// 7-Zip write names outside ASCII in UTF-8); one in an old code page is refused as not UTF-8.
 #pragma once
 
 #include <cstddef>
