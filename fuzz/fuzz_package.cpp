@@ -57,7 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       try {
         std::vector<unsigned char> text = reader.ReadAll(*manifest);
         Manifests(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+        ReadManifest(reader);
       } catch (const ZipRefusal&) {
+      } catch (const ManifestRefusal&) {
       }
     }
   } catch (const ZipRefusal&) {

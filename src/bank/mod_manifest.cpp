@@ -33,6 +33,8 @@ std::string_view ManifestProblemText(ManifestProblem problem) {
       return "the edition is none of NHL 2000, 2001, 2002 and 2003";
     case ManifestProblem::LineBreak:
       return "the text holds a line end";
+    case ManifestProblem::NotInPackage:
+      return "the package holds no drevbank-mod.txt at its root";
   }
   return "the manifest is damaged";
 }
@@ -201,6 +203,14 @@ Manifest ParseManifest(std::string_view text) {
     if (!given[key]) throw ManifestRefusal(ManifestProblem::MissingKey, 0, std::string(kKeys[key]));
   }
   return manifest;
+}
+
+Manifest ReadManifest(ZipReader& package) {
+  const ZipEntry* entry = package.Find(kManifestName);
+  if (entry == nullptr) throw ManifestRefusal(ManifestProblem::NotInPackage, 0);
+  if (entry->size > kManifestMax) throw ManifestRefusal(ManifestProblem::TooLarge, 0);
+  const std::vector<unsigned char> text = package.ReadAll(*entry);
+  return ParseManifest(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
 }
 
 std::string ManifestText(const ManifestHead& head, const std::vector<std::string>& lines) {

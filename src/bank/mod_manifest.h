@@ -8,7 +8,8 @@
 /// UTF-8, a head line that is no `key: value`, an unknown, repeated or missing key, an empty
 /// value or a control character in one, a name outside its letters and an edition the engine
 /// does not know are each refused with a `ManifestRefusal` naming the line.
-/// `ManifestText` writes a manifest that `ParseManifest` reads back as it was.
+/// `ReadManifest` reads it from a package; `ManifestText` writes a manifest that
+/// `ParseManifest` reads back as it was.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "bank/refusal.h"
+#include "bank/zip_archive.h"
 
 namespace bank {
 
@@ -64,6 +66,7 @@ enum class ManifestProblem {
   BadName,           // a name that is not a short word of letters, digits, "-" and "_"
   UnknownEdition,    // a `made-for` that names no edition ("NHL 2000" … "NHL 2003")
   LineBreak,         // for the writer: a value or a body line that holds a line end
+  NotInPackage,      // a package without `kManifestName` at its root
 };
 
 /// A short neutral description of `problem`.
@@ -85,6 +88,11 @@ class ManifestRefusal : public Refusal {
 };
 
 Manifest ParseManifest(std::string_view text);
+
+/// The manifest of `package`, read and parsed: refused when the package holds none at its
+/// root, and, by the size the central directory gives, before any of it is inflated when it
+/// is over `kManifestMax`.
+Manifest ReadManifest(ZipReader& package);
 
 /// The manifest of `head` and `lines` as text, LF line ends; refused where `head` would not
 /// read back or a line holds a line end.

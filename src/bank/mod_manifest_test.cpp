@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/memory_stream.h"
+#include "support/zip_model.h"
+
 namespace bank {
 namespace {
 
@@ -85,6 +88,55 @@ TEST(ParseManifest, TheLimitItselfIsAllowed) {
   std::string text = kHead + "\n";
   text += std::string(kManifestMax - text.size(), '#');
   EXPECT_EQ(ParseManifest(text).body.at(0).text.size(), kManifestMax - kHead.size() - 1);
+}
+
+fixture::ZipModelEntry Entry(const std::string& name, const std::string& content) {
+  fixture::ZipModelEntry entry;
+  entry.name = name;
+  entry.content.assign(content.begin(), content.end());
+  entry.deflate = true;
+  return entry;
+}
+
+TEST(ReadManifest, ReadsTheManifestAtThePackagesRoot) {
+  const std::string text = kHead + "\nadd pbp 9 goal.wav --wav\n";
+  fixture::ZipModel model;
+  model.entries = {Entry("sounds/drevbank-mod.txt", "not this one"), Entry("goal.wav", "RIFF"),
+                   Entry("Drevbank-Mod.TXT", text)};
+  platform::MemoryStream archive(model.Build());
+  ZipReader package(archive);
+  Manifest manifest = ReadManifest(package);
+  EXPECT_EQ(manifest.head.name, "goal-calls_2");
+  EXPECT_EQ(manifest.body, (std::vector<ManifestLine>{{7, "add pbp 9 goal.wav --wav"}}));
+}
+
+TEST(ReadManifest, RefusesAMissingManifestAndOneTooLargeBeforeInflatingIt) {
+  struct Case {
+    const char* what;
+    std::vector<fixture::ZipModelEntry> entries;
+    ManifestProblem problem;
+  } cases[] = {
+      {"none", {Entry("goal.wav", "RIFF")}, ManifestProblem::NotInPackage},
+      {"none at the root", {Entry("mod/drevbank-mod.txt", kHead)}, ManifestProblem::NotInPackage},
+      {"too large", {Entry("drevbank-mod.txt", kHead)}, ManifestProblem::TooLarge},
+  };
+  // The last one's central directory gives one byte over the limit, with data that would
+  // inflate to a good manifest: the size alone refuses it.
+  cases[2].entries[0].size = kManifestMax + 1;
+  cases[2].entries[0].packed = std::vector<unsigned char>(kManifestMax / 100, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fixture::ZipModel model;
+    model.entries = c.entries;
+    platform::MemoryStream archive(model.Build());
+    ZipReader package(archive);
+    try {
+      ReadManifest(package);
+      ADD_FAILURE() << "read without a refusal";
+    } catch (const ManifestRefusal& refusal) {
+      EXPECT_EQ(refusal.Problem(), c.problem) << refusal.what();
+    }
+  }
 }
 
 TEST(ManifestText, WritesWhatReadsBack) {

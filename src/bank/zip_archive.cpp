@@ -4,13 +4,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <new>
 #include <numeric>
 
 #include "bank/zip_names.h"
 #include "platform/byte_order.h"
-#include "platform/failure.h"
 #include "platform/memory_stream.h"
 
 namespace bank {

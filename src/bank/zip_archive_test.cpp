@@ -442,8 +442,10 @@ TEST(ZipReader, AllowsTheLimitsThemselves) {
   bomb.size = 200000;  // 200 to 1: allowed, though the data itself lies
   model.entries.push_back(bomb);
   platform::MemoryStream archive(model.Build());
+  // Each figure at its limit: the four entries' sizes in total, the largest entry, 200 to 1,
+  // four entries.
   ZipReader reader(
-      archive, ZipLimits{.totalSize = 200000 + 3015 + 12 + 12, .entrySize = 200000, .entries = 4});
+      archive, ZipLimits{.totalSize = 12 + 12 + 3003 + 200000, .entrySize = 200000, .entries = 4});
   EXPECT_EQ(reader.Entries().size(), 4u);
 }
 
