@@ -34,7 +34,7 @@ std::string_view ManifestProblemText(ManifestProblem problem) {
     case ManifestProblem::LineBreak:
       return "the text holds a line end";
     case ManifestProblem::NotInPackage:
-      return "the package holds no drevbank-mod.txt at its root";
+      return "the package holds no manifest at its root";
   }
   return "the manifest is damaged";
 }
