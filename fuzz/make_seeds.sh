@@ -7,7 +7,7 @@ sample=$1
 corpus=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$corpus"/{int_conversion,category,index_scan,viv,operations,script,edits,group_header,stream,wav,microtalk,microtalk_encode}
+mkdir -p "$corpus"/{int_conversion,category,index_scan,viv,operations,script,edits,group_header,stream,wav,microtalk,microtalk_encode,package}
 for v in 2000 2001 2002 2003; do "$sample" "$work/$v" "$v" >/dev/null; done
 for text in 0 799 800 -5 '$B' 0xB ' 11' '12abc' 2147483647 '$FFFFFFFF'; do
   printf '%s' "$text" >"$corpus/int_conversion/$(printf '%s' "$text" | od -An -tx1 | tr -d ' \n')"
@@ -83,3 +83,14 @@ for kind in '\x00' '\x01'; do
   { printf "$kind"'\x40\x01\xe2\x36\x00\x00\x10'; head -c $((44 + 8192)) tests/fixtures/microtalk/speech-v1-mt10.wav | tail -c +45; } \
     >"$corpus/microtalk_encode/speech-$([ "$kind" = '\x00' ] && echo 10 || echo 5)"
 done
+# Mod packages as zip and 7-Zip make them (stored and deflated entries, a folder entry, a
+# manifest), and a manifest alone.
+mkdir -p "$work/mod/sounds"
+printf 'name: calls\r\ntitle: Goal calls\nauthor: me\nversion: 1\nmade-for: NHL 2003\nabout: x\n\nreplace pbp 803 sounds/goal.wav --wav\n' \
+  >"$work/mod/drevbank-mod.txt"
+cp "$work/mod/drevbank-mod.txt" "$corpus/package/manifest"
+head -c 3000 "$work/2003/sounds/goal.dat" >"$work/mod/sounds/goal.dat"
+printf 'RIFF and some words, and some words, and some words' >"$work/mod/sounds/goal.wav"
+packages=$(cd "$corpus/package" && pwd)
+(cd "$work/mod" && zip -q -r "$packages/zip.zip" . && zip -q -r -0 "$packages/stored.zip" . &&
+  7z a -bd -tzip "$packages/7z.zip" . >/dev/null)

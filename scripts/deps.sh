@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Installs what the demo or the test command needs, from Debian's packages, when it is not on
 # the machine yet: run as root it installs with apt-get; otherwise it names what is missing.
-#   scripts/deps.sh demo    the build: g++, CMake, Boost's headers (drevbank serve)
+#   scripts/deps.sh demo    the build: g++, CMake, Boost's headers (drevbank serve), zlib
+#                           (mod packages)
 #   scripts/deps.sh test    the build and every test: also GoogleTest, strace, FFmpeg,
 #                           espeak-ng, flite, sox, NumPy and SciPy (the sound tests),
-#                           Chromium with chromedriver and Selenium (the browser test), and
-#                           MinGW-w64 with Wine (the Windows group, which the test command
-#                           skips, saying so, when they are missing and cannot be installed)
+#                           Chromium with chromedriver and Selenium (the browser test), zip,
+#                           unzip and 7-Zip (the ZIP tests), and MinGW-w64 with its zlib and
+#                           Wine (the Windows group, which the test command skips, saying so,
+#                           when they are missing and cannot be installed)
 set -euo pipefail
 purpose=${1:-test}
 
@@ -14,6 +16,7 @@ need=() optional=()
 command -v cmake >/dev/null || need+=(cmake)
 command -v g++ >/dev/null || need+=(g++)
 [ -f /usr/include/boost/beast.hpp ] || need+=(libboost-dev)
+[ -f /usr/include/zlib.h ] || need+=(zlib1g-dev)
 if [ "$purpose" = test ]; then
   [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
   [ -d /usr/src/googletest ] || need+=(googletest)
@@ -31,7 +34,13 @@ if [ "$purpose" = test ]; then
   command -v chromium >/dev/null || need+=(chromium)
   command -v chromedriver >/dev/null || need+=(chromium-driver)
   /usr/bin/python3 -c 'import selenium' 2>/dev/null || need+=(python3-selenium)
+  # Packages made by Info-ZIP zip and 7-Zip read back; the writer's pass unzip -t.
+  command -v zip >/dev/null || need+=(zip)
+  command -v unzip >/dev/null || need+=(unzip)
+  command -v 7z >/dev/null || need+=(p7zip-full)
   command -v x86_64-w64-mingw32-g++-posix >/dev/null || optional+=(g++-mingw-w64-x86-64 mingw-w64)
+  # The static zlib that drevbank.exe links.
+  [ -f /usr/x86_64-w64-mingw32/lib/libz.a ] || optional+=(libz-mingw-w64-dev)
   command -v wine >/dev/null || optional+=(wine wine64)
 fi
 all=("${need[@]}" "${optional[@]}")

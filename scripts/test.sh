@@ -25,7 +25,7 @@ if command -v clang++ >/dev/null; then
   cmake --build --preset fuzz
   rm -rf build/fuzz/corpus
   fuzz/make_seeds.sh build/release/drevmark-sample build/fuzz/corpus
-  for target in int_conversion category index_scan viv operations script edits group_header stream wav microtalk microtalk_encode; do
+  for target in int_conversion category index_scan viv operations script edits group_header stream wav microtalk microtalk_encode package; do
     echo "=== fuzz: $target"
     if ! build/fuzz/fuzz_$target -max_total_time=4 -print_final_stats=1 -artifact_prefix=build/fuzz/ \
       build/fuzz/corpus/$target >build/fuzz/$target.log 2>&1; then
@@ -42,6 +42,7 @@ fi
 missing=()
 command -v x86_64-w64-mingw32-g++-posix >/dev/null || missing+=("MinGW-w64 (g++-mingw-w64-x86-64)")
 command -v wine >/dev/null || missing+=("Wine (wine, wine64)")
+[ -f /usr/x86_64-w64-mingw32/lib/libz.a ] || missing+=("zlib for MinGW-w64 (libz-mingw-w64-dev)")
 if [ ${#missing[@]} -gt 0 ]; then
   echo "=== windows: SKIPPED: not installed: ${missing[*]}."
   echo "    Install them (as root, .ci/run does) to build and test drevmark.exe and drevbank.exe."

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "bank/block_reader.h"
 #include "bank/damaged.h"
 #include "platform/byte_order.h"
 
@@ -28,40 +29,6 @@ std::vector<unsigned char> VivEntry::Encode() const {
   std::memcpy(record.data() + kMemberNameOffset, MemberName.data(), MemberName.size());
   return record;
 }
-
-namespace {
-
-/// Reads the directory in large blocks rather than one read per entry.
-class BlockReader {
- public:
-  explicit BlockReader(platform::FileStream& stream) : stream_(stream) {}
-
-  /// The `count` bytes at `position`, or null when the stream ends before them.
-  const unsigned char* Bytes(std::uint64_t position, std::size_t count) {
-    if (position < start_ || position + count > start_ + block_.size()) {
-      block_.resize(std::max<std::size_t>(count, kBlock));
-      stream_.Seek(static_cast<std::int64_t>(position), platform::SeekOrigin::Begin);
-      std::size_t got = 0;
-      while (got < block_.size()) {
-        std::size_t n = stream_.ReadSome(block_.data() + got, block_.size() - got);
-        if (n == 0) break;
-        got += n;
-      }
-      block_.resize(got);
-      start_ = position;
-      if (got < count) return nullptr;
-    }
-    return block_.data() + (position - start_);
-  }
-
- private:
-  static constexpr std::size_t kBlock = 64 * 1024;
-  platform::FileStream& stream_;
-  std::vector<unsigned char> block_;
-  std::uint64_t start_ = 0;
-};
-
-}  // namespace
 
 VivDirectory ReadVivDirectory(platform::FileStream& archive, const std::string& shownPath,
                               const std::string* stopAtName) {
