@@ -1,12 +1,13 @@
 // The category decision of drevmark's command on any arguments and edition: codes, a
 // refusal or a conversion failure, and an import into the play-by-play bank only ever into a
 // category of the edition.
-#include "bank/drevmark_command.h"
 #include "bank/refusal.h"
+#include "frontend/drevmark_command.h"
 #include "fuzz_input.h"
 #include "platform/failure.h"
 
 using namespace bank;
+using namespace frontend;
 using namespace platform;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

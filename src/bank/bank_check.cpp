@@ -139,7 +139,7 @@ std::vector<Finding> CheckIndex(const std::vector<unsigned char>& index, const E
     found.push_back(Warning("bank-nearly-full", bankShown,
                             "the audio bank holds " + std::to_string(*bankSize) +
                                 " bytes, more than 3.5 GiB of the 4 GiB its sounds' data may "
-                                "reach: compact it or delete sounds"));
+                                "reach"));
   }
 
   std::sort(headers.begin(), headers.end(), [](const Range& a, const Range& b) {

@@ -1,4 +1,4 @@
-/// Category codes and the rules that turn a category argument into them: an entry's
+/// Category codes and the rules that turn a category number into them: an entry's
 /// `CategoryCode` is its category number in the high byte. Play-by-play categories 1 and 3
 /// are one range of sound numbers split at 800, so for them (or when no category is
 /// given) the number decides; rink speech imports always go to category 5.
@@ -6,7 +6,7 @@
 
 #include <bitset>
 #include <cstdint>
-#include <string_view>
+#include <optional>
 
 #include "bank/game_folder.h"
 
@@ -36,10 +36,18 @@ struct CategoryChoice {
   std::uint16_t code = 0;  // the code otherwise
 };
 
-/// The decision for a category argument (`argument` empty when none is given) on `bank` of
-/// an edition with play-by-play categories `categories`. An import must name a category the
-/// edition has; a rename takes any number.
+/// A category as a front end read it: a number, or a text that is none (`number` false),
+/// of which `value` is then what the digits before the first one that is not a digit
+/// give, without their sign: a rink-speech rename takes that, as it always has.
+struct CategoryArgument {
+  std::int32_t value = 0;
+  bool number = true;
+};
+
+/// The decision for a category (none when none is given) on `bank` of an edition with
+/// play-by-play categories `categories`. An import must name a category the edition has; a
+/// rename takes any number. A play-by-play category takes its low 16 bits (65537 is 1).
 CategoryChoice ChooseCategory(BankKind bank, const std::bitset<256>& categories, EditKind kind,
-                              std::string_view argument);
+                              std::optional<CategoryArgument> category);
 
 }  // namespace bank

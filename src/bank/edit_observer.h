@@ -1,26 +1,23 @@
-/// What a folder edit reports as it goes: the steps of a drevmark command, named after the
-/// progress texts drevmark shows for them, each begun and then done (a rename's step is
-/// begun when the index is edited and ends with the commit, which is reported), and the one
-/// failure drevmark words its own way. A step that raised is not done; nothing is reported
-/// after a refusal or a failure. Without an observer a batch reports nothing.
+/// What a folder edit reports as it goes: each phase of its work begun and then done, the
+/// container that could not be put in place, and the commit. A phase that raised is not
+/// done; nothing is reported after a refusal or a failure. Without an observer a batch
+/// reports nothing. The phases are the batch's own; a front end words them, or shows steps
+/// of its own around them.
 #pragma once
 
 namespace bank {
 
-enum class EditStep {
-  Parsing,                // the scan of the index and the slot for the new number
-  Renaming,               // a rename: begun, never reported done; the commit ends it
-  CheckingCompatibility,  // the new sound's header against the category's sound beside its slot
-  ExpandingStream,        // the working copy of the container with the edited indexes
-  WritingHeader,          // the new number for the sound's `.hdr`, written once published
-  WritingAudio,           // the new sounds' data appended to their audio banks
+enum class EditPhase {
+  CheckingSound,   // an import's header read and checked against its category
+  WritingIndex,    // the working copy of each container, with its edited indexes
+  AppendingAudio,  // the new sounds' data appended to their audio banks (none: nothing)
 };
 
 class EditObserver {
  public:
   virtual ~EditObserver() = default;
-  virtual void Begin(EditStep step) = 0;
-  virtual void Done(EditStep step) = 0;
+  virtual void Begin(EditPhase phase) = 0;
+  virtual void Done(EditPhase phase) = 0;
   /// The edited container cannot be written beside the old one, or cannot replace it. A
   /// failure is raised when this returns; the folder is as it was.
   virtual void ContainerNotReplaced() {}

@@ -25,10 +25,16 @@ namespace bank {
 namespace {
 
 /// The refusal of a number that the bank holds in that category already.
-std::string NumberTaken(const BankRef& bank, std::uint16_t code, std::int32_t id) {
-  return std::string(bank.kind == BankKind::PlayByPlay ? "the play-by-play" : "the rink-speech") +
-         " bank holds sound " + std::to_string(id) + " of category " + std::to_string(code >> 8) +
-         " already: replace it, or delete it first";
+Problem NumberTaken(const BankRef& bank, std::uint16_t code, std::int32_t id) {
+  Problem problem = ProblemOf(
+      Problem::Kind::NumberTaken,
+      std::string(bank.kind == BankKind::PlayByPlay ? "the play-by-play" : "the rink-speech") +
+          " bank holds sound " + std::to_string(id) + " of category " + std::to_string(code >> 8) +
+          " already");
+  problem.rinkSpeech = bank.kind == BankKind::RinkSpeech;
+  problem.number = id;
+  problem.category = code >> 8;
+  return problem;
 }
 
 }  // namespace
@@ -110,8 +116,13 @@ FoundSound FindSound(const std::vector<IndexEntry>& entries, std::uint16_t id,
     }
   }
   if (!first) {
-    throw Refusal("sound " + std::to_string(id) + " is not in " +
-                  (code ? "category " + std::to_string(CategoryOf(*code)) : "the bank"));
+    Problem problem =
+        ProblemOf(Problem::Kind::NotInCategory,
+                  "sound " + std::to_string(id) + " is not in " +
+                      (code ? "category " + std::to_string(CategoryOf(*code)) : "the bank"));
+    problem.number = id;
+    problem.category = code ? CategoryOf(*code) : 0;
+    throw Refusal(problem);
   }
   if (categories.size() > 1) {
     std::string names;
@@ -121,8 +132,11 @@ FoundSound FindSound(const std::vector<IndexEntry>& entries, std::uint16_t id,
                                              : ", ") +
                std::to_string(categories[i]);
     }
-    throw Refusal("sound " + std::to_string(id) + " is in categories " + names +
-                  "; give --category");
+    Problem problem = ProblemOf(Problem::Kind::AmbiguousCategory,
+                                "sound " + std::to_string(id) + " is in categories " + names);
+    problem.number = id;
+    problem.categories = categories;
+    throw Refusal(problem);
   }
   return *first;
 }
@@ -161,12 +175,12 @@ std::string FolderEdit::ShownContainer(const BankRef& bank) const {
   return files_.DisplayForm(Located(bank).ContainerPath);
 }
 
-void FolderEdit::Report(EditStep step, bool done) const {
+void FolderEdit::Report(EditPhase phase, bool done) const {
   if (observer_ == nullptr) return;
   if (done) {
-    observer_->Done(step);
+    observer_->Done(phase);
   } else {
-    observer_->Begin(step);
+    observer_->Begin(phase);
   }
 }
 
@@ -200,9 +214,10 @@ FolderEdit::Container& FolderEdit::Take(const BankRef& bank, bool open, const So
   for (const char* extension : {".hdr", ".dat"}) {
     const std::string path = platform::ReplaceExtension(sound->pair, extension);
     if (!files_.FileExists(path)) {
-      throw Refusal(files_.DisplayForm(path) +
-                        " does not exist: a sound is a .hdr and a .dat file of the same name",
-                    refusal::Reason::SoundMissing);
+      Problem problem = FileProblem(Problem::Kind::SoundMissing, files_.DisplayForm(path));
+      problem.detail =
+          problem.path + " does not exist: a sound is a .hdr and a .dat file of the same name";
+      throw Refusal(problem);
     }
   }
   return *container;
@@ -217,7 +232,7 @@ IndexImage& FolderEdit::Index(const BankRef& bank) {
   std::optional<IndexImage> image =
       ScanIndex(*container.stream, edition_, located.IndexName, shown);
   if (!image) {
-    throw Refusal(IndexNotFound(files_, edition_, located), refusal::Reason::IndexNotFound);
+    throw Refusal(IndexNotFound(files_, edition_, located));
   }
   // The archive directory is read whole before anything is written.
   if (edition_.archive && !container.directoryRead) {
@@ -277,37 +292,10 @@ void FolderEdit::OpenForWriting(const BankRef& bank) {
   AudioBank(Located(bank));
 }
 
-FolderEdit::CheckedCommand FolderEdit::Check(const DrevmarkCommand& command) {
-  const SoundSource sound(command.sound);
-  Take(command.bank, false, command.rename ? nullptr : &sound);
-  return {command, ResolveCodes(command, edition_)};
-}
-
-void FolderEdit::Run(const CheckedCommand& checked) {
-  const DrevmarkCommand& command = checked.command;
-  const BankRef& bank = command.bank;
-  Take(bank, true);
-
-  Report(EditStep::Parsing, false);
-  Index(bank);
-  const std::uint16_t newId = CommandNumber(command.newNumber);
-  const std::uint32_t slot = FreeSlot(bank, checked.codes.target, newId);
-  Report(EditStep::Parsing, true);
-
-  if (command.rename) {
-    Report(EditStep::Renaming, false);
-    const std::uint16_t oldId = CommandNumber(command.oldNumber);
-    RenameAt(bank, slot, oldId, newId, checked.codes.source, checked.codes.target);
-  } else {
-    SoundSource sound(command.sound);
-    InsertAt(bank, sound, newId, checked.codes.target, slot);
-  }
-}
-
 std::uint32_t FolderEdit::FreeSlot(const BankRef& bank, std::uint16_t code, std::int32_t id) {
   const IndexImage& image = Index(bank);
   std::optional<std::uint32_t> slot = FindSlot(image, code, id);
-  if (!slot) throw Refusal(NumberTaken(bank, code, id), refusal::Reason::NumberTaken);
+  if (!slot) throw Refusal(NumberTaken(bank, code, id));
   return *slot;
 }
 
@@ -331,12 +319,12 @@ IndexEntry FolderEdit::InsertAt(const BankRef& bank, SoundSource& sound, std::ui
   Container& container = Take(bank, true);
   const std::string shown = files_.DisplayForm(container.path);
 
-  Report(EditStep::CheckingCompatibility, false);
+  Report(EditPhase::CheckingSound, false);
   // A pair's `.hdr` is opened only now, after the number was found free.
   SoundInput* input = sound.InMemory() ? nullptr : &Input(sound.pair);
   std::vector<unsigned char>& header = input ? input->bytes : sound.header;
   if (header.size() < SoundHeader::kInterpretedSize) {
-    throw Refusal(std::string(refusal::kHeaderTooShort));
+    throw Refusal(ProblemOf(Problem::Kind::HeaderTooShort));
   }
   const std::uint64_t more = kIndexEntrySize + header.size();
   CheckIndexGrowth(image, more, shown);
@@ -352,9 +340,9 @@ IndexEntry FolderEdit::InsertAt(const BankRef& bank, SoundSource& sound, std::ui
     char text[96];
     std::snprintf(text, sizeof text, "the sound's format 0x%04X is not the category's 0x%04X",
                   platform::GetLE16(header.data()), *format);
-    throw Refusal(text, refusal::Reason::Incompatible);
+    throw Refusal(ProblemOf(Problem::Kind::Incompatible, text));
   }
-  Report(EditStep::CheckingCompatibility, true);
+  Report(EditPhase::CheckingSound, true);
 
   Bank& audio = AudioBank(located);
   const std::string bankShown = files_.DisplayForm(located.BankPath);
@@ -363,9 +351,10 @@ IndexEntry FolderEdit::InsertAt(const BankRef& bank, SoundSource& sound, std::ui
     if (std::optional<Finding> lost =
             DataOutsideBank(furthest->slot, furthest->entry, IndexShown(files_, edition_, located),
                             audio.before, bankShown)) {
-      throw Refusal(FindingText(*lost) + "; nothing was changed", refusal::Reason::BankCannotGrow,
-                    bankShown + " is damaged: it is shorter than the data its index refers to (" +
-                        lost->detail + ")");
+      Problem problem = FileProblem(Problem::Kind::BankShort, bankShown);
+      problem.detail = FindingText(*lost) + "; nothing was changed";
+      problem.word = lost->detail;
+      throw Refusal(problem);
     }
   }
   const std::string dataPath =
@@ -404,7 +393,7 @@ void FolderEdit::RenameAt(const BankRef& bank, std::uint32_t slot, std::int32_t 
          !(entries[found].Code == sourceCode && std::int32_t{entries[found].Id} == oldId)) {
     ++found;
   }
-  if (found == entries.size()) throw Refusal(std::string(refusal::kNumberMissing));
+  if (found == entries.size()) throw Refusal(ProblemOf(Problem::Kind::NumberMissing));
   RenameMove move;
   move.found = found;
   move.slot = slot;
@@ -570,12 +559,7 @@ void FolderEdit::Commit() {
   }
   EditTransaction& edit = *edits.front();
   const std::string shown = files_.DisplayForm(containers_.front()->path);
-  // A batch that imports reports the steps of an import's commit.
-  const bool imports = !appends_.empty();
-  auto step = [&](EditStep which, bool done) {
-    if (imports) Report(which, done);
-  };
-  step(EditStep::ExpandingStream, false);
+  Report(EditPhase::WritingIndex, false);
   for (std::size_t i = 0; i < containers_.size(); ++i) {
     Container& container = *containers_[i];
     std::vector<const IndexImage*> images;
@@ -601,15 +585,13 @@ void FolderEdit::Commit() {
                                                      " in its folder");
     }
   }
-  step(EditStep::ExpandingStream, true);
+  Report(EditPhase::WritingIndex, true);
   // The new numbers go into the `.hdr` files only once the change is published (below): a
   // change that does not happen leaves them as they were. They were opened for writing
   // before anything was written.
-  step(EditStep::WritingHeader, false);
-  step(EditStep::WritingHeader, true);
-  step(EditStep::WritingAudio, false);
+  Report(EditPhase::AppendingAudio, false);
   WriteAppends(edit);
-  step(EditStep::WritingAudio, true);
+  Report(EditPhase::AppendingAudio, true);
   // The last point where an interrupt stops the change: up to here everything rolls back.
   platform::StopIfInterrupted();
   ReplaceLinkedBanks(edit);

@@ -8,7 +8,8 @@
 /// several is published by one commit of several files (pair_commit.h), all or nothing. An edit
 /// that cannot be made raises a `Refusal` (or a `Failure` for a damaged or unreadable file); a
 /// batch that raised is not to be committed. Nothing reaches the folder before `Commit`. An
-/// observer, when given, hears of each step of a drevmark command as it happens (edit_observer.h).
+/// observer, when given, hears of each phase of the batch's work as it happens
+/// (edit_observer.h).
 #pragma once
 
 #include <cstdint>
@@ -20,7 +21,6 @@
 #include <utility>
 #include <vector>
 
-#include "bank/drevmark_command.h"
 #include "bank/edit_observer.h"
 #include "bank/edit_transaction.h"
 #include "bank/game_folder.h"
@@ -64,23 +64,15 @@ class FolderEdit {
   FolderEdit(const FolderEdit&) = delete;
   FolderEdit& operator=(const FolderEdit&) = delete;
 
-  /// A drevmark command whose files, category and codes are checked.
-  struct CheckedCommand {
-    DrevmarkCommand command;
-    CommandCodes codes;
-  };
-  /// drevmark's checks of a command before anything is opened, in its order: the container
-  /// writable, for an import the audio bank writable and the sound's `.hdr` and `.dat` there,
-  /// then the category and the codes (drevmark_command.h).
-  CheckedCommand Check(const DrevmarkCommand& command);
-  /// Carries out a checked command in drevmark's order, reporting its steps: the scan of the
-  /// index, the new number and its slot ("Parsing"), then the rename or the import with the
-  /// checks of each. A number that is not where the category decision needed it is
-  /// converted here: the new one for the slot, a rename's old one once renaming.
-  void Run(const CheckedCommand& checked);
-  /// Opens `bank`'s container and audio bank for writing now, before its index is scanned:
-  /// a bank that cannot be opened then stops even a rename, as a single run of drevmark has
-  /// always done.
+  /// The one check of what an edit of `bank` is to write, before anything is opened: its
+  /// container taken into the batch and refused when it cannot be written (missing or
+  /// read-only); with `sound`, the audio bank it goes to refused alike, and a pair whose
+  /// `.hdr` or `.dat` is not there.
+  void CheckWritable(const BankRef& bank, const SoundSource* sound = nullptr) {
+    Take(bank, false, sound);
+  }
+  /// Opens `bank`'s container and audio bank for writing now, before its index is scanned,
+  /// so that a bank that cannot be opened stops even an edit that appends nothing.
   void OpenForWriting(const BankRef& bank);
   /// Only reads the sound files it imports: the new number goes into the header written into
   /// the index alone, never into the `.hdr`, so a read-only sound pair imports too. drevmark
@@ -108,6 +100,20 @@ class FolderEdit {
   /// `Replace` of the sound `found` (by `FindSound` on `Image(bank)`), found once by a caller
   /// that needed it before (a replace from a recording reads its model).
   IndexEntry Replace(const BankRef& bank, const FoundSound& found, SoundSource sound);
+
+  /// The slot for `id` in category `code` of `bank`'s index; refuses a number taken there.
+  std::uint32_t FreeSlot(const BankRef& bank, std::uint16_t code, std::int32_t id);
+  /// `Import` into `slot`, found by `FreeSlot`, without the check of what it writes (see
+  /// `CheckWritable`): the header is read once the number is known to be free, the data's
+  /// length once the audio bank is open.
+  IndexEntry ImportAt(const BankRef& bank, SoundSource sound, std::uint16_t id, std::uint16_t code,
+                      std::uint32_t slot) {
+    return InsertAt(bank, sound, id, code, slot);
+  }
+  /// `Rename` into `slot`, found by `FreeSlot`; refuses an old number that category
+  /// `sourceCode` does not hold (`Problem::Kind::NumberMissing`).
+  void RenameAt(const BankRef& bank, std::uint32_t slot, std::int32_t oldId, std::int32_t newId,
+                std::uint16_t sourceCode, std::uint16_t targetCode);
 
   /// The length of the data the newest import (or replace) of the batch appends to its
   /// audio bank; 0 before the first.
@@ -177,13 +183,9 @@ class FolderEdit {
   /// new entry; the data is appended at the commit.
   IndexEntry InsertAt(const BankRef& bank, SoundSource& sound, std::uint16_t id, std::uint16_t code,
                       std::uint32_t slot);
-  /// The slot for `id` in category `code` of `bank`'s index; refuses a number taken there.
-  std::uint32_t FreeSlot(const BankRef& bank, std::uint16_t code, std::int32_t id);
-  void RenameAt(const BankRef& bank, std::uint32_t slot, std::int32_t oldId, std::int32_t newId,
-                std::uint16_t sourceCode, std::uint16_t targetCode);
   /// The sound `found` deleted and `sound` put in under its number and category.
   IndexEntry ReplaceAt(const BankRef& bank, const FoundSound& found, SoundSource& sound);
-  void Report(EditStep step, bool done) const;
+  void Report(EditPhase phase, bool done) const;
   /// The commit's appends of audio data to the banks, through `edit`.
   void WriteAppends(EditTransaction& edit);
   /// A linked bank's copy takes the bank's name (see `Bank::linked`).

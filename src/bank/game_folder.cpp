@@ -78,11 +78,12 @@ std::string IndexShown(platform::FileSystem& files, const Edition& edition,
   return edition.archive ? shown + " (" + located.IndexName + ")" : shown;
 }
 
-std::string IndexNotFound(platform::FileSystem& files, const Edition& edition,
-                          const BankFiles& located) {
-  if (!edition.archive) return std::string(refusal::kIndexNotFound);
-  return files.DisplayForm(located.ContainerPath) + " holds no member " + located.IndexName +
-         ": this game has no such play-by-play index";
+Problem IndexNotFound(platform::FileSystem& files, const Edition& edition,
+                      const BankFiles& located) {
+  if (!edition.archive) return ProblemOf(Problem::Kind::IndexNotFound);
+  return ProblemOf(Problem::Kind::IndexNotFound, files.DisplayForm(located.ContainerPath) +
+                                                     " holds no member " + located.IndexName +
+                                                     ": this game has no such play-by-play index");
 }
 
 namespace {
@@ -161,10 +162,9 @@ void RequireWritable(platform::FileSystem& files, const std::string& path,
       return;
     case WritableFile::Missing:
       if (!missing.empty()) throw Refusal(missing);
-      throw Refusal("Unable to open " + files.DisplayForm(path) +
-                    std::string(refusal::kUnableToOpenAfter));
+      throw Refusal(FileProblem(Problem::Kind::FileMissing, files.DisplayForm(path)));
     case WritableFile::ReadOnly:
-      throw Refusal(std::string(refusal::kReadOnly) + files.DisplayForm(path));
+      throw Refusal(FileProblem(Problem::Kind::ReadOnly, files.DisplayForm(path)));
   }
 }
 

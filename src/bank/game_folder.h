@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bank/refusal.h"
 #include "platform/file_system.h"
 
 namespace bank {
@@ -95,10 +96,10 @@ inline bool IsLanguageLetter(char first) {
 std::string IndexShown(platform::FileSystem& files, const Edition& edition,
                        const BankFiles& located);
 
-/// drevbank's refusal of a container that does not hold the index: on NHL 2002 it names the
-/// archive and the member it lacks; otherwise the games' own sentence.
-std::string IndexNotFound(platform::FileSystem& files, const Edition& edition,
-                          const BankFiles& located);
+/// The problem of a container that does not hold the index: on NHL 2002 its account names
+/// the archive and the member it lacks; otherwise it has none.
+Problem IndexNotFound(platform::FileSystem& files, const Edition& edition,
+                      const BankFiles& located);
 
 /// The archive that holds every index of NHL 2002.
 inline constexpr std::string_view kVivArchivePath = "required\\audgame.viv";
@@ -132,9 +133,10 @@ enum class WritableFile { Ready, Missing, ReadOnly };
 WritableFile MakeWritable(platform::FileSystem& files, const std::string& path);
 
 /// The one check of a file that a change is to write, before anything is written: it must
-/// be there and writable (a read-only attribute is cleared). Refuses, in drevmark's words, a
-/// missing file ("Unable to open …") and one whose read-only attribute stays; `missing`,
-/// when given, words the refusal of a missing file instead (an undo names what it lacks).
+/// be there and writable (a read-only attribute is cleared). Refuses a missing file
+/// (`Problem::Kind::FileMissing`) and one whose read-only attribute stays (`ReadOnly`);
+/// `missing`, when given, is the account of a missing file instead (an undo names what it
+/// lacks).
 void RequireWritable(platform::FileSystem& files, const std::string& path,
                      const std::string& missing = {});
 

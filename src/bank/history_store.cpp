@@ -41,9 +41,7 @@ HistoryListing ListHistory(platform::FileSystem& files, bool required) {
   HistoryListing listing;
   // Its files are read, linked and removed: never in a folder outside the game's.
   if (files.LinksOf(kHistoryFolder).leaves) {
-    throw Refusal(files.DisplayForm(kHistoryFolder) +
-                  " leads out of the game folder through a symbolic link: it is not drevbank's "
-                  "history; nothing was done");
+    throw Refusal(FileProblem(Problem::Kind::HistoryLeadsOut, files.DisplayForm(kHistoryFolder)));
   }
   std::optional<std::vector<std::string>> names = files.ListFiles(kHistoryFolder);
   if (!names && required) {
@@ -193,7 +191,7 @@ std::optional<std::string> ForeignState(platform::FileSystem& files, const Editi
 }
 
 Refusal ForeignRecordRefusal(const std::string& why) {
-  return Refusal(why + "; it was not made by drevbank, and nothing was done (remove it to go on)");
+  return Refusal(ProblemOf(Problem::Kind::ForeignRecord, why));
 }
 
 std::vector<HistoryState> ReadHistory(platform::FileSystem& files, HistoryUsage* usage) {

@@ -18,7 +18,11 @@ namespace bank {
 
 namespace {
 
-constexpr std::string_view kFinishAgain = "; run drevbank undo again to finish";
+/// The failure of an undo that restored the container but could not finish: `account` says
+/// what is left, and a front end says how to finish it.
+platform::Failure UndoUnfinished(const char* name, const std::string& account) {
+  return ProblemFailure(name, ProblemOf(Problem::Kind::UndoUnfinished, account));
+}
 
 /// Whether the files `one` and `two` hold the same bytes: their sizes first, then their
 /// bytes from the start, a block at a time, up to the first difference.
@@ -153,11 +157,10 @@ Undone UndoCompaction(platform::FileSystem& files, Undone undone,
     change.Publish();
   }
   if (!RemoveState(files, state.number)) {
-    throw platform::Failure("FileWriteError",
-                            files.DisplayForm(state.container) + " and " + shown +
-                                " were restored, but state " + std::to_string(state.number) +
-                                " could not be removed from the history; run drevbank "
-                                "undo again to finish");
+    throw UndoUnfinished("FileWriteError", files.DisplayForm(state.container) + " and " + shown +
+                                               " were restored, but state " +
+                                               std::to_string(state.number) +
+                                               " could not be removed from the history");
   }
   return undone;
 }
@@ -178,11 +181,12 @@ void CheckUndoable(platform::FileSystem& files, platform::FileStream& container,
   const std::optional<std::string> unkept =
       undone.finishing || !identity ? std::nullopt : UnkeptChange(files, *identity);
   if (unkept) {
-    throw Refusal(shown + " was changed after " + change + " by " + Quoted(*unkept) +
-                  ", which kept no state in the history, and undo would lose that change; "
-                  "nothing was done (drevbank history drop takes state " +
-                  std::to_string(state.number) +
-                  " out, so that the states under it can be undone)");
+    Problem problem = ProblemOf(Problem::Kind::UnkeptChange,
+                                shown + " was changed after " + change + " by " + Quoted(*unkept) +
+                                    ", which kept no state in the history, and undo would lose "
+                                    "that change; nothing was done");
+    problem.state = state.number;
+    throw Refusal(problem);
   }
   // A change of drevbank's whose state waits, not yet recorded, is named too.
   const std::optional<std::string> pending =
@@ -194,14 +198,12 @@ void CheckUndoable(platform::FileSystem& files, platform::FileStream& container,
                   "records that state)");
   }
   if (!undone.finishing && state.madeContent) {
-    throw Refusal(shown + " no longer holds the bytes that " + change +
-                  " left in it: it was changed after that (by drevmark or another program), "
-                  "and undo would lose that change; nothing was done");
+    throw Refusal(ProblemOf(Problem::Kind::ChangedByOther,
+                            shown + " no longer holds the bytes that " + change + " left in it"));
   }
   if (!undone.finishing) {
-    throw Refusal(shown + " is no longer the file that " + change +
-                  " made: it was changed after that (by drevmark or another program), and "
-                  "undo would lose that change; nothing was done");
+    throw Refusal(ProblemOf(Problem::Kind::ChangedByOther,
+                            shown + " is no longer the file that " + change + " made"));
   }
 }
 
@@ -224,10 +226,9 @@ void FollowRestoredCopy(platform::FileSystem& files, platform::FileStream& conta
       }
     }
   } catch (const platform::Failure& failure) {
-    throw platform::Failure(
-        "HistoryError", files.DisplayForm(state.container) +
-                            " was restored, but the history could not follow (" + failure.what() +
-                            ")" + std::string(kFinishAgain));
+    throw UndoUnfinished("HistoryError", files.DisplayForm(state.container) +
+                                             " was restored, but the history could not follow (" +
+                                             failure.what() + ")");
   }
 }
 
@@ -306,16 +307,15 @@ void CutBackAndRemove(platform::FileSystem& files, Undone& undone,
         undone.copied.push_back(files.DisplayForm(bank.path));
       }
     } catch (const platform::Failure& failure) {
-      throw platform::Failure("FileWriteError", shown + " was restored, but " +
-                                                    files.DisplayForm(bank.path) +
-                                                    " could not be cut back (" + failure.what() +
-                                                    ")" + std::string(kFinishAgain));
+      throw UndoUnfinished("FileWriteError", shown + " was restored, but " +
+                                                 files.DisplayForm(bank.path) +
+                                                 " could not be cut back (" + failure.what() + ")");
     }
   }
   if (!RemoveState(files, state.number)) {
-    throw platform::Failure(
-        "FileWriteError", shown + " was restored, but state " + std::to_string(state.number) +
-                              " could not be removed from the history" + std::string(kFinishAgain));
+    throw UndoUnfinished("FileWriteError", shown + " was restored, but state " +
+                                               std::to_string(state.number) +
+                                               " could not be removed from the history");
   }
 }
 
@@ -334,8 +334,10 @@ OpenedState OpenUndoable(platform::FileSystem& files, Undone& undone, bool dryRu
   // Nothing is read, linked, cut or written through a record that names what is not the
   // game's.
   if (!state.unusable.empty()) {
-    throw Refusal(state.unusable + "; nothing was done (drevbank history drop takes state " +
-                  std::to_string(state.number) + " out)");
+    Problem problem =
+        ProblemOf(Problem::Kind::UnusableState, state.unusable + "; nothing was done");
+    problem.state = state.number;
+    throw Refusal(problem);
   }
   const platform::Access access = dryRun ? platform::Access::Read : platform::Access::ReadWrite;
   if (!dryRun) {

@@ -186,11 +186,9 @@ void CommitPair(platform::FileSystem& files, const std::vector<PairFile>& given,
   // Decided: from here on, whatever stops this run, the next one finishes the change.
   for (const PairFile& file : pair) {
     if (!files.Rename(file.working, file.target)) {
-      throw UnfinishedPair(
-          "FileReplaceError",
-          "Unable to replace " + files.DisplayForm(file.target) +
-              "; the change is decided and the next run that may change this folder "
-              "(drevmark, or a drevbank change; not list or verify) finishes it");
+      Problem problem = FileProblem(Problem::Kind::PairUnfinished, files.DisplayForm(file.target));
+      problem.detail = "Unable to replace " + problem.path + "; the change is decided";
+      throw UnfinishedPair("FileReplaceError", problem);
     }
   }
   // The states go with the change: while one is not published the record stays, and the next

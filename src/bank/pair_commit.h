@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "bank/refusal.h"
 #include "bank/working_copy.h"
 #include "platform/failure.h"
 #include "platform/file_system.h"
@@ -59,9 +60,11 @@ std::optional<std::vector<PairFile>> ParseIntent(std::string_view text,
 /// when it was decided but could not be finished (the next run finishes it).
 /// The failure of a change that was decided but could not be finished: the next run
 /// finishes it, so what it depends on (its history state's files) is to stay.
-class UnfinishedPair : public platform::Failure {
+/// Its problem (`Problem::Kind::PairUnfinished`) names the file that is not in place; a
+/// front end says which runs finish it.
+class UnfinishedPair : public ProblemFailure {
  public:
-  using platform::Failure::Failure;
+  using ProblemFailure::ProblemFailure;
 };
 
 /// With `states`, the record names those states of the history, and each state's waiting

@@ -53,9 +53,7 @@ void CheckIndexGrowth(const IndexImage& image, std::uint64_t growth, const std::
 std::uint32_t NewDataOffset(std::uint64_t bankSize, std::uint64_t count,
                             const std::string& shownBank) {
   if (bankSize >= kAudioBankLimit || count > kAudioBankLimit - bankSize) {
-    throw Refusal("the audio bank " + shownBank + " is full (4 GiB): compact it or delete sounds",
-                  refusal::Reason::BankCannotGrow,
-                  shownBank + " is full (4 GiB): compact it or delete sounds");
+    throw Refusal(FileProblem(Problem::Kind::BankFull, shownBank));
   }
   return static_cast<std::uint32_t>(bankSize);
 }

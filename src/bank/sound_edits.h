@@ -35,7 +35,7 @@ std::optional<std::uint16_t> FormatMismatch(const IndexImage& image, std::uint32
 void CheckIndexGrowth(const IndexImage& image, std::uint64_t growth, const std::string& shownPath);
 
 /// The data offset of a sound of `count` bytes appended to an audio bank of `bankSize`
-/// bytes; refuses, naming `shownBank` (`refusal::Reason::BankCannotGrow`), when the sound's data
+/// bytes; refuses, naming `shownBank` (`Problem::Kind::BankFull`), when the sound's data
 /// would reach beyond the 4 GiB that data offsets can address.
 std::uint32_t NewDataOffset(std::uint64_t bankSize, std::uint64_t count,
                             const std::string& shownBank);

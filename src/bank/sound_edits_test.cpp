@@ -34,10 +34,8 @@ TEST(NewDataOffset, TheAppendedDataMustEndWithin4GiB) {
       EXPECT_EQ(offset, *c.offset);
     } catch (const Refusal& refusal) {
       ASSERT_FALSE(c.offset) << refusal.what();
-      EXPECT_STREQ(refusal.what(),
-                   "the audio bank pbp/audpbpe.big is full (4 GiB): compact it or delete sounds");
-      EXPECT_EQ(refusal.Why(), refusal::Reason::BankCannotGrow);
-      EXPECT_EQ(refusal.Damage(), "pbp/audpbpe.big is full (4 GiB): compact it or delete sounds");
+      EXPECT_EQ(refusal.What().kind, Problem::Kind::BankFull);
+      EXPECT_EQ(refusal.What().path, "pbp/audpbpe.big");
     }
   }
 }

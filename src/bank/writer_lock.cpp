@@ -29,9 +29,11 @@ std::unique_ptr<platform::FileStream> OpenLock(platform::FileSystem& files) {
     const char* what = kind == platform::NameKind::Link     ? "a symbolic link"
                        : kind == platform::NameKind::Folder ? "a folder"
                                                             : "not a regular file";
-    throw Refusal(files.DisplayForm(path) + " is " + what +
-                  ", not the lock file that keeps two runs from changing this folder at once; "
-                  "remove it and run again; nothing was changed");
+    Problem problem = FileProblem(Problem::Kind::LockNotFile, files.DisplayForm(path));
+    problem.word = what;
+    problem.detail = problem.path + " is " + what +
+                     ", not the lock file that keeps two runs from changing this folder at once";
+    throw Refusal(problem);
   }
   try {
     return files.OpenReadable(path);

@@ -2,7 +2,6 @@
 // memory line by line, then committed at once.
 #include <algorithm>
 
-#include "bank/drevmark_command.h"
 #include "bank/folder_edit.h"
 #include "bank/refusal.h"
 #include "drevbank/bank_names.h"
@@ -10,13 +9,16 @@
 #include "drevbank/commands.h"
 #include "drevbank/edits.h"
 #include "drevbank/history_note.h"
+#include "drevbank/messages.h"
 #include "drevbank/requested_bank.h"
 #include "drevbank/script.h"
+#include "frontend/drevmark_command.h"
 #include "platform/failure.h"
 
 namespace drevbank {
 
 using namespace bank;
+using namespace frontend;
 using namespace platform;
 
 namespace {
@@ -30,8 +32,8 @@ ChangeValue DrevmarkLine(FolderEdit& edit, const Edition& edition,
   CommandCategory(command, edition);
   const std::uint16_t newId = SoundNumberNamed<Refusal>(command.newNumber);
   const std::uint16_t oldId = command.rename ? SoundNumberNamed<Refusal>(command.oldNumber) : 0;
-  const FolderEdit::CheckedCommand checked = edit.Check(command);
-  edit.Run(checked);
+  const CheckedCommand checked = CheckCommand(edit, command, edition);
+  RunCommand(edit, checked);
   const CommandCodes& codes = checked.codes;
   ChangeValue change;
   change.bank = BankWord(command.bank.kind);
@@ -70,7 +72,7 @@ ChangeValue ScriptLineEdit(FolderEdit& edit, const Edition& edition, std::vector
   try {
     request = ParseCommandLine(words);
   } catch (const UsageError& error) {
-    throw Refusal(error.what());
+    throw Refusal(Message(error));
   }
   if (request.command != row->command) throw Refusal("--help is no line of a script");
   if (request.noHistory) throw Refusal("--no-history goes on the apply command, not on a line");
@@ -113,11 +115,11 @@ ScriptRun RunScript(const ApplyRequest& request, Platform& platform, Progress& s
       run.lines.push_back(ScriptLineEdit(*run.edit, edition, line.words, files));
       run.lines.back().line = line.number;
     } catch (const Refusal& refusal) {
-      throw Refusal(where + refusal.what());
+      throw Refusal(where + Message(refusal));
     } catch (const FileBusy& busy) {
       throw FileBusy(where + busy.what(), busy.Address());
     } catch (const Failure& failure) {
-      throw Failure(failure.Kind(), failure.Name(), where + failure.what(), failure.Address());
+      throw Failure(failure.Kind(), failure.Name(), where + Message(failure), failure.Address());
     }
   }
   return run;

@@ -6,10 +6,9 @@
 #include <utility>
 
 #include "bank/category_codes.h"
-#include "bank/drevmark_command.h"
-#include "bank/int_conversion.h"
 #include "bank/refusal.h"
 #include "drevbank/command_table.h"
+#include "frontend/int_conversion.h"
 #include "platform/command_words.h"
 
 namespace drevbank {
@@ -31,7 +30,7 @@ BankKind RequireBank(const std::string& word) {
 }
 
 std::int32_t Number(const std::string& text, const char* what) {
-  bank::Conversion conversion = bank::ConvertInteger(text);
+  frontend::Conversion conversion = frontend::ConvertInteger(text);
   if (!conversion.ok) throw UsageError(std::string(what) + " '" + text + "' is not a number");
   return conversion.value;
 }
@@ -56,7 +55,7 @@ constexpr ValueOption kValueOptions[] = {
      [](Request& request, const std::string& value) {
        const char first = value.empty() ? '\0' : value[0];
        if (!bank::IsLanguageLetter(first)) {
-         throw UsageError("--lang takes e (English) or g (German)");
+         throw UsageError(Option("--lang") + " takes e (English) or g (German)");
        }
        request.language = first;
      }},
@@ -91,14 +90,16 @@ constexpr ValueOption kValueOptions[] = {
     {"--codec", kCodecOption,
      [](Request& request, const std::string& value) {
        request.codec = sound::NewCodecNamed(value);
-       if (!request.codec) throw UsageError("--codec takes ea-xa, microtalk or microtalk-5");
+       if (!request.codec) {
+         throw UsageError(Option("--codec") + " takes ea-xa, microtalk or microtalk-5");
+       }
      }},
     {"--bitrate", kBitrateOption,
      [](Request& request, const std::string& text) {
        char* end = nullptr;
        const double kbits = std::strtod(text.c_str(), &end);
        if (text.empty() || *end != '\0' || !(kbits > 0 && kbits < 10000))
-         throw UsageError("--bitrate takes a rate in kbit/s, such as 34.4");
+         throw UsageError(Option("--bitrate") + " takes a rate in kbit/s, such as 34.4");
        request.bitrate = kbits;
      }},
     {"--port", kPortOption,
@@ -137,7 +138,7 @@ void ReadOptionValue(Request& request, std::string_view option, const std::strin
   // The command table says which options each command takes, for every reader alike.
   const CommandRow& row = RowOf(request.command);
   if (found->option != 0 && (row.options & found->option) == 0) {
-    throw UsageError(std::string(option) + " does not go with '" + row.name + "'");
+    throw UsageError(Option(option) + " does not go with '" + row.name + "'");
   }
   found->read(request, value);
 }
@@ -145,7 +146,8 @@ void ReadOptionValue(Request& request, std::string_view option, const std::strin
 void CheckOptionsTogether(const Request& request) {
   // --bitrate sets a MicroTalk frame payload; an EA-XA sound has none to set.
   if (request.bitrate && request.codec == sound::NewCodec::EaXa)
-    throw UsageError("--bitrate does not go with --codec ea-xa (it sets a MicroTalk rate)");
+    throw UsageError(Option("--bitrate") + " does not go with " + Option("--codec") +
+                     " ea-xa (it sets a MicroTalk rate)");
 }
 
 bool Commits(Command command) { return RowOf(command).commits; }
@@ -262,11 +264,13 @@ Request ParseCommandLine(const std::vector<std::string>& arguments) {
       break;
     case Words::BankNumberSound:
       want = 3;
-      if (request.likeNumber && !request.wav) throw UsageError("--like goes with --wav");
+      if (request.likeNumber && !request.wav)
+        throw UsageError(Option("--like") + " goes with --wav");
       break;
     case Words::InputOutput:
       if (positional.size() != 2) throw UsageError("encode takes INPUT.wav and OUTPUT");
-      if (!request.likeNumber) throw UsageError("encode needs --like BANK NUMBER");
+      if (!request.likeNumber)
+        throw UsageError("encode needs " + Option("--like") + " BANK NUMBER");
       request.input = positional[0];
       request.output = positional[1];
       request.bank = request.likeBank;

@@ -12,9 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "bank/drevmark_command.h"
 #include "bank/game_folder.h"
 #include "bank/refusal.h"
+#include "drevbank/messages.h"
+#include "frontend/drevmark_command.h"
 #include "sound/new_sound.h"
 
 namespace drevbank {
@@ -82,18 +83,23 @@ struct Request {
 };
 
 /// A command line that is not drevbank's grammar; the run shows the usage text.
-class UsageError : public platform::ToolError {
+class UsageError : public platform::ToolError, public Worded {
  public:
-  explicit UsageError(const std::string& message)
-      : ToolError(platform::ErrorKind::Usage, message) {}
+  explicit UsageError(const std::string& message) : UsageError(Sentence{{{message}}, {}}) {}
+  explicit UsageError(Sentence words)
+      : ToolError(platform::ErrorKind::Usage, words.Text(Audience::CommandLine)),
+        Worded(std::move(words)) {}
 };
 
 /// A request that this game folder can never carry out as asked (an option its edition does
 /// not have): refused like any `bank::Refusal` (exit code 2), and answered by the page as
 /// a bad request (HTTP 400): an error of the usage kind.
-class BadRequest : public bank::Refusal {
+class BadRequest : public bank::Refusal, public Worded {
  public:
-  explicit BadRequest(const std::string& message) : Refusal(platform::ErrorKind::Usage, message) {}
+  explicit BadRequest(const std::string& message) : BadRequest(Sentence{{{message}}, {}}) {}
+  explicit BadRequest(Sentence words)
+      : Refusal(platform::ErrorKind::Usage, words.Text(Audience::CommandLine)),
+        Worded(std::move(words)) {}
 };
 
 /// Reads the arguments (without the program name). Raises `UsageError` for a command line
@@ -111,7 +117,7 @@ bank::BankKind BankNamed(const std::string& word);
 /// page, a `bank::Refusal` on a drevmark line of a script, in the same words.
 template <class NotANumber = UsageError>
 std::uint16_t SoundNumberNamed(const std::string& text) {
-  const std::optional<std::uint16_t> number = bank::SoundNumberArgument(text);
+  const std::optional<std::uint16_t> number = frontend::SoundNumberArgument(text);
   if (!number) throw NotANumber("sound number '" + text + "' is not a number");
   return *number;
 }

@@ -3,7 +3,6 @@
 #include "drevbank/edits.h"
 
 #include "bank/category_codes.h"
-#include "bank/drevmark_command.h"
 #include "bank/refusal.h"
 #include "drevbank/bank_names.h"
 #include "drevbank/command_table.h"
@@ -23,10 +22,11 @@ namespace {
 
 /// The category an added sound joins, by drevmark's rules for an import.
 std::uint16_t AddedCode(const Edition& edition, const SoundEditRequest& request) {
+  std::optional<CategoryArgument> category;
+  if (request.category) category = CategoryArgument{*request.category};
   const CategoryChoice choice =
-      ChooseCategory(request.bank.kind, edition.CategorySet(), EditKind::Import,
-                     request.category ? std::to_string(*request.category) : std::string());
-  if (!choice.valid) throw Refusal(std::string(refusal::kBadCategory));
+      ChooseCategory(request.bank.kind, edition.CategorySet(), EditKind::Import, category);
+  if (!choice.valid) throw Refusal(ProblemOf(Problem::Kind::BadCategory));
   return choice.byNumber ? CodeByNumber(request.number) : choice.code;
 }
 
@@ -55,27 +55,34 @@ ModelSound AddModel(FolderEdit& edit, const BankRef& bank, const SoundEditReques
     if (entries[i].Code != code) continue;
     if (std::optional<ModelSound> model = ModelInBatch(edit, bank, i)) return *model;
   }
-  throw Refusal(CategoryText(code) +
-                " holds no sound whose header drevbank recognises to make the new sound like; "
-                "give --like NUMBER");
+  const std::string lacks =
+      CategoryText(code) +
+      " holds no sound whose header drevbank recognises to make the new sound like; ";
+  Sentence words = lacks + "give " + Option("--like") + " NUMBER";
+  words.page = lacks + "name a model sound";
+  throw WordedRefusal(words);
 }
 
-/// A rename made by drevmark's own command on the batch — its category decision, its slot for
-/// the new number, the header number it writes — so the bank's bytes are those `drevmark -ren`
-/// gives. A number the category does not hold is refused first, in drevbank's words.
-ChangeValue RenameSound(FolderEdit& edit, const SoundEditRequest& request, ChangeValue change) {
-  DrevmarkCommand command;
-  command.bank = request.bank;
-  command.rename = true;
-  command.oldNumber = std::to_string(request.number);
-  command.newNumber = std::to_string(*request.newNumber);
-  if (request.category) command.category = std::to_string(*request.category);
-  const FolderEdit::CheckedCommand checked = edit.Check(command);
-  FindSound(edit.Image(command.bank).Entries(), request.number, checked.codes.source);
-  edit.Run(checked);
-  change.code = checked.codes.source;
+/// A rename by drevmark's rules on the batch — its category decision, its slot for the new
+/// number, the header number it writes — so the bank's bytes are those `drevmark -ren` gives.
+/// A number the category does not hold is refused first, in drevbank's words.
+ChangeValue RenameSound(FolderEdit& edit, const Edition& edition, const SoundEditRequest& request,
+                        ChangeValue change) {
+  const BankRef& bank = request.bank;
+  edit.CheckWritable(bank);
+  std::optional<CategoryArgument> category;
+  if (request.category) category = CategoryArgument{*request.category};
+  const CategoryChoice choice =
+      ChooseCategory(bank.kind, edition.CategorySet(), EditKind::Rename, category);
+  if (!choice.valid) throw Refusal(ProblemOf(Problem::Kind::BadCategory));
+  const std::uint16_t source = choice.byNumber ? CodeByNumber(request.number) : choice.code;
+  const std::uint16_t target = choice.byNumber ? CodeByNumber(*request.newNumber) : choice.code;
+  FindSound(edit.Image(bank).Entries(), request.number, source);
+  edit.RenameAt(bank, edit.FreeSlot(bank, target, *request.newNumber), request.number,
+                *request.newNumber, source, target);
+  change.code = source;
   change.newNumber = *request.newNumber;
-  change.newCode = checked.codes.target;
+  change.newCode = target;
   return change;
 }
 
@@ -105,7 +112,9 @@ ChangeValue Edit(FolderEdit& edit, const Edition& edition, const SoundEditReques
   if (edition.HasLanguages() && bank.kind != BankKind::RinkSpeech) change.language = bank.language;
   change.number = request.number;
   change.index = IndexShown(files, edition, located);
-  if (request.command == Command::Rename) return RenameSound(edit, request, std::move(change));
+  if (request.command == Command::Rename) {
+    return RenameSound(edit, edition, request, std::move(change));
+  }
   change.audio = files.DisplayForm(located.BankPath);
   if (request.command == Command::Delete) {
     const IndexEntry gone = edit.Delete(bank, request.number, request.categoryCode);

@@ -238,7 +238,7 @@ ExportReport ExportWav(const ExportRequest& request, FileSystem& files, ReadBank
       continue;
     } catch (const sound::UnsupportedSound& unsupported) {
       unpublish();
-      cannot(s, unsupported.what());
+      cannot(s, Message(unsupported));
       continue;
     }
     ++decoded;

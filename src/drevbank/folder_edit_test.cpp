@@ -13,6 +13,7 @@
 #include "bank/bank_check.h"
 #include "bank/history_store.h"
 #include "bank/refusal.h"
+#include "drevbank/messages.h"
 #include "drevbank/run.h"
 #include "drevmark/run.h"
 #include "support/fake_platform.h"
@@ -172,7 +173,7 @@ TEST(FolderEdit, RefusalsNameWhatIsWrongAndChangeNothing) {
       c.edit(edit);
       ADD_FAILURE() << "not refused";
     } catch (const Refusal& refusal) {
-      EXPECT_EQ(std::string(refusal.what()), c.message);
+      EXPECT_EQ(drevbank::Message(refusal), c.message);
     }
     EXPECT_EQ(folder.Files(), before);
   }

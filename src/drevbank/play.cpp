@@ -4,6 +4,7 @@
 #include "bank/refusal.h"
 #include "drevbank/bank_names.h"
 #include "drevbank/commands.h"
+#include "drevbank/messages.h"
 #include "drevbank/requested_bank.h"
 #include "drevbank/results.h"
 #include "drevbank/sound_view.h"
@@ -11,6 +12,7 @@
 #include "platform/interrupt.h"
 #include "platform/memory_stream.h"
 #include "platform/player.h"
+#include "platform/program_arguments.h"
 #include "sound/sound_error.h"
 
 namespace drevbank {
@@ -51,16 +53,17 @@ int Play(const Request& request, Platform& platform, Output& out) {
                   SoundName(decoded) + " cannot be decoded: " + DamageText(damage));
   } catch (const sound::UnsupportedSound& unsupported) {
     throw Failure("SoundNotDecodable",
-                  SoundName(decoded) + " cannot be decoded: " + unsupported.what());
+                  SoundName(decoded) + " cannot be decoded: " + Message(unsupported));
   }
   RenderText(decoded, out);
   out.Flush();
-  const PlayOutcome played = PlayWav(decoded.wav);
+  const std::string chosen = EnvironmentValue(kPlayerVariable);
+  const PlayOutcome played = PlayWav(decoded.wav, chosen);
   // Ctrl+C reaches the player too, which then ends as failed: the interrupt is what happened.
   StopIfInterrupted();
   if (!played.played) {
     throw Failure("NoPlayer",
-                  "cannot play: " + played.detail + "; `drevbank export " +
+                  "cannot play: " + PlayerText(played, chosen) + "; `drevbank export " +
                       BankWord(*request.bank) + " " + std::to_string(decoded.number) +
                       (request.category ? " --category " + std::to_string(*request.category) : "") +
                       " --wav` writes it as a WAV file to play elsewhere");

@@ -26,7 +26,9 @@ const Edition& RequireEdition(FileSystem& files) {
 
 void CheckLanguage(const Edition& edition, char language) {
   if (!edition.HasLanguages() && language != 'e' && language != 'E') {
-    throw BadRequest("--lang applies to NHL 2002 only");
+    Sentence words = Option("--lang") + " applies to NHL 2002 only";
+    words.page = "only NHL 2002 has a play-by-play bank per language";
+    throw BadRequest(words);
   }
 }
 

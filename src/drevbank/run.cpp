@@ -9,6 +9,7 @@
 #include "drevbank/command_line.h"
 #include "drevbank/command_table.h"
 #include "drevbank/commands.h"
+#include "drevbank/messages.h"
 #include "drevbank/other_run.h"
 #include "drevbank/output.h"
 #include "drevbank/progress_line.h"
@@ -115,7 +116,7 @@ int Run(const std::vector<std::string>& arguments, Platform& platform, CommandFu
     const CommandRow* row = arguments.empty() ? nullptr : FindCommand(arguments[0]);
     std::vector<std::string> usage = UsageLines();
     if (row != nullptr && row->usage != nullptr) usage = {UsageLine(*row)};
-    std::string text = "drevbank: " + std::string(error.what());
+    std::string text = "drevbank: " + Message(error);
     text += kNativeLineEnd;
     for (const std::string& line : usage) {
       text += line;
@@ -134,7 +135,7 @@ int Run(const std::vector<std::string>& arguments, Platform& platform, CommandFu
     return ExitCode(full.Kind());
   } catch (const ToolError& error) {
     try {
-      Error(console, error.what());
+      Error(console, Message(error));
     } catch (...) {
     }
     return ExitCode(error.Kind());

@@ -75,6 +75,7 @@ Verification VerifyFolder(const VerifyRequest& request, Platform& platform, Prog
   verification.edition = edition.version;
   std::vector<Finding>& findings = verification.findings;
   findings = CheckFolder(files, edition, only);
+  for (Finding& f : findings) f.detail = FindingAdvice(f);
   for (const BankRef& bank : BanksToCheck(edition, only)) {
     CheckStreams(files, edition, bank, findings, progress);
   }

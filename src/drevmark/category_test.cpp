@@ -2,14 +2,15 @@
 // refusals as the console shows them.
 #include <gtest/gtest.h>
 
-#include "bank/drevmark_command.h"
 #include "drevmark/console_protocol.h"
+#include "frontend/drevmark_command.h"
 #include "platform/failure.h"
 #include "support/fake_platform.h"
 
 namespace drevmark {
 
 using namespace bank;
+using namespace frontend;
 using namespace platform;
 namespace {
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "drevmark/messages.h"
+#include "frontend/problem_words.h"
 
 namespace drevmark {
 
@@ -32,27 +33,30 @@ void StopWithMessage(Console& console, std::span<const std::string_view> lines) 
 }
 
 void StopWithRefusal(Console& console, const Refusal& refused) {
-  const std::string said = refused.what();
-  switch (refused.Why()) {
-    case refusal::Reason::Language:
+  const Problem& problem = refused.What();
+  const std::string said = frontend::SharedWords(problem);
+  auto framed = [](std::string_view sentence) { return text::kErrorFrame + std::string(sentence); };
+  switch (problem.kind) {
+    case Problem::Kind::Language:
       StopWithMessage(console, {"\r" + said});
-    case refusal::Reason::Parameter:
+    case Problem::Kind::UnknownSwitch:
       StopWithMessage(console, {said});
-    case refusal::Reason::NumberTaken:
-      StopWithMessage(console, {text::kNumberExists});
-    case refusal::Reason::IndexNotFound:
-      StopWithMessage(console, {text::kIndexNotFound});
-    case refusal::Reason::SoundMissing:
-      StopWithMessage(console, {text::kMissingDataFiles});
-    case refusal::Reason::Incompatible:
-      StopWithMessage(console, {text::kErrorFrame + std::string(refusal::kIncompatible)});
-    case refusal::Reason::BankCannotGrow:
+    case Problem::Kind::NumberTaken:
+      StopWithMessage(console, {framed(text::kNumberExists)});
+    case Problem::Kind::IndexNotFound:
+      StopWithMessage(console, {framed(frontend::kIndexNotFound)});
+    case Problem::Kind::SoundMissing:
+      StopWithMessage(console, {framed(text::kMissingDataFiles)});
+    case Problem::Kind::Incompatible:
+      StopWithMessage(console, {framed(text::kIncompatible)});
+    case Problem::Kind::BankFull:
+    case Problem::Kind::BankShort:
       // A bank that cannot take the data is reported as a damaged game file is.
-      throw Failure(ErrorKind::Damaged, "DamagedFileError", refused.Damage());
-    case refusal::Reason::Other:
+      throw Failure(ErrorKind::Damaged, "DamagedFileError", text::DamageOf(problem));
+    default:
       break;
   }
-  StopWithMessage(console, {text::kErrorFrame + said});
+  StopWithMessage(console, {framed(said)});
 }
 
 void ReportFailure(Console& console, const char* kind, std::string_view message,

@@ -1,6 +1,7 @@
 /// Every text the tool shows: the usage text, the progress texts and the refusals. A
 /// refusal that begins with "\r" overwrites the progress text on the current line. The
-/// sentences the engine's refusals share are taken from there, framed as the console shows
+/// engine's problems (bank/refusal.h) are said here in the tool's historic sentences, or in
+/// the words both programs share (frontend/problem_words.h), framed as the console shows
 /// them (console_protocol.h).
 #pragma once
 
@@ -10,6 +11,7 @@
 #include "bank/edit_observer.h"
 #include "bank/refusal.h"
 #include "bank/writer_note.h"
+#include "frontend/drevmark_command.h"
 
 namespace drevmark::text {
 
@@ -35,25 +37,32 @@ inline constexpr std::string_view kUsage[] = {
 // Progress texts, each followed by "Done" when its step succeeds.
 inline constexpr std::string_view kCheckingParameters = "Checking parameters...";
 
-/// The progress text of the step drevmark shows after the header is written: the index's
-/// count of entries, which the engine writes with the working copy, so the step has no work
-/// of its own.
+/// The progress texts of the steps drevmark shows once the index is written: the new number
+/// for the sound's `.hdr`, which is written once the change is published, and the index's
+/// count of entries, which the engine writes with the working copy; neither has work of its
+/// own at that point.
+inline constexpr std::string_view kWritingHeader = "Writing header...";
 inline constexpr std::string_view kUpdatingEntries = "Updating entries number...";
 
-/// The progress text of each step the engine reports.
-constexpr std::string_view StepText(bank::EditStep step) {
+/// The progress text of each step of the command (frontend/drevmark_command.h).
+constexpr std::string_view StepText(frontend::CommandStep step) {
   switch (step) {
-    case bank::EditStep::Parsing:
+    case frontend::CommandStep::FindSlot:
       return "Parsing...";
-    case bank::EditStep::Renaming:
+    case frontend::CommandStep::Rename:
       return "Renaming...";
-    case bank::EditStep::CheckingCompatibility:
+  }
+  return "";
+}
+
+/// The progress text of each phase of the edit that the engine reports.
+constexpr std::string_view StepText(bank::EditPhase phase) {
+  switch (phase) {
+    case bank::EditPhase::CheckingSound:
       return "Checking version compatibility...";
-    case bank::EditStep::ExpandingStream:
+    case bank::EditPhase::WritingIndex:
       return "Expanding stream...";
-    case bank::EditStep::WritingHeader:
-      return "Writing header...";
-    case bank::EditStep::WritingAudio:
+    case bank::EditPhase::AppendingAudio:
       return "Writing audio data...";
   }
   return "";
@@ -65,10 +74,24 @@ inline constexpr std::string_view kUnknownGame =
     "\rError: Unable to determine the version of NHL game.#13Make sure that drevmark is "
     "placed in the main folder of NHL game.";
 inline const std::string kErrorFrame = "\rError: ";
-inline const std::string kMissingDataFiles =
-    kErrorFrame + std::string(bank::refusal::kMissingDataFiles);
-inline const std::string kIndexNotFound = kErrorFrame + std::string(bank::refusal::kIndexNotFound);
-inline const std::string kNumberExists = kErrorFrame + std::string(bank::refusal::kNumberExists);
+inline constexpr std::string_view kMissingDataFiles =
+    "Unable to open one of data files. Check that both header and audio files exist.";
+inline constexpr std::string_view kNumberExists = "PBP number you want to import already exists!";
+inline constexpr std::string_view kIncompatible =
+    "The file you are trying to import is not compatible with the specified category.";
+
+/// The message of the damaged-file failure that an audio bank which cannot take an import's
+/// data (`BankFull`, `BankShort`) is reported as; empty for any other problem.
+inline std::string DamageOf(const bank::Problem& problem) {
+  if (problem.kind == bank::Problem::Kind::BankFull) {
+    return problem.path + " is full (4 GiB): compact it or delete sounds";
+  }
+  if (problem.kind == bank::Problem::Kind::BankShort) {
+    return problem.path + " is damaged: it is shorter than the data its index refers to (" +
+           problem.word + ")";
+  }
+  return {};
+}
 inline constexpr std::string_view kCannotExpand = "\rError: cannot expand stream.";
 // Every change is all or nothing: when the expansion cannot be made, the index is as it was.
 inline constexpr std::string_view kIndexUnchanged = "The index file is unchanged.";

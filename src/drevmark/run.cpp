@@ -3,39 +3,49 @@
 #include <new>
 #include <optional>
 
-#include "bank/drevmark_command.h"
 #include "bank/folder_edit.h"
 #include "bank/writer_lock.h"
 #include "drevmark/console_protocol.h"
 #include "drevmark/installed_from.h"
 #include "drevmark/messages.h"
+#include "frontend/drevmark_command.h"
+#include "frontend/problem_words.h"
 #include "platform/command_words.h"
 
 namespace drevmark {
 
 using namespace bank;
+using namespace frontend;
 using namespace platform;
 
 namespace {
 
-/// The engine's steps on the console: each step's text when it begins, "Done" when it is
-/// done; a rename's step shows "Done" only once the edit is committed. An import whose
-/// edited container cannot be put in place refuses in two lines (and the edit rolls back
-/// once the refusal ends the run); a rename lets the failure be reported.
-class ConsoleSteps : public EditObserver {
+/// The command's steps and the engine's phases on the console: each one's text when it
+/// begins, "Done" when it is done; a rename's step shows "Done" only once the edit is
+/// committed, and a rename shows none of the commit's phases. An import whose edited
+/// container cannot be put in place refuses in two lines (and the edit rolls back once the
+/// refusal ends the run); a rename lets the failure be reported.
+class ConsoleSteps : public EditObserver, public CommandSteps {
  public:
   ConsoleSteps(Console& console, bool import) : console_(console), import_(import) {}
-  void Begin(EditStep step) override {
+  void Begin(CommandStep step) override {
     Progress(console_, text::StepText(step));
-    if (step == EditStep::Renaming) renaming_ = true;
+    if (step == CommandStep::Rename) renaming_ = true;
   }
-  void Done(EditStep step) override {
+  void Done(CommandStep) override { drevmark::Done(console_); }
+  void Begin(EditPhase phase) override {
+    if (import_) Progress(console_, text::StepText(phase));
+  }
+  void Done(EditPhase phase) override {
+    if (!import_) return;
     drevmark::Done(console_);
-    // The console has always shown the index's entry count as a step of its own between the
-    // header and the audio data.
-    if (step == EditStep::WritingHeader) {
-      Progress(console_, text::kUpdatingEntries);
-      drevmark::Done(console_);
+    // The console has always shown the header's number and the index's entry count as steps
+    // of their own between the index and the audio data.
+    if (phase == EditPhase::WritingIndex) {
+      for (std::string_view step : {text::kWritingHeader, text::kUpdatingEntries}) {
+        Progress(console_, step);
+        drevmark::Done(console_);
+      }
     }
   }
   void ContainerNotReplaced() override {
@@ -77,12 +87,12 @@ void RunCommand(const std::vector<std::string>& arguments, Platform& platform) {
     const DrevmarkCommand command = ParseDrevmarkCommand(arguments, *edition);
     steps.emplace(console, !command.rename);
     edit.emplace(platform.files, *edition, &*steps);
-    const FolderEdit::CheckedCommand checked = edit->Check(command);
+    const CheckedCommand checked = CheckCommand(*edit, command, *edition);
     Done(console);
     // The audio bank is opened for writing before the index is scanned, so a bank that
-    // cannot be opened stops even a rename.
+    // cannot be opened stops even a rename, as a single run of drevmark has always done.
     edit->OpenForWriting(command.bank);
-    edit->Run(checked);
+    frontend::RunCommand(*edit, checked, &*steps);
     edit->Commit();
   } catch (const Refusal& refusal) {
     StopWithRefusal(console, refusal);
@@ -110,7 +120,7 @@ int Run(std::vector<std::string> arguments, Platform& platform) {
     if (busy.Holder()) more = text::OtherRunLine(*busy.Holder());
   } catch (const Failure& failure) {
     kind = failure.Name();
-    message = failure.what();
+    message = SharedWords(failure);
     address = failure.Address();
   } catch (const std::bad_alloc&) {
     kind = "OutOfMemoryError";

@@ -1,4 +1,4 @@
-/// A command with its arguments given as one line of text (the variable DREVBANK_PLAYER),
+/// A command with its arguments given as one line of text (a player a user chose),
 /// split into words as a POSIX shell splits a simple command, with no shell run: blanks
 /// separate words; single quotes keep everything up to the next one; double quotes keep
 /// blanks, and a backslash in them keeps a following `"`, `\`, `$` or `` ` ``; a backslash

@@ -126,15 +126,14 @@ class TemporaryWav {
 
 }  // namespace
 
-PlayOutcome PlayWav(std::span<const unsigned char> wav) {
+PlayOutcome PlayWav(std::span<const unsigned char> wav, const std::string& chosen) {
   std::vector<std::string> command;
-  const char* chosen = std::getenv("DREVBANK_PLAYER");
-  if (chosen && *chosen) {
+  if (!chosen.empty()) {
     // A program with its arguments, split as a shell would split them.
     std::optional<std::vector<std::string>> words = SplitCommandWords(chosen);
-    if (!words) return {false, std::string("DREVBANK_PLAYER has a quote left open: ") + chosen};
+    if (!words) return {false, {}, PlayOutcome::Chosen::QuoteLeftOpen};
     std::string program = words->empty() ? std::string() : OnPath(words->front());
-    if (program.empty()) return {false, std::string("DREVBANK_PLAYER names no program: ") + chosen};
+    if (program.empty()) return {false, {}, PlayOutcome::Chosen::NoProgram};
     command = std::move(*words);
     command[0] = program;
   } else {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/platform.h"
@@ -15,6 +16,10 @@ std::vector<std::string> ProgramArguments(int argc, wchar_t** argv);
 #else
 std::vector<std::string> ProgramArguments(int argc, char** argv);
 #endif
+
+/// The value of the environment variable `name` as UTF-8 (on Windows read in UTF-16); empty
+/// when it is not set.
+std::string EnvironmentValue(const char* name);
 
 /// What `PROGRAM_MAIN` calls: the arguments and the system's console, files and registry,
 /// and `run`'s result as the exit code.

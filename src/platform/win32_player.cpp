@@ -74,17 +74,16 @@ long RunAndWait(const std::wstring& player, const std::wstring& path) {
 
 }  // namespace
 
-PlayOutcome PlayWav(std::span<const unsigned char> wav) {
-  const wchar_t* chosen = _wgetenv(L"DREVBANK_PLAYER");
-  if (chosen && *chosen) {
+PlayOutcome PlayWav(std::span<const unsigned char> wav, const std::string& chosen) {
+  if (!chosen.empty()) {
     TemporaryWav file(wav);
     if (file.Path().empty()) return {false, "no temporary file could be written"};
-    const long code = RunAndWait(chosen, file.Path());
+    const long code = RunAndWait(Widen(chosen), file.Path());
     if (code != 0) {
-      return {false, Narrow(chosen) + (code < 0 ? std::string(" could not run")
-                                                : " ended with exit code " + std::to_string(code))};
+      return {false, chosen + (code < 0 ? std::string(" could not run")
+                                        : " ended with exit code " + std::to_string(code))};
     }
-    return {true, Narrow(chosen)};
+    return {true, chosen};
   }
   if (waveOutGetNumDevs() == 0) return {false, "the system has no waveform audio device"};
   // The WAV plays from memory: no file is needed.

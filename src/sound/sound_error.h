@@ -31,11 +31,16 @@ class BadWav : public platform::ToolError {
 };
 
 /// A stream that cannot be decoded for a reason other than damage (MicroTalk, an unknown
-/// codec); the message names the codec.
+/// codec); the message names the codec. `RawIntact()`: the stream is whole in a form this
+/// tool does not decode, so its raw bytes are still worth taking out as they are.
 class UnsupportedSound : public platform::ToolError {
  public:
-  explicit UnsupportedSound(const std::string& message)
-      : ToolError(platform::ErrorKind::Unsupported, message) {}
+  explicit UnsupportedSound(const std::string& message, bool rawIntact = false)
+      : ToolError(platform::ErrorKind::Unsupported, message), rawIntact_(rawIntact) {}
+  bool RawIntact() const { return rawIntact_; }
+
+ private:
+  bool rawIntact_;
 };
 
 }  // namespace sound

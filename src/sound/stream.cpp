@@ -191,17 +191,21 @@ std::optional<std::string> FormatDamage(const StreamFormat& format) {
   return std::nullopt;
 }
 
-// Why `format` cannot be decoded though it is not damaged, or nothing.
-std::optional<std::string> FormatUnsupported(const StreamFormat& format) {
+// Why `format` cannot be decoded though it is not damaged, or nothing. A codec or version
+// this tool does not know leaves the stream's bytes intact (`UnsupportedSound::RawIntact`).
+std::optional<UnsupportedSound> FormatUnsupported(const StreamFormat& format) {
   if (format.codec == Codec::Unknown)
-    return "The sound is coded with an unknown codec (" + CodecName(format) +
-           "), which cannot be decoded; it can still be exported raw.";
+    return UnsupportedSound("The sound is coded with an unknown codec (" + CodecName(format) +
+                                "), which cannot be decoded",
+                            true);
   if (format.codec == Codec::EaXa && format.version > 2)
-    return "The sound is coded with EA-XA version " + std::to_string(format.version) +
-           ", which cannot be decoded; it can still be exported raw.";
+    return UnsupportedSound("The sound is coded with EA-XA version " +
+                                std::to_string(format.version) + ", which cannot be decoded",
+                            true);
   if (format.codec == Codec::EaXa && !format.split && format.channels > 2)
-    return "The sound holds interleaved EA-XA with " + std::to_string(format.channels) +
-           " channels, which cannot be decoded.";
+    return UnsupportedSound("The sound holds interleaved EA-XA with " +
+                            std::to_string(format.channels) +
+                            " channels, which cannot be decoded.");
   return std::nullopt;
 }
 
@@ -455,7 +459,7 @@ std::optional<double> MicroTalkKbits(FileStream& file, std::uint64_t begin, std:
 StreamDecoder::StreamDecoder(FileStream& file, std::uint64_t begin, std::uint64_t limit)
     : walk_(std::make_unique<StreamWalk>(file, begin, limit, true)) {
   walk_->ReadHeader();
-  if (auto unsupported = FormatUnsupported(walk_->Format())) throw UnsupportedSound(*unsupported);
+  if (auto unsupported = FormatUnsupported(walk_->Format())) throw *unsupported;
 }
 
 StreamDecoder::~StreamDecoder() = default;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "drevbank/command_table.h"
+#include "drevbank/messages.h"
 #include "drevbank/script.h"
 #include "drevbank/serve/http_guard.h"
 
@@ -123,7 +124,7 @@ TEST(EndpointRequest, ReadsEachValueIntoItsFieldOrRefusesItInTheCommandLinesWord
       request = EndpointRequest(*matched, target->query, c.upload);
       fields = Fields(request);
     } catch (const std::exception& refused) {
-      fields = std::string("error: ") + refused.what();
+      fields = "error: " + drevbank::Message(refused);
     }
     EXPECT_EQ(fields, c.fields);
     if (fields.starts_with("error: ")) continue;

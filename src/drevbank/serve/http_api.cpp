@@ -7,6 +7,7 @@
 #include <new>
 #include <span>
 
+#include "drevbank/messages.h"
 #include "drevbank/results.h"
 #include "drevbank/serve/endpoints.h"
 #include "drevbank/serve/http_guard.h"
@@ -80,29 +81,6 @@ HttpResponse Error(int status, const char* kind, const std::string& message) {
 
 HttpResponse Forbidden(const std::string& why) { return Error(403, "refused", why); }
 
-/// A command's message in the page's words: the page has a tab per bank and language, a
-/// category and a model sound where the command line has options, and its requests name
-/// them by their query keys.
-std::string PageWords(std::string message) {
-  constexpr std::pair<std::string_view, std::string_view> kWords[] = {
-      {"--lang applies to NHL 2002 only", "only NHL 2002 has a play-by-play bank per language"},
-      {"give --category", "choose its category"},
-      {"give --like NUMBER", "name a model sound"},
-      {"--lang", "lang"},
-      {"--category", "category"},
-      {"--like", "like"},
-      {"--codec", "codec"},
-      {"--bitrate", "bitrate"},
-  };
-  for (const auto& [option, words] : kWords) {
-    for (std::size_t at = message.find(option); at != std::string::npos;
-         at = message.find(option, at + words.size())) {
-      message.replace(at, option.size(), words);
-    }
-  }
-  return message;
-}
-
 /// The error response to an error of `kind`: 400 for a request outside the grammar, 409 for
 /// a refusal, content this tool cannot read or a file another program holds ("busy", after
 /// the run's wait), 422 for a damaged file, 500 for other failures.
@@ -135,7 +113,9 @@ HttpResponse Guarded(const FileSystem& files, Answer&& answer) {
   } catch (const DiskFull& full) {
     return Error(500, "failure", DiskFullText(full, files, true));
   } catch (const ToolError& error) {
-    return ResponseToError(error.Kind(), PageWords(error.what()));
+    // The page has a tab per bank and language, a category and a model sound where the
+    // command line has options, and its requests name them by their query keys.
+    return ResponseToError(error.Kind(), Message(error, Audience::Page));
   } catch (const std::bad_alloc&) {
     return Error(500, "failure", "out of memory");
   } catch (const std::exception& failure) {

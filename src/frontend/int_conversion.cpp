@@ -1,10 +1,10 @@
-#include "bank/int_conversion.h"
+#include "frontend/int_conversion.h"
 
 #include <string>
 
 #include "platform/failure.h"
 
-namespace bank {
+namespace frontend {
 
 namespace {
 
@@ -65,4 +65,4 @@ std::int32_t ConvertIntegerOrFail(std::string_view text) {
   return c.value;
 }
 
-}  // namespace bank
+}  // namespace frontend

@@ -1,10 +1,10 @@
-#include "bank/int_conversion.h"
+#include "frontend/int_conversion.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/failure.h"
 
-namespace bank {
+namespace frontend {
 namespace {
 
 struct Case {
@@ -74,4 +74,4 @@ TEST(IntegerConversion, FailingFormRaisesTheConversionError) {
 }
 
 }  // namespace
-}  // namespace bank
+}  // namespace frontend

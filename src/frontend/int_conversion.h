@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace bank {
+namespace frontend {
 
 struct Conversion {
   bool ok = false;
@@ -26,4 +26,4 @@ Conversion ConvertInteger(std::string_view text);
 /// "'<text>' is not a valid integer value".
 std::int32_t ConvertIntegerOrFail(std::string_view text);
 
-}  // namespace bank
+}  // namespace frontend
