@@ -19,6 +19,7 @@ FILE_FORMATS = {
     "drevbank history state",
     "drevbank change of two files",
     "drevbank writer",
+    "drevbank-mod.txt",  # the manifest at a mod package's root
 }
 
 FORBIDDEN = [
