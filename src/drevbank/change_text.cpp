@@ -2,7 +2,6 @@
 // for a real run and a dry run alike, as text and as JSON.
 #include "bank/category_codes.h"
 #include "drevbank/bank_names.h"
-#include "drevbank/model_sound.h"
 #include "drevbank/results.h"
 
 namespace drevbank {

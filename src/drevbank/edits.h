@@ -6,9 +6,9 @@
 
 #include "bank/folder_edit.h"
 #include "drevbank/command_line.h"
-#include "drevbank/recording_source.h"
 #include "drevbank/results.h"
 #include "drevbank/sound_edit_request.h"
+#include "edit/recording.h"
 #include "platform/progress.h"
 
 namespace drevbank {
@@ -17,7 +17,7 @@ namespace drevbank {
 /// makes it on the batch as well, and is never committed). An add or a replace from a WAV
 /// encodes `recording`, counting its steps on `progress`; the other edits do not read it.
 ChangeValue Edit(bank::FolderEdit& edit, const bank::Edition& edition,
-                 const SoundEditRequest& request, const RecordingSource& recording,
+                 const SoundEditRequest& request, const edit::WavSource& recording,
                  platform::FileSystem& files, platform::Progress& progress);
 
 }  // namespace drevbank

@@ -21,16 +21,20 @@
 #include "bank/history_store.h"
 #include "drevbank/command_line.h"
 #include "drevbank/output.h"
-#include "drevbank/recording_source.h"
 #include "drevbank/requested_bank.h"
 #include "drevbank/sound_edit_request.h"
 #include "drevbank/sound_view.h"
 #include "drevbank/typed_requests.h"
+#include "edit/recording.h"
 #include "platform/console.h"
 #include "platform/platform.h"
 #include "platform/progress.h"
 
 namespace drevbank {
+
+/// Where the recording of an add or a replace from a WAV comes from: a file, or the bytes a
+/// request of the page carried.
+using edit::WavSource;
 
 /// The bank a reading command looked at, as its results name it.
 struct ShownBank {
@@ -222,7 +226,7 @@ void Render(const ChangeReport& report, const Request& request, Output& out,
 
 /// delete, replace, add, rename: the one edit `request` asks for, committed; an add or a
 /// replace from a WAV encodes `recording`, counting its steps on `progress`.
-ChangeReport EditFolder(const SoundEditRequest& request, const RecordingSource& recording,
+ChangeReport EditFolder(const SoundEditRequest& request, const edit::WavSource& recording,
                         platform::Platform& platform,
                         platform::Progress& progress = platform::NoProgress());
 /// undo: the newest kept state taken back (or with `dryRun`, what that would do).
@@ -230,7 +234,7 @@ ChangeReport UndoNewestChange(bool dryRun, platform::FileSystem& files);
 /// The change `request` asks for (add, delete, replace, rename or undo) for a caller that is
 /// no run of the command line (the page): it holds the folder's writer lock throughout, as a
 /// run holds it for a change, so a change from the console is waited for, never raced.
-ChangeReport ChangeWithWriterLock(const Request& request, const RecordingSource& recording,
+ChangeReport ChangeWithWriterLock(const Request& request, const edit::WavSource& recording,
                                   platform::Platform& platform);
 
 /// The stored header (`header`) or the audio data of the sound `request` names: the bytes of
@@ -285,7 +289,7 @@ struct EncodedSound {
   std::string input;  // the recording, as users see it named
   std::uint16_t model = 0;
   std::string index;            // the model's index
-  std::string codecNote;        // `kMicroTalkModelNote` when it applies, else empty
+  std::string codecNote;        // `kMicroTalkModelNote` (bank_names.h) when it applies
   std::string codec;            // of the new sound: ea-xa, microtalk, microtalk-5
   std::optional<double> kbits;  // a MicroTalk sound's frame rate
   std::uint64_t samples = 0;

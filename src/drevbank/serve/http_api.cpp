@@ -266,12 +266,12 @@ HttpResponse BankApi::Handle(const HttpRequest& request, const AdmittedRequest* 
     }
     if (Changes(*matched)) {
       // The WAV the request carries, under the name messages show.
-      RecordingSource recording;
+      WavSource recording;
       if (TakesWav(*matched)) {
         if (request.body == nullptr || request.body->empty()) {
           throw UsageError("the request carries no WAV");
         }
-        recording = RecordingSource::InMemory(uploadName, request.body);
+        recording = WavSource::InMemory(uploadName, request.body);
       }
       std::unique_lock change(folderLock_);
       // A console run that changes the folder is waited for (then 409 "busy"), never raced.
