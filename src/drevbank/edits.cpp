@@ -35,53 +35,50 @@ edit::Edit EditOf(const SoundEditRequest& request, const edit::WavSource& wav) {
   }
 }
 
-/// What every change value of an edit says: its kind, bank and place.
-ChangeValue ValueAt(const char* kind, const edit::Place& place, std::uint16_t number) {
-  ChangeValue change;
-  change.kind = kind;
-  change.bank = BankWord(place.bank.kind);
-  if (place.perLanguage) change.language = place.bank.language;
-  change.number = number;
-  change.index = place.index;
-  change.audio = place.audio;
-  return change;
+/// The bank an edit was made to, as its change value names it.
+ChangedBank BankOf(const edit::Place& place) {
+  ChangedBank bank{place.bank.kind, std::nullopt};
+  if (place.perLanguage) bank.language = place.bank.language;
+  return bank;
 }
 
 /// A sound put in: its entry, the data appended for it, and what it was made from.
-ChangeValue PutInValue(const char* kind, const edit::PutIn& put) {
-  ChangeValue change = ValueAt(kind, put.place, put.entry.Id);
+template <class Change>
+ChangeValue PutValue(const edit::PutIn& put) {
+  Change change;
+  change.bank = BankOf(put.place);
+  change.number = put.entry.Id;
   change.code = put.entry.Code;
   change.headerBytes = put.entry.HeaderSize;
+  change.input = put.input;
+  change.index = put.place.index;
+  change.audio = put.place.audio;
   change.headerOffset = put.entry.HeaderOffset;
   change.dataOffset = put.entry.DataOffset;
   change.dataBytes = put.dataBytes;
-  change.input = put.input;
   if (const std::optional<edit::FromRecording>& from = put.recording) {
     change.codec = sound::NewCodecName(from->codec);
     change.kbits = from->kbits;
     change.note = WithNote(from->readNote, from->eaXaOfMicroTalk ? kMicroTalkModelNote : "");
   }
-  return change;
+  return {change, std::nullopt};
 }
 
 /// What an edit did, as the change value its renderers word.
 ChangeValue ValueOf(const edit::Outcome& outcome) {
   struct {
-    ChangeValue operator()(const edit::Imported& added) const { return PutInValue("add", added); }
-    ChangeValue operator()(const edit::Replaced& put) const { return PutInValue("replace", put); }
+    ChangeValue operator()(const edit::Imported& added) const { return PutValue<AddChange>(added); }
+    ChangeValue operator()(const edit::Replaced& put) const { return PutValue<ReplaceChange>(put); }
     ChangeValue operator()(const edit::Renamed& renamed) const {
-      ChangeValue change = ValueAt("rename", renamed.place, renamed.number);
-      change.code = renamed.code;
-      change.newNumber = renamed.newNumber;
-      change.newCode = renamed.newCode;
-      return change;
+      return {RenameChange{BankOf(renamed.place), renamed.number, renamed.code, renamed.newNumber,
+                           renamed.newCode, renamed.place.index},
+              std::nullopt};
     }
     ChangeValue operator()(const edit::Deleted& deleted) const {
-      ChangeValue change = ValueAt("delete", deleted.place, deleted.entry.Id);
-      change.code = deleted.entry.Code;
-      change.headerOffset = deleted.entry.HeaderOffset;
-      change.dataOffset = deleted.entry.DataOffset;
-      return change;
+      return {DeleteChange{BankOf(deleted.place), deleted.entry.Id, deleted.entry.Code,
+                           deleted.place.index, deleted.place.audio, deleted.entry.HeaderOffset,
+                           deleted.entry.DataOffset},
+              std::nullopt};
     }
   } value;
   return std::visit(value, outcome);

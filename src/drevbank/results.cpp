@@ -22,10 +22,9 @@ ReadBank ReadShown(FileSystem& files, const BankRequest& request, ShownBank& sho
   return std::move(read.bank);
 }
 
-std::string EditionBankLanguageJson(const ShownBank& bank) {
-  return "\"edition\":" + std::to_string(bank.edition) + ",\"bank\":\"" + BankWord(bank.kind) +
-         "\",\"lang\":" +
-         (bank.language ? JsonString(std::string(1, *bank.language)) : std::string("null"));
+void WriteEditionBankLanguage(JsonWriter& json, const ShownBank& bank) {
+  json.Member("edition", bank.edition).Member("bank", BankWord(bank.kind));
+  json.Member("lang", bank.language ? std::optional(std::string(1, *bank.language)) : std::nullopt);
 }
 
 namespace {
@@ -61,16 +60,15 @@ BankTabs FolderBanks(FileSystem& files, std::string folder) {
 }
 
 std::string RenderJson(const BankTabs& banks) {
-  std::string json = "{\"edition\":" + std::to_string(banks.edition) +
-                     ",\"folder\":" + JsonString(banks.folder) +
-                     ",\"languages\":" + (banks.languages ? "true" : "false") + ",\"banks\":[";
-  for (std::size_t i = 0; i < banks.tabs.size(); ++i) {
-    const BankTabs::Tab& tab = banks.tabs[i];
-    json += i ? "," : "";
-    json += std::string("{\"bank\":\"") + BankWord(tab.kind) + "\",\"lang\":\"" + tab.language +
-            "\",\"title\":" + JsonString(tab.title) + "}";
+  JsonWriter json;
+  json.BeginObject().Member("edition", banks.edition).Member("folder", banks.folder);
+  json.Member("languages", banks.languages).Key("banks").BeginArray();
+  for (const BankTabs::Tab& tab : banks.tabs) {
+    json.BeginObject().Member("bank", BankWord(tab.kind));
+    json.Member("lang", std::string(1, tab.language)).Member("title", tab.title).EndObject();
   }
-  return json + "]}";
+  json.EndArray().EndObject();
+  return json.Text();
 }
 
 }  // namespace drevbank

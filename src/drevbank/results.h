@@ -19,6 +19,7 @@
 #include "bank/bank_check.h"
 #include "bank/folder_edit.h"
 #include "bank/history_store.h"
+#include "drevbank/change_text.h"
 #include "drevbank/command_line.h"
 #include "drevbank/output.h"
 #include "drevbank/requested_bank.h"
@@ -46,8 +47,8 @@ struct ShownBank {
 };
 /// The bank `request` names, read (see `ReadRequested`), and in `shown` how results name it.
 ReadBank ReadShown(platform::FileSystem& files, const BankRequest& request, ShownBank& shown);
-/// Its JSON fields "edition", "bank" and "lang", without braces.
-std::string EditionBankLanguageJson(const ShownBank& bank);
+/// Its JSON members "edition", "bank" and "lang" (`null` but on NHL 2002).
+void WriteEditionBankLanguage(JsonWriter& json, const ShownBank& bank);
 
 /// list: the sounds of one bank (of one category when asked), each with its length.
 struct BankList {
@@ -114,115 +115,6 @@ struct BankTabs {
 };
 BankTabs FolderBanks(platform::FileSystem& files, std::string folder);
 std::string RenderJson(const BankTabs& banks);
-
-/// One change to a sound, or one step of a command that changes the folder, as a value: what
-/// it did, field by field. The same value stands for a dry run (what the change would do) and
-/// a real one; the renderers word it for either. `kind` is "add", "delete", "replace",
-/// "rename", "import" (a drevmark line of a script), "skip" (a batch file's line a script
-/// passes by), "undo" or "compact". Fields that do not apply to the kind stay empty.
-struct ChangeValue {
-  /// A file and its length in bytes.
-  struct FileLength {
-    std::string path;  // as users see it named
-    std::uint64_t bytes = 0;
-    friend bool operator==(const FileLength&, const FileLength&) = default;
-  };
-
-  std::string kind;
-  std::string bank;                          // "pbp" or "rink"
-  std::optional<char> language;              // of a play-by-play bank kept per language
-  std::optional<std::uint16_t> number;       // the sound's (before a rename)
-  std::optional<std::uint16_t> code;         // its category's code (before a rename)
-  std::optional<std::uint16_t> newNumber;    // a rename's
-  std::optional<std::uint16_t> newCode;      // a rename's
-  std::optional<std::uint32_t> headerBytes;  // the new sound's header
-  std::string input;  // the pair or recording a sound was made from, as users see it named
-  std::string codec;  // of a sound made from a recording: ea-xa, microtalk, microtalk-5
-  std::optional<double> kbits;  // of a MicroTalk sound made from one: the rate obtained
-  /// The index changed, as users see it named. A drevmark line of a script names none: its
-  /// sentence names the bank.
-  std::string index;
-  std::string audio;  // the audio bank written to (or compacted), as users see it named
-  std::optional<std::uint64_t> before;  // compact: the bank's length before, and after
-  std::optional<std::uint64_t> after;
-  std::optional<unsigned> state;  // undo: the state taken back
-
-  /// add, replace, import: where the new sound's stored header starts in the index (as the
-  /// edit left the index), where its data starts in the audio bank, and how many bytes of
-  /// data were appended; delete: the removed entry's header and data offsets.
-  std::optional<std::uint32_t> headerOffset;
-  std::optional<std::uint32_t> dataOffset;
-  std::optional<std::uint64_t> dataBytes;
-  /// How a recording was read, or what its codec means, when that needs saying.
-  std::string note;
-  /// A line of an apply script: its number in the script.
-  std::optional<int> line;
-  /// skip: the words of the batch file's line.
-  std::vector<std::string> words;
-  /// compact: whether the history keeps the old bank (with a dry run: would keep it), so that
-  /// the disk has the bytes back only once that state goes.
-  std::optional<bool> keepsOldBank;
-  /// undo: the command line and time of the change taken back; whether its container had
-  /// been restored already by an interrupted undo that this one finished; the audio banks
-  /// cut back to their length before the change; a compacted bank restored, with its
-  /// length (`audio` names it).
-  std::string command;
-  std::string time;
-  std::optional<bool> finishing;
-  std::vector<FileLength> cut;
-  /// undo: the audio banks left as they are, with their length: no longer of the length the
-  /// change left them at (appended to since, by a change of a folder that shares the bank).
-  std::vector<FileLength> left;
-  std::optional<std::uint64_t> restoredBytes;
-  /// The audio banks that had a second name (a hard link) and were copied before the change
-  /// (an undo's), so that the other name keeps the old file.
-  std::vector<std::string> copied;
-};
-/// What the value says, as the command prints it (with `dryRun`: what it would do); several
-/// lines for an undo, joined by the native line end.
-std::string ChangeText(const ChangeValue& change, bool dryRun);
-/// The value as one JSON object; its "text" is `ChangeText`.
-std::string RenderJson(const ChangeValue& change, bool dryRun);
-
-/// delete, replace, add, rename, apply, undo and compact: what a change did, as values, and
-/// what keeping its state came to. The lines the command prints are rendered from it
-/// (`ReportLines`), and a warning for standard error when the change was made but no state
-/// of it could be kept. The page shows the lines as its message.
-struct ChangeReport {
-  bool dryRun = false;
-  std::vector<ChangeValue> changes;
-  std::optional<unsigned> state;  // the history's state kept for the change
-  unsigned dropped = 0;           // older states keeping it dropped
-  /// apply: the commands of the script (its lines that are no skipped batch-file lines) and
-  /// the containers the batch changed, as users see them.
-  std::optional<std::size_t> commands;
-  std::string containers;
-  /// The audio banks that had a second name (a hard link) and were copied before the change.
-  std::vector<std::string> copied;
-  /// The history folder, as users see it, when keeping a state has something to say: the
-  /// problem that kept a state from being kept, or the bytes of the replaced container
-  /// copied into it on a file system that cannot link.
-  std::string historyFolder;
-  std::optional<std::string> unkept;
-  bool unkeptWaits = false;  // the state's record waits for the next run, which records it
-  std::optional<std::uint64_t> historyCopied;
-  /// A dry run ends with the line that says nothing was changed; compact's report of each
-  /// bank leaves it out, as the command says it once after them all.
-  bool endsRun = true;
-};
-/// The lines on standard output: each change's, then what the commit came to.
-std::vector<std::string> ReportLines(const ChangeReport& report);
-/// The warning for standard error (without "drevbank: "): none unless a change was made
-/// and no state of it could be kept.
-std::optional<std::string> ReportWarning(const ChangeReport& report);
-/// The lines on standard output, then the warning on standard error.
-void RenderText(const ChangeReport& report, Output& out, platform::Console& console);
-/// {"done": the lines as one text, "dryRun", "changes": [values], "state", "dropped",
-/// "warning"}.
-std::string RenderJson(const ChangeReport& report);
-/// As text, or with --json as one JSON object.
-void Render(const ChangeReport& report, const Request& request, Output& out,
-            platform::Console& console);
 
 /// delete, replace, add, rename: the one edit `request` asks for, committed; an add or a
 /// replace from a WAV encodes `recording`, counting its steps on `progress`.

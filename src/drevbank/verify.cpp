@@ -86,15 +86,14 @@ Verification VerifyFolder(const VerifyRequest& request, Platform& platform, Prog
 }
 
 std::string RenderJson(const Verification& verification) {
-  std::string json = "[";
-  for (std::size_t i = 0; i < verification.findings.size(); ++i) {
-    const Finding& f = verification.findings[i];
-    json += (i ? "," : "") + std::string("{\"severity\":") +
-            (f.severity == Severity::Error ? "\"error\"" : "\"warning\"") +
-            ",\"kind\":" + JsonString(f.kind) + ",\"file\":" + JsonString(f.file) +
-            ",\"detail\":" + JsonString(f.detail) + "}";
+  JsonWriter json;
+  json.BeginArray();
+  for (const Finding& f : verification.findings) {
+    json.BeginObject().Member("severity", f.severity == Severity::Error ? "error" : "warning");
+    json.Member("kind", f.kind).Member("file", f.file).Member("detail", f.detail).EndObject();
   }
-  return json + "]";
+  json.EndArray();
+  return json.Text();
 }
 
 void RenderText(const Verification& verification, Output& out) {

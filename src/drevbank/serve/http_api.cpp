@@ -76,7 +76,9 @@ HttpResponse Json(int status, std::string body) {
 }
 
 HttpResponse Error(int status, const char* kind, const std::string& message) {
-  return Json(status, "{\"error\":" + JsonString(message) + ",\"kind\":\"" + kind + "\"}");
+  JsonWriter json;
+  json.BeginObject().Member("error", message).Member("kind", kind).EndObject();
+  return Json(status, json.Text());
 }
 
 HttpResponse Forbidden(const std::string& why) { return Error(403, "refused", why); }
@@ -238,7 +240,9 @@ HttpResponse BankApi::Handle(const HttpRequest& request, const AdmittedRequest* 
   if (route == Route::Page) return Page(token_);
   if (route == Route::PageFile) return PageFileResponse(*matched->file);
   if (route == Route::Quit) {
-    HttpResponse bye = Json(200, "{\"done\":\"drevbank serve stopped\"}");
+    HttpResponse bye = Json(
+        200,
+        JsonWriter().BeginObject().Member("done", "drevbank serve stopped").EndObject().Text());
     bye.quit = true;
     return bye;
   }
