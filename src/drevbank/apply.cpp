@@ -70,7 +70,7 @@ ChangeValue ScriptLineEdit(FolderEdit& edit, const Edition& edition, std::vector
   if (request.dryRun) throw Refusal("--dry-run goes on the apply command, not on a line");
   if (request.json) throw Refusal("--json goes on the apply command, not on a line");
   // The script's own progress line counts its lines; a line's encoding shows none.
-  return Edit(edit, edition, SoundEditOf(request), edit::WavSource::File(request.sound), files,
+  return Edit(edit, edition, EditRequestOf(request, WavSource::File(request.sound)).edit, files,
               platform::NoProgress());
 }
 

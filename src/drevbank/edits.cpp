@@ -17,24 +17,6 @@ using namespace platform;
 
 namespace {
 
-/// The edit `request` asks for, its recording read from `wav`.
-edit::Edit EditOf(const SoundEditRequest& request, const edit::WavSource& wav) {
-  auto sound = [&]() -> edit::SoundInput {
-    if (!request.wav) return edit::PairOnDisk{request.sound};
-    return edit::Recording{wav, request.codec, request.bitrate, std::nullopt, request.likeNumber};
-  };
-  switch (request.command) {
-    case Command::Add:
-      return edit::Import{request.bank, request.number, request.category, sound()};
-    case Command::Replace:
-      return edit::Replace{request.bank, request.number, request.category, sound()};
-    case Command::Rename:
-      return edit::Rename{request.bank, request.number, *request.newNumber, request.category};
-    default:
-      return edit::Delete{request.bank, request.number, request.category};
-  }
-}
-
 /// The bank an edit was made to, as its change value names it.
 ChangedBank BankOf(const edit::Place& place) {
   ChangedBank bank{place.bank.kind, std::nullopt};
@@ -86,39 +68,20 @@ ChangeValue ValueOf(const edit::Outcome& outcome) {
 
 }  // namespace
 
-ChangeValue Edit(FolderEdit& batch, const Edition& edition, const SoundEditRequest& request,
-                 const edit::WavSource& wav, FileSystem& files, platform::Progress& progress) {
-  return ValueOf(edit::Apply(batch, edition, files, EditChecks(), EditOf(request, wav), progress));
+ChangeValue Edit(FolderEdit& batch, const Edition& edition, const edit::Edit& request,
+                 FileSystem& files, platform::Progress& progress) {
+  return ValueOf(edit::Apply(batch, edition, files, EditChecks(), request, progress));
 }
 
-SoundEditRequest SoundEditOf(const Request& request) {
-  SoundEditRequest edit;
-  edit.command = request.command;
-  edit.bank = {*request.bank, request.language};
-  edit.number = *request.number;
-  edit.category = request.category;
-  edit.categoryCode = request.categoryCode;
-  edit.newNumber = request.newNumber;
-  edit.sound = request.sound;
-  edit.wav = request.wav;
-  edit.likeNumber = request.likeNumber;
-  edit.codec = request.codec;
-  edit.bitrate = request.bitrate;
-  edit.dryRun = request.dryRun;
-  edit.noHistory = request.noHistory;
-  edit.commandLine = request.commandLine;
-  return edit;
-}
-
-ChangeReport EditFolder(const SoundEditRequest& request, const edit::WavSource& recording,
-                        Platform& platform, platform::Progress& progress) {
+ChangeReport EditFolder(const EditRequest& request, Platform& platform,
+                        platform::Progress& progress) {
   FileSystem& files = platform.files;
   const Edition& edition = RequireEdition(files);
   FolderEdit edit(files, edition);
   edit.LeaveInputs();
   ChangeReport report;
   report.dryRun = request.dryRun;
-  report.changes.push_back(Edit(edit, edition, request, recording, files, progress));
+  report.changes.push_back(Edit(edit, edition, request.edit, files, progress));
   if (request.dryRun) return report;
   AskForHistory(edit, request.command, request.commandLine, request.noHistory);
   edit.Commit();
@@ -131,13 +94,13 @@ ChangeReport ChangeWithWriterLock(const Request& request, const edit::WavSource&
                                   Platform& platform) {
   const FolderWriter writer = TakeWriterLock(platform.files, request.commandLine);
   return request.command == Command::Undo ? UndoNewestChange(request.dryRun, platform.files)
-                                          : EditFolder(SoundEditOf(request), recording, platform);
+                                          : EditFolder(EditRequestOf(request, recording), platform);
 }
 
 int EditCommand(const Request& request, Platform& platform, Output& out) {
-  Render(EditFolder(SoundEditOf(request), edit::WavSource::File(request.sound), platform,
-                    out.progress()),
-         request, out, platform.console);
+  Render(
+      EditFolder(EditRequestOf(request, WavSource::File(request.sound)), platform, out.progress()),
+      request, out, platform.console);
   return kExitSuccess;
 }
 

@@ -7,17 +7,16 @@
 #include "bank/folder_edit.h"
 #include "drevbank/command_line.h"
 #include "drevbank/results.h"
-#include "drevbank/sound_edit_request.h"
-#include "edit/recording.h"
+#include "drevbank/typed_requests.h"
+#include "edit/edit.h"
 #include "platform/progress.h"
 
 namespace drevbank {
 
 /// Makes the edit `request` asks for on `edit`; returns what it did, as a value (a dry run
 /// makes it on the batch as well, and is never committed). An add or a replace from a WAV
-/// encodes `recording`, counting its steps on `progress`; the other edits do not read it.
-ChangeValue Edit(bank::FolderEdit& edit, const bank::Edition& edition,
-                 const SoundEditRequest& request, const edit::WavSource& recording,
+/// encodes its recording, counting its steps on `progress`.
+ChangeValue Edit(bank::FolderEdit& edit, const bank::Edition& edition, const edit::Edit& request,
                  platform::FileSystem& files, platform::Progress& progress);
 
 }  // namespace drevbank

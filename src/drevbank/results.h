@@ -23,7 +23,6 @@
 #include "drevbank/command_line.h"
 #include "drevbank/output.h"
 #include "drevbank/requested_bank.h"
-#include "drevbank/sound_edit_request.h"
 #include "drevbank/sound_view.h"
 #include "drevbank/typed_requests.h"
 #include "edit/recording.h"
@@ -117,9 +116,8 @@ BankTabs FolderBanks(platform::FileSystem& files, std::string folder);
 std::string RenderJson(const BankTabs& banks);
 
 /// delete, replace, add, rename: the one edit `request` asks for, committed; an add or a
-/// replace from a WAV encodes `recording`, counting its steps on `progress`.
-ChangeReport EditFolder(const SoundEditRequest& request, const edit::WavSource& recording,
-                        platform::Platform& platform,
+/// replace from a WAV encodes its recording, counting its steps on `progress`.
+ChangeReport EditFolder(const EditRequest& request, platform::Platform& platform,
                         platform::Progress& progress = platform::NoProgress());
 /// undo: the newest kept state taken back (or with `dryRun`, what that would do).
 ChangeReport UndoNewestChange(bool dryRun, platform::FileSystem& files);
