@@ -1,5 +1,7 @@
 // drevbank apply: a script of drevmark and drevbank command lines, checked and applied in
 // memory line by line, then committed at once.
+#include "drevbank/apply.h"
+
 #include <algorithm>
 
 #include "bank/folder_edit.h"

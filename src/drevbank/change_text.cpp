@@ -1,8 +1,10 @@
 // The renderers of a change: the one place that words a change value and a change report,
 // for a real run and a dry run alike, as text and as JSON.
+#include "drevbank/change_text.h"
+
 #include "bank/category_codes.h"
+#include "bank/index_format.h"
 #include "drevbank/bank_names.h"
-#include "drevbank/results.h"
 
 namespace drevbank {
 

@@ -1,12 +1,14 @@
 // The renderers of a change: each kind of change value worded for a run and a dry run as the
 // command line prints it, a report's lines in the order the commands print them, and the
 // JSON of a change, whose new sound's offsets and data size are those of the folder's files.
+#include "drevbank/change_text.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "bank/index_scan.h"
-#include "drevbank/results.h"
+#include "drevbank/edits.h"
 #include "drevbank/run.h"
 #include "platform/byte_order.h"
 #include "support/fake_platform.h"

@@ -2,6 +2,8 @@
 // audio banks, one bank or every bank of the edition, each its own all-or-nothing change, all
 // of them kept in the history as one command's state.
 
+#include "drevbank/compact.h"
+
 #include <functional>
 
 #include "bank/bank_check.h"

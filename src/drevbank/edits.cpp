@@ -4,10 +4,11 @@
 
 #include "drevbank/bank_names.h"
 #include "drevbank/commands.h"
+#include "drevbank/edits.h"
 #include "drevbank/history_note.h"
 #include "drevbank/other_run.h"
 #include "drevbank/requested_bank.h"
-#include "drevbank/results.h"
+#include "drevbank/undo.h"
 #include "edit/edit.h"
 
 namespace drevbank {

@@ -1,12 +1,13 @@
 // drevbank encode: a WAV made into a sound pair (.hdr + .dat) like a model sound of a bank,
 // ready for drevmark's import.
+#include "drevbank/encode.h"
+
 #include <cstdio>
 
 #include "bank/refusal.h"
 #include "drevbank/bank_names.h"
 #include "drevbank/commands.h"
 #include "drevbank/requested_bank.h"
-#include "drevbank/results.h"
 #include "drevbank/whole_file.h"
 #include "edit/model_sound.h"
 #include "platform/failure.h"

@@ -1,8 +1,9 @@
 // drevbank history: the states kept in drevbank.history, newest first, as lines or as JSON;
 // drevbank history drop [N]: takes the newest N states out.
+#include "drevbank/history_command.h"
+
 #include "bank/history_store.h"
 #include "drevbank/commands.h"
-#include "drevbank/results.h"
 
 namespace drevbank {
 

@@ -1,13 +1,14 @@
 // drevbank info: what a sound holds — its group header's fields and, per variation, the
 // stream's codec, version, channels, rate, length and size, and its loudness and peak from
 // its decoded samples — as text or JSON.
+#include "drevbank/info.h"
+
 #include <cstdio>
 
 #include "bank/category_codes.h"
 #include "drevbank/bank_names.h"
 #include "drevbank/commands.h"
 #include "drevbank/requested_bank.h"
-#include "drevbank/results.h"
 #include "drevbank/sound_view.h"
 
 namespace drevbank {

@@ -1,4 +1,6 @@
 // drevbank list: one row per sound of a bank, as text or JSON.
+#include "drevbank/list.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -6,7 +8,6 @@
 #include "drevbank/bank_names.h"
 #include "drevbank/commands.h"
 #include "drevbank/requested_bank.h"
-#include "drevbank/results.h"
 #include "drevbank/sound_view.h"
 #include "platform/read_ahead_stream.h"
 

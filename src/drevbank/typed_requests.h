@@ -18,6 +18,10 @@
 
 namespace drevbank {
 
+/// Where the recording of an add or a replace from a WAV comes from: a file, or the bytes a
+/// request of the page carried.
+using edit::WavSource;
+
 /// list: one bank, of one play-by-play category when asked.
 struct BankRequest {
   bank::BankRef bank;                         // the bank and its language

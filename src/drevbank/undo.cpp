@@ -1,9 +1,10 @@
 // drevbank undo: takes back the newest change kept in the history.
+#include "drevbank/undo.h"
+
 #include <algorithm>
 
 #include "bank/history_undo.h"
 #include "drevbank/commands.h"
-#include "drevbank/results.h"
 
 namespace drevbank {
 

@@ -1,5 +1,7 @@
 // drevbank verify: every index of the folder checked, and the stream of every variation of
 // each recognised sound walked, one line per finding.
+#include "drevbank/verify.h"
+
 #include <algorithm>
 
 #include "bank/bank_check.h"
@@ -7,7 +9,6 @@
 #include "drevbank/bank_names.h"
 #include "drevbank/commands.h"
 #include "drevbank/requested_bank.h"
-#include "drevbank/results.h"
 #include "drevbank/sound_view.h"
 #include "platform/read_ahead_stream.h"
 #include "sound/stream.h"

@@ -7,13 +7,20 @@
 #include <new>
 #include <span>
 
+#include "drevbank/edits.h"
+#include "drevbank/export.h"
+#include "drevbank/folder_banks.h"
+#include "drevbank/history_command.h"
+#include "drevbank/info.h"
+#include "drevbank/list.h"
 #include "drevbank/messages.h"
-#include "drevbank/results.h"
+#include "drevbank/play.h"
 #include "drevbank/serve/endpoints.h"
 #include "drevbank/serve/http_guard.h"
 #include "drevbank/serve/page_files.h"
 #include "drevbank/sound_view.h"
 #include "drevbank/typed_requests.h"
+#include "drevbank/verify.h"
 #include "platform/failure.h"
 
 namespace serve {
