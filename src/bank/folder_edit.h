@@ -129,6 +129,9 @@ class FolderEdit {
     std::vector<unsigned char> header;
     std::function<DataHead(std::size_t count)> data;
   };
+  /// Reads the index of `bank` now, if the batch has not read it yet (the container is
+  /// opened then).
+  void Scan(const BankRef& bank) { Index(bank); }
   /// The entries of `bank` as the batch has left them so far, in table order.
   std::vector<IndexEntry> Entries(const BankRef& bank);
   /// The sound in `slot` of `Entries(bank)`.

@@ -31,7 +31,8 @@ edit::ModelSound ModelInBank(ReadBank& bank, const SoundRequest& request) {
     model = edit::ModelOf(StoredHeader(bank, s, bank.shownIndex), s.dataSize, *bank.audio,
                           s.dataOffset, std::uint64_t{s.dataOffset} + s.dataSize);
   }
-  return edit::RequireModel(model, request.number, s.code);
+  if (!model) throw NotAModelRefusal(request.number, s.code);
+  return *model;
 }
 
 }  // namespace

@@ -4,10 +4,10 @@
 #include <cstddef>
 #include <utility>
 
+#include "bank/category_codes.h"
 #include "bank/damaged.h"
 #include "bank/index_format.h"
 #include "bank/index_scan.h"
-#include "bank/category_codes.h"
 #include "bank/refusal.h"
 #include "drevbank/bank_names.h"
 #include "drevbank/command_line.h"
@@ -68,6 +68,12 @@ void CheckCategory(const Edition& edition, std::optional<BankKind> bank,
                    std::to_string(*category) + " (its categories: " + known + ")");
 }
 
+Refusal NotAModelRefusal(std::uint16_t number, std::uint16_t code) {
+  return Refusal("sound " + std::to_string(number) + " (" + CategoryText(code) +
+                 ") cannot be a model: its stored header is not a sound group header drevbank "
+                 "recognises");
+}
+
 const edit::RequestChecks& EditChecks() {
   struct Checks : edit::RequestChecks {
     void Language(const Edition& edition, char language) const override {
@@ -77,13 +83,23 @@ const edit::RequestChecks& EditChecks() {
                   const edit::EntriesOf& entries) const override {
       CheckCategory(edition, bank, category, entries);
     }
-    [[noreturn]] void NoModelIn(std::uint16_t code) const override {
+    std::exception_ptr NoModelIn(std::uint16_t code) const override {
       const std::string lacks =
           CategoryText(code) +
           " holds no sound whose header drevbank recognises to make the new sound like; ";
       Sentence words = lacks + "give " + Option("--like") + " NUMBER";
       words.page = lacks + "name a model sound";
-      throw WordedRefusal(words);
+      return std::make_exception_ptr(WordedRefusal(words));
+    }
+    std::exception_ptr NotAModel(std::uint16_t number, std::uint16_t code) const override {
+      return std::make_exception_ptr(NotAModelRefusal(number, code));
+    }
+    std::exception_ptr NotReplaceableFromRecording(std::uint16_t number,
+                                                   std::uint16_t code) const override {
+      return std::make_exception_ptr(
+          Refusal("sound " + std::to_string(number) + " (" + CategoryText(code) +
+                  ") cannot be replaced from a WAV: its stored header is not a sound group "
+                  "header drevbank recognises; replace it with a .hdr/.dat pair"));
     }
   };
   static const Checks checks;

@@ -42,8 +42,12 @@ void CheckLanguage(const bank::Edition& edition, char language);
 void CheckCategory(const bank::Edition& edition, std::optional<bank::BankKind> bank,
                    std::optional<int> category, const edit::EntriesOf& entries);
 
-/// The checks of an edit that drevbank words: `CheckLanguage`, `CheckCategory` and a
-/// category without a model sound.
+/// The refusal of sound `number` of category `code` as the model of a new sound: its header
+/// is not recognised.
+bank::Refusal NotAModelRefusal(std::uint16_t number, std::uint16_t code);
+
+/// The checks of an edit that drevbank words: `CheckLanguage`, `CheckCategory`, and the
+/// refusals of a model sound that is not there or not recognised.
 const edit::RequestChecks& EditChecks();
 
 /// Reads a bank; refuses a language the edition does not have, and an index the container

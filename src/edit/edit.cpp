@@ -29,15 +29,11 @@ CategoryChoice Choice(const Edition& edition, const BankRef& bank, EditKind kind
   return choice;
 }
 
-std::string CategoryText(std::uint16_t code) {
-  return "category " + std::to_string(CategoryOf(code));
-}
-
 /// One edit made on a batch, with what every edit shares: its bank's files and place.
 class Applier {
  public:
-  Applier(FolderEdit& batch, const Edition& edition, FileSystem& files,
-          const RequestChecks& checks, Progress& progress, const BankRef& bank)
+  Applier(FolderEdit& batch, const Edition& edition, FileSystem& files, const RequestChecks& checks,
+          Progress& progress, const BankRef& bank)
       : batch_(batch),
         edition_(edition),
         files_(files),
@@ -75,10 +71,8 @@ class Applier {
           batch_.Replace(bank_, replace.number, code, [&](const FolderEdit::StoredSound& old) {
             const std::optional<ModelSound> model = ModelOf(old);
             if (!model) {
-              throw Refusal("sound " + std::to_string(replace.number) + " (" +
-                            CategoryText(old.entry.Code) +
-                            ") cannot be replaced from a WAV: its stored header is not a sound "
-                            "group header drevbank recognises; replace it with a .hdr/.dat pair");
+              std::rethrow_exception(
+                  checks_.NotReplaceableFromRecording(replace.number, old.entry.Code));
             }
             return Made(*recording, *model, *replaced.recording);
           });
@@ -156,14 +150,14 @@ class Applier {
         if (entries[i].Id == *recording.like && entries[i].Code == code) slot = i;
       }
       if (!slot) slot = FindSound(entries, *recording.like, std::nullopt).slot;
-      return RequireModel(ModelOf(batch_.SoundAt(bank_, *slot)), *recording.like,
-                          entries[*slot].Code);
+      if (std::optional<ModelSound> model = ModelOf(batch_.SoundAt(bank_, *slot))) return *model;
+      std::rethrow_exception(checks_.NotAModel(*recording.like, entries[*slot].Code));
     }
     for (std::uint32_t i = 0; i < entries.size(); ++i) {
       if (entries[i].Code != code) continue;
       if (std::optional<ModelSound> model = ModelOf(batch_.SoundAt(bank_, i))) return *model;
     }
-    checks_.NoModelIn(code);
+    std::rethrow_exception(checks_.NoModelIn(code));
   }
 
   /// What a sound put in shares: its place, the data it appends and its input's name (a

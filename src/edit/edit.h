@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
@@ -111,14 +112,19 @@ using EntriesOf = std::function<std::vector<bank::IndexEntry>()>;
 /// language a request names (before the index is read), a play-by-play category the
 /// edition does not have (given `entries` for an edit of a sound that is there, which the
 /// bank may hold in a category of its own), and an import from a recording into a category
-/// that holds no sound to make it like. Each raises its refusal; none returns when it refuses.
+/// that holds no sound to make it like, a model sound whose header is not recognised, and a
+/// replace from a recording of a sound whose header is not recognised. The checks raise their
+/// refusal; the others give the refusal for the edit to raise.
 class RequestChecks {
  public:
   virtual ~RequestChecks() = default;
   virtual void Language(const bank::Edition& edition, char language) const = 0;
   virtual void Category(const bank::Edition& edition, bank::BankKind bank, Category category,
                         const EntriesOf& entries) const = 0;
-  [[noreturn]] virtual void NoModelIn(std::uint16_t code) const = 0;
+  virtual std::exception_ptr NoModelIn(std::uint16_t code) const = 0;
+  virtual std::exception_ptr NotAModel(std::uint16_t number, std::uint16_t code) const = 0;
+  virtual std::exception_ptr NotReplaceableFromRecording(std::uint16_t number,
+                                                         std::uint16_t code) const = 0;
 };
 
 /// Makes `edit` on `batch` of `edition`'s folder, its request checked by `checks`; a

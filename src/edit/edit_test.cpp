@@ -1,11 +1,11 @@
 // The edit model on an in-memory game folder: a typed rename gives the folder the bytes
 // drevmark's own rename gives, whichever category the numbers decide; an edit from a
-// recording finds its model in the batch or refuses in one sentence.
+// recording finds its model in the batch, or has its front end refuse it with the facts.
 #include "edit/edit.h"
 
 #include <gtest/gtest.h>
 
-#include "bank/drevmark_command.h"
+#include "frontend/drevmark_command.h"
 #include "support/game_setup.h"
 #include "support/sample_sounds.h"
 
@@ -17,6 +17,25 @@ using namespace fixture;
 
 const BankRef kPbp{BankKind::PlayByPlay, 'e'};
 const BankRef kRink{BankKind::RinkSpeech, 'e'};
+
+/// A front end's checks that let every request through and word a missing model in
+/// sentences of their own, with the facts the edit gives.
+struct Checks : RequestChecks {
+  void Language(const Edition&, char) const override {}
+  void Category(const Edition&, BankKind, edit::Category, const EntriesOf&) const override {}
+  std::exception_ptr NoModelIn(std::uint16_t code) const override {
+    return std::make_exception_ptr(Refusal("no model in " + std::to_string(code >> 8)));
+  }
+  std::exception_ptr NotAModel(std::uint16_t number, std::uint16_t code) const override {
+    return std::make_exception_ptr(
+        Refusal("not a model: " + std::to_string(number) + "/" + std::to_string(code >> 8)));
+  }
+  std::exception_ptr NotReplaceableFromRecording(std::uint16_t number,
+                                                 std::uint16_t code) const override {
+    return std::make_exception_ptr(Refusal("no model to replace: " + std::to_string(number) + "/" +
+                                           std::to_string(code >> 8)));
+  }
+};
 
 TEST(EditModel, ARenameGivesTheBytesOfDrevmarksRename) {
   struct Case {
@@ -42,19 +61,19 @@ TEST(EditModel, ARenameGivesTheBytesOfDrevmarksRename) {
       game.Put(byModel);
       const Edition& edition = *DetectEdition(byModel);
 
-      DrevmarkCommand command;
+      frontend::DrevmarkCommand command;
       command.bank = c.bank;
       command.rename = true;
       command.oldNumber = std::to_string(c.number);
       command.newNumber = std::to_string(c.newNumber);
       if (c.category) command.category = std::to_string(*c.category);
       FolderEdit drevmark(byDrevmark, edition);
-      drevmark.Run(drevmark.Check(command));
+      frontend::RunCommand(drevmark, frontend::CheckCommand(drevmark, command, edition));
       drevmark.Commit();
 
       FolderEdit batch(byModel, edition);
-      const Outcome outcome =
-          Apply(batch, edition, byModel, Rename{c.bank, c.number, c.newNumber, c.category});
+      const Outcome outcome = Apply(batch, edition, byModel, Checks(),
+                                    Rename{c.bank, c.number, c.newNumber, c.category});
       batch.Commit();
       EXPECT_EQ(byModel.Contents({}), byDrevmark.Contents({}));
       const Renamed& renamed = std::get<Renamed>(outcome);
@@ -76,15 +95,9 @@ TEST(EditModel, AnEditFromARecordingWithoutAModelIsRefused) {
     const char* refusal;
   };
   const Case cases[] = {
-      {"an import into a category", Import{kPbp, 500, std::nullopt, recording},
-       "category 1 holds no sound whose header drevbank recognises to make the new sound like; "
-       "give --like NUMBER"},
-      {"an import like a sound", Import{kPbp, 500, std::nullopt, like},
-       "sound 900 (category 3) cannot be a model: its stored header is not a sound group header "
-       "drevbank recognises"},
-      {"a replace", Replace{kRink, 30, std::nullopt, recording},
-       "sound 30 (category 5) cannot be replaced from a WAV: its stored header is not a sound "
-       "group header drevbank recognises; replace it with a .hdr/.dat pair"},
+      {"an import into a category", Import{kPbp, 500, std::nullopt, recording}, "no model in 1"},
+      {"an import like a sound", Import{kPbp, 500, std::nullopt, like}, "not a model: 900/3"},
+      {"a replace", Replace{kRink, 30, std::nullopt, recording}, "no model to replace: 30/5"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -96,7 +109,7 @@ TEST(EditModel, AnEditFromARecordingWithoutAModelIsRefused) {
     const Edition& edition = *DetectEdition(files);
     FolderEdit batch(files, edition);
     try {
-      Apply(batch, edition, files, c.edit);
+      Apply(batch, edition, files, Checks(), c.edit);
       ADD_FAILURE() << "not refused";
     } catch (const Refusal& refusal) {
       EXPECT_STREQ(refusal.what(), c.refusal);

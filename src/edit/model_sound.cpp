@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "bank/index_format.h"
 #include "bank/refusal.h"
 #include "platform/memory_stream.h"
 #include "sound/sound_error.h"
@@ -98,15 +97,6 @@ std::optional<ModelSound> ModelOf(const bank::FolderEdit::StoredSound& sound) {
   // The stream header lies within the bytes read; the data size still decides the group
   // header's byte order.
   return ModelOf(sound.header, head.dataSize, data, 0, head.bytes.size());
-}
-
-ModelSound RequireModel(const std::optional<ModelSound>& model, std::uint16_t number,
-                        std::uint16_t code) {
-  if (model) return *model;
-  throw Refusal("sound " + std::to_string(number) + " (category " +
-                std::to_string(bank::CategoryOf(code)) +
-                ") cannot be a model: its stored header is not a sound group header drevbank "
-                "recognises");
 }
 
 MadeSound MakeLike(FileSystem& files, const Recording& recording, const ModelSound& model,

@@ -41,10 +41,6 @@ std::optional<ModelSound> ModelOf(std::span<const unsigned char> header, std::ui
 /// then not read).
 std::optional<ModelSound> ModelOf(const bank::FolderEdit::StoredSound& sound);
 
-/// `model`, the model sound `number` of category `code` gives; a refusal when it gives none.
-ModelSound RequireModel(const std::optional<ModelSound>& model, std::uint16_t number,
-                        std::uint16_t code);
-
 /// A sound made from a recording like a model: the sound, the codec it was made in, whether
 /// it was made in EA-XA like a MicroTalk model, and what reading the WAV noticed.
 struct MadeSound {
