@@ -79,7 +79,7 @@ def literals(code):
 def main():
     src = pathlib.Path(sys.argv[1])
     broken = []
-    for folder in ("bank", "sound"):
+    for folder in ("bank", "sound", "edit"):
         for path in sorted((src / folder).glob("*")):
             if path.suffix not in (".h", ".cpp") or path.stem.endswith("_test"):
                 continue

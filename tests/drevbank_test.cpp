@@ -602,11 +602,11 @@ TEST(Drevbank, ChangeCommandsPrintWhatTheyDidAsValuesWithJson) {
       {{"delete", "pbp", "20", "--json"},
        {{"kind", "delete"},
         {"bank", "pbp"},
-        {"lang", "null"},
+        {"lang", "<missing>"},
         {"number", "20"},
         {"category", "1"},
-        {"newNumber", "null"}},
-       "],\"state\":1,\"dropped\":0,\"warning\":null}"},
+        {"newNumber", "<missing>"}},
+       "],\"state\":1,\"dropped\":0}"},
       {{"replace", "rink", "30", "snd", "--json"},
        {{"kind", "replace"},
         {"bank", "rink"},
@@ -614,11 +614,11 @@ TEST(Drevbank, ChangeCommandsPrintWhatTheyDidAsValuesWithJson) {
         {"category", "5"},
         {"headerBytes", "24"},
         {"input", "snd"},
-        {"codec", "null"}},
-       "],\"state\":2,\"dropped\":0,\"warning\":null}"},
+        {"codec", "<missing>"}},
+       "],\"state\":2,\"dropped\":0}"},
       {{"add", "pbp", "500", "snd", "--json"},
        {{"kind", "add"}, {"number", "500"}, {"category", "1"}, {"input", "snd"}},
-       "],\"state\":3,\"dropped\":0,\"warning\":null}"},
+       "],\"state\":3,\"dropped\":0}"},
       {{"rename", "pbp", "5", "950", "--dry-run", "--json"},
        {{"kind", "rename"},
         {"number", "5"},
@@ -626,16 +626,14 @@ TEST(Drevbank, ChangeCommandsPrintWhatTheyDidAsValuesWithJson) {
         {"newNumber", "950"},
         {"newCategory", "3"},
         {"dryRun", "true"}},
-       "],\"state\":null,\"dropped\":0,\"warning\":null}"},
+       "],\"dropped\":0}"},
       {{"rename", "pbp", "5", "7", "--json"},
        {{"kind", "rename"}, {"newNumber", "7"}, {"newCategory", "1"}, {"dryRun", "false"}},
-       "],\"state\":4,\"dropped\":0,\"warning\":null}"},
-      {{"undo", "--json"},
-       {{"kind", "undo"}, {"state", "4"}},
-       "],\"state\":null,\"dropped\":0,\"warning\":null}"},
+       "],\"state\":4,\"dropped\":0}"},
+      {{"undo", "--json"}, {{"kind", "undo"}, {"state", "4"}}, "],\"dropped\":0}"},
       {{"compact", "rink", "--no-history", "--json"},
-       {{"kind", "compact"}, {"bank", "rink"}, {"state", "null"}},
-       "],\"state\":null,\"dropped\":0,\"warning\":null}"},
+       {{"kind", "compact"}, {"bank", "rink"}, {"state", "<missing>"}},
+       "],\"dropped\":0}"},
   };
   TempFolder folder;
   Game game(folder.path(), 2003);
@@ -657,6 +655,8 @@ TEST(Drevbank, ChangeCommandsPrintWhatTheyDidAsValuesWithJson) {
     }
     EXPECT_NE(Field(changes, "text"), "") << json;
     EXPECT_NE(json.find(c.report), std::string::npos) << json;
+    // A change's value holds the members its kind has, the report those it has: none is null.
+    EXPECT_EQ(json.find(":null"), std::string::npos) << json;
     if (Field(json, "dryRun") == "true") {
       EXPECT_EQ(ReadFile(game.PbpContainerPath()), before);
     }
@@ -686,7 +686,7 @@ TEST(Drevbank, ApplyWithJsonPrintsAValueForEachLineThenTheReport) {
     const std::vector<std::string> lines = JsonLines(r.out);
     ASSERT_EQ(lines.size(), 5u) << r.out;
     const std::vector<std::vector<std::pair<std::string, std::string>>> expected = {
-        {{"kind", "skip"}, {"bank", "null"}},
+        {{"kind", "skip"}, {"bank", "<missing>"}},
         {{"kind", "delete"}, {"lang", "e"}, {"number", "20"}},
         {{"kind", "rename"}, {"lang", "e"}, {"number", "5"}, {"newNumber", "7"}},
         {{"kind", "add"}, {"lang", "e"}, {"number", "500"}, {"input", "snd"}},
@@ -698,7 +698,7 @@ TEST(Drevbank, ApplyWithJsonPrintsAValueForEachLineThenTheReport) {
     }
     EXPECT_EQ(Field(lines[1], "text").rfind("line 2: ", 0), 0u) << lines[1];
     EXPECT_EQ(Field(lines[4], "dryRun"), dry ? "true" : "false");
-    EXPECT_EQ(Field(lines[4], "state"), dry ? "null" : "1");
+    EXPECT_EQ(Field(lines[4], "state"), dry ? "<missing>" : "1");
   }
   ToolResult r = RunBank(folder.path(), {"apply", "roster.bat", "--json"});
   EXPECT_EQ(r.exitCode, 2) << "applied once already: sound 20 is gone";

@@ -419,9 +419,29 @@ IndexEntry FolderEdit::Replace(const BankRef& bank, std::uint16_t id,
   return ReplaceAt(bank, FindSound(Index(bank).Entries(), id, code), sound);
 }
 
-IndexEntry FolderEdit::Replace(const BankRef& bank, const FoundSound& found, SoundSource sound) {
+IndexEntry FolderEdit::Replace(const BankRef& bank, std::uint16_t id,
+                               std::optional<std::uint16_t> code,
+                               const std::function<SoundSource(const StoredSound& old)>& make) {
+  const FoundSound found = FindSound(Index(bank).Entries(), id, code);
+  SoundSource sound = make(SoundAt(bank, found.slot));
   Take(bank, true, &sound);
   return ReplaceAt(bank, found, sound);
+}
+
+std::vector<IndexEntry> FolderEdit::Entries(const BankRef& bank) { return Index(bank).Entries(); }
+
+FolderEdit::StoredSound FolderEdit::SoundAt(const BankRef& bank, std::uint32_t slot) {
+  const IndexImage& image = Index(bank);
+  StoredSound sound;
+  sound.entry = image.Entry(slot);
+  const IndexEntry& entry = sound.entry;
+  if (image.StoredHeader(entry) &&
+      std::uint64_t{entry.HeaderOffset} + entry.HeaderSize <= image.bytes.size()) {
+    sound.header.assign(image.bytes.begin() + entry.HeaderOffset,
+                        image.bytes.begin() + entry.HeaderOffset + entry.HeaderSize);
+  }
+  sound.data = [this, bank, slot](std::size_t count) { return PeekData(bank, slot, count); };
+  return sound;
 }
 
 IndexEntry FolderEdit::ReplaceAt(const BankRef& bank, const FoundSound& found, SoundSource& sound) {

@@ -97,9 +97,6 @@ class FolderEdit {
   /// import, the sound's inputs checked before either. Returns the new entry.
   IndexEntry Replace(const BankRef& bank, std::uint16_t id, std::optional<std::uint16_t> code,
                      SoundSource sound);
-  /// `Replace` of the sound `found` (by `FindSound` on `Image(bank)`), found once by a caller
-  /// that needed it before (a replace from a recording reads its model).
-  IndexEntry Replace(const BankRef& bank, const FoundSound& found, SoundSource sound);
 
   /// The slot for `id` in category `code` of `bank`'s index; refuses a number taken there.
   std::uint32_t FreeSlot(const BankRef& bank, std::uint16_t code, std::int32_t id);
@@ -119,17 +116,31 @@ class FolderEdit {
   /// audio bank; 0 before the first.
   std::uint64_t LastAppendedBytes() const;
 
-  /// The index of `bank` as the batch has left it so far.
-  const IndexImage& Image(const BankRef& bank) { return Index(bank); }
-
   /// The start of a sound's data as the batch has left it so far.
   struct DataHead {
     std::vector<unsigned char> bytes;  // at most the count asked for
     std::uint64_t dataSize = 0;        // the sound's own data length (data_extent.h)
   };
-  /// Up to `count` bytes of the data of the entry in `slot` of `bank`: from the audio bank,
-  /// or from the data the batch appends to it.
-  DataHead PeekData(const BankRef& bank, std::uint32_t slot, std::size_t count);
+  /// A sound of the batch as its edits so far have left it, for a new sound made like it:
+  /// its entry, its stored header (empty when the header does not lie inside the index),
+  /// and the start of its data, read only when asked for.
+  struct StoredSound {
+    IndexEntry entry;
+    std::vector<unsigned char> header;
+    std::function<DataHead(std::size_t count)> data;
+  };
+  /// Reads the index of `bank` now, if the batch has not read it yet (the container is
+  /// opened then).
+  void Scan(const BankRef& bank) { Index(bank); }
+  /// The entries of `bank` as the batch has left them so far, in table order.
+  std::vector<IndexEntry> Entries(const BankRef& bank);
+  /// The sound in `slot` of `Entries(bank)`.
+  StoredSound SoundAt(const BankRef& bank, std::uint32_t slot);
+  /// `Replace` with a sound that `make` makes of the sound it replaces (a replace from a
+  /// recording takes the old sound's header and rate): the sound is found first, then made,
+  /// then checked and put in as by the other `Replace`.
+  IndexEntry Replace(const BankRef& bank, std::uint16_t id, std::optional<std::uint16_t> code,
+                     const std::function<SoundSource(const StoredSound& old)>& make);
 
   /// Keeps a state in the history around the commit, recorded under `commandLine`, in a
   /// history of `budget` bytes (none: the default, see `HistoryBudget`).
@@ -185,6 +196,9 @@ class FolderEdit {
                       std::uint32_t slot);
   /// The sound `found` deleted and `sound` put in under its number and category.
   IndexEntry ReplaceAt(const BankRef& bank, const FoundSound& found, SoundSource& sound);
+  /// Up to `count` bytes of the data of the entry in `slot` of `bank`: from the audio bank,
+  /// or from the data the batch appends to it.
+  DataHead PeekData(const BankRef& bank, std::uint32_t slot, std::size_t count);
   void Report(EditPhase phase, bool done) const;
   /// The commit's appends of audio data to the banks, through `edit`.
   void WriteAppends(EditTransaction& edit);

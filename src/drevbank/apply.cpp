@@ -1,5 +1,7 @@
 // drevbank apply: a script of drevmark and drevbank command lines, checked and applied in
 // memory line by line, then committed at once.
+#include "drevbank/apply.h"
+
 #include <algorithm>
 
 #include "bank/folder_edit.h"
@@ -35,24 +37,15 @@ ChangeValue DrevmarkLine(FolderEdit& edit, const Edition& edition,
   const CheckedCommand checked = CheckCommand(edit, command, edition);
   RunCommand(edit, checked);
   const CommandCodes& codes = checked.codes;
-  ChangeValue change;
-  change.bank = BankWord(command.bank.kind);
+  ChangedBank bank{command.bank.kind, std::nullopt};
   if (edition.HasLanguages() && command.bank.kind != BankKind::RinkSpeech) {
-    change.language = command.bank.language;
+    bank.language = command.bank.language;
   }
   if (command.rename) {
-    change.kind = "rename";
-    change.number = oldId;
-    change.code = codes.source;
-    change.newNumber = newId;
-    change.newCode = codes.target;
-    return change;
+    return {RenameChange{bank, oldId, codes.source, newId, codes.target, std::nullopt},
+            std::nullopt};
   }
-  change.kind = "import";
-  change.number = newId;
-  change.code = codes.target;
-  change.input = command.sound;
-  return change;
+  return {ImportChange{bank, newId, codes.target, command.sound}, std::nullopt};
 }
 
 ChangeValue ScriptLineEdit(FolderEdit& edit, const Edition& edition, std::vector<std::string> words,
@@ -79,7 +72,7 @@ ChangeValue ScriptLineEdit(FolderEdit& edit, const Edition& edition, std::vector
   if (request.dryRun) throw Refusal("--dry-run goes on the apply command, not on a line");
   if (request.json) throw Refusal("--json goes on the apply command, not on a line");
   // The script's own progress line counts its lines; a line's encoding shows none.
-  return Edit(edit, edition, SoundEditOf(request), RecordingSource::File(request.sound), files,
+  return Edit(edit, edition, EditRequestOf(request, WavSource::File(request.sound)).edit, files,
               platform::NoProgress());
 }
 
@@ -103,11 +96,7 @@ ScriptRun RunScript(const ApplyRequest& request, Platform& platform, Progress& s
     progress.Step(run.lines.size());
     const std::string where = "line " + std::to_string(line.number) + ": ";
     if (line.skipped) {
-      ChangeValue skip;
-      skip.kind = "skip";
-      skip.line = line.number;
-      skip.words = line.words;
-      run.lines.push_back(std::move(skip));
+      run.lines.push_back({SkipChange{line.words}, line.number});
       continue;
     }
     ++run.commands;

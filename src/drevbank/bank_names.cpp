@@ -38,4 +38,10 @@ std::string KbitsText(double kbits) { return Tenths(kbits); }
 
 std::string LevelText(double level) { return Tenths(level); }
 
+std::string WithNote(const std::string& line, const std::string& note) {
+  if (note.empty()) return line;
+  if (line.empty()) return note;
+  return line + "; " + note;
+}
+
 }  // namespace drevbank

@@ -1,5 +1,6 @@
 /// How drevbank's output names banks, categories and numbers: a bank's short word and its
-/// full name, a category by its number, a 16-bit value in hexadecimal and a MicroTalk rate. The
+/// full name, a category by its number, a 16-bit value in hexadecimal, a MicroTalk rate and
+/// the notes said of a sound made from a recording. The
 /// text and JSON renderers of every command word them through these, so one bank reads alike
 /// everywhere.
 #pragma once
@@ -22,5 +23,12 @@ std::string Hex16(std::uint16_t value);
 std::string KbitsText(double kbits);
 /// A loudness in LUFS or a level in dBFS to a tenth: "-23.4".
 std::string LevelText(double level);
+
+/// Said of a sound made in EA-XA like a MicroTalk model (`--codec ea-xa`).
+inline constexpr const char* kMicroTalkModelNote = "the model is MicroTalk; the new sound is EA-XA";
+
+/// `line` and `note` joined by "; " (either alone when the other is empty): a line and what
+/// needs saying of how it came about (how a recording was read, a MicroTalk model).
+std::string WithNote(const std::string& line, const std::string& note);
 
 }  // namespace drevbank

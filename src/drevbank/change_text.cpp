@@ -1,9 +1,10 @@
 // The renderers of a change: the one place that words a change value and a change report,
 // for a real run and a dry run alike, as text and as JSON.
+#include "drevbank/change_text.h"
+
 #include "bank/category_codes.h"
+#include "bank/index_format.h"
 #include "drevbank/bank_names.h"
-#include "drevbank/model_sound.h"
-#include "drevbank/results.h"
 
 namespace drevbank {
 
@@ -21,26 +22,25 @@ std::string CopiedLine(const std::string& bank, bool would) {
 }
 
 /// "N (category C)".
-std::string Numbered(std::optional<std::uint16_t> number, std::optional<std::uint16_t> code) {
-  return std::to_string(number.value_or(0)) + " (" + CategoryText(code.value_or(0)) + ")";
+std::string Numbered(std::uint16_t number, std::uint16_t code) {
+  return std::to_string(number) + " (" + CategoryText(code) + ")";
 }
 
-/// "play-by-play" or "rink-speech", of the bank the change names by its word.
-const char* BankNameOf(const ChangeValue& change) {
-  return BankName(change.bank == BankWord(BankKind::RinkSpeech) ? BankKind::RinkSpeech
-                                                                : BankKind::PlayByPlay);
+/// "would VERB" for a dry run, else the past.
+std::string Did(bool would, const char* verb, const char* past) {
+  return would ? std::string("would ") + verb : std::string(past);
 }
 
 /// The lines of an undo: the change taken back, its container, the banks cut back, a
 /// compacted bank restored and the banks copied for their second name.
-std::vector<std::string> UndoLines(const ChangeValue& change, bool would) {
+std::vector<std::string> UndoLines(const UndoChange& change, bool would) {
   auto verb = [would](const char* future, const char* past) {
     return std::string(would ? future : past);
   };
   std::vector<std::string> lines;
   lines.push_back(verb("would take back: ", "took back: ") + change.command + " (state " +
-                  std::to_string(change.state.value_or(0)) + ", " + change.time + ")");
-  if (change.finishing.value_or(false)) {
+                  std::to_string(change.state) + ", " + change.time + ")");
+  if (change.finishing) {
     lines.push_back(change.index + verb(" is restored already; an earlier undo was interrupted",
                                         " had been restored by an interrupted undo, which this "
                                         "one finished"));
@@ -48,36 +48,35 @@ std::vector<std::string> UndoLines(const ChangeValue& change, bool would) {
     lines.push_back(verb("would restore ", "restored ") + change.index +
                     " as it was before that change");
   }
-  for (const ChangeValue::FileLength& bank : change.cut) {
+  for (const FileLength& bank : change.cut) {
     lines.push_back(verb("would cut ", "cut ") + bank.path + " back to " +
                     std::to_string(bank.bytes) + " bytes");
   }
-  for (const ChangeValue::FileLength& bank : change.left) {
+  for (const FileLength& bank : change.left) {
     lines.push_back(verb("would leave ", "left ") + bank.path + " as it is (" +
                     std::to_string(bank.bytes) +
                     " bytes): it was appended to after that change, and undo cuts no bytes it "
                     "did not append");
   }
-  if (change.restoredBytes) {
-    lines.push_back(verb("would restore ", "restored ") + change.audio + " as it was (" +
-                    std::to_string(*change.restoredBytes) + " bytes)");
+  if (change.restored) {
+    lines.push_back(verb("would restore ", "restored ") + change.restored->path + " as it was (" +
+                    std::to_string(change.restored->bytes) + " bytes)");
   }
   for (const std::string& bank : change.copied) lines.push_back(CopiedLine(bank, would));
   return lines;
 }
 
 /// The line of a bank compacted: its lengths and what the bank gives back.
-std::string CompactLine(const ChangeValue& change, bool would) {
-  const std::uint64_t before = change.before.value_or(0), after = change.after.value_or(0);
-  const std::string sizes =
-      change.audio + ": " + std::to_string(before) + " -> " + std::to_string(after) + " bytes (";
-  const std::uint64_t given = before - after;
+std::string CompactLine(const CompactChange& change, bool would) {
+  const std::string sizes = change.audio + ": " + std::to_string(change.before) + " -> " +
+                            std::to_string(change.after) + " bytes (";
+  const std::uint64_t given = change.before - change.after;
   const std::string freed = std::to_string(given);
   // The history's state of a compaction keeps the old bank, so the disk has the bytes back
   // only once that state goes.
   const std::string onDisk =
       " bytes; on disk they come free when the history drops the state that keeps the old bank";
-  const bool plain = given == 0 || !change.keepsOldBank.value_or(false);
+  const bool plain = given == 0 || !change.keepsOldBank;
   if (would) {
     return "would compact " + sizes +
            (plain
@@ -88,57 +87,72 @@ std::string CompactLine(const ChangeValue& change, bool would) {
          (plain ? freed + " freed)" : "the bank gives back " + freed + onDisk + ")");
 }
 
-/// The line of an edit of a sound (add, delete, replace, rename, a script's import or skip).
-std::string EditLine(const ChangeValue& change, bool would) {
-  auto did = [would](const char* verb, const char* past) {
-    return would ? std::string("would ") + verb : std::string(past);
-  };
-  const std::string sound = "sound " + Numbered(change.number, change.code);
-  // The new sound's header and where its data goes.
-  const std::string stored =
-      " (" + std::to_string(change.headerBytes.value_or(0)) + "-byte header" +
-      (would ? "; its audio data to be appended to " : "; its audio data appended to ") +
-      change.audio + ")";
-  if (change.kind == "skip") {
-    std::string words;
-    for (const std::string& word : change.words) words += (words.empty() ? "" : " ") + word;
-    return did("skip", "skipped") + " a batch file's line: " + words;
-  }
-  if (change.kind == "rename") {
-    return did("rename", "renamed") + " " + sound + " to " +
-           Numbered(change.newNumber, change.newCode) + " in " +
-           (change.index.empty() ? "the " + std::string(BankNameOf(change)) + " bank"
-                                 : change.index);
-  }
-  if (change.kind == "import") {
-    return did("import", "imported") + " " + change.input + " as " + sound + " into the " +
-           BankNameOf(change) + " bank";
-  }
-  if (change.kind == "delete") {
-    return did("delete", "deleted") + " " + sound + " from " + change.index + "; its audio data " +
-           (would ? "would stay" : "stays") + " in " + change.audio +
-           ", where nothing refers to it any more";
-  }
-  // A MicroTalk sound made from a recording: its codec and the rate obtained, as encode says.
-  const std::string input =
-      change.input +
-      (change.kbits ? " in " + change.codec + " (" + KbitsText(*change.kbits) + " kbit/s)" : "");
-  if (change.kind == "add") {
-    return WithNote(
-        did("add", "added") + " " + input + " as " + sound + " to " + change.index + stored,
-        change.note);
-  }
-  return WithNote(
-      did("replace", "replaced") + " " + sound + " of " + change.index + " with " + input + stored,
-      change.note);
+/// A sound put in: its input (a MicroTalk sound made from a recording with its codec and
+/// the rate obtained, as encode says), its header and where its data goes.
+struct PutWords {
+  std::string input;
+  std::string stored;
+};
+PutWords PutWordsOf(const PutSound& put, bool would) {
+  PutWords words;
+  words.input = put.input;
+  if (put.kbits)
+    words.input += " in " + put.codec.value_or("") + " (" + KbitsText(*put.kbits) + " kbit/s)";
+  words.stored = " (" + std::to_string(put.headerBytes) + "-byte header" +
+                 (would ? "; its audio data to be appended to " : "; its audio data appended to ") +
+                 put.audio + ")";
+  return words;
 }
 
-/// What a change says, a line each.
+/// What a change says, a line each, by its kind.
+struct Lines {
+  bool would;
+  std::vector<std::string> operator()(const AddChange& add) const {
+    const PutWords words = PutWordsOf(add, would);
+    return {WithNote(Did(would, "add", "added") + " " + words.input + " as sound " +
+                         Numbered(add.number, add.code) + " to " + add.index + words.stored,
+                     add.note)};
+  }
+  std::vector<std::string> operator()(const ReplaceChange& put) const {
+    const PutWords words = PutWordsOf(put, would);
+    return {WithNote(Did(would, "replace", "replaced") + " sound " +
+                         Numbered(put.number, put.code) + " of " + put.index + " with " +
+                         words.input + words.stored,
+                     put.note)};
+  }
+  std::vector<std::string> operator()(const DeleteChange& gone) const {
+    return {Did(would, "delete", "deleted") + " sound " + Numbered(gone.number, gone.code) +
+            " from " + gone.index + "; its audio data " + (would ? "would stay" : "stays") +
+            " in " + gone.audio + ", where nothing refers to it any more"};
+  }
+  std::vector<std::string> operator()(const RenameChange& renamed) const {
+    return {Did(would, "rename", "renamed") + " sound " + Numbered(renamed.number, renamed.code) +
+            " to " + Numbered(renamed.newNumber, renamed.newCode) + " in " +
+            renamed.index.value_or("the " + std::string(BankName(renamed.bank.kind)) + " bank")};
+  }
+  std::vector<std::string> operator()(const ImportChange& imported) const {
+    return {Did(would, "import", "imported") + " " + imported.input + " as sound " +
+            Numbered(imported.number, imported.code) + " into the " + BankName(imported.bank.kind) +
+            " bank"};
+  }
+  std::vector<std::string> operator()(const SkipChange& skip) const {
+    std::string words;
+    for (const std::string& word : skip.words) words += (words.empty() ? "" : " ") + word;
+    return {Did(would, "skip", "skipped") + " a batch file's line: " + words};
+  }
+  std::vector<std::string> operator()(const UndoChange& undo) const {
+    return UndoLines(undo, would);
+  }
+  std::vector<std::string> operator()(const CompactChange& compact) const {
+    return {CompactLine(compact, would)};
+  }
+};
+
+/// What a change says, a line each; a script's line says its number first.
 std::vector<std::string> ChangeLines(const ChangeValue& change, bool would) {
-  if (change.kind == "undo") return UndoLines(change, would);
-  const std::string where = change.line ? "line " + std::to_string(*change.line) + ": " : "";
-  return {where +
-          (change.kind == "compact" ? CompactLine(change, would) : EditLine(change, would))};
+  std::vector<std::string> lines = std::visit(Lines{would}, change.what);
+  if (change.line) lines.front() = "line " + std::to_string(*change.line) + ": " + lines.front();
+  return lines;
 }
 
 std::string Joined(const std::vector<std::string>& lines) {
@@ -150,29 +164,112 @@ std::string Joined(const std::vector<std::string>& lines) {
   return text;
 }
 
-template <class Number>
-std::string JsonNumber(const std::optional<Number>& value) {
-  return value ? std::to_string(*value) : std::string("null");
-}
+/// The members of a change's JSON value that its kind has, in the one order every kind
+/// keeps (a kind leaves out the members it does not have).
+struct Members {
+  JsonWriter& json;
+  const std::string& text;  // `ChangeText`
+  std::optional<int> line;
+  bool dryRun;
 
-std::string JsonText(const std::string& text) {
-  return text.empty() ? std::string("null") : JsonString(text);
-}
+  void Begin(const char* kind, const ChangedBank* bank) const {
+    json.Member("kind", kind);
+    if (bank == nullptr) return;
+    json.Member("bank", BankWord(bank->kind));
+    if (bank->language) json.Member("lang", std::string(1, *bank->language));
+  }
+  void Sound(std::uint16_t number, std::uint16_t code) const {
+    json.Member("number", number).Member("category", CategoryOf(code));
+  }
+  void Text() const { json.Member("text", text); }
+  void Line() const { json.MemberIf("line", line); }
+  void DryRun() const { json.Member("dryRun", dryRun); }
+  void Lengths(const char* key, const std::vector<FileLength>& banks) const {
+    json.Key(key).BeginArray();
+    for (const FileLength& bank : banks) {
+      json.BeginObject().Member("path", bank.path).Member("bytes", bank.bytes).EndObject();
+    }
+    json.EndArray();
+  }
+  void Put(const char* kind, const PutSound& put) const {
+    Begin(kind, &put.bank);
+    Sound(put.number, put.code);
+    json.Member("headerBytes", put.headerBytes).Member("input", put.input);
+    json.MemberIf("codec", put.codec).Member("index", put.index).Member("audio", put.audio);
+    Text();
+    json.Member("headerOffset", put.headerOffset).Member("dataOffset", put.dataOffset);
+    json.Member("dataBytes", put.dataBytes);
+    if (!put.note.empty()) json.Member("note", put.note);
+    Line();
+    DryRun();
+    if (put.kbits) json.Key("kbits").Literal(KbitsText(*put.kbits));
+  }
 
-std::string JsonBool(const std::optional<bool>& value) {
-  return value ? (*value ? "true" : "false") : "null";
-}
+  void operator()(const AddChange& add) const { Put("add", add); }
+  void operator()(const ReplaceChange& put) const { Put("replace", put); }
+  void operator()(const DeleteChange& gone) const {
+    Begin("delete", &gone.bank);
+    Sound(gone.number, gone.code);
+    json.Member("index", gone.index).Member("audio", gone.audio);
+    Text();
+    json.Member("headerOffset", gone.headerOffset).Member("dataOffset", gone.dataOffset);
+    Line();
+    DryRun();
+  }
+  void operator()(const RenameChange& renamed) const {
+    Begin("rename", &renamed.bank);
+    Sound(renamed.number, renamed.code);
+    json.Member("newNumber", renamed.newNumber).Member("newCategory", CategoryOf(renamed.newCode));
+    json.MemberIf("index", renamed.index);
+    Text();
+    Line();
+    DryRun();
+  }
+  void operator()(const ImportChange& imported) const {
+    Begin("import", &imported.bank);
+    Sound(imported.number, imported.code);
+    json.Member("input", imported.input);
+    Text();
+    Line();
+    DryRun();
+  }
+  void operator()(const SkipChange& skip) const {
+    Begin("skip", nullptr);
+    Text();
+    Line();
+    json.Member("words", skip.words);
+    DryRun();
+  }
+  void operator()(const UndoChange& undo) const {
+    Begin("undo", nullptr);
+    json.Member("index", undo.index);
+    if (undo.restored) json.Member("audio", undo.restored->path);
+    json.Member("state", undo.state);
+    Text();
+    json.Member("command", undo.command).Member("time", undo.time);
+    json.Member("finishing", undo.finishing);
+    Lengths("cut", undo.cut);
+    if (undo.restored) json.Member("restoredBytes", undo.restored->bytes);
+    json.Member("copied", undo.copied);
+    DryRun();
+    Lengths("left", undo.left);
+  }
+  void operator()(const CompactChange& compact) const {
+    Begin("compact", &compact.bank);
+    json.Member("index", compact.index).Member("audio", compact.audio);
+    json.Member("before", compact.before).Member("after", compact.after);
+    Text();
+    json.Member("freed", compact.before - compact.after);
+    json.Member("keepsOldBank", compact.keepsOldBank);
+    DryRun();
+  }
+};
 
-std::string JsonCategory(const std::optional<std::uint16_t>& code) {
-  return code ? std::to_string(CategoryOf(*code)) : std::string("null");
-}
-
-/// Texts as a JSON array; null when there are none and they do not `apply` to the kind.
-std::string JsonTexts(const std::vector<std::string>& texts, bool apply) {
-  if (texts.empty() && !apply) return "null";
-  std::string json;
-  for (const std::string& text : texts) json += (json.empty() ? "" : ",") + JsonString(text);
-  return "[" + json + "]";
+void WriteChange(JsonWriter& json, const ChangeValue& change, bool dryRun) {
+  const std::string text = Joined(ChangeLines(change, dryRun));
+  json.BeginObject();
+  std::visit(Members{json, text, change.line, dryRun}, change.what);
+  json.EndObject();
 }
 
 }  // namespace
@@ -182,47 +279,9 @@ std::string ChangeText(const ChangeValue& change, bool dryRun) {
 }
 
 std::string RenderJson(const ChangeValue& change, bool dryRun) {
-  const bool undo = change.kind == "undo";
-  const bool compact = change.kind == "compact";
-  auto lengths = [](const std::vector<ChangeValue::FileLength>& banks) {
-    std::string list;
-    for (const ChangeValue::FileLength& bank : banks) {
-      list += (list.empty() ? "" : ",") + std::string("{\"path\":") + JsonString(bank.path) +
-              ",\"bytes\":" + std::to_string(bank.bytes) + "}";
-    }
-    return "[" + list + "]";
-  };
-  // compact: the bytes the bank gives back.
-  const std::string freed = compact && change.before && change.after
-                                ? std::to_string(*change.before - *change.after)
-                                : std::string("null");
-  return "{\"kind\":" + JsonString(change.kind) + ",\"bank\":" + JsonText(change.bank) +
-         ",\"lang\":" +
-         (change.language ? JsonString(std::string(1, *change.language)) : std::string("null")) +
-         ",\"number\":" + JsonNumber(change.number) + ",\"category\":" + JsonCategory(change.code) +
-         ",\"newNumber\":" + JsonNumber(change.newNumber) +
-         ",\"newCategory\":" + JsonCategory(change.newCode) +
-         ",\"headerBytes\":" + JsonNumber(change.headerBytes) +
-         ",\"input\":" + JsonText(change.input) + ",\"codec\":" + JsonText(change.codec) +
-         ",\"index\":" + JsonText(change.index) + ",\"audio\":" + JsonText(change.audio) +
-         ",\"before\":" + JsonNumber(change.before) + ",\"after\":" + JsonNumber(change.after) +
-         ",\"state\":" + JsonNumber(change.state) +
-         ",\"text\":" + JsonString(ChangeText(change, dryRun)) +
-         ",\"headerOffset\":" + JsonNumber(change.headerOffset) +
-         ",\"dataOffset\":" + JsonNumber(change.dataOffset) +
-         ",\"dataBytes\":" + JsonNumber(change.dataBytes) + ",\"note\":" + JsonText(change.note) +
-         ",\"line\":" + JsonNumber(change.line) +
-         ",\"words\":" + JsonTexts(change.words, change.kind == "skip") + ",\"freed\":" + freed +
-         ",\"keepsOldBank\":" + JsonBool(change.keepsOldBank) +
-         ",\"command\":" + JsonText(change.command) + ",\"time\":" + JsonText(change.time) +
-         ",\"finishing\":" + JsonBool(change.finishing) +
-         ",\"cut\":" + (undo ? lengths(change.cut) : std::string("null")) +
-
-         ",\"restoredBytes\":" + JsonNumber(change.restoredBytes) +
-         ",\"copied\":" + JsonTexts(change.copied, undo) +
-         ",\"dryRun\":" + (dryRun ? "true" : "false") +
-         ",\"left\":" + (undo ? lengths(change.left) : std::string("null")) +
-         ",\"kbits\":" + (change.kbits ? KbitsText(*change.kbits) : std::string("null")) + "}";
+  JsonWriter json;
+  WriteChange(json, change, dryRun);
+  return json.Text();
 }
 
 std::vector<std::string> ReportLines(const ChangeReport& report) {
@@ -278,16 +337,16 @@ void RenderText(const ChangeReport& report, Output& out, Console& console) {
 }
 
 std::string RenderJson(const ChangeReport& report) {
-  std::string changes;
-  for (const ChangeValue& change : report.changes) {
-    changes += (changes.empty() ? "" : ",") + RenderJson(change, report.dryRun);
-  }
-  const std::optional<std::string> warning = ReportWarning(report);
-  return "{\"done\":" + JsonString(Joined(ReportLines(report))) +
-         ",\"dryRun\":" + (report.dryRun ? "true" : "false") + ",\"changes\":[" + changes +
-         "],\"state\":" + JsonNumber(report.state) +
-         ",\"dropped\":" + std::to_string(report.dropped) +
-         ",\"warning\":" + (warning ? JsonString(*warning) : std::string("null")) + "}";
+  JsonWriter json;
+  json.BeginObject();
+  json.Member("done", Joined(ReportLines(report))).Member("dryRun", report.dryRun);
+  json.Key("changes").BeginArray();
+  for (const ChangeValue& change : report.changes) WriteChange(json, change, report.dryRun);
+  json.EndArray();
+  json.MemberIf("state", report.state).Member("dropped", report.dropped);
+  json.MemberIf("warning", ReportWarning(report));
+  json.EndObject();
+  return json.Text();
 }
 
 void Render(const ChangeReport& report, const Request& request, Output& out, Console& console) {

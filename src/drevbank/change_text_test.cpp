@@ -1,12 +1,14 @@
 // The renderers of a change: each kind of change value worded for a run and a dry run as the
 // command line prints it, a report's lines in the order the commands print them, and the
 // JSON of a change, whose new sound's offsets and data size are those of the folder's files.
+#include "drevbank/change_text.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "bank/index_scan.h"
-#include "drevbank/results.h"
+#include "drevbank/edits.h"
 #include "drevbank/run.h"
 #include "platform/byte_order.h"
 #include "support/fake_platform.h"
@@ -20,10 +22,11 @@ using namespace fixture;
 const std::string kIndex = "required/audmisc/audpbpe.idx";
 const std::string kBank = "pbp/audpbpe.big";
 
-ChangeValue Added() {
-  ChangeValue change;
-  change.kind = "add";
-  change.bank = "pbp";
+const ChangedBank kPbp{bank::BankKind::PlayByPlay, std::nullopt};
+
+AddChange AddedSound() {
+  AddChange change;
+  change.bank = kPbp;
   change.number = 500;
   change.code = 0x100;
   change.headerBytes = 16;
@@ -33,73 +36,36 @@ ChangeValue Added() {
   return change;
 }
 
-ChangeValue Replaced() {
-  ChangeValue change = Added();
-  change.kind = "replace";
+ChangeValue Added() { return {AddedSound(), std::nullopt}; }
+
+ReplaceChange ReplacedSound() {
+  ReplaceChange change;
+  static_cast<PutSound&>(change) = AddedSound();
   change.input = "sounds/whistle.wav";
   change.codec = "ea-xa";
   return change;
 }
 
-ChangeValue Deleted() {
-  ChangeValue change;
-  change.kind = "delete";
-  change.bank = "pbp";
-  change.number = 20;
-  change.code = 0x100;
-  change.index = kIndex;
-  change.audio = kBank;
-  change.line = 7;
-  return change;
+ChangeValue Replaced() { return {ReplacedSound(), std::nullopt}; }
+
+ChangeValue Deleted() { return {DeleteChange{kPbp, 20, 0x100, kIndex, kBank, 0, 0}, 7}; }
+
+ChangeValue Renamed(std::optional<std::string> index, std::optional<int> line) {
+  return {RenameChange{kPbp, 5, 0x100, 850, 0x300, std::move(index)}, line};
 }
 
-ChangeValue Renamed(std::string index, std::optional<int> line) {
-  ChangeValue change;
-  change.kind = "rename";
-  change.bank = "pbp";
-  change.number = 5;
-  change.code = 0x100;
-  change.newNumber = 850;
-  change.newCode = 0x300;
-  change.index = std::move(index);
-  change.line = line;
-  return change;
+ChangeValue Imported(bank::BankKind kind, std::uint16_t code) {
+  return {ImportChange{{kind, std::nullopt}, 77, code, "sounds/crowd.wav"}, 6};
 }
 
-ChangeValue Imported(std::string bank, std::uint16_t code) {
-  ChangeValue change;
-  change.kind = "import";
-  change.bank = std::move(bank);
-  change.number = 77;
-  change.code = code;
-  change.input = "sounds/crowd.wav";
-  change.line = 6;
-  return change;
-}
-
-ChangeValue Skipped() {
-  ChangeValue change;
-  change.kind = "skip";
-  change.line = 1;
-  change.words = {"@echo", "off"};
-  return change;
-}
+ChangeValue Skipped() { return {SkipChange{{"@echo", "off"}}, 1}; }
 
 ChangeValue Compacted(std::uint64_t after, bool keepsOldBank) {
-  ChangeValue change;
-  change.kind = "compact";
-  change.bank = "pbp";
-  change.index = kIndex;
-  change.audio = kBank;
-  change.before = 1205504;
-  change.after = after;
-  change.keepsOldBank = keepsOldBank;
-  return change;
+  return {CompactChange{kPbp, kIndex, kBank, 1205504, after, keepsOldBank}, std::nullopt};
 }
 
-ChangeValue Undone(bool finishing) {
-  ChangeValue change;
-  change.kind = "undo";
+UndoChange UndoneState(bool finishing) {
+  UndoChange change;
   change.state = 11;
   change.command = "drevbank apply two.txt";
   change.time = "2024-05-01T12:00:00Z";
@@ -109,14 +75,15 @@ ChangeValue Undone(bool finishing) {
   return change;
 }
 
+ChangeValue Undone(bool finishing) { return {UndoneState(finishing), std::nullopt}; }
+
 ChangeValue UndoneCompaction() {
-  ChangeValue change = Undone(false);
+  UndoChange change = UndoneState(false);
   change.command = "drevbank compact pbp";
   change.cut.clear();
-  change.audio = kBank;
-  change.restoredBytes = 1205504;
+  change.restored = FileLength{kBank, 1205504};
   change.copied = {kBank};
-  return change;
+  return {change, std::nullopt};
 }
 
 std::string Lines(const std::vector<std::string>& lines) {
@@ -134,8 +101,9 @@ TEST(ChangeText, EveryKindWordedForARunAndADryRun) {
   const std::string replaced =
       "sound 500 (category 1) of " + kIndex + " with sounds/whistle.wav (16-byte header; ";
   const std::string undone = "drevbank apply two.txt (state 11, 2024-05-01T12:00:00Z)";
-  ChangeValue noted = Replaced();
-  noted.note = "the model is MicroTalk; the new sound is EA-XA";
+  ReplaceChange notedSound = ReplacedSound();
+  notedSound.note = "the model is MicroTalk; the new sound is EA-XA";
+  const ChangeValue noted{notedSound, std::nullopt};
   struct Case {
     const char* name;
     ChangeValue change;
@@ -162,10 +130,10 @@ TEST(ChangeText, EveryKindWordedForARunAndADryRun) {
       {"a rename", Renamed(kIndex, std::nullopt),
        "renamed sound 5 (category 1) to 850 (category 3) in " + kIndex,
        "would rename sound 5 (category 1) to 850 (category 3) in " + kIndex},
-      {"a drevmark rename in a script names the bank", Renamed("", 8),
+      {"a drevmark rename in a script names the bank", Renamed(std::nullopt, 8),
        "line 8: renamed sound 5 (category 1) to 850 (category 3) in the play-by-play bank",
        "line 8: would rename sound 5 (category 1) to 850 (category 3) in the play-by-play bank"},
-      {"a drevmark import in a script", Imported("rink", 0x500),
+      {"a drevmark import in a script", Imported(bank::BankKind::RinkSpeech, 0x500),
        "line 6: imported sounds/crowd.wav as sound 77 (category 5) into the rink-speech bank",
        "line 6: would import sounds/crowd.wav as sound 77 (category 5) into the rink-speech bank"},
       {"a batch file's line", Skipped(), "line 1: skipped a batch file's line: @echo off",
@@ -309,17 +277,19 @@ TEST(ChangeText, AReportsLinesComeInTheOrderTheCommandsPrintThem) {
 TEST(ChangeText, ASoundMadeInMicroTalkSaysTheRateObtained) {
   // add and replace from a recording name the codec and the rate its frames took, as
   // encode's line does; the JSON carries the rate; EA-XA says none.
-  ChangeValue added = Added();
-  added.input = "goal.wav";
-  added.codec = "microtalk";
-  added.kbits = 32.94;
-  ChangeValue replaced = added;
-  replaced.kind = "replace";
-  replaced.codec = "microtalk-5";
-  replaced.kbits = 60.27;
-  ChangeValue eaXa = Added();
-  eaXa.input = "goal.wav";
-  eaXa.codec = "ea-xa";
+  AddChange addedSound = AddedSound();
+  addedSound.input = "goal.wav";
+  addedSound.codec = "microtalk";
+  addedSound.kbits = 32.94;
+  ReplaceChange replacedSound;
+  static_cast<PutSound&>(replacedSound) = addedSound;
+  replacedSound.codec = "microtalk-5";
+  replacedSound.kbits = 60.27;
+  AddChange eaXaSound = AddedSound();
+  eaXaSound.input = "goal.wav";
+  eaXaSound.codec = "ea-xa";
+  const ChangeValue added{addedSound, std::nullopt}, replaced{replacedSound, std::nullopt},
+      eaXa{eaXaSound, std::nullopt};
   EXPECT_NE(ChangeText(added, false).find("added goal.wav in microtalk (32.9 kbit/s) as sound"),
             std::string::npos)
       << ChangeText(added, false);
@@ -331,23 +301,34 @@ TEST(ChangeText, ASoundMadeInMicroTalkSaysTheRateObtained) {
   EXPECT_EQ(json.substr(json.size() - 14), ",\"kbits\":32.9}") << json;
 }
 
-TEST(ChangeJson, KeepsItsKeysInOrderAndAddsTheNewOnesAfterThem) {
-  ChangeValue change = Added();
-  change.headerOffset = 10288;
-  change.dataOffset = 1160192;
-  change.dataBytes = 7424;
-  EXPECT_EQ(
-      RenderJson(change, false),
-      "{\"kind\":\"add\",\"bank\":\"pbp\",\"lang\":null,\"number\":500,\"category\":1,"
-      "\"newNumber\":null,\"newCategory\":null,\"headerBytes\":16,\"input\":\"sounds/"
-      "goal\",\"codec\":null,\"index\":\"" +
-          kIndex + "\",\"audio\":\"" + kBank +
-          "\",\"before\":null,\"after\":null,\"state\":null,\"text\":\"" +
-          ChangeText(change, false) +
-          "\",\"headerOffset\":10288,\"dataOffset\":1160192,\"dataBytes\":7424,"
-          "\"note\":null,\"line\":null,\"words\":null,\"freed\":null,\"keepsOldBank\":"
-          "null,\"command\":null,\"time\":null,\"finishing\":null,\"cut\":null,"
-          "\"restoredBytes\":null,\"copied\":null,\"dryRun\":false,\"left\":null,\"kbits\":null}");
+TEST(ChangeJson, KeepsItsKeysInOrderAndHoldsOnlyTheMembersOfItsKind) {
+  AddChange added = AddedSound();
+  added.headerOffset = 10288;
+  added.dataOffset = 1160192;
+  added.dataBytes = 7424;
+  const ChangeValue change{added, std::nullopt};
+  EXPECT_EQ(RenderJson(change, false),
+            "{\"kind\":\"add\",\"bank\":\"pbp\",\"number\":500,\"category\":1,"
+            "\"headerBytes\":16,\"input\":\"sounds/goal\",\"index\":\"" +
+                kIndex + "\",\"audio\":\"" + kBank + "\",\"text\":\"" + ChangeText(change, false) +
+                "\",\"headerOffset\":10288,\"dataOffset\":1160192,\"dataBytes\":7424,"
+                "\"dryRun\":false}");
+  // Of every kind, a run and a dry run: no member is null.
+  for (const ChangeValue& each :
+       {Added(), Replaced(), Deleted(), Renamed(kIndex, std::nullopt), Renamed(std::nullopt, 8),
+        Imported(bank::BankKind::RinkSpeech, 0x500), Skipped(), Compacted(1171200, true),
+        Undone(true), UndoneCompaction()}) {
+    for (const bool dryRun : {false, true}) {
+      const std::string json = RenderJson(each, dryRun);
+      EXPECT_EQ(json.find("null"), std::string::npos) << json;
+    }
+  }
+  // A play-by-play bank per language names its language after the bank.
+  AddChange german = AddedSound();
+  german.bank.language = 'g';
+  const std::string perLanguage = RenderJson({german, std::nullopt}, false);
+  EXPECT_NE(perLanguage.find("\"bank\":\"pbp\",\"lang\":\"g\",\"number\":500"), std::string::npos)
+      << perLanguage;
   const std::string skip = RenderJson(Skipped(), true);
   EXPECT_NE(skip.find("\"text\":\"line 1: would skip a batch file's line: @echo off\""),
             std::string::npos)
@@ -359,7 +340,7 @@ TEST(ChangeJson, KeepsItsKeysInOrderAndAddsTheNewOnesAfterThem) {
   const std::string undo = RenderJson(UndoneCompaction(), false);
   EXPECT_NE(undo.find("\"command\":\"drevbank compact pbp\",\"time\":\"2024-05-01T12:00:00Z\","
                       "\"finishing\":false,\"cut\":[],\"restoredBytes\":1205504,\"copied\":[\"" +
-                      kBank + "\"]"),
+                      kBank + "\"],\"dryRun\":false,\"left\":[]}"),
             std::string::npos)
       << undo;
 }

@@ -2,6 +2,8 @@
 // audio banks, one bank or every bank of the edition, each its own all-or-nothing change, all
 // of them kept in the history as one command's state.
 
+#include "drevbank/compact.h"
+
 #include <functional>
 
 #include "bank/bank_check.h"
@@ -66,11 +68,10 @@ void CompactRequested(const CompactRequest& request, Platform& platform, Progres
     ChangeReport report;
     report.dryRun = request.dryRun;
     report.endsRun = false;
-    ChangeValue change;
-    change.kind = "compact";
-    change.bank = BankWord(bank.kind);
+    CompactChange change;
+    change.bank.kind = bank.kind;
     if (edition.HasLanguages() && bank.kind != BankKind::RinkSpeech)
-      change.language = bank.language;
+      change.bank.language = bank.language;
     change.index = IndexShown(files, edition, LocateBank(edition, bank.kind, bank.language));
     change.audio = files.DisplayForm(done.bankPath);
     change.before = done.before;
@@ -79,7 +80,7 @@ void CompactRequested(const CompactRequest& request, Platform& platform, Progres
     // --no-history), and the disk has the bytes back only once that state goes.
     change.keepsOldBank = request.dryRun ? !request.noHistory : done.history && done.history->kept;
     if (!request.dryRun) NoteKept(done.history, files, report);
-    report.changes.push_back(std::move(change));
+    report.changes.push_back({std::move(change), std::nullopt});
     each(report);
   }
 }

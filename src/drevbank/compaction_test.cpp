@@ -152,19 +152,19 @@ struct Sounds {
 Sounds OwnBytes(MemoryFileSystem& files, const Edition& edition, const BankRef& ref) {
   const BankFiles located = LocateBank(edition.version, ref.kind, ref.language);
   FolderEdit edit(files, edition);
-  const IndexImage& image = edit.Image(ref);
   const Bytes& bank = *files.Get(located.BankPath);
   Sounds sounds;
-  sounds.entries = image.Entries();
+  sounds.entries = edit.Entries(ref);
   std::vector<std::uint64_t> starts;
   for (const IndexEntry& e : sounds.entries) starts.push_back(e.DataOffset);
   std::sort(starts.begin(), starts.end());
   std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;
-  for (const IndexEntry& e : sounds.entries) {
+  for (std::uint32_t slot = 0; slot < sounds.entries.size(); ++slot) {
+    const IndexEntry& e = sounds.entries[slot];
     auto next = std::upper_bound(starts.begin(), starts.end(), std::uint64_t{e.DataOffset});
     const std::uint64_t limit = next == starts.end() ? bank.size() : *next;
     std::uint64_t end = limit;
-    std::span<const unsigned char> header(image.bytes.data() + e.HeaderOffset, e.HeaderSize);
+    const Bytes header = edit.SoundAt(ref, slot).header;
     if (auto group = sound::ReadGroupHeader(header, limit - e.DataOffset)) {
       const std::uint64_t length = std::uint64_t{group->dataUnits} * group->Unit();
       if (e.DataOffset + length <= bank.size()) end = e.DataOffset + length;
@@ -200,15 +200,14 @@ std::vector<BankRef> Banks(int version) {
 void RandomChanges(Folder& folder, const Edition& edition, const BankRef& ref, std::mt19937& rng) {
   for (int step = 0; step < 12; ++step) {
     FolderEdit edit(folder.files, edition);
-    const std::vector<IndexEntry> entries = edit.Image(ref).Entries();
+    const std::vector<IndexEntry> entries = edit.Entries(ref);
     if (entries.size() < 3) break;
     const IndexEntry& pick = entries[rng() % entries.size()];
     const IndexEntry& other = entries[rng() % entries.size()];
-    const FolderEdit::DataHead data =
-        edit.PeekData(ref, static_cast<std::uint32_t>(&other - entries.data()), 1 << 20);
-    const IndexImage& image = edit.Image(ref);
-    Bytes header(image.bytes.begin() + other.HeaderOffset,
-                 image.bytes.begin() + other.HeaderOffset + other.HeaderSize);
+    const FolderEdit::StoredSound stored =
+        edit.SoundAt(ref, static_cast<std::uint32_t>(&other - entries.data()));
+    const FolderEdit::DataHead data = stored.data(1 << 20);
+    const Bytes& header = stored.header;
     switch (rng() % 4) {
       case 0:
         edit.Replace(ref, pick.Id, pick.Code, SoundSource::Bytes(header, data.bytes));
@@ -307,7 +306,7 @@ TEST(Compaction, RefusesBeforeWritingAnything) {
   const Edition& edition = *DetectEdition(folder.files);
   const BankRef pbp{BankKind::PlayByPlay, 'e'};
   FolderEdit edit(folder.files, edition);
-  edit.Delete(pbp, edit.Image(pbp).Entries()[3].Id, edit.Image(pbp).Entries()[3].Code);
+  edit.Delete(pbp, edit.Entries(pbp)[3].Id, edit.Entries(pbp)[3].Code);
   edit.Commit();
   const Snapshot files = folder.Files();
 
@@ -344,7 +343,7 @@ TEST(Compaction, ItsStateGoesAtTheNextChangeWithTheStatesBeforeIt) {
   Folder folder(2003, 9, 12);
   const std::vector<IndexEntry> entries = [&] {
     FolderEdit edit(folder.files, *DetectEdition(folder.files));
-    return edit.Image({BankKind::PlayByPlay, 'e'}).Entries();
+    return edit.Entries({BankKind::PlayByPlay, 'e'});
   }();
   auto number = [&](std::size_t i) { return std::to_string(entries[i].Id); };
   auto category = [&](std::size_t i) { return std::to_string(entries[i].Code >> 8); };

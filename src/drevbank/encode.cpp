@@ -1,14 +1,15 @@
 // drevbank encode: a WAV made into a sound pair (.hdr + .dat) like a model sound of a bank,
 // ready for drevmark's import.
+#include "drevbank/encode.h"
+
 #include <cstdio>
 
 #include "bank/refusal.h"
 #include "drevbank/bank_names.h"
 #include "drevbank/commands.h"
-#include "drevbank/model_sound.h"
 #include "drevbank/requested_bank.h"
-#include "drevbank/results.h"
 #include "drevbank/whole_file.h"
+#include "edit/model_sound.h"
 #include "platform/failure.h"
 #include "platform/path_text.h"
 
@@ -16,6 +17,25 @@ namespace drevbank {
 
 using namespace bank;
 using namespace platform;
+
+namespace {
+
+/// The model sound of `bank` on disk that `request` names; refuses one whose header is not
+/// recognised.
+edit::ModelSound ModelInBank(ReadBank& bank, const SoundRequest& request) {
+  const FoundSound found = FindSound(bank.image.Entries(), request.number, request.categoryCode);
+  const std::vector<SoundListing> sounds = ListSounds(bank.image, bank.audio->Size());
+  const SoundListing& s = sounds[found.slot];
+  std::optional<edit::ModelSound> model;
+  if (s.headerInside) {
+    model = edit::ModelOf(StoredHeader(bank, s, bank.shownIndex), s.dataSize, *bank.audio,
+                          s.dataOffset, std::uint64_t{s.dataOffset} + s.dataSize);
+  }
+  if (!model) throw NotAModelRefusal(request.number, s.code);
+  return *model;
+}
+
+}  // namespace
 
 EncodedSound EncodeRequested(const EncodeRequest& request, Platform& platform, Progress& progress) {
   FileSystem& files = platform.files;
@@ -29,34 +49,34 @@ EncodedSound EncodeRequested(const EncodeRequest& request, Platform& platform, P
     }
   }
   ReadBank bank = ReadRequested(files, request.model).bank;
-  const ModelSound model =
-      ModelInBank(bank, request.model.number, request.model.categoryCode, bank.shownIndex);
-  const std::unique_ptr<OpenedRecording> recording =
-      OpenRecording(files, RecordingSource::File(request.input));
-  const sound::Encoding encoding = EncodingFor(model, request.codec, request.bitrate);
-  const sound::NewSound made = EncodeLike(*recording, model, request.rate, encoding,
-                                          files.DisplayForm(request.input), progress);
+  const edit::ModelSound model = ModelInBank(bank, request.model);
+  const edit::MadeSound encoded =
+      edit::MakeLike(files,
+                     edit::Recording{WavSource::File(request.input), request.codec, request.bitrate,
+                                     request.rate, std::nullopt},
+                     model, progress);
+  const sound::NewSound& made = encoded.sound;
   const std::string folder(FolderPart(dataPath));
   if (!folder.empty() && !files.MakeFolder(folder)) {
     throw Failure("FileCreateError", "Unable to create the folder " + files.DisplayForm(folder));
   }
   WriteWhole(files, dataPath, made.data);
   WriteWhole(files, headerPath, made.header);
-  EncodedSound encoded;
-  encoded.input = files.DisplayForm(request.input);
-  encoded.model = request.model.number;
-  encoded.index = bank.shownIndex;
-  encoded.codecNote = CodecNote(model, encoding);
-  encoded.codec = sound::NewCodecName(encoding.codec);
-  if (encoding.codec != sound::NewCodec::EaXa) encoded.kbits = made.kbits;
-  encoded.samples = made.samples;
-  encoded.rate = made.rate;
-  encoded.header = files.DisplayForm(headerPath);
-  encoded.headerBytes = made.header.size();
-  encoded.data = files.DisplayForm(dataPath);
-  encoded.dataBytes = made.data.size();
-  encoded.note = recording->Note();
-  return encoded;
+  EncodedSound written;
+  written.input = files.DisplayForm(request.input);
+  written.model = request.model.number;
+  written.index = bank.shownIndex;
+  if (encoded.eaXaOfMicroTalk) written.codecNote = kMicroTalkModelNote;
+  written.codec = sound::NewCodecName(encoded.codec);
+  if (encoded.codec != sound::NewCodec::EaXa) written.kbits = made.kbits;
+  written.samples = made.samples;
+  written.rate = made.rate;
+  written.header = files.DisplayForm(headerPath);
+  written.headerBytes = made.header.size();
+  written.data = files.DisplayForm(dataPath);
+  written.dataBytes = made.data.size();
+  written.note = encoded.readNote;
+  return written;
 }
 
 void RenderText(const EncodedSound& encoded, Output& out) {

@@ -1,5 +1,7 @@
 // drevbank export: a sound's stored header and audio data as a pair that imports again, or
 // with --wav its variations decoded as WAV files.
+#include "drevbank/export.h"
+
 #include <algorithm>
 
 #include "bank/category_codes.h"
@@ -8,8 +10,8 @@
 #include "bank/working_copy.h"
 #include "drevbank/bank_names.h"
 #include "drevbank/commands.h"
+#include "drevbank/play.h"
 #include "drevbank/requested_bank.h"
-#include "drevbank/results.h"
 #include "drevbank/sound_view.h"
 #include "drevbank/whole_file.h"
 #include "platform/failure.h"

@@ -1,8 +1,9 @@
 // drevbank history: the states kept in drevbank.history, newest first, as lines or as JSON;
 // drevbank history drop [N]: takes the newest N states out.
+#include "drevbank/history_command.h"
+
 #include "bank/history_store.h"
 #include "drevbank/commands.h"
-#include "drevbank/results.h"
 
 namespace drevbank {
 
@@ -42,8 +43,10 @@ DroppedStates DropHistoryStates(const HistoryDropRequest& request, FileSystem& f
 }
 
 std::string RenderJson(const DroppedStates& dropped) {
-  return "{\"dropped\":" + RenderJson(dropped.dropped) +
-         ",\"dryRun\":" + (dropped.dryRun ? "true" : "false") + "}";
+  JsonWriter json;
+  json.BeginObject().Key("dropped").Literal(RenderJson(dropped.dropped));
+  json.Member("dryRun", dropped.dryRun).EndObject();
+  return json.Text();
 }
 
 void RenderText(const DroppedStates& dropped, Output& out) {
@@ -64,32 +67,30 @@ void RenderText(const DroppedStates& dropped, Output& out) {
 }
 
 std::string RenderJson(const HistoryList& history) {
-  std::string text = "[";
+  JsonWriter json;
+  auto lengths = [&](const BankLength& bank) {
+    json.BeginObject().Member("path", bank.path).Member("before", bank.before);
+    json.Member("after", bank.after).EndObject();
+  };
+  json.BeginArray();
   for (const HistoryState& state : history.states) {
-    if (text.size() > 1) text += ",";
-    text += "{\"number\":" + std::to_string(state.number) + ",\"time\":" + JsonString(state.time) +
-            ",\"command\":" + JsonString(state.command) +
-            ",\"container\":" + JsonString(state.container) + ",\"banks\":[";
-    for (std::size_t i = 0; i < state.banks.size(); ++i) {
-      const BankLength& bank = state.banks[i];
-      text += std::string(i ? "," : "") + "{\"path\":" + JsonString(bank.path) +
-              ",\"before\":" + std::to_string(bank.before) +
-              ",\"after\":" + std::to_string(bank.after) + "}";
-    }
-    text += "]";
+    json.BeginObject().Member("number", state.number).Member("time", state.time);
+    json.Member("command", state.command).Member("container", state.container);
+    json.Key("banks").BeginArray();
+    for (const BankLength& bank : state.banks) lengths(bank);
+    json.EndArray();
     if (state.compacted) {
-      text += ",\"compacted\":{\"path\":" + JsonString(state.compacted->path) +
-              ",\"before\":" + std::to_string(state.compacted->before) +
-              ",\"after\":" + std::to_string(state.compacted->after) + "}";
+      json.Key("compacted");
+      lengths(*state.compacted);
     }
-    if (state.group) text += ",\"group\":" + std::to_string(*state.group);
-    text += ",\"linked\":" + std::string(state.linked ? "true" : "false") +
-            ",\"bytes\":" + std::to_string(state.bytes);
+    json.MemberIf("group", state.group);
+    json.Member("linked", state.linked).Member("bytes", state.bytes);
     // Only a state that cannot be used says why.
-    if (!state.unusable.empty()) text += ",\"unusable\":" + JsonString(state.unusable);
-    text += "}";
+    if (!state.unusable.empty()) json.Member("unusable", state.unusable);
+    json.EndObject();
   }
-  return text + "]";
+  json.EndArray();
+  return json.Text();
 }
 
 void RenderText(const HistoryList& history, Output& out) {

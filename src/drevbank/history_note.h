@@ -6,9 +6,9 @@
 #pragma once
 
 #include "bank/folder_edit.h"
+#include "drevbank/change_text.h"
 #include "drevbank/command_line.h"
 #include "drevbank/output.h"
-#include "drevbank/results.h"
 #include "platform/console.h"
 
 namespace drevbank {

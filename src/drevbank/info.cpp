@@ -1,13 +1,14 @@
 // drevbank info: what a sound holds — its group header's fields and, per variation, the
 // stream's codec, version, channels, rate, length and size, and its loudness and peak from
 // its decoded samples — as text or JSON.
+#include "drevbank/info.h"
+
 #include <cstdio>
 
 #include "bank/category_codes.h"
 #include "drevbank/bank_names.h"
 #include "drevbank/commands.h"
 #include "drevbank/requested_bank.h"
-#include "drevbank/results.h"
 #include "drevbank/sound_view.h"
 
 namespace drevbank {
@@ -36,37 +37,37 @@ std::string Seconds(std::uint64_t samples, std::uint32_t rate) {
 /// Whether a variation's stream header was read: its fields mean something.
 bool HasStream(const VariationView& v) { return !v.outside && v.summary.streamBytes > 0; }
 
-/// A MicroTalk stream's frame payload in kbit/s, to a tenth; null for any other codec.
-std::string Kbits(const std::optional<double>& kbits) { return kbits ? KbitsText(*kbits) : "null"; }
-
 /// A level to a tenth, or `none`.
 std::string LevelOr(const std::optional<double>& level, const char* none) {
   return level ? LevelText(*level) : std::string(none);
 }
 
-/// A variation's loudness: {"lufs", "peak_dbfs", "full_scale_samples"}, the first null when
-/// silent, the second when every sample is 0; null when it does not decode.
-std::string LoudnessJson(const std::optional<sound::Loudness>& loudness) {
-  if (!loudness) return "null";
-  return "{\"lufs\":" + LevelOr(loudness->lufs, "null") +
-         ",\"peak_dbfs\":" + LevelOr(loudness->peakDbfs, "null") +
-         ",\"full_scale_samples\":" + std::to_string(loudness->fullScaleSamples) + "}";
-}
-
-std::string VariationJson(const VariationView& v) {
+/// A variation as JSON: its stream's fields `null` where its stream header was not read, its
+/// MicroTalk frame payload in kbit/s to a tenth (`null` for any other codec), its loudness
+/// {"lufs", "peak_dbfs", "full_scale_samples"} (the first null when silent, the second when
+/// every sample is 0; null when it does not decode).
+void WriteVariation(JsonWriter& json, const VariationView& v) {
   const sound::StreamFormat& f = v.summary.format;
   const bool stream = HasStream(v);
-  auto field = [&](const std::string& value) { return stream ? value : std::string("null"); };
-  return "{\"index\":" + std::to_string(v.index) + ",\"offset\":" + std::to_string(v.offset) +
-         ",\"parameters\":" + JsonString(HexBytes(v.parameters)) +
-         ",\"codec\":" + field(JsonString(sound::CodecName(f))) +
-         ",\"version\":" + field(std::to_string(f.version)) +
-         ",\"channels\":" + field(std::to_string(f.channels)) +
-         ",\"rate\":" + field(std::to_string(f.rate)) +
-         ",\"samples\":" + field(std::to_string(v.summary.samples)) +
-         ",\"seconds\":" + field(Seconds(v.summary.samples, f.rate)) +
-         ",\"stream_bytes\":" + field(std::to_string(v.summary.streamBytes)) +
-         ",\"kbits\":" + Kbits(v.kbits) + ",\"loudness\":" + LoudnessJson(v.loudness) + "}";
+  json.BeginObject().Member("index", v.index).Member("offset", v.offset);
+  json.Member("parameters", HexBytes(v.parameters));
+  json.Member("codec", stream ? std::optional<std::string>(sound::CodecName(f)) : std::nullopt);
+  json.Member("version", stream ? std::optional(f.version) : std::nullopt);
+  json.Member("channels", stream ? std::optional(f.channels) : std::nullopt);
+  json.Member("rate", stream ? std::optional(f.rate) : std::nullopt);
+  json.Member("samples", stream ? std::optional(v.summary.samples) : std::nullopt);
+  json.Key("seconds").Literal(stream ? Seconds(v.summary.samples, f.rate) : "null");
+  json.Member("stream_bytes", stream ? std::optional(v.summary.streamBytes) : std::nullopt);
+  json.Key("kbits").Literal(v.kbits ? KbitsText(*v.kbits) : "null");
+  json.Key("loudness");
+  if (const std::optional<sound::Loudness>& loudness = v.loudness) {
+    json.BeginObject().Key("lufs").Literal(LevelOr(loudness->lufs, "null"));
+    json.Key("peak_dbfs").Literal(LevelOr(loudness->peakDbfs, "null"));
+    json.Member("full_scale_samples", loudness->fullScaleSamples).EndObject();
+  } else {
+    json.Null();
+  }
+  json.EndObject();
 }
 
 }  // namespace
@@ -82,27 +83,23 @@ SoundInfo InfoOf(const SoundRequest& request, Platform& platform) {
 std::string RenderJson(const SoundInfo& info) {
   const SoundView& view = info.view;
   const SoundListing& s = view.listing;
-  std::string json = "{" + EditionBankLanguageJson(info.bank) +
-                     ",\"category\":" + std::to_string(CategoryOf(s.code)) +
-                     ",\"number\":" + std::to_string(s.number) + ",\"header\":";
+  JsonWriter json;
+  json.BeginObject();
+  WriteEditionBankLanguage(json, info.bank);
+  json.Member("category", CategoryOf(s.code)).Member("number", s.number).Key("header");
   if (view.group) {
     const sound::GroupHeader& g = *view.group;
-    json += "{\"group_tag\":" + std::to_string(g.formatTag) +
-            ",\"number\":" + std::to_string(g.headerId) +
-            ",\"parameter_bytes\":" + std::to_string(g.ParameterCount()) +
-            ",\"variations\":" + std::to_string(g.variations.size()) +
-            ",\"pick_count\":" + std::to_string(g.pickCount) +
-            ",\"unit\":" + std::to_string(g.Unit()) +
-            ",\"data_units\":" + std::to_string(g.dataUnits) + "}";
+    json.BeginObject().Member("group_tag", g.formatTag).Member("number", g.headerId);
+    json.Member("parameter_bytes", g.ParameterCount()).Member("variations", g.variations.size());
+    json.Member("pick_count", g.pickCount).Member("unit", g.Unit());
+    json.Member("data_units", g.dataUnits).EndObject();
   } else {
-    json += "null";
+    json.Null();
   }
-  json += ",\"variations\":[";
-  for (std::size_t i = 0; i < view.variations.size(); ++i) {
-    json += i ? "," : "";
-    json += VariationJson(view.variations[i]);
-  }
-  return json + "]}";
+  json.Key("variations").BeginArray();
+  for (const VariationView& variation : view.variations) WriteVariation(json, variation);
+  json.EndArray().EndObject();
+  return json.Text();
 }
 
 void RenderText(const SoundInfo& info, Output& out) {

@@ -1,4 +1,6 @@
 // drevbank list: one row per sound of a bank, as text or JSON.
+#include "drevbank/list.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -6,7 +8,6 @@
 #include "drevbank/bank_names.h"
 #include "drevbank/commands.h"
 #include "drevbank/requested_bank.h"
-#include "drevbank/results.h"
 #include "drevbank/sound_view.h"
 #include "platform/read_ahead_stream.h"
 
@@ -49,24 +50,23 @@ BankList ListBank(const BankRequest& request, Platform& platform) {
 }
 
 std::string RenderJson(const BankList& list) {
-  std::string json = "{" + EditionBankLanguageJson(list.bank) +
-                     ",\"index\":" + JsonString(list.bank.index) +
-                     ",\"audio\":" + JsonString(list.bank.audio) + ",\"sounds\":[";
+  JsonWriter json;
+  json.BeginObject();
+  WriteEditionBankLanguage(json, list.bank);
+  json.Member("index", list.bank.index).Member("audio", list.bank.audio);
+  json.Key("sounds").BeginArray();
   for (std::size_t i = 0; i < list.sounds.size(); ++i) {
     const SoundListing& s = list.sounds[i];
     const SoundLength& length = list.lengths[i];
-    json += i ? "," : "";
-    json += "{\"category\":" + std::to_string(CategoryOf(s.code)) +
-            ",\"code\":" + std::to_string(s.code) + ",\"number\":" + std::to_string(s.number) +
-            ",\"header_offset\":" + std::to_string(s.headerOffset) +
-            ",\"header_size\":" + std::to_string(s.headerSize) +
-            ",\"format\":" + (s.format ? std::to_string(*s.format) : "null") +
-            ",\"data_offset\":" + std::to_string(s.dataOffset) +
-            ",\"data_size\":" + std::to_string(s.dataSize) +
-            ",\"variations\":" + (length.variations ? std::to_string(*length.variations) : "null") +
-            ",\"seconds\":" + SecondsText(length, "null") + "}";
+    json.BeginObject().Member("category", CategoryOf(s.code)).Member("code", s.code);
+    json.Member("number", s.number).Member("header_offset", s.headerOffset);
+    json.Member("header_size", s.headerSize).Member("format", s.format);
+    json.Member("data_offset", s.dataOffset).Member("data_size", s.dataSize);
+    json.Member("variations", length.variations);
+    json.Key("seconds").Literal(SecondsText(length, "null")).EndObject();
   }
-  return json + "]}";
+  json.EndArray().EndObject();
+  return json.Text();
 }
 
 void RenderText(const BankList& list, Output& out) {

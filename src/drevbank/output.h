@@ -1,10 +1,11 @@
-/// Plain-text and JSON output of drevbank: lines with the platform's line end, and JSON
-/// strings escaped.
+/// Plain-text output of drevbank: lines with the platform's line end (its JSON is
+/// json_writer.h's).
 #pragma once
 
 #include <string>
 #include <string_view>
 
+#include "drevbank/json_writer.h"
 #include "platform/console.h"
 #include "platform/failure.h"
 #include "platform/file_system.h"
@@ -44,9 +45,6 @@ class Output {
 inline std::string Counted(std::size_t count, std::string_view noun) {
   return std::to_string(count) + " " + std::string(noun) + (count == 1 ? "" : "s");
 }
-
-/// `text` as a JSON string, quotes included.
-std::string JsonString(std::string_view text);
 
 /// What a run says when a write found no room on the disk: the file it could not write and,
 /// for a change that is all or nothing, that nothing was changed.

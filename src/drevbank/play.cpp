@@ -1,4 +1,6 @@
 // drevbank play: one variation of a sound decoded and played on the machine's sound device.
+#include "drevbank/play.h"
+
 #include <cstdio>
 
 #include "bank/refusal.h"
@@ -6,7 +8,6 @@
 #include "drevbank/commands.h"
 #include "drevbank/messages.h"
 #include "drevbank/requested_bank.h"
-#include "drevbank/results.h"
 #include "drevbank/sound_view.h"
 #include "platform/failure.h"
 #include "platform/interrupt.h"

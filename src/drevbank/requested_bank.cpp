@@ -4,11 +4,14 @@
 #include <cstddef>
 #include <utility>
 
+#include "bank/category_codes.h"
 #include "bank/damaged.h"
 #include "bank/index_format.h"
 #include "bank/index_scan.h"
 #include "bank/refusal.h"
+#include "drevbank/bank_names.h"
 #include "drevbank/command_line.h"
+#include "drevbank/messages.h"
 
 namespace drevbank {
 
@@ -47,14 +50,14 @@ ReadBank Read(FileSystem& files, const Edition& edition, BankKind bank, char lan
 }
 
 void CheckCategory(const Edition& edition, std::optional<BankKind> bank,
-                   std::optional<int> category, std::optional<std::uint16_t> categoryCode,
-                   const IndexImage* image) {
+                   std::optional<int> category, const edit::EntriesOf& entries) {
   if (bank != BankKind::PlayByPlay || !category) return;
   const std::bitset<256> categories = edition.CategorySet();
   if (categories.test(static_cast<std::size_t>(*category))) return;
-  if (image != nullptr) {
-    for (const IndexEntry& entry : image->Entries()) {
-      if (entry.Code == categoryCode) return;
+  if (entries) {
+    const std::uint16_t code = CodeOf(static_cast<std::uint16_t>(*category));
+    for (const IndexEntry& entry : entries()) {
+      if (entry.Code == code) return;
     }
   }
   std::string known;
@@ -65,11 +68,49 @@ void CheckCategory(const Edition& edition, std::optional<BankKind> bank,
                    std::to_string(*category) + " (its categories: " + known + ")");
 }
 
+Refusal NotAModelRefusal(std::uint16_t number, std::uint16_t code) {
+  return Refusal("sound " + std::to_string(number) + " (" + CategoryText(code) +
+                 ") cannot be a model: its stored header is not a sound group header drevbank "
+                 "recognises");
+}
+
+const edit::RequestChecks& EditChecks() {
+  struct Checks : edit::RequestChecks {
+    void Language(const Edition& edition, char language) const override {
+      CheckLanguage(edition, language);
+    }
+    void Category(const Edition& edition, BankKind bank, edit::Category category,
+                  const edit::EntriesOf& entries) const override {
+      CheckCategory(edition, bank, category, entries);
+    }
+    std::exception_ptr NoModelIn(std::uint16_t code) const override {
+      const std::string lacks =
+          CategoryText(code) +
+          " holds no sound whose header drevbank recognises to make the new sound like; ";
+      Sentence words = lacks + "give " + Option("--like") + " NUMBER";
+      words.page = lacks + "name a model sound";
+      return std::make_exception_ptr(WordedRefusal(words));
+    }
+    std::exception_ptr NotAModel(std::uint16_t number, std::uint16_t code) const override {
+      return std::make_exception_ptr(NotAModelRefusal(number, code));
+    }
+    std::exception_ptr NotReplaceableFromRecording(std::uint16_t number,
+                                                   std::uint16_t code) const override {
+      return std::make_exception_ptr(
+          Refusal("sound " + std::to_string(number) + " (" + CategoryText(code) +
+                  ") cannot be replaced from a WAV: its stored header is not a sound group "
+                  "header drevbank recognises; replace it with a .hdr/.dat pair"));
+    }
+  };
+  static const Checks checks;
+  return checks;
+}
+
 RequestedBank ReadRequested(FileSystem& files, const BankRequest& request) {
   const Edition& edition = RequireEdition(files);
   RequestedBank read{edition, Read(files, edition, request.bank.kind, request.bank.language)};
-  CheckCategory(edition, request.bank.kind, request.category, request.categoryCode,
-                &read.bank.image);
+  CheckCategory(edition, request.bank.kind, request.category,
+                [&] { return read.bank.image.Entries(); });
   return read;
 }
 

@@ -14,6 +14,7 @@
 #include "bank/game_folder.h"
 #include "bank/index_image.h"
 #include "drevbank/typed_requests.h"
+#include "edit/edit.h"
 #include "platform/file_system.h"
 
 namespace drevbank {
@@ -33,14 +34,21 @@ struct ReadBank {
 /// play-by-play language: every edition but NHL 2002.
 void CheckLanguage(const bank::Edition& edition, char language);
 
-/// Refuses (`BadRequest`) a play-by-play category, given as `category` (its code
-/// `categoryCode`) in a request of `bank` (nothing for one of no bank), that neither the
-/// edition has nor `image` (the bank's index, when the command reads sounds that are there;
-/// null for an add) holds; alike for every command. The language is checked before, once
+/// Refuses (`BadRequest`) a play-by-play category, given as `category` in a request of
+/// `bank` (nothing for one of no bank), that neither the edition has nor `entries` (the
+/// bank's index, read only when needed, when the command reads sounds that are there; empty
+/// for an add) holds; alike for every command. The language is checked before, once
 /// (`CheckLanguage`, which `Read` makes).
 void CheckCategory(const bank::Edition& edition, std::optional<bank::BankKind> bank,
-                   std::optional<int> category, std::optional<std::uint16_t> categoryCode,
-                   const bank::IndexImage* image);
+                   std::optional<int> category, const edit::EntriesOf& entries);
+
+/// The refusal of sound `number` of category `code` as the model of a new sound: its header
+/// is not recognised.
+bank::Refusal NotAModelRefusal(std::uint16_t number, std::uint16_t code);
+
+/// The checks of an edit that drevbank words: `CheckLanguage`, `CheckCategory`, and the
+/// refusals of a model sound that is not there or not recognised.
+const edit::RequestChecks& EditChecks();
 
 /// Reads a bank; refuses a language the edition does not have, and an index the container
 /// does not hold (naming the archive's member on NHL 2002).

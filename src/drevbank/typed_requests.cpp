@@ -1,5 +1,5 @@
-// The typed requests of the reading commands, compact and apply, each read from the command
-// line's `Request`.
+// The typed requests of the reading commands, the edits, compact and apply, each read from
+// the command line's `Request`.
 #include "drevbank/typed_requests.h"
 
 namespace drevbank {
@@ -63,6 +63,27 @@ CompactRequest CompactRequestOf(const Request& request) {
 
 ApplyRequest ApplyRequestOf(const Request& request) {
   return {request.script, request.noHistory, request.commandLine};
+}
+
+EditRequest EditRequestOf(const Request& request, const edit::WavSource& wav) {
+  const bank::BankRef bank{*request.bank, request.language};
+  auto sound = [&]() -> edit::SoundInput {
+    if (!request.wav) return edit::PairOnDisk{request.sound};
+    return edit::Recording{wav, request.codec, request.bitrate, std::nullopt, request.likeNumber};
+  };
+  auto made = [&]() -> edit::Edit {
+    switch (request.command) {
+      case Command::Add:
+        return edit::Import{bank, *request.number, request.category, sound()};
+      case Command::Replace:
+        return edit::Replace{bank, *request.number, request.category, sound()};
+      case Command::Rename:
+        return edit::Rename{bank, *request.number, *request.newNumber, request.category};
+      default:
+        return edit::Delete{bank, *request.number, request.category};
+    }
+  };
+  return {request.command, made(), request.dryRun, request.noHistory, request.commandLine};
 }
 
 HistoryDropRequest HistoryDropRequestOf(const Request& request) {

@@ -3,7 +3,7 @@
 /// compact's, apply's and history drop's options. The command line's `Request` (or a request
 /// of the page, read into one) is turned into one of these by one function each, and the
 /// command's computation takes it, so a computation cannot read an option its command does
-/// not have. The edits (add, delete, replace, rename) take `sound_edit_request.h`'s.
+/// not have. The edits (add, delete, replace, rename) take the edit model's edit.
 #pragma once
 
 #include <cstdint>
@@ -13,9 +13,14 @@
 
 #include "bank/game_folder.h"
 #include "drevbank/command_line.h"
+#include "edit/edit.h"
 #include "sound/new_sound.h"
 
 namespace drevbank {
+
+/// Where the recording of an add or a replace from a WAV comes from: a file, or the bytes a
+/// request of the page carried.
+using edit::WavSource;
 
 /// list: one bank, of one play-by-play category when asked.
 struct BankRequest {
@@ -87,6 +92,19 @@ struct ApplyRequest {
   std::string commandLine;  // the command line the history names the change by
 };
 ApplyRequest ApplyRequestOf(const Request& request);
+
+/// add, delete, replace, rename: the edit, and how its commit is kept in the history.
+struct EditRequest {
+  Command command = Command::Delete;
+  edit::Edit edit;
+  bool dryRun = false;
+  bool noHistory = false;
+  /// The command line the history names the change by; empty for a script's line.
+  std::string commandLine;
+};
+/// The edit `request` asks for; an add or a replace from a WAV reads its recording from
+/// `wav` (a file the command line names, or the bytes the page carried).
+EditRequest EditRequestOf(const Request& request, const edit::WavSource& wav);
 
 /// history drop [N]: the newest `count` states taken out (or with `dryRun`, named).
 struct HistoryDropRequest {

@@ -1,9 +1,10 @@
 // drevbank undo: takes back the newest change kept in the history.
+#include "drevbank/undo.h"
+
 #include <algorithm>
 
 #include "bank/history_undo.h"
 #include "drevbank/commands.h"
-#include "drevbank/results.h"
 
 namespace drevbank {
 
@@ -15,8 +16,7 @@ namespace {
 /// One state taken back (or with --dry-run, that would be), as a value.
 ChangeValue UndoneChange(FileSystem& files, const Undone& undone) {
   const HistoryState& state = undone.state;
-  ChangeValue change;
-  change.kind = "undo";
+  UndoChange change;
   change.state = state.number;
   change.command = state.command;
   change.time = state.time;
@@ -30,11 +30,10 @@ ChangeValue UndoneChange(FileSystem& files, const Undone& undone) {
     if (!left) change.cut.push_back({shown, bank.before});
   }
   if (state.compacted) {
-    change.audio = files.DisplayForm(state.compacted->path);
-    change.restoredBytes = state.compacted->before;
+    change.restored = FileLength{files.DisplayForm(state.compacted->path), state.compacted->before};
   }
   change.copied = undone.copied;
-  return change;
+  return {change, std::nullopt};
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // drevbank verify: every index of the folder checked, and the stream of every variation of
 // each recognised sound walked, one line per finding.
+#include "drevbank/verify.h"
+
 #include <algorithm>
 
 #include "bank/bank_check.h"
@@ -7,7 +9,6 @@
 #include "drevbank/bank_names.h"
 #include "drevbank/commands.h"
 #include "drevbank/requested_bank.h"
-#include "drevbank/results.h"
 #include "drevbank/sound_view.h"
 #include "platform/read_ahead_stream.h"
 #include "sound/stream.h"
@@ -86,15 +87,14 @@ Verification VerifyFolder(const VerifyRequest& request, Platform& platform, Prog
 }
 
 std::string RenderJson(const Verification& verification) {
-  std::string json = "[";
-  for (std::size_t i = 0; i < verification.findings.size(); ++i) {
-    const Finding& f = verification.findings[i];
-    json += (i ? "," : "") + std::string("{\"severity\":") +
-            (f.severity == Severity::Error ? "\"error\"" : "\"warning\"") +
-            ",\"kind\":" + JsonString(f.kind) + ",\"file\":" + JsonString(f.file) +
-            ",\"detail\":" + JsonString(f.detail) + "}";
+  JsonWriter json;
+  json.BeginArray();
+  for (const Finding& f : verification.findings) {
+    json.BeginObject().Member("severity", f.severity == Severity::Error ? "error" : "warning");
+    json.Member("kind", f.kind).Member("file", f.file).Member("detail", f.detail).EndObject();
   }
-  return json + "]";
+  json.EndArray();
+  return json.Text();
 }
 
 void RenderText(const Verification& verification, Output& out) {

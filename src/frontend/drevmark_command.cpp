@@ -81,7 +81,7 @@ void RunCommand(FolderEdit& edit, const CheckedCommand& checked, CommandSteps* s
   const DrevmarkCommand& command = checked.command;
   const BankRef& bank = command.bank;
   if (steps != nullptr) steps->Begin(CommandStep::FindSlot);
-  edit.Image(bank);
+  edit.Scan(bank);
   const std::uint16_t newId = CommandNumber(command.newNumber);
   const std::uint32_t slot = edit.FreeSlot(bank, checked.codes.target, newId);
   if (steps != nullptr) steps->Done(CommandStep::FindSlot);

@@ -7,13 +7,20 @@
 #include <new>
 #include <span>
 
+#include "drevbank/edits.h"
+#include "drevbank/export.h"
+#include "drevbank/folder_banks.h"
+#include "drevbank/history_command.h"
+#include "drevbank/info.h"
+#include "drevbank/list.h"
 #include "drevbank/messages.h"
-#include "drevbank/results.h"
+#include "drevbank/play.h"
 #include "drevbank/serve/endpoints.h"
 #include "drevbank/serve/http_guard.h"
 #include "drevbank/serve/page_files.h"
 #include "drevbank/sound_view.h"
 #include "drevbank/typed_requests.h"
+#include "drevbank/verify.h"
 #include "platform/failure.h"
 
 namespace serve {
@@ -76,7 +83,9 @@ HttpResponse Json(int status, std::string body) {
 }
 
 HttpResponse Error(int status, const char* kind, const std::string& message) {
-  return Json(status, "{\"error\":" + JsonString(message) + ",\"kind\":\"" + kind + "\"}");
+  JsonWriter json;
+  json.BeginObject().Member("error", message).Member("kind", kind).EndObject();
+  return Json(status, json.Text());
 }
 
 HttpResponse Forbidden(const std::string& why) { return Error(403, "refused", why); }
@@ -238,7 +247,9 @@ HttpResponse BankApi::Handle(const HttpRequest& request, const AdmittedRequest* 
   if (route == Route::Page) return Page(token_);
   if (route == Route::PageFile) return PageFileResponse(*matched->file);
   if (route == Route::Quit) {
-    HttpResponse bye = Json(200, "{\"done\":\"drevbank serve stopped\"}");
+    HttpResponse bye = Json(
+        200,
+        JsonWriter().BeginObject().Member("done", "drevbank serve stopped").EndObject().Text());
     bye.quit = true;
     return bye;
   }
@@ -266,12 +277,12 @@ HttpResponse BankApi::Handle(const HttpRequest& request, const AdmittedRequest* 
     }
     if (Changes(*matched)) {
       // The WAV the request carries, under the name messages show.
-      RecordingSource recording;
+      WavSource recording;
       if (TakesWav(*matched)) {
         if (request.body == nullptr || request.body->empty()) {
           throw UsageError("the request carries no WAV");
         }
-        recording = RecordingSource::InMemory(uploadName, request.body);
+        recording = WavSource::InMemory(uploadName, request.body);
       }
       std::unique_lock change(folderLock_);
       // A console run that changes the folder is waited for (then 409 "busy"), never raced.

@@ -318,16 +318,17 @@ function changeFields(c, done) {
     addText(list, "dt", term);
     addText(list, "dd", String(value), cls);
   };
-  const sound = (number, category) => number === null ? null : number + " (category " + category + ")";
+  // A change's value holds only the members its kind has: a missing one is undefined.
+  const sound = (number, category) => number == null ? null : number + " (category " + category + ")";
   field("Change", c.kind + (done.dryRun ? " (dry run)" : ""));
   field("Sound", sound(c.number, c.category));
   field("New number", sound(c.newNumber, c.newCategory));
   field("Index", c.index);
-  if (c.headerBytes !== null) {
-    field("Header", c.headerBytes + " bytes" + (c.headerOffset === null ? "" : " at offset " + c.headerOffset));
+  if (c.headerBytes != null) {
+    field("Header", c.headerBytes + " bytes" + (c.headerOffset == null ? "" : " at offset " + c.headerOffset));
   }
-  if (c.dataOffset !== null) {
-    field("Data", (c.dataBytes === null ? "" : c.dataBytes + " bytes ") + "at offset " + c.dataOffset +
+  if (c.dataOffset != null) {
+    field("Data", (c.dataBytes == null ? "" : c.dataBytes + " bytes ") + "at offset " + c.dataOffset +
           (c.audio ? " of " + c.audio : ""));
   }
   field("Codec", c.codec);
@@ -335,10 +336,10 @@ function changeFields(c, done) {
   if (c.kind === "undo") {
     field("Took back", c.command + " (state " + c.state + ", " + c.time + ")");
     for (const bank of c.cut || []) field("Cut", bank.path + " to " + bank.bytes + " bytes");
-    if (c.restoredBytes !== null) field("Restored", c.audio + " (" + c.restoredBytes + " bytes)");
+    if (c.restoredBytes != null) field("Restored", c.audio + " (" + c.restoredBytes + " bytes)");
   } else if (!done.dryRun) {
-    field("History", done.state !== null ? "kept as state " + done.state + "; Undo takes it back"
-      : "no state kept; Undo cannot take this change back", done.state !== null ? "" : "warning");
+    field("History", done.state != null ? "kept as state " + done.state + "; Undo takes it back"
+      : "no state kept; Undo cannot take this change back", done.state != null ? "" : "warning");
   }
   return list;
 }

@@ -1,0 +1,36 @@
+/// drevbank history: the states the history keeps, and history drop, which takes the newest
+/// out, as text or JSON.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "bank/history_store.h"
+#include "drevbank/output.h"
+#include "drevbank/typed_requests.h"
+#include "platform/file_system.h"
+
+namespace drevbank {
+
+/// history: the states kept, newest first, and the bytes they keep on disk.
+struct HistoryList {
+  std::vector<bank::HistoryState> states;  // their paths as users see them
+  std::uint64_t total = 0;                 // bytes kept on disk by the history folder
+  std::string folder;                      // the history folder
+};
+HistoryList ListHistory(platform::FileSystem& files);
+void RenderText(const HistoryList& history, Output& out);
+std::string RenderJson(const HistoryList& history);
+
+/// history drop: the states taken out of the history (or with --dry-run, that would be),
+/// newest first. As JSON {"dropped": the states as the history lists them, "dryRun": …}.
+struct DroppedStates {
+  HistoryList dropped;  // its total is not used
+  bool dryRun = false;
+};
+DroppedStates DropHistoryStates(const HistoryDropRequest& request, platform::FileSystem& files);
+void RenderText(const DroppedStates& dropped, Output& out);
+std::string RenderJson(const DroppedStates& dropped);
+
+}  // namespace drevbank
