@@ -192,8 +192,9 @@ SoundEditRequest SoundEditOf(const Request& request) {
   return edit;
 }
 
-ChangeReport EditFolder(const SoundEditRequest& request, const RecordingSource& recording,
-                        Platform& platform, platform::Progress& progress) {
+ChangeReport EditFolder(Change& change, const SoundEditRequest& request,
+                        const RecordingSource& recording, Platform& platform,
+                        platform::Progress& progress) {
   FileSystem& files = platform.files;
   const Edition& edition = RequireEdition(files);
   FolderEdit edit(files, edition);
@@ -203,7 +204,7 @@ ChangeReport EditFolder(const SoundEditRequest& request, const RecordingSource& 
   report.changes.push_back(Edit(edit, edition, request, recording, files, progress));
   if (request.dryRun) return report;
   AskForHistory(edit, request.command, request.commandLine, request.noHistory);
-  edit.Commit();
+  edit.Commit(change);
   report.copied = edit.CopiedBanks();
   NoteKept(edit.History(), files, report);
   return report;
@@ -211,13 +212,15 @@ ChangeReport EditFolder(const SoundEditRequest& request, const RecordingSource& 
 
 ChangeReport ChangeWithWriterLock(const Request& request, const RecordingSource& recording,
                                   Platform& platform) {
-  const FolderWriter writer = TakeWriterLock(platform.files, request.commandLine);
-  return request.command == Command::Undo ? UndoNewestChange(request.dryRun, platform.files)
-                                          : EditFolder(SoundEditOf(request), recording, platform);
+  const std::unique_ptr<Change> change = ChangeFolder(platform.files, request.commandLine);
+  return request.command == Command::Undo
+             ? UndoNewestChange(*change, request.dryRun)
+             : EditFolder(*change, SoundEditOf(request), recording, platform);
 }
 
 int EditCommand(const Request& request, Platform& platform, Output& out) {
-  Render(EditFolder(SoundEditOf(request), RecordingSource::File(request.sound), platform,
+  const std::unique_ptr<Change> change = ChangeFolder(platform, request.commandLine);
+  Render(EditFolder(*change, SoundEditOf(request), RecordingSource::File(request.sound), platform,
                     out.progress()),
          request, out, platform.console);
   return kExitSuccess;

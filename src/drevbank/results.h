@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bank/bank_check.h"
+#include "bank/change.h"
 #include "bank/folder_edit.h"
 #include "bank/history_store.h"
 #include "drevbank/command_line.h"
@@ -91,7 +92,7 @@ struct DroppedStates {
   HistoryList dropped;  // its total is not used
   bool dryRun = false;
 };
-DroppedStates DropHistoryStates(const HistoryDropRequest& request, platform::FileSystem& files);
+DroppedStates DropHistoryStates(const HistoryDropRequest& request, bank::Change& change);
 void RenderText(const DroppedStates& dropped, Output& out);
 std::string RenderJson(const DroppedStates& dropped);
 
@@ -221,12 +222,13 @@ void Render(const ChangeReport& report, const Request& request, Output& out,
             platform::Console& console);
 
 /// delete, replace, add, rename: the one edit `request` asks for, committed; an add or a
-/// replace from a WAV encodes `recording`, counting its steps on `progress`.
-ChangeReport EditFolder(const SoundEditRequest& request, const RecordingSource& recording,
-                        platform::Platform& platform,
+/// replace from a WAV encodes `recording`, counting its steps on `progress`; published
+/// through `change`.
+ChangeReport EditFolder(bank::Change& change, const SoundEditRequest& request,
+                        const RecordingSource& recording, platform::Platform& platform,
                         platform::Progress& progress = platform::NoProgress());
 /// undo: the newest kept state taken back (or with `dryRun`, what that would do).
-ChangeReport UndoNewestChange(bool dryRun, platform::FileSystem& files);
+ChangeReport UndoNewestChange(bank::Change& change, bool dryRun);
 /// The change `request` asks for (add, delete, replace, rename or undo) for a caller that is
 /// no run of the command line (the page): it holds the folder's writer lock throughout, as a
 /// run holds it for a change, so a change from the console is waited for, never raced.
@@ -303,8 +305,8 @@ void RenderText(const EncodedSound& encoded, Output& out);
 /// compact: each bank compacted (or with --dry-run, what compacting it would free) is a
 /// change of its own, reported as it is made, so what was done before a later bank failed
 /// is still shown.
-void CompactRequested(const CompactRequest& request, platform::Platform& platform,
-                      platform::Progress& progress,
+void CompactRequested(bank::Change& change, const CompactRequest& request,
+                      platform::Platform& platform, platform::Progress& progress,
                       const std::function<void(const ChangeReport&)>& each);
 
 /// apply: a script's lines run into one batch, not yet committed, and what each line did, a
@@ -318,7 +320,7 @@ struct ScriptRun {
 ScriptRun RunScript(const ApplyRequest& request, platform::Platform& platform,
                     platform::Progress& progress);
 /// The batch committed: "applied N commands to X" and what keeping its state came to.
-ChangeReport CommitScript(ScriptRun& run, const ApplyRequest& request, platform::FileSystem& files);
+ChangeReport CommitScript(ScriptRun& run, const ApplyRequest& request, bank::Change& change);
 
 /// A result as the command line asks for it: JSON with --json, else text.
 template <class Result>

@@ -14,6 +14,7 @@
 #include "bank/history_store.h"
 #include "bank/history_undo.h"
 #include "bank/pair_commit.h"
+#include "bank/change.h"
 #include "bank/writer_lock.h"
 #include "drevbank/run.h"
 #include "drevmark/run.h"
@@ -447,7 +448,7 @@ TEST(History, EveryFailingOperationLeavesAHistoryThatUndoes) {
           // The next run that holds the writer lock finishes a decided change of two files
           // and records the states whose records wait, before anything else.
           try {
-            const FolderWriter next(folder.files, "drevbank test");
+            const Change next(folder.files, "drevbank test");
           } catch (const std::exception&) {
           }
           const Snapshot now = folder.Banks();
