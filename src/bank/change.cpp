@@ -133,13 +133,13 @@ bool Change::Commit(const ChangeHistory& remember, const std::function<void()>& 
     for (Staged& file : staged_) file.working.Release();
     decide();
     history_.Decided();
-    // The commit published the states it names (or left them for the run that finishes it).
-    for (unsigned state : states) history_.Reknow(state);
   };
   try {
     CommitPair(files_, pair, states);
   } catch (const UnfinishedPair&) {
     keep();
+    // The commit may have published some of its states: the next run finishes the others.
+    for (unsigned state : states) history_.Reknow(state);
     throw;
   }
   keep();

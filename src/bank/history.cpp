@@ -133,12 +133,10 @@ void History::TidyNow() {
       switch (PendingLanded(files_, number)) {
         case Landed::Yes:
           // Not recorded now: the record waits for the next run (and names the change).
-          PublishPendingState(files_, number);
-          Reknow(number);
+          Publish(number);
           break;
         case Landed::No:
-          RemoveState(files_, number);
-          Reknow(number);
+          Remove(number);
           break;
         case Landed::Unknown:
           unfinished = true;
@@ -175,8 +173,30 @@ HeldHistory History::Hold(bool dryRun, const std::string& empty) {
 
 bool History::Remove(unsigned number) {
   const bool removed = RemoveState(files_, number);
-  Reknow(number);
+  if (removed && listing_) {
+    listing_->states.erase(number);
+  } else {
+    Reknow(number);
+  }
   return removed;
+}
+
+bool History::Publish(unsigned number, std::optional<bool> linked) noexcept {
+  const bool published = PublishPendingState(files_, number);
+  try {
+    if (!published) {
+      Reknow(number);
+    } else if (listing_) {
+      // The record is in place and, for a linked state, the link to the container it made.
+      if (!linked) linked = files_.FileExists(StatePath(number, ".new"));
+      Note(number, ".rec", false);
+      Note(number, ".txt", true);
+      if (*linked) Note(number, ".new", true);
+    }
+  } catch (...) {
+    listing_.reset();  // read again when it is next used
+  }
+  return published;
 }
 
 void History::Rewrite(const HistoryState& state) {
@@ -415,12 +435,7 @@ KeptState History::Record(const std::string& path, platform::FileStream& contain
     // The commit published the record (or, where it could not, left the intent record for
     // the next run, which publishes it).
     kept.haveNew = kept.haveOld = kept.haveBank = kept.haveRecord = false;
-    const bool published = PublishPendingState(files_, kept.kept.number);
-    try {
-      Reknow(kept.kept.number);
-    } catch (...) {
-    }
-    if (!published) {
+    if (!Publish(kept.kept.number, kept.kept.linked)) {
       kept.kept.problem = "its record could not be put in place";
       kept.kept.waiting = true;
       return kept.kept;

@@ -81,6 +81,9 @@ class History {
   std::vector<HistoryState> DropNewest(unsigned count, bool dryRun);
   /// Removes a state (see `RemoveState`); false when its record cannot be removed.
   bool Remove(unsigned number);
+  /// Publishes the waiting state `number` (see `PublishPendingState`), whose old container
+  /// is a link when `linked` says so (none: told by its files): true when it is recorded.
+  bool Publish(unsigned number, std::optional<bool> linked = std::nullopt) noexcept;
   /// Writes a state's record again (see `WriteRecord`).
   void Rewrite(const HistoryState& state);
   /// State `number`'s files were changed by another part of the change (a commit of several
