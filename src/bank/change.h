@@ -117,6 +117,18 @@ class Change {
   /// Undoes what is staged and not made current: what the history kept for it removed, the
   /// audio banks cut back (the newest append first), the working files deleted.
   void Rollback() noexcept;
+  /// Rolls the change back as its scope ends: whatever stops a commit before it is made
+  /// current leaves the folder as it was (after a commit there is nothing to roll back).
+  class Scope {
+   public:
+    explicit Scope(Change& change) : change_(change) {}
+    ~Scope() { change_.Rollback(); }
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+   private:
+    Change& change_;
+  };
 
  private:
   struct Staged {

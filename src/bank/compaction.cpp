@@ -177,10 +177,7 @@ Compaction CompactBank(Change& change, const Edition& edition, const BankRef& re
 
   // The last point where an interrupt stops the compaction: the working files are removed.
   platform::StopIfInterrupted();
-  struct RollBack {
-    Change& change;
-    ~RollBack() { change.Rollback(); }
-  } rollBack{change};
+  const Change::Scope rollBack(change);
   // The state keeps the old container and bank, and its record waits beside the commit,
   // named by its intent record: whichever run finishes the commit records the state. The
   // targets are closed before the renames: a file in use cannot be replaced on Windows.

@@ -550,10 +550,7 @@ void FolderEdit::Commit(Change& change) {
   std::erase_if(containers_, [](const std::unique_ptr<Container>& c) { return !c->stream; });
   if (containers_.empty()) return;
   // Whatever stops the commit before its change is made current rolls it back.
-  struct RollBack {
-    Change& change;
-    ~RollBack() { change.Rollback(); }
-  } rollBack{change};
+  const Change::Scope rollBack(change);
   // One working file for each container. A change of several containers names its working
   // copies as a commit of several files does, for the next run to finish or remove.
   const std::string_view prefix = Change::WorkingPrefix(containers_.size());

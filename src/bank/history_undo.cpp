@@ -152,10 +152,7 @@ Undone UndoCompaction(Change& change, Undone undone,
                                                      files.DisplayForm(state.container) + " and " +
                                                      shown + "; nothing was done");
     }
-    struct RollBack {
-      Change& change;
-      ~RollBack() { change.Rollback(); }
-    } rollBack{change};
+    const Change::Scope rollBack(change);
     change.StageContainer(std::move(keptContainer), nullptr, state.container, {});
     Change::Staging oldBank;
     oldBank.size = bank.before;
@@ -381,10 +378,7 @@ void Restore(Change& change, std::vector<Undone>& undone, std::vector<OpenedStat
   const std::size_t count = undone.size();
   const std::size_t restoring = static_cast<std::size_t>(
       std::count_if(undone.begin(), undone.end(), [](const Undone& u) { return !u.finishing; }));
-  struct RollBack {
-    Change& change;
-    ~RollBack() { change.Rollback(); }
-  } rollBack{change};
+  const Change::Scope rollBack(change);
   for (std::size_t i = 0; i < count; ++i) {
     if (undone[i].finishing) continue;
     const HistoryState& state = undone[i].state;
