@@ -181,6 +181,32 @@ bool History::Remove(unsigned number) {
   return removed;
 }
 
+bool History::RemoveFreeingLater(unsigned number) {
+  const std::string record = StatePath(number, ".txt");
+  // The record goes first: the state no longer counts before anything it keeps changes.
+  if (files_.FileExists(record) && !files_.Remove(record)) {
+    Reknow(number);
+    return false;
+  }
+  Note(number, ".txt", false);
+  for (std::string_view kind : {".old", ".big"}) {
+    if (!HasKind(Listing().states[number], kind)) continue;
+    // The kept file's name is given to an empty file before it is removed: where the run
+    // defers freeing (`FileSystem::DeferFreeing`), a file of hundreds of megabytes whose last
+    // name that takes is given back after the run has reported.
+    try {
+      std::unique_ptr<platform::FileStream> kept =
+          files_.Open(StatePath(number, kind), platform::Access::ReadWrite);
+      std::unique_ptr<platform::FileStream> empty =
+          files_.CreateTemporary(*kept, kWorkingCopyPrefix);
+      if (empty && !files_.Replace(kept, empty)) files_.Discard(std::move(empty));
+    } catch (const platform::Failure&) {
+      // Removed as it is, and freed at once.
+    }
+  }
+  return Remove(number);
+}
+
 bool History::Publish(unsigned number, std::optional<bool> linked) noexcept {
   const bool published = PublishPendingState(files_, number);
   try {
@@ -482,7 +508,7 @@ unsigned History::Prune(std::uint64_t containerSize,
     std::vector<HistoryState> states =
         ReadListedStates(files_, listing, UsageOf(files_, listing, &known));
     auto drop = [&](unsigned number) {
-      if (!Remove(number)) return false;
+      if (!RemoveFreeingLater(number)) return false;
       ForgetKept(known, number);
       std::erase_if(states, [&](const HistoryState& s) { return s.number == number; });
       ++removed;

@@ -81,6 +81,9 @@ class History {
   std::vector<HistoryState> DropNewest(unsigned count, bool dryRun);
   /// Removes a state (see `RemoveState`); false when its record cannot be removed.
   bool Remove(unsigned number);
+  /// `Remove` of a state that pruning takes out: its record first, then what it keeps, the
+  /// space of a kept file whose last name goes given back as late as the run defers it.
+  bool RemoveFreeingLater(unsigned number);
   /// Publishes the waiting state `number` (see `PublishPendingState`), whose old container
   /// is a link when `linked` says so (none: told by its files): true when it is recorded.
   bool Publish(unsigned number, std::optional<bool> linked = std::nullopt) noexcept;

@@ -352,7 +352,7 @@ TEST(History, KeepsTheNewest20StatesAndRemovesTheOldestFirst) {
   EXPECT_EQ(folder.Drevbank({"undo"}), 2);
 }
 
-/// The folder's files as a run reaches them: how often each path is listed and opened.
+/// The folder's files as a run reaches them: how often each path is listed and opened to read.
 class CountingReads : public MemoryFileSystem {
  public:
   explicit CountingReads(MemoryFileSystem files) : MemoryFileSystem(std::move(files)) {}
@@ -362,7 +362,7 @@ class CountingReads : public MemoryFileSystem {
   }
   std::unique_ptr<platform::FileStream> Open(std::string_view path,
                                              platform::Access access) override {
-    ++opened[std::string(path)];
+    if (access == platform::Access::Read) ++opened[std::string(path)];
     return MemoryFileSystem::Open(path, access);
   }
   std::map<std::string, int> listed;
