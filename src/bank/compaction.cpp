@@ -5,7 +5,6 @@
 #include "bank/bank_check.h"
 #include "bank/damaged.h"
 #include "bank/data_extent.h"
-#include "bank/folder_change.h"
 #include "bank/history_store.h"
 #include "bank/index_scan.h"
 #include "bank/pair_commit.h"
@@ -109,8 +108,9 @@ platform::WorkingFile NewWorkingFile(platform::FileSystem& files, platform::File
 
 }  // namespace
 
-Compaction CompactBank(platform::FileSystem& files, const Edition& edition, const BankRef& ref,
+Compaction CompactBank(Change& change, const Edition& edition, const BankRef& ref,
                        const CompactionOptions& options) {
+  platform::FileSystem& files = change.Files();
   const BankFiles located = LocateBank(edition, ref.kind, ref.language);
   const std::string containerShown = files.DisplayForm(located.ContainerPath);
   const std::string indexShown = IndexShown(files, edition, located);
@@ -177,25 +177,22 @@ Compaction CompactBank(platform::FileSystem& files, const Edition& edition, cons
 
   // The last point where an interrupt stops the compaction: the working files are removed.
   platform::StopIfInterrupted();
-  FolderChange change(files, {options.historyCommand, options.historyBudget, options.historyGroup,
-                              options.unkeptCommand});
-  if (HistoryKeeper* keeper = change.KeepOld(*container, located.ContainerPath)) {
-    keeper->KeepOldBank(located.BankPath, plan.before, plan.after);
-  }
+  const Change::Scope rollBack(change);
+  // The state keeps the old container and bank, and its record waits beside the commit,
+  // named by its intent record: whichever run finishes the commit records the state. The
+  // targets are closed before the renames: a file in use cannot be replaced on Windows.
   const std::uint64_t containerSize = container->Size();
-  const std::string containerWorking = newContainer.Close();
-  const std::string bankWorking = newBank.Close();
-  // The state's record waits beside the commit, named by its intent record: whichever run
-  // finishes the commit records the state.
-  change.StageContainer(containerWorking, located.ContainerPath, containerSize);
-  change.StageBank(bankWorking, located.BankPath, plan.after);
-  // The targets are closed before the renames: a file in use cannot be replaced on Windows.
-  container.reset();
-  bank.reset();
-  newContainer.Release();
-  newBank.Release();
-  change.Publish();
-  result.history = change.Record();
+  Change::Staging newIndex;
+  newIndex.size = containerSize;
+  newIndex.reopen = false;
+  change.StageContainer(std::move(newContainer), &container, located.ContainerPath, newIndex);
+  Change::Staging newAudio;
+  newAudio.size = plan.after;
+  newAudio.keep = BankLength{located.BankPath, plan.before, plan.after};
+  change.StageBank(std::move(newBank), &bank, located.BankPath, newAudio);
+  change.Commit(
+      {options.historyCommand, options.historyBudget, options.historyGroup, options.unkeptCommand});
+  result.history = change.Kept();
   return result;
 }
 

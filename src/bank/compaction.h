@@ -14,9 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "bank/folder_edit.h"
+#include "bank/change.h"
 #include "bank/game_folder.h"
-#include "bank/history_keeper.h"
 #include "bank/index_image.h"
 #include "platform/progress.h"
 
@@ -65,10 +64,10 @@ struct Compaction {
   std::optional<KeptState> history;  // when a state was asked for and the bank changed
 };
 
-/// Compacts one bank, all or nothing. Raises a `Refusal` (too little free space, a
-/// read-only file) or a `Failure` (a damaged index, a file that cannot be read or written),
-/// with the folder as it was.
-Compaction CompactBank(platform::FileSystem& files, const Edition& edition, const BankRef& bank,
+/// Compacts one bank, all or nothing, published through `change` (which holds the folder's
+/// writer lock). Raises a `Refusal` (too little free space, a read-only file) or a `Failure`
+/// (a damaged index, a file that cannot be read or written), with the folder as it was.
+Compaction CompactBank(Change& change, const Edition& edition, const BankRef& bank,
                        const CompactionOptions& options);
 
 }  // namespace bank

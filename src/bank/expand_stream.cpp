@@ -44,33 +44,18 @@ void CopyWithGaps(platform::FileStream& from, platform::FileStream& to, std::spa
   to.CopyFrom(from, from.Size() - copied);
 }
 
-bool ExpandStream(WorkingCopy& copy, std::span<const Gap> gaps) {
+platform::WorkingFile ExpandStream(platform::FileSystem& files, platform::FileStream& container,
+                                   std::string_view prefix, std::span<const Gap> gaps) {
   std::vector<Gap> sorted(gaps.begin(), gaps.end());
   std::stable_sort(sorted.begin(), sorted.end(),
                    [](const Gap& a, const Gap& b) { return a.position < b.position; });
-  platform::FileStream& current = copy.Current();
-  const std::uint64_t size = current.Size();
+  const std::uint64_t size = container.Size();
   for (const Gap& gap : sorted) {
-    if (gap.position > size || gap.removed > size - gap.position) return false;
+    if (gap.position > size || gap.removed > size - gap.position) return {};
   }
-
-  bool atEnd = !sorted.empty() && sorted.front().position == size;
-  if (copy.HasFile() && atEnd) {
-    current.Seek(0, platform::SeekOrigin::End);
-    for (const Gap& gap : sorted) WriteGap(current, gap);
-    return true;
-  }
-
-  platform::WorkingFile file = copy.NewFile();
-  if (!file) return false;
-  CopyWithGaps(current, *file, sorted);
-  copy.Adopt(std::move(file));
-  return true;
-}
-
-bool ExpandStream(WorkingCopy& copy, std::int64_t position, std::int64_t count) {
-  Gap gap{static_cast<std::uint64_t>(position), static_cast<std::uint64_t>(count)};
-  return ExpandStream(copy, std::span<const Gap>(&gap, 1));
+  platform::WorkingFile file = platform::WorkingFile::BesideOpen(files, container, prefix);
+  if (file) CopyWithGaps(container, *file, sorted);
+  return file;
 }
 
 }  // namespace bank

@@ -1,15 +1,16 @@
 /// Opening gaps in a container: everything from a gap's position on moves up by the gap's
 /// size. A gap holds zero bytes, or given bytes, and may take the place of bytes of the
-/// content (an index replaced by its edited image). The gaps are opened in the working copy
-/// (see working_copy.h): a gap at the end of an existing working file is appended; any other
-/// gap rebuilds the content into a new working file in one pass, with every gap of the call
-/// at once.
+/// content (an index replaced by its edited image). The gaps are opened in a new working
+/// file beside the container (see working_copy.h), written in one pass with every gap of the
+/// call at once.
 #pragma once
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
-#include "bank/working_copy.h"
+#include "platform/file_system.h"
+#include "platform/working_file.h"
 
 namespace bank {
 
@@ -34,10 +35,11 @@ void WriteZeros(platform::FileStream& stream, const unsigned char* zeros, std::i
 /// way: one pass over `from`.
 void CopyWithGaps(platform::FileStream& from, platform::FileStream& to, std::span<const Gap> gaps);
 
-/// Opens the gaps in the working copy's content. False when a gap (with the bytes it
-/// removes) lies beyond the end of the content or no working file can be made; nothing changes
-/// then. An empty list of gaps makes a working file with the content unchanged.
-bool ExpandStream(WorkingCopy& copy, std::span<const Gap> gaps);
-bool ExpandStream(WorkingCopy& copy, std::int64_t position, std::int64_t count);
+/// A working file beside `container` whose name begins with `prefix`, holding its content
+/// with the gaps opened. No file when a gap (with the bytes it removes) lies beyond the end
+/// of the content or no working file can be made; nothing changes then. An empty list of
+/// gaps makes a working file with the content unchanged.
+platform::WorkingFile ExpandStream(platform::FileSystem& files, platform::FileStream& container,
+                                   std::string_view prefix, std::span<const Gap> gaps);
 
 }  // namespace bank

@@ -67,12 +67,19 @@ class ExpandStreamTest : public ::testing::Test {
   std::unique_ptr<platform::FileStream> container;
 };
 
-TEST_F(ExpandStreamTest, GapInsideTheFileLeavesTheContainerUntilCommit) {
-  WorkingCopy copy(files, container);
-  ASSERT_TRUE(ExpandStream(copy, 10, 16));
+/// A gap of `count` zeros at `position`.
+platform::WorkingFile Expand(platform::FileSystem& files, platform::FileStream& container,
+                             std::int64_t position, std::int64_t count) {
+  const Gap gap{static_cast<std::uint64_t>(position), static_cast<std::uint64_t>(count)};
+  return ExpandStream(files, container, "~pv", std::span<const Gap>(&gap, 1));
+}
+
+TEST_F(ExpandStreamTest, GapInsideTheFileLeavesTheContainerUntilPublished) {
+  platform::WorkingFile copy = Expand(files, *container, 10, 16);
+  ASSERT_TRUE(copy);
   EXPECT_EQ(OnDisk(), original);
   ASSERT_EQ(folder.WorkingFiles("data").size(), 1u);
-  ASSERT_TRUE(copy.Commit());
+  ASSERT_TRUE(copy.Replace(container));
   Bytes expected(original.begin(), original.begin() + 10);
   expected.insert(expected.end(), 16, 0);
   expected.insert(expected.end(), original.begin() + 10, original.end());
@@ -89,35 +96,23 @@ TEST_F(ExpandStreamTest, CasesOfPositionAndCount) {
   } cases[] = {{0, 5, true}, {1000, 5, true}, {500, 0, true}, {1001, 5, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.position) + "+" + std::to_string(c.count));
-    WorkingCopy copy(files, container);
-    EXPECT_EQ(ExpandStream(copy, c.position, c.count), c.ok);
+    platform::WorkingFile copy = Expand(files, *container, c.position, c.count);
+    EXPECT_EQ(static_cast<bool>(copy), c.ok);
     if (!c.ok) {
-      EXPECT_FALSE(copy.HasFile());
+      EXPECT_TRUE(folder.WorkingFiles("data").empty());
       continue;
     }
     Bytes expected(original.begin(), original.begin() + c.position);
     expected.insert(expected.end(), static_cast<std::size_t>(c.count), 0);
     expected.insert(expected.end(), original.begin() + c.position, original.end());
-    Bytes working(copy.File().Size());
-    copy.File().Seek(0, platform::SeekOrigin::Begin);
-    copy.File().ReadExact(working.data(), working.size());
+    Bytes working(copy->Size());
+    copy->Seek(0, platform::SeekOrigin::Begin);
+    copy->ReadExact(working.data(), working.size());
     EXPECT_EQ(working, expected);
-    // Not committed: the working file goes away with the copy.
+    // Not published: the working file goes away with it.
   }
   EXPECT_EQ(OnDisk(), original);
   EXPECT_TRUE(folder.WorkingFiles("data").empty());
-}
-
-TEST_F(ExpandStreamTest, AGapAtTheEndOfTheWorkingFileIsAppended) {
-  WorkingCopy copy(files, container);
-  ASSERT_TRUE(ExpandStream(copy, 0, 4));
-  platform::FileStream* first = &copy.File();
-  ASSERT_TRUE(ExpandStream(copy, 1004, 6));
-  EXPECT_EQ(&copy.File(), first);  // same working file, zeros appended
-  ASSERT_TRUE(ExpandStream(copy, 2, 1));
-  EXPECT_NE(&copy.File(), first);  // rebuilt into a new working file
-  EXPECT_EQ(folder.WorkingFiles("data").size(), 1u);
-  EXPECT_EQ(copy.File().Size(), 1011u);
 }
 
 TEST_F(ExpandStreamTest, NoWorkingFileWhereTheFolderCannotBeWritten) {
@@ -128,16 +123,15 @@ TEST_F(ExpandStreamTest, NoWorkingFileWhereTheFolderCannotBeWritten) {
 #endif
   std::filesystem::permissions(folder.path() / "data", std::filesystem::perms::owner_read |
                                                            std::filesystem::perms::owner_exec);
-  WorkingCopy copy(files, container);
-  EXPECT_FALSE(ExpandStream(copy, 10, 16));
+  EXPECT_FALSE(Expand(files, *container, 10, 16));
   std::filesystem::permissions(folder.path() / "data", std::filesystem::perms::owner_all);
 }
 
 TEST_F(ExpandStreamTest, ABackupNameLeftByAnEarlierRunBlocksNothing) {
   fixture::WriteFile(folder.path() / "data" / "bank.idx2", {1, 2, 3});
-  WorkingCopy copy(files, container);
-  ASSERT_TRUE(ExpandStream(copy, 10, 16));
-  ASSERT_TRUE(copy.Commit());
+  platform::WorkingFile copy = Expand(files, *container, 10, 16);
+  ASSERT_TRUE(copy);
+  ASSERT_TRUE(copy.Replace(container));
   EXPECT_EQ(OnDisk().size(), 1016u);
   EXPECT_EQ(fixture::ReadFile(folder.path() / "data" / "bank.idx2"), (Bytes{1, 2, 3}));
 }

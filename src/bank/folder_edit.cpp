@@ -7,12 +7,12 @@
 #include "bank/bank_listing.h"
 #include "bank/damaged.h"
 #include "bank/data_extent.h"
-#include "bank/edit_transaction.h"
-#include "bank/folder_change.h"
+#include "bank/expand_stream.h"
 #include "bank/history_store.h"
 #include "bank/index_scan.h"
 #include "bank/refusal.h"
 #include "bank/sound_edits.h"
+#include "bank/working_copy.h"
 #include "platform/byte_order.h"
 #include "platform/failure.h"
 #include "platform/interrupt.h"
@@ -496,7 +496,7 @@ FolderEdit::DataHead FolderEdit::PeekData(const BankRef& bank, std::uint32_t slo
   return head;
 }
 
-void FolderEdit::WriteAppends(EditTransaction& edit) {
+void FolderEdit::WriteAppends(Change& change) {
   // Small sounds' data is gathered and appended in writes of up to a copy block, a large
   // sound's copied on its own.
   std::vector<unsigned char> gathered;
@@ -506,7 +506,7 @@ void FolderEdit::WriteAppends(EditTransaction& edit) {
     platform::MemoryStream data(std::move(gathered));
     // A linked bank's copy is written under a working name: a full disk is the bank's.
     platform::NamingFullDisk(gatheredFor->path,
-                             [&] { edit.AppendAudio(*gatheredFor->stream, data, data.Size()); });
+                             [&] { change.Append(*gatheredFor->stream, data, data.Size()); });
     gathered.clear();
   };
   for (const Append& append : appends_) {
@@ -522,7 +522,7 @@ void FolderEdit::WriteAppends(EditTransaction& edit) {
               ? memory.emplace(*append.bytes)
               : *(file = OpenMeasured(files_, append.dataPath, append.size, append.identity));
       platform::NamingFullDisk(append.bank->path,
-                               [&] { edit.AppendAudio(*append.bank->stream, data, append.size); });
+                               [&] { change.Append(*append.bank->stream, data, append.size); });
       continue;
     }
     const std::size_t at = gathered.size();
@@ -537,7 +537,7 @@ void FolderEdit::WriteAppends(EditTransaction& edit) {
   appendGathered();
 }
 
-void FolderEdit::ReplaceLinkedBanks(EditTransaction& edit) {
+void FolderEdit::ReplaceLinkedBanks(Change& change) {
   // The copy of a linked bank takes the bank's name before the container changes: it holds
   // the bank's bytes and, past them, data no index points at yet, as an append in place does.
   for (auto& bank : banks_) {
@@ -550,7 +550,7 @@ void FolderEdit::ReplaceLinkedBanks(EditTransaction& edit) {
                                                       " with its copy; nothing was changed");
     }
     bank->stream = std::move(bank->linked);
-    edit.BankMoved(copy, *bank->stream);
+    change.BankMoved(copy, *bank->stream);
     bank->copied = true;
   }
 }
@@ -565,31 +565,32 @@ std::vector<BankLength> FolderEdit::LengthsOf(const std::string& containerPath) 
   return lengths;
 }
 
-void FolderEdit::Commit() {
+void FolderEdit::Commit(Change& change) {
   // A container only checked, never opened, has no edit.
   std::erase_if(containers_, [](const std::unique_ptr<Container>& c) { return !c->stream; });
   if (containers_.empty()) return;
-  // One transaction for each container; the first also carries the appends and the header
-  // writes. A change of several containers names its working copies as a commit of several
-  // files does, for the next run to finish or remove.
-  std::vector<std::unique_ptr<EditTransaction>> edits;
-  for (auto& container : containers_) {
-    edits.push_back(std::make_unique<EditTransaction>(
-        files_, container->stream, FolderChange::WorkingPrefix(containers_.size())));
-  }
-  EditTransaction& edit = *edits.front();
+  // Whatever stops the commit before its change is made current rolls it back.
+  const Change::Scope rollBack(change);
+  // One working file for each container. A change of several containers names its working
+  // copies as a commit of several files does, for the next run to finish or remove.
+  const std::string_view prefix = Change::WorkingPrefix(containers_.size());
   const std::string shown = files_.DisplayForm(containers_.front()->path);
   Report(EditPhase::WritingIndex, false);
-  for (std::size_t i = 0; i < containers_.size(); ++i) {
-    Container& container = *containers_[i];
-    std::vector<const IndexImage*> images;
-    for (const auto& [name, image] : container.images) images.push_back(&image);
-    bool written = false;
+  for (auto& container : containers_) {
+    std::vector<Gap> gaps;
+    std::vector<MemberResize> resizes;
+    for (const auto& [name, image] : container->images) {
+      gaps.push_back({image.base, image.bytes.size(), image.originalSize, image.bytes.data()});
+      resizes.push_back({image.base, image.Size() - image.originalSize});
+    }
+    platform::WorkingFile written;
     try {
       // A full disk is the container's: its working file's name means nothing to a user.
-      platform::NamingFullDisk(container.path, [&] {
-        written =
-            edits[i]->WriteContainer(images, edition_.archive ? &container.directory : nullptr);
+      platform::NamingFullDisk(container->path, [&] {
+        written = ExpandStream(files_, *container->stream, prefix, gaps);
+        if (written && edition_.archive) {
+          WritePatches(*written, UpdateVivDirectory(container->directory, resizes));
+        }
       });
     } catch (const platform::Failure& failure) {
       // A working copy that cannot be written is one that cannot be made.
@@ -601,36 +602,31 @@ void FolderEdit::Commit() {
     if (!written) {
       if (observer_ != nullptr) observer_->ContainerNotReplaced();
       throw platform::Failure("FileCreateError", "Unable to create a working copy of " +
-                                                     files_.DisplayForm(container.path) +
+                                                     files_.DisplayForm(container->path) +
                                                      " in its folder");
     }
+    Change::Staging edited;
+    edited.banks = LengthsOf(container->path);
+    change.StageContainer(std::move(written), &container->stream, container->path, edited);
   }
   Report(EditPhase::WritingIndex, true);
   // The new numbers go into the `.hdr` files only once the change is published (below): a
   // change that does not happen leaves them as they were. They were opened for writing
   // before anything was written.
   Report(EditPhase::AppendingAudio, false);
-  WriteAppends(edit);
+  WriteAppends(change);
   Report(EditPhase::AppendingAudio, true);
   // The last point where an interrupt stops the change: up to here everything rolls back.
   platform::StopIfInterrupted();
-  ReplaceLinkedBanks(edit);
-  // A state for each container, kept under the history's lock that the first keeper holds,
-  // just before the publish; each recorded once the new containers are current.
-  FolderChange change(files_, {historyCommand_, historyBudget_, std::nullopt, unkeptCommand_});
-  for (auto& container : containers_) change.KeepOld(*container->stream, container->path);
-  for (std::size_t i = 0; i < containers_.size(); ++i) {
-    change.StageOpen(edits[i]->Prepare(), containers_[i]->stream, containers_[i]->path,
-                     LengthsOf(containers_[i]->path));
-  }
-  if (!change.Publish([&] {
-        for (auto& edit : edits) edit->Decided();
-      })) {
+  ReplaceLinkedBanks(change);
+  // A state for each container, kept just before the publish; each recorded once the new
+  // containers are current.
+  if (!change.Commit({historyCommand_, historyBudget_, std::nullopt, unkeptCommand_})) {
     if (observer_ != nullptr) observer_->ContainerNotReplaced();
     throw platform::Failure("FileReplaceError", "Unable to replace " + shown +
                                                     " with its edited copy; it is unchanged");
   }
-  history_ = change.Record();
+  history_ = change.Kept();
   WriteNumbersIntoInputs();
   if (observer_ != nullptr) observer_->Committed();
 }

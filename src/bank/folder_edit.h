@@ -1,10 +1,10 @@
 /// A batch of edits of one game folder's banks — imports, renames, deletes and replaces —
 /// checked and applied to the index images in memory, one after the other exactly as
-/// separate runs would apply them, then written by one edit transaction per container and
-/// published at once by one change (folder_change.h). It is the only code that edits a
-/// folder: drevmark runs its one command as a batch of one, drevbank its edits and `apply`
-/// its scripts. A batch may change any banks: on the archive edition they share one
-/// container, elsewhere each index file is a container of its own, and a batch that changes
+/// separate runs would apply them, then written into one working file per container and
+/// published at once by the run's change (change.h), which holds the folder's writer lock. It is
+/// the only code that edits a folder: drevmark runs its one command as a batch of one, drevbank its
+/// edits and `apply` its scripts. A batch may change any banks: on the archive edition they share
+/// one container, elsewhere each index file is a container of its own, and a batch that changes
 /// several is published by one commit of several files (pair_commit.h), all or nothing. An edit
 /// that cannot be made raises a `Refusal` (or a `Failure` for a damaged or unreadable file); a
 /// batch that raised is not to be committed. Nothing reaches the folder before `Commit`. An
@@ -21,10 +21,9 @@
 #include <utility>
 #include <vector>
 
+#include "bank/change.h"
 #include "bank/edit_observer.h"
-#include "bank/edit_transaction.h"
 #include "bank/game_folder.h"
-#include "bank/history_keeper.h"
 #include "bank/index_image.h"
 #include "bank/viv_archive.h"
 
@@ -163,8 +162,9 @@ class FolderEdit {
   /// The containers the batch edits, as shown to users ("A and B" for two); empty before the
   /// first edit.
   std::string ContainerShown() const;
-  /// Writes every change: raises a failure, with everything rolled back, when it cannot.
-  void Commit();
+  /// Writes every change and publishes it through `change`, which holds the folder's writer
+  /// lock: raises a failure, with everything rolled back, when it cannot.
+  void Commit(Change& change);
 
  private:
   struct Bank;
@@ -200,10 +200,10 @@ class FolderEdit {
   /// or from the data the batch appends to it.
   DataHead PeekData(const BankRef& bank, std::uint32_t slot, std::size_t count);
   void Report(EditPhase phase, bool done) const;
-  /// The commit's appends of audio data to the banks, through `edit`.
-  void WriteAppends(EditTransaction& edit);
+  /// The commit's appends of audio data to the banks, through `change`.
+  void WriteAppends(Change& change);
   /// A linked bank's copy takes the bank's name (see `Bank::linked`).
-  void ReplaceLinkedBanks(EditTransaction& edit);
+  void ReplaceLinkedBanks(Change& change);
   /// After the publish: the new number written into each sound's `.hdr` that gets it
   /// (drevmark's), through the handle opened for writing before anything was written; a
   /// write that fails then raises a failure that says the change was made.

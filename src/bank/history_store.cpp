@@ -14,10 +14,6 @@ namespace bank {
 
 namespace {
 
-std::string HistoryPath(std::string_view name) {
-  return std::string(kHistoryFolder) + "\\" + std::string(name);
-}
-
 /// The state number and kind (".txt", ".old", ".new", ".big") of a history file name.
 bool StateName(std::string_view name, unsigned& number, std::string_view& kind) {
   const std::size_t dot = name.find('.');
@@ -28,16 +24,20 @@ bool StateName(std::string_view name, unsigned& number, std::string_view& kind) 
          (kind == ".txt" || kind == ".old" || kind == ".new" || kind == ".big" || kind == ".rec");
 }
 
-std::string WholeFile(platform::FileSystem& files, const std::string& path) {
+}  // namespace
+
+std::string HistoryPath(std::string_view name) {
+  return std::string(kHistoryFolder) + "\\" + std::string(name);
+}
+
+std::string ReadWholeFile(platform::FileSystem& files, const std::string& path) {
   std::unique_ptr<platform::FileStream> file = files.Open(path, platform::Access::Read);
   std::string text(static_cast<std::size_t>(file->Size()), '\0');
   file->ReadExact(text.data(), text.size());
   return text;
 }
 
-/// The history's files; none without a history, or a failure when `required` (the lock is
-/// held, so the folder is there).
-HistoryListing ListHistory(platform::FileSystem& files, bool required) {
+HistoryListing ListHistoryFolder(platform::FileSystem& files, bool required) {
   HistoryListing listing;
   // Its files are read, linked and removed: never in a folder outside the game's.
   if (files.LinksOf(kHistoryFolder).leaves) {
@@ -61,10 +61,11 @@ HistoryListing ListHistory(platform::FileSystem& files, bool required) {
   return listing;
 }
 
-/// What each state and the whole history keep on disk. A kept container counts where all of
-/// its names are in the history (a state's own, or shared by two states: then only the
-/// whole history's total counts it, as removing either state alone frees nothing).
-HistoryUsage Usage(platform::FileSystem& files, const HistoryListing& listing) {
+// A kept container counts where all of its names are in the history (a state's own, or
+// shared by two states: then only the whole history's total counts it, as removing either
+// state alone frees nothing).
+HistoryUsage UsageOf(platform::FileSystem& files, const HistoryListing& listing,
+                     KeptIdentities* known) {
   // Counting is best effort and never waits: a kept file that cannot be opened at once (on
   // Windows, the container this run holds open) is not counted.
   platform::NoBusyWait noWaiting(files);
@@ -78,10 +79,17 @@ HistoryUsage Usage(platform::FileSystem& files, const HistoryListing& listing) {
     for (std::string_view kind : {".old", ".new", ".big"}) {
       // A kept file that leads out of the game folder is no file of the history's.
       if (!HasKind(kinds, kind) || ForeignKeptFile(files, StatePath(number, kind))) continue;
+      const std::string path = StatePath(number, kind);
       std::optional<platform::FileIdentity> identity;
-      try {
-        identity = files.Identify(*files.Open(StatePath(number, kind), platform::Access::Read));
-      } catch (const platform::Failure&) {
+      if (auto told = known ? known->find(path) : KeptIdentities::iterator();
+          known && told != known->end()) {
+        identity = told->second;
+      } else {
+        try {
+          identity = files.Identify(*files.Open(path, platform::Access::Read));
+        } catch (const platform::Failure&) {
+        }
+        if (known) known->emplace(path, identity);
       }
       if (!identity) continue;
       auto same = std::find_if(kept.begin(), kept.end(),
@@ -103,12 +111,23 @@ HistoryUsage Usage(platform::FileSystem& files, const HistoryListing& listing) {
   return usage;
 }
 
-std::vector<HistoryState> ReadStates(platform::FileSystem& files, bool required,
-                                     HistoryUsage* usage = nullptr) {
-  const HistoryListing listing = ListHistory(files, required);
+void ForgetKept(KeptIdentities& known, unsigned number) {
+  for (std::string_view kind : {".old", ".new", ".big"}) {
+    auto gone = known.find(StatePath(number, kind));
+    if (gone == known.end()) continue;
+    const std::optional<platform::FileIdentity> identity = gone->second;
+    known.erase(gone);
+    if (!identity) continue;
+    for (auto& [path, other] : known) {
+      if (other && other->SameFile(*identity) && other->links > 0) --other->links;
+    }
+  }
+}
+
+std::vector<HistoryState> ReadListedStates(platform::FileSystem& files,
+                                           const HistoryListing& listing,
+                                           const HistoryUsage& used) {
   const Edition* edition = listing.states.empty() ? nullptr : DetectEdition(files);
-  const HistoryUsage used = Usage(files, listing);
-  if (usage) *usage = used;
   std::vector<HistoryState> states;
   for (auto it = listing.states.rbegin(); it != listing.states.rend(); ++it) {
     // A state without its kept container cannot be restored, so it is not one.
@@ -117,7 +136,7 @@ std::vector<HistoryState> ReadStates(platform::FileSystem& files, bool required,
     // A record that is gone by then is no state; one that is there and unreadable fails.
     std::string record;
     try {
-      record = WholeFile(files, StatePath(it->first, ".txt"));
+      record = ReadWholeFile(files, StatePath(it->first, ".txt"));
     } catch (const platform::Failure&) {
       if (files.FileExists(StatePath(it->first, ".txt"))) throw;
       continue;
@@ -133,8 +152,6 @@ std::vector<HistoryState> ReadStates(platform::FileSystem& files, bool required,
   }
   return states;
 }
-
-}  // namespace
 
 std::uint64_t HistoryBudget(std::uint64_t containerSize, std::optional<std::uint64_t> configured) {
   if (configured) return *configured;
@@ -195,7 +212,10 @@ Refusal ForeignRecordRefusal(const std::string& why) {
 }
 
 std::vector<HistoryState> ReadHistory(platform::FileSystem& files, HistoryUsage* usage) {
-  return ReadStates(files, false, usage);
+  const HistoryListing listing = ListHistoryFolder(files, false);
+  const HistoryUsage used = UsageOf(files, listing);
+  if (usage) *usage = used;
+  return ReadListedStates(files, listing, used);
 }
 
 std::string StatePath(unsigned number, std::string_view kind) {
@@ -208,82 +228,6 @@ bool HasHistory(platform::FileSystem& files) {
 
 bool HasKind(const std::vector<std::string>& kinds, std::string_view kind) {
   return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
-}
-
-namespace {
-
-/// What the container named by state `number`'s waiting record says of its change.
-enum class Landed { Yes, No, Unknown };
-
-/// Whether the change of state `number`, whose record waits, landed (see `TidyHistory`):
-/// unknown where the record or the container cannot be read now.
-Landed PendingLanded(platform::FileSystem& files, unsigned number) {
-  try {
-    // A record is renamed into place whole: one that does not read as a record decided
-    // nothing.
-    std::optional<HistoryState> state = ParseRecord(WholeFile(files, StatePath(number, ".rec")));
-    if (!state) return Landed::No;
-    state->number = number;
-    // Nothing is read, linked or removed through a record that names what is not the game's.
-    if (auto why = ForeignState(files, DetectEdition(files), *state, StatePath(number, ".rec"))) {
-      throw ForeignRecordRefusal(*why);
-    }
-    if (!files.FileExists(state->container)) return Landed::No;
-    std::unique_ptr<platform::FileStream> container =
-        files.Open(state->container, platform::Access::Read);
-    const std::optional<platform::FileIdentity> identity = files.Identify(*container);
-    // The very file the change made (a rename keeps its number), whatever happened to it since.
-    if (identity && identity->SameFile(state->made)) return Landed::Yes;
-    // A copied folder: the bytes the change made, where the record holds their hash.
-    const std::optional<HistoryState::Content>& bytes = state->madeContent;
-    if (bytes && !bytes->sha256.empty() && container->Size() == bytes->size &&
-        Sha256Of(*container, bytes->size) == bytes->sha256) {
-      return Landed::Yes;
-    }
-    return Landed::No;
-  } catch (const platform::Failure&) {
-    return Landed::Unknown;
-  }
-}
-
-}  // namespace
-
-HistoryListing TidyHistory(platform::FileSystem& files) {
-  HistoryListing listing = ListHistory(files, true);
-  // A waiting record that an intent record may name belongs to a decided change, which only
-  // `RecoverFolder` finishes.
-  if (!files.FileExists(kIntentRecordPath)) {
-    bool finished = false;
-    for (const auto& [number, kinds] : listing.states) {
-      if (HasKind(kinds, ".txt") || !HasKind(kinds, ".rec")) continue;
-      switch (PendingLanded(files, number)) {
-        case Landed::Yes:
-          // Not recorded now: the record waits for the next run (and names the change).
-          finished = PublishPendingState(files, number) || finished;
-          break;
-        case Landed::No:
-          finished = RemoveState(files, number) || finished;
-          break;
-        case Landed::Unknown:
-          break;
-      }
-    }
-    if (finished) listing = ListHistory(files, true);
-  }
-  for (auto it = listing.states.begin(); it != listing.states.end();) {
-    if (!HasKind(it->second, ".txt") && !HasKind(it->second, ".rec")) {
-      for (std::string_view kind : it->second) files.Remove(StatePath(it->first, kind));
-      it = listing.states.erase(it);
-    } else {
-      ++it;
-    }
-  }
-  for (const std::string& stray : listing.strays) files.Remove(HistoryPath(stray));
-  return listing;
-}
-
-std::vector<HistoryState> ReadLockedHistory(platform::FileSystem& files) {
-  return ReadStates(files, true);
 }
 
 namespace {
@@ -313,7 +257,7 @@ bool PublishPendingState(platform::FileSystem& files, unsigned number) noexcept 
     const std::string record = StatePath(number, ".txt");
     const std::string pending = StatePath(number, ".rec");
     if (!files.FileExists(pending)) return files.FileExists(record);
-    std::optional<HistoryState> state = ParseRecord(WholeFile(files, pending));
+    std::optional<HistoryState> state = ParseRecord(ReadWholeFile(files, pending));
     if (!state) return false;
     state->number = number;
     // Nothing is linked into the history from a record that names what is not the game's.
@@ -341,45 +285,6 @@ bool RemoveState(platform::FileSystem& files, unsigned number) {
   return true;
 }
 
-HeldHistory HoldHistory(platform::FileSystem& files, bool dryRun, const std::string& empty) {
-  HeldHistory held;
-  if (!HasHistory(files)) throw Refusal(empty);
-  if (!dryRun) TidyHistory(files);
-  held.states = ReadLockedHistory(files);
-  if (held.states.empty()) throw Refusal(empty);
-  return held;
-}
-
-std::vector<HistoryState> DropNewest(platform::FileSystem& files, unsigned count, bool dryRun) {
-  HeldHistory held = HoldHistory(files, dryRun, "there is no state to drop: the history is empty");
-  std::vector<HistoryState>& states = held.states;
-  if (count > states.size()) {
-    throw Refusal("the history holds " + std::to_string(states.size()) +
-                  (states.size() == 1 ? " state" : " states") + ", not " + std::to_string(count) +
-                  "; nothing was dropped");
-  }
-  // A command's states go together: a drop that would end inside a group (a state that
-  // names an older first) takes the rest of it too, so undo never meets half a command.
-  std::size_t taken = count;
-  while (taken > 0 && taken < states.size() && states[taken - 1].group &&
-         *states[taken - 1].group != states[taken - 1].number) {
-    ++taken;
-  }
-  states.resize(taken);
-  count = static_cast<unsigned>(taken);
-  if (dryRun) return states;
-  for (std::size_t i = 0; i < states.size(); ++i) {
-    if (!RemoveState(files, states[i].number)) {
-      throw platform::Failure("FileWriteError", "Unable to remove state " +
-                                                    std::to_string(states[i].number) + " from " +
-                                                    files.DisplayForm(kHistoryFolder) + "; " +
-                                                    std::to_string(i) + " of " +
-                                                    std::to_string(count) + " states were dropped");
-    }
-  }
-  return states;
-}
-
 namespace {
 
 /// The lines of the note of changes kept without history; none when there is no note.
@@ -387,7 +292,7 @@ std::vector<std::string> UnkeptLines(platform::FileSystem& files) {
   std::vector<std::string> lines;
   const std::string path = HistoryPath(kUnkeptName);
   if (!files.FileExists(path)) return lines;
-  const std::string text = WholeFile(files, path);
+  const std::string text = ReadWholeFile(files, path);
   for (std::size_t at = 0; at < text.size();) {
     const std::size_t end = text.find('\n', at);
     if (end == std::string::npos) break;  // a line cut short is no line
@@ -404,11 +309,10 @@ std::string IdentityWords(const platform::FileIdentity& id) {
 
 }  // namespace
 
-void NoteUnkeptChange(platform::FileSystem& files, const std::string& containerPath,
-                      platform::FileStream& container, const std::string& command) noexcept {
+void NoteUnkeptChange(platform::FileSystem& files, const std::vector<HistoryState>& states,
+                      const std::string& containerPath, platform::FileStream& container,
+                      const std::string& command) noexcept {
   try {
-    if (!HasHistory(files)) return;  // no history: undo has nothing to refuse
-    const std::vector<HistoryState> states = ReadLockedHistory(files);
     if (std::none_of(states.begin(), states.end(),
                      [&](const HistoryState& state) { return state.container == containerPath; })) {
       return;
@@ -445,63 +349,18 @@ std::optional<std::string> UnkeptChange(platform::FileSystem& files,
   return found;
 }
 
-std::optional<std::string> PendingChange(platform::FileSystem& files,
+std::optional<std::string> PendingChange(platform::FileSystem& files, const HistoryListing& listing,
                                          const platform::FileIdentity& identity) {
-  for (const auto& [number, kinds] : ListHistory(files, false).states) {
+  for (const auto& [number, kinds] : listing.states) {
     if (HasKind(kinds, ".txt") || !HasKind(kinds, ".rec")) continue;
     try {
       const std::optional<HistoryState> state =
-          ParseRecord(WholeFile(files, StatePath(number, ".rec")));
+          ParseRecord(ReadWholeFile(files, StatePath(number, ".rec")));
       if (state && identity.SameFile(state->made)) return state->command;
     } catch (const platform::Failure&) {
     }
   }
   return std::nullopt;
-}
-
-unsigned PruneBeyondDepth(platform::FileSystem& files) {
-  unsigned removed = 0;
-  for (unsigned number : StatesToPrune(ReadStates(files, true), kHistoryDepth)) {
-    if (!RemoveState(files, number)) break;
-    ++removed;
-  }
-  return removed;
-}
-
-unsigned PruneToBudget(platform::FileSystem& files, std::uint64_t budget) {
-  unsigned removed = 0;
-  // The newest command's states stay (one command, one state), and what its compactions
-  // alone keep does not count.
-  std::vector<unsigned> newest;
-  const std::vector<HistoryState> states = ReadStates(files, true);
-  for (std::size_t i = 0; i < NewestCommandStates(states); ++i) {
-    newest.push_back(states[i].number);
-  }
-  auto isNewest = [&](unsigned number) {
-    return std::find(newest.begin(), newest.end(), number) != newest.end();
-  };
-  auto overBudget = [&](const HistoryListing& listing) {
-    const HistoryUsage usage = Usage(files, listing);
-    std::uint64_t counted = usage.total;
-    for (const auto& [number, kinds] : listing.states) {
-      if (!isNewest(number) || !HasKind(kinds, ".big")) continue;
-      auto own = usage.states.find(number);
-      if (own != usage.states.end()) counted -= own->second;
-    }
-    return !listing.states.empty() && !isNewest(listing.states.begin()->first) &&
-           PruneOldest(listing.states.size(), counted, budget);
-  };
-  for (HistoryListing listing = ListHistory(files, true); overBudget(listing);
-       listing = ListHistory(files, true)) {
-    const unsigned oldest = listing.states.begin()->first;
-    if (!RemoveState(files, oldest)) break;
-    ++removed;
-    // The other states of its command go with it: none stays without the first of its group.
-    for (const HistoryState& state : states) {
-      if (state.group == oldest && RemoveState(files, state.number)) ++removed;
-    }
-  }
-  return removed;
 }
 
 }  // namespace bank

@@ -11,13 +11,14 @@
 /// writer lock (writer_lock.h) changes the history: it is the one lock of every change. A
 /// change of one container writes its state's record before its publishing rename, waiting
 /// as `N.rec`; a run stopped between the two leaves that record, and the next holder of the
-/// writer lock finishes the state or drops it by what the container is (`TidyHistory`).
+/// writer lock finishes the state or drops it by what the container is (`History::Tidy`).
 /// Apart from a compaction's old bank the history holds no audio data: an undo cuts the
 /// banks back to their recorded lengths.
 ///
-/// This is the store: the names of its files, the listing and tidying of the
-/// folder, reading and writing states, what they keep on disk, the budget and the pruning.
-/// Keeping a state is history_keeper.h; taking one back, history_undo.h.
+/// This is the store: the names of its files, the listing of the folder, reading and writing
+/// states, what they keep on disk and the budget. The holder of the writer lock reaches the
+/// history through its `History` (history.h), which lists the folder once per run, keeps,
+/// records, prunes and drops states; taking one back is history_undo.h.
 #pragma once
 
 #include <cstdint>
@@ -90,6 +91,11 @@ std::vector<HistoryState> ReadHistory(platform::FileSystem& files, HistoryUsage*
 /// ".rec").
 std::string StatePath(unsigned number, std::string_view kind);
 
+/// The path of the history's file `name`.
+std::string HistoryPath(std::string_view name);
+/// The whole of the small file `path` (a record, a note), read.
+std::string ReadWholeFile(platform::FileSystem& files, const std::string& path);
+
 /// Whether the game folder has a history folder (of any kind: one that cannot be read is
 /// there all the same).
 bool HasHistory(platform::FileSystem& files);
@@ -104,29 +110,29 @@ struct HistoryListing {
 /// Whether `kinds` (a state's files in a listing) holds `kind`.
 bool HasKind(const std::vector<std::string>& kinds, std::string_view kind);
 
-/// Removes what interrupted runs left: containers of states whose record was never
-/// written, and working files. A state whose record waits (`N.rec`) while no intent record
-/// is there (a change of one container that stopped after it wrote the record, before or
-/// after its publishing rename; or a commit of several files that stopped before it was
-/// decided) is finished by what the container is: where it is the very file the change made
-/// (its volume and file number; or, for a state without links, a file of the recorded size
-/// and hash) the change landed, and the state is recorded; otherwise (the file the change
-/// replaced, or one put there since by another program) it is removed with its kept files.
-/// A waiting record that an intent record may name is left to `RecoverFolder`. Returns the
-/// listing after.
-HistoryListing TidyHistory(platform::FileSystem& files);
+/// The history's files as the folder lists them now; none without a history, or a failure
+/// when `required` (the holder of the writer lock, who has made the folder or found it). A
+/// history folder that leads out of the game folder is refused.
+HistoryListing ListHistoryFolder(platform::FileSystem& files, bool required);
 
-/// The states that can be restored, newest first, read by the holder of the writer lock: a
-/// folder that cannot be read is a failure.
-std::vector<HistoryState> ReadLockedHistory(platform::FileSystem& files);
+/// The identities of the history's kept files by path, as told once (none: not to be
+/// opened at once), so that a run that counts the history again does not open them again.
+using KeptIdentities = std::map<std::string, std::optional<platform::FileIdentity>>;
 
-/// The history held for a change of it (undo, drop): its states newest first once the files
-/// no record counts are removed and waiting states finished (not for a dry run). Refuses
-/// with `empty` where there is no state.
-struct HeldHistory {
-  std::vector<HistoryState> states;
-};
-HeldHistory HoldHistory(platform::FileSystem& files, bool dryRun, const std::string& empty);
+/// What each state of `listing` and the whole history keep on disk; a kept file that cannot
+/// be opened at once is not counted. With `known`, each kept file is identified once: those
+/// known already are not opened again, the others are added.
+HistoryUsage UsageOf(platform::FileSystem& files, const HistoryListing& listing,
+                     KeptIdentities* known = nullptr);
+/// State `number`'s kept files are removed: they leave `known`, and a file they shared with
+/// another state has one name fewer.
+void ForgetKept(KeptIdentities& known, unsigned number);
+
+/// The states of `listing` that can be restored, newest first, their records read and
+/// checked (see `ReadHistory`); `used` says what each keeps on disk. A record that is there
+/// and cannot be read fails when `required`.
+std::vector<HistoryState> ReadListedStates(platform::FileSystem& files,
+                                           const HistoryListing& listing, const HistoryUsage& used);
 
 /// Writes a state's record: beside, then renamed into place (over the old one, if any).
 void WriteRecord(platform::FileSystem& files, const HistoryState& state);
@@ -144,37 +150,26 @@ bool PublishPendingState(platform::FileSystem& files, unsigned number) noexcept;
 /// false when the record cannot be removed.
 bool RemoveState(platform::FileSystem& files, unsigned number);
 
-/// Takes the newest `count` states out of the history, newest first, so that the states under
-/// them can be undone, and with the last of them the rest of its command's states (a group);
-/// with `dryRun` only says which would go. Returns the states taken out (or that would be).
-/// Refuses (a `Refusal`, nothing done) when the history holds fewer than `count`.
-std::vector<HistoryState> DropNewest(platform::FileSystem& files, unsigned count, bool dryRun);
-
 /// A change made without history (`--no-history`) while the history keeps states of its
 /// container: the file `unkept.txt` in the history folder names the container each such
 /// change made (its identity) and the change's command line, so that undo can say what
 /// changed the file. A line each, "VOLUME FILE SIZE MODIFIED COMMAND", the newest last and at
-/// most 20; writing it never fails the change (the change is made already).
+/// most 20; writing it never fails the change (the change is made already): see
+/// `History::NoteUnkept`.
 inline constexpr std::string_view kUnkeptName = "unkept.txt";
-void NoteUnkeptChange(platform::FileSystem& files, const std::string& containerPath,
-                      platform::FileStream& container, const std::string& command) noexcept;
 /// The command line of the change kept without history that made the file `identity`; none
 /// when no such change is noted.
 std::optional<std::string> UnkeptChange(platform::FileSystem& files,
                                         const platform::FileIdentity& identity);
-/// The command line of the change whose state waits (`N.rec`, not recorded: it could not be
-/// finished yet) and that made the file `identity`; none when no waiting record says so.
-std::optional<std::string> PendingChange(platform::FileSystem& files,
+/// Notes the change kept without history that made `container` (at `containerPath`, under
+/// `command`) where one of `states` (the history's, newest first) is of that container.
+void NoteUnkeptChange(platform::FileSystem& files, const std::vector<HistoryState>& states,
+                      const std::string& containerPath, platform::FileStream& container,
+                      const std::string& command) noexcept;
+/// The command line of the change whose state waits in `listing` (`N.rec`, not recorded: it
+/// could not be finished yet) and that made the file `identity`; none when no waiting record
+/// says so.
+std::optional<std::string> PendingChange(platform::FileSystem& files, const HistoryListing& listing,
                                          const platform::FileIdentity& identity);
-
-/// Once a new state is recorded: removes a compaction's state that is no longer the newest,
-/// with every state older than it, and the oldest states beyond the newest 20. Returns how
-/// many states were removed.
-unsigned PruneBeyondDepth(platform::FileSystem& files);
-/// Then removes the oldest states, each with the other states of its command, while the
-/// history keeps more states or bytes than it may under `budget`. The newest state stays whatever
-/// it keeps: a compaction's old bank may be far larger than the budget, and what the newest state
-/// alone keeps for it does not count. Returns how many states were removed.
-unsigned PruneToBudget(platform::FileSystem& files, std::uint64_t budget);
 
 }  // namespace bank

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "bank/folder_change.h"
+#include "bank/change.h"
 #include "bank/game_folder.h"
 #include "bank/history_store.h"
 #include "bank/pair_commit.h"
@@ -129,8 +129,9 @@ platform::WorkingFile KeptBeside(platform::FileSystem& files, const std::string&
 
 /// Takes back a compaction: the kept container and bank become current again with one
 /// two-file commit (an interrupted one was finished before this run began).
-Undone UndoCompaction(platform::FileSystem& files, Undone undone,
+Undone UndoCompaction(Change& change, Undone undone,
                       std::unique_ptr<platform::FileStream>& container, bool dryRun) {
+  platform::FileSystem& files = change.Files();
   const HistoryState& state = undone.state;
   const BankLength& bank = *state.compacted;
   const std::string shown = files.DisplayForm(bank.path);
@@ -151,12 +152,14 @@ Undone UndoCompaction(platform::FileSystem& files, Undone undone,
                                                      files.DisplayForm(state.container) + " and " +
                                                      shown + "; nothing was done");
     }
-    FolderChange change(files, {});
-    change.StageContainer(keptContainer.Release(), state.container, std::nullopt);
-    change.StageBank(keptBank.Release(), bank.path, bank.before);
-    change.Publish();
+    const Change::Scope rollBack(change);
+    change.StageContainer(std::move(keptContainer), nullptr, state.container, {});
+    Change::Staging oldBank;
+    oldBank.size = bank.before;
+    change.StageBank(std::move(keptBank), nullptr, bank.path, oldBank);
+    change.Commit({});
   }
-  if (!RemoveState(files, state.number)) {
+  if (!change.History().Remove(state.number)) {
     throw UndoUnfinished("FileWriteError", files.DisplayForm(state.container) + " and " + shown +
                                                " were restored, but state " +
                                                std::to_string(state.number) +
@@ -168,7 +171,8 @@ Undone UndoCompaction(platform::FileSystem& files, Undone undone,
 /// Refuses, with nothing done, unless `container` holds the bytes the state's change made
 /// (the very file, or a copied game folder's file with the same bytes), or the state's kept
 /// container already (then `undone.finishing` is set).
-void CheckUndoable(platform::FileSystem& files, platform::FileStream& container, Undone& undone) {
+void CheckUndoable(History& history, platform::FileSystem& files, platform::FileStream& container,
+                   Undone& undone) {
   const HistoryState& state = undone.state;
   const std::string shown = files.DisplayForm(state.container);
   const std::string change = Quoted(state.command);
@@ -190,7 +194,7 @@ void CheckUndoable(platform::FileSystem& files, platform::FileStream& container,
   }
   // A change of drevbank's whose state waits, not yet recorded, is named too.
   const std::optional<std::string> pending =
-      undone.finishing || !identity ? std::nullopt : PendingChange(files, *identity);
+      undone.finishing || !identity ? std::nullopt : history.PendingChange(*identity);
   if (pending) {
     throw Refusal(shown + " was changed after " + change + " by " + Quoted(*pending) +
                   ", whose state could not be recorded in the history yet, and undo would lose "
@@ -209,8 +213,8 @@ void CheckUndoable(platform::FileSystem& files, platform::FileStream& container,
 
 /// A restored copy is a file of its own: the earlier states (`states` after the newest) that
 /// made the container it replaced now know the container by the copy.
-void FollowRestoredCopy(platform::FileSystem& files, platform::FileStream& container,
-                        std::vector<HistoryState>& states) {
+void FollowRestoredCopy(History& history, platform::FileSystem& files,
+                        platform::FileStream& container, std::vector<HistoryState>& states) {
   const HistoryState& state = states.front();
   try {
     std::optional<platform::FileIdentity> restored = files.Identify(container);
@@ -222,7 +226,7 @@ void FollowRestoredCopy(platform::FileSystem& files, platform::FileStream& conta
           continue;
         }
         states[i].made = *restored;
-        WriteRecord(files, states[i]);
+        history.Rewrite(states[i]);
       }
     }
   } catch (const platform::Failure& failure) {
@@ -293,7 +297,7 @@ void NoteBankCuts(platform::FileSystem& files, std::vector<Undone>& undone) {
 /// to their lengths before the change (each bank copied for that is added to
 /// `undone.copied`), then the state removed. A failure says what is done and that undo again
 /// finishes it.
-void CutBackAndRemove(platform::FileSystem& files, Undone& undone,
+void CutBackAndRemove(History& history, platform::FileSystem& files, Undone& undone,
                       std::vector<std::unique_ptr<platform::FileStream>>& banks) {
   const HistoryState& state = undone.state;
   const std::string shown = files.DisplayForm(state.container);
@@ -312,7 +316,7 @@ void CutBackAndRemove(platform::FileSystem& files, Undone& undone,
                                                  " could not be cut back (" + failure.what() + ")");
     }
   }
-  if (!RemoveState(files, state.number)) {
+  if (!history.Remove(state.number)) {
     throw UndoUnfinished("FileWriteError", shown + " was restored, but state " +
                                                std::to_string(state.number) +
                                                " could not be removed from the history");
@@ -329,7 +333,8 @@ struct OpenedState {
 /// unless it holds the bytes the state's change made (`CheckUndoable`); then, for a change
 /// that is no compaction, opens its audio banks and refuses one that is shorter than before
 /// the change: the kept container may refer to any data the banks held then.
-OpenedState OpenUndoable(platform::FileSystem& files, Undone& undone, bool dryRun) {
+OpenedState OpenUndoable(History& history, platform::FileSystem& files, Undone& undone,
+                         bool dryRun) {
   const HistoryState& state = undone.state;
   // Nothing is read, linked, cut or written through a record that names what is not the
   // game's.
@@ -346,7 +351,7 @@ OpenedState OpenUndoable(platform::FileSystem& files, Undone& undone, bool dryRu
   }
   OpenedState opened;
   opened.container = files.Open(state.container, access);
-  CheckUndoable(files, *opened.container, undone);
+  CheckUndoable(history, files, *opened.container, undone);
   if (state.compacted) return opened;
   for (const BankLength& bank : state.banks) {
     opened.banks.push_back(files.Open(bank.path, access));
@@ -367,43 +372,46 @@ OpenedState OpenUndoable(platform::FileSystem& files, Undone& undone, bool dryRu
 /// whole until then; then the banks are cut back and the states removed. A container an
 /// interrupted undo restored already is only finished. `states` is the history, newest
 /// first, whose earlier states follow a restored copy.
-void Restore(platform::FileSystem& files, std::vector<Undone>& undone,
-             std::vector<OpenedState>& opened, const std::vector<HistoryState>& states) {
+void Restore(Change& change, std::vector<Undone>& undone, std::vector<OpenedState>& opened,
+             const std::vector<HistoryState>& states) {
+  platform::FileSystem& files = change.Files();
   const std::size_t count = undone.size();
   const std::size_t restoring = static_cast<std::size_t>(
       std::count_if(undone.begin(), undone.end(), [](const Undone& u) { return !u.finishing; }));
-  std::vector<platform::WorkingFile> kept(count);
-  FolderChange change(files, {});
+  const Change::Scope rollBack(change);
   for (std::size_t i = 0; i < count; ++i) {
     if (undone[i].finishing) continue;
     const HistoryState& state = undone[i].state;
-    kept[i] = KeptBeside(files, StatePath(state.number, ".old"), state.container,
-                         *opened[i].container, FolderChange::WorkingPrefix(restoring));
-    if (!kept[i]) {
+    platform::WorkingFile kept = KeptBeside(files, StatePath(state.number, ".old"), state.container,
+                                            *opened[i].container, Change::WorkingPrefix(restoring));
+    if (!kept) {
       throw platform::Failure("FileCreateError", "Unable to put the kept container beside " +
                                                      files.DisplayForm(state.container) +
                                                      "; nothing was done");
     }
-    change.StageOpen(kept[i], opened[i].container, state.container);
+    change.StageContainer(std::move(kept), &opened[i].container, state.container, {});
   }
-  if (!change.Publish()) {
+  if (!change.Commit({})) {
     throw platform::Failure(
         "FileReplaceError",
         "Unable to replace " + files.DisplayForm(undone[0].state.container) + "; nothing was done");
   }
   for (std::size_t i = 0; i < count; ++i) {
     std::vector<HistoryState> from(states.begin() + static_cast<std::ptrdiff_t>(i), states.end());
-    FollowRestoredCopy(files, *opened[i].container, from);
+    FollowRestoredCopy(change.History(), files, *opened[i].container, from);
   }
-  for (std::size_t i = 0; i < count; ++i) CutBackAndRemove(files, undone[i], opened[i].banks);
+  for (std::size_t i = 0; i < count; ++i) {
+    CutBackAndRemove(change.History(), files, undone[i], opened[i].banks);
+  }
 }
 
 /// Takes back the newest command when it changed several containers at once (states of one
 /// group, each of its own container, none a compaction), together (see `Restore`); an undo
 /// interrupted after the commit is finished by the next, which finds the containers
 /// restored. None, with nothing done, when the newest command is no such change.
-std::optional<std::vector<Undone>> UndoTogether(platform::FileSystem& files) {
-  HeldHistory held = HoldHistory(files, false, "there is no change to undo: the history is empty");
+std::optional<std::vector<Undone>> UndoTogether(Change& change) {
+  HeldHistory held =
+      change.History().Hold(false, "there is no change to undo: the history is empty");
   const std::size_t count = NewestCommandStates(held.states);
   if (count < 2) return std::nullopt;
   for (std::size_t i = 0; i < count; ++i) {
@@ -416,49 +424,51 @@ std::optional<std::vector<Undone>> UndoTogether(platform::FileSystem& files) {
   std::vector<OpenedState> opened;
   for (std::size_t i = 0; i < count; ++i) {
     undone[i].state = held.states[i];
-    opened.push_back(OpenUndoable(files, undone[i], false));
+    opened.push_back(OpenUndoable(change.History(), change.Files(), undone[i], false));
   }
-  Restore(files, undone, opened, held.states);
+  Restore(change, undone, opened, held.states);
   return undone;
 }
 
 }  // namespace
 
-Undone UndoNewest(platform::FileSystem& files, bool dryRun) {
-  HeldHistory held = HoldHistory(files, dryRun, "there is no change to undo: the history is empty");
+Undone UndoNewest(Change& change, bool dryRun) {
+  HeldHistory held =
+      change.History().Hold(dryRun, "there is no change to undo: the history is empty");
   std::vector<Undone> undone(1);
   undone[0].state = held.states.front();
   std::vector<OpenedState> opened;
-  opened.push_back(OpenUndoable(files, undone[0], dryRun));
+  opened.push_back(OpenUndoable(change.History(), change.Files(), undone[0], dryRun));
   if (undone[0].state.compacted) {
-    return UndoCompaction(files, std::move(undone[0]), opened[0].container, dryRun);
+    return UndoCompaction(change, std::move(undone[0]), opened[0].container, dryRun);
   }
   if (dryRun) return undone[0];
-  Restore(files, undone, opened, held.states);
+  Restore(change, undone, opened, held.states);
   return undone[0];
 }
 
-std::vector<Undone> UndoNewestCommand(platform::FileSystem& files, bool dryRun) {
+std::vector<Undone> UndoNewestCommand(Change& change, bool dryRun) {
+  platform::FileSystem& files = change.Files();
   if (!dryRun) {
-    if (std::optional<std::vector<Undone>> together = UndoTogether(files)) return *together;
+    if (std::optional<std::vector<Undone>> together = UndoTogether(change)) return *together;
   }
-  std::vector<Undone> undone = {UndoNewest(files, dryRun)};
+  std::vector<Undone> undone = {UndoNewest(change, dryRun)};
   const unsigned group = undone.front().state.group.value_or(undone.front().state.number);
   auto ofGroup = [&](const HistoryState& state) {
     return state.number == group || state.group == group;
   };
   if (dryRun) {
-    for (const HistoryState& state : ReadHistory(files)) {
+    for (const HistoryState& state : change.History().States()) {
       if (state.number < undone.front().state.number && ofGroup(state)) undone.push_back({state});
     }
     NoteBankCuts(files, undone);
     return undone;
   }
   for (;;) {
-    const std::vector<HistoryState> states = ReadHistory(files);
+    const std::vector<HistoryState> states = change.History().States();
     if (states.empty() || !ofGroup(states.front())) return undone;
     try {
-      undone.push_back(UndoNewest(files, false));
+      undone.push_back(UndoNewest(change, false));
     } catch (const platform::ToolError& error) {
       throw platform::Failure(
           "HistoryError", "took back state " + std::to_string(undone.back().state.number) + " of " +

@@ -3,13 +3,15 @@
 /// recorded lengths (only a bank still of the length the change left it at: undo never cuts
 /// bytes it did not append) and the state is removed; a compaction's kept container and bank come
 /// back together with one two-file commit. An undo that stops halfway is finished by the
-/// next one, which finds the container restored already.
+/// next one, which finds the container restored already. Each is published through the run's
+/// change (change.h), which holds the folder's writer lock.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "bank/change.h"
 #include "bank/history_record.h"
 #include "platform/file_system.h"
 
@@ -44,7 +46,7 @@ struct Undone {
 /// them: a copied game folder undoes as well, compared by the recorded hash or with the kept
 /// `N.new`); a state recorded by an earlier version without the bytes' size and hash asks for
 /// the very file the change made. With `dryRun` only checks that it can.
-Undone UndoNewest(platform::FileSystem& files, bool dryRun);
+Undone UndoNewest(Change& change, bool dryRun);
 
 /// Takes back the newest command: its newest state, then the others it kept (one command that
 /// changed several banks; see `HistoryState::group`), newest first. A command that changed
@@ -52,6 +54,6 @@ Undone UndoNewest(platform::FileSystem& files, bool dryRun);
 /// its containers restored together, by one commit of several files (pair_commit.h). With
 /// `dryRun` checks the newest and lists the others, each with the banks its undo would copy.
 /// A failure after the first names what was taken back.
-std::vector<Undone> UndoNewestCommand(platform::FileSystem& files, bool dryRun);
+std::vector<Undone> UndoNewestCommand(Change& change, bool dryRun);
 
 }  // namespace bank

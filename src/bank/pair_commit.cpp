@@ -336,7 +336,7 @@ Recovery RecoverFolder(platform::FileSystem& files) {
     recovery.finished = pair.has_value();
   }
   for (const LeftWorkingFile& left : LeftChangeFiles(files)) {
-    if (files.Remove(left.path)) recovery.removed.push_back(left.path);
+    files.Remove(left.path);
   }
   return recovery;
 }

@@ -80,8 +80,7 @@ std::vector<LeftWorkingFile> LeftChangeFiles(platform::FileSystem& files);
 
 /// What a run found and did before its own work.
 struct Recovery {
-  bool finished = false;             // a decided change was finished
-  std::vector<std::string> removed;  // working files of interrupted runs, removed
+  bool finished = false;  // a decided change was finished
 };
 
 /// Refuses (a `Refusal` naming the record, nothing done) an intent record that names a file
@@ -98,7 +97,7 @@ struct Recovery {
 /// is kept (the record and the working files are removed) and a failure says so; half a
 /// change is never published. Raises a failure when a decided change cannot be finished: no
 /// change may be made to the folder before it is. Only the holder of the folder's writer
-/// lock may call it (writer_lock.h).
+/// lock may call it: a `Change` does, as it takes the lock (change.h).
 Recovery RecoverFolder(platform::FileSystem& files);
 
 }  // namespace bank

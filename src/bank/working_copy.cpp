@@ -44,13 +44,4 @@ std::vector<LeftWorkingFile> LeftWorkingFiles(platform::FileSystem& files, std::
   return left;
 }
 
-void WorkingCopy::Adopt(platform::WorkingFile file) { working_ = std::move(file); }
-
-bool WorkingCopy::Commit() {
-  if (!working_) return true;
-  return working_.Replace(container_);
-}
-
-void WorkingCopy::Discard() noexcept { working_.Discard(); }
-
 }  // namespace bank

@@ -1,13 +1,14 @@
-/// The working copy through which every change to a container is made. Edits go to a new
-/// file beside the container whose name begins with "~pv"; `Commit` (or the change that
-/// holds the copy, folder_change.h) flushes it and makes it the container with one rename, so
-/// the container changes at one instant and is never seen half-edited. A working copy that is not
-/// committed is deleted. Each working file is a `WorkingFile`.
+/// The working files through which every change to a container is made: a new file beside
+/// the container whose name begins with "~pv" (or, for a commit of several files, "~pc",
+/// pair_commit.h), which the change that holds it (change.h) flushes and makes the
+/// container with one rename, so the container changes at one instant and is never seen
+/// half-edited; one that is not made current is deleted. Each is a `WorkingFile`. Here are
+/// their names, the copy of a file with other names that a change makes before it changes
+/// the file, and the working files that killed runs left.
 #pragma once
 
 #include <cstdint>
 #include <initializer_list>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,47 +39,5 @@ struct LeftWorkingFile {
 /// without waiting for one that is held); none when the folder cannot be read.
 std::vector<LeftWorkingFile> LeftWorkingFiles(platform::FileSystem& files, std::string_view folder,
                                               std::initializer_list<std::string_view> prefixes);
-
-class WorkingCopy {
- public:
-  /// `container` is the caller's open stream on the container; after a commit it holds a
-  /// stream on the new content.
-  /// `prefix` begins the working file's name: a working copy that a two-file commit renames
-  /// takes that commit's prefix.
-  WorkingCopy(platform::FileSystem& files, std::unique_ptr<platform::FileStream>& container,
-              std::string_view prefix = kWorkingCopyPrefix)
-      : files_(files), container_(container), prefix_(prefix) {}
-  ~WorkingCopy() { Discard(); }
-  WorkingCopy(const WorkingCopy&) = delete;
-  WorkingCopy& operator=(const WorkingCopy&) = delete;
-
-  /// The content as edited so far: the working file once one exists, else the container.
-  platform::FileStream& Current() { return working_ ? *working_ : *container_; }
-  bool HasFile() const { return static_cast<bool>(working_); }
-  /// The working file; only valid once it exists.
-  platform::FileStream& File() { return *working_; }
-
-  /// Starts a new working file beside the container, deleted unless it is adopted; none
-  /// when none can be made.
-  platform::WorkingFile NewFile() {
-    return platform::WorkingFile::BesideOpen(files_, *container_, prefix_);
-  }
-  /// Makes `file` the working file, deleting the one it replaces.
-  void Adopt(platform::WorkingFile file);
-
-  /// Makes the working file the container; false, with the container unchanged, when it
-  /// cannot. Without a working file there is nothing to do.
-  bool Commit();
-  /// The working file, for a change that publishes it itself (folder_change.h).
-  platform::WorkingFile& Working() { return working_; }
-  /// Deletes the working file, if any.
-  void Discard() noexcept;
-
- private:
-  platform::FileSystem& files_;
-  std::unique_ptr<platform::FileStream>& container_;
-  std::string_view prefix_;
-  platform::WorkingFile working_;
-};
 
 }  // namespace bank

@@ -1,6 +1,6 @@
 #include "bank/writer_lock.h"
 
-#include "bank/history_store.h"
+#include "bank/pair_commit.h"
 #include "bank/refusal.h"
 #include "bank/working_copy.h"
 #include "platform/failure.h"
@@ -55,17 +55,6 @@ void WriteNote(platform::FileStream* lock, std::string_view command) noexcept {
   }
 }
 
-/// Finishes or drops the states a run stopped before it recorded, and removes the history's
-/// files that no record counts and its working files, so none outlives the next writer.
-/// Best effort: a history that cannot be tidied now is tidied by the next change that keeps
-/// a state.
-void TidyAnyHistory(platform::FileSystem& files) noexcept {
-  try {
-    if (HasHistory(files)) TidyHistory(files);
-  } catch (...) {
-  }
-}
-
 }  // namespace
 
 std::optional<WriterNote> WriterLockHolder(platform::FileSystem& files) {
@@ -73,16 +62,16 @@ std::optional<WriterNote> WriterLockHolder(platform::FileSystem& files) {
   return text ? ParseWriterNote(*text) : std::nullopt;
 }
 
-FolderWriter::FolderWriter(platform::FileSystem& files, std::string_view command)
-    : lock_(OpenLock(files)) {
-  WriteNote(lock_.get(), command);
-  recovery_ = RecoverFolder(files);
-  TidyAnyHistory(files);
+std::unique_ptr<platform::FileStream> HoldWriterLock(platform::FileSystem& files,
+                                                     std::string_view command) {
+  std::unique_ptr<platform::FileStream> lock = OpenLock(files);
+  WriteNote(lock.get(), command);
+  return lock;
 }
 
-FolderWriter::~FolderWriter() {
+void EmptyWriterNote(platform::FileStream* lock) noexcept {
   try {
-    if (lock_ != nullptr) lock_->SetSize(0);
+    if (lock != nullptr) lock->SetSize(0);
   } catch (...) {
   }
 }

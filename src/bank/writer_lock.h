@@ -13,14 +13,14 @@
 /// note in the lock file (`writer_note.h`: its command line and the time it took the lock)
 /// tells a run that waits for it which run it waits for; the holder empties it when it lets
 /// go. The lock file is held so that others may read it meanwhile
-/// (`FileSystem::OpenReadable`).
+/// (`FileSystem::OpenReadable`). The lock is held by a `Change` (change.h), which first
+/// finishes what interrupted runs left.
 #pragma once
 
 #include <memory>
 #include <optional>
 #include <string_view>
 
-#include "bank/pair_commit.h"
 #include "bank/writer_note.h"
 #include "platform/failure.h"
 #include "platform/file_system.h"
@@ -46,30 +46,15 @@ class WriterBusy : public platform::FileBusy {
 /// holds no note or cannot be read.
 std::optional<WriterNote> WriterLockHolder(platform::FileSystem& files);
 
-/// The held writer lock of a game folder, and what the holder found and finished first.
-class FolderWriter {
- public:
-  /// Takes the lock, waiting as the file system's busy wait says (a `WriterBusy` failure
-  /// when another run still holds it), writes its note with `command` (the run's command
-  /// line, as its front end shows it), then finishes an interrupted two-file change and
-  /// removes stray working files (`RecoverFolder`), then finishes or drops the states a run
-  /// stopped before it recorded and removes the history's files that no record counts and
-  /// its working files (`TidyHistory`). A `Refusal` where the lock's name is no regular file.
-  /// A folder where the lock file cannot be made (a
-  /// read-only game folder) is worked on without it: no run can publish a change there.
-  FolderWriter(platform::FileSystem& files, std::string_view command);
-  FolderWriter(FolderWriter&&) = default;
-  FolderWriter& operator=(FolderWriter&&) = default;
-  /// Empties the note; the system lets go of the lock as the file is closed.
-  ~FolderWriter();
-
-  const Recovery& Recovered() const { return recovery_; }
-  /// Whether the lock file is held (false only where it cannot be made).
-  bool Held() const { return lock_ != nullptr; }
-
- private:
-  std::unique_ptr<platform::FileStream> lock_;
-  Recovery recovery_;
-};
+/// Takes the lock, waiting as the file system's busy wait says (a `WriterBusy` failure when
+/// another run still holds it), and writes its note with `command` (the run's command line,
+/// as its front end shows it). Returns the held lock file; null where it cannot be made (a
+/// read-only game folder, worked on without it: no run can publish a change there). A
+/// `Refusal` where the lock's name is no regular file. Only a change (change.h) takes it.
+std::unique_ptr<platform::FileStream> HoldWriterLock(platform::FileSystem& files,
+                                                     std::string_view command);
+/// Empties the note of the held `lock` (null: none held); the system lets go of the lock as
+/// the file is closed.
+void EmptyWriterNote(platform::FileStream* lock) noexcept;
 
 }  // namespace bank

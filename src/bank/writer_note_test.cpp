@@ -8,6 +8,7 @@
 
 #include <regex>
 
+#include "bank/change.h"
 #include "bank/writer_lock.h"
 #include "support/memory_file_system.h"
 
@@ -21,7 +22,7 @@ std::vector<unsigned char> BytesOf(const std::string& text) { return {text.begin
 TEST(WriterNote, IsWrittenWhileTheLockIsHeldAndEmptiedAfter) {
   MemoryFileSystem files;
   {
-    const FolderWriter writer(files, "drevbank apply \"long list.txt\"");
+    const Change writer(files, "drevbank apply \"long list.txt\"");
     ASSERT_TRUE(writer.Held());
     const std::optional<WriterNote> holder = WriterLockHolder(files);
     ASSERT_TRUE(holder);
@@ -37,7 +38,7 @@ TEST(WriterNote, IsWrittenWhileTheLockIsHeldAndEmptiedAfter) {
   // A longer note left by a killed run is replaced whole, and a line end in the command line
   // cannot start a line of its own.
   files.Put("drevbank.lock", BytesOf(WriterNoteText({std::string(3000, 'x'), "01:02:03"})));
-  const FolderWriter writer(files, "drevmark -pbp -add a\nsince 99:99:99 500");
+  const Change writer(files, "drevmark -pbp -add a\nsince 99:99:99 500");
   EXPECT_EQ(WriterLockHolder(files)->command, "drevmark -pbp -add a since 99:99:99 500");
   EXPECT_EQ(WriterLockHolder(files)->Program(), "drevmark");
 }

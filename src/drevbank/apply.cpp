@@ -12,6 +12,7 @@
 #include "drevbank/edits.h"
 #include "drevbank/history_note.h"
 #include "drevbank/messages.h"
+#include "drevbank/other_run.h"
 #include "drevbank/requested_bank.h"
 #include "drevbank/script.h"
 #include "frontend/drevmark_command.h"
@@ -114,9 +115,10 @@ ScriptRun RunScript(const ApplyRequest& request, Platform& platform, Progress& s
   return run;
 }
 
-ChangeReport CommitScript(ScriptRun& run, const ApplyRequest& request, FileSystem& files) {
+ChangeReport CommitScript(ScriptRun& run, const ApplyRequest& request, Change& change) {
+  FileSystem& files = change.Files();
   AskForHistory(*run.edit, Command::Apply, request.commandLine, request.noHistory);
-  run.edit->Commit();
+  run.edit->Commit(change);
   ChangeReport report;
   report.commands = run.commands;
   report.containers = run.edit->ContainerShown();
@@ -126,6 +128,7 @@ ChangeReport CommitScript(ScriptRun& run, const ApplyRequest& request, FileSyste
 }
 
 int Apply(const Request& request, Platform& platform, Output& out) {
+  const std::unique_ptr<Change> change = ChangeFolder(platform, request.commandLine);
   const ApplyRequest apply = ApplyRequestOf(request);
   ScriptRun run = RunScript(apply, platform, out.progress());
   // What each line did comes before the commit, so that a commit that fails still shows it;
@@ -141,7 +144,7 @@ int Apply(const Request& request, Platform& platform, Output& out) {
     Render(checked, request, out, platform.console);
     return kExitSuccess;
   }
-  Render(CommitScript(run, apply, platform.files), request, out, platform.console);
+  Render(CommitScript(run, apply, *change), request, out, platform.console);
   return kExitSuccess;
 }
 

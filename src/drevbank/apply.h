@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "bank/change.h"
 #include "bank/folder_edit.h"
 #include "drevbank/change_text.h"
 #include "drevbank/typed_requests.h"
@@ -24,6 +25,6 @@ struct ScriptRun {
 ScriptRun RunScript(const ApplyRequest& request, platform::Platform& platform,
                     platform::Progress& progress);
 /// The batch committed: "applied N commands to X" and what keeping its state came to.
-ChangeReport CommitScript(ScriptRun& run, const ApplyRequest& request, platform::FileSystem& files);
+ChangeReport CommitScript(ScriptRun& run, const ApplyRequest& request, bank::Change& change);
 
 }  // namespace drevbank

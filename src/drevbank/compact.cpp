@@ -12,6 +12,7 @@
 #include "drevbank/bank_names.h"
 #include "drevbank/commands.h"
 #include "drevbank/history_note.h"
+#include "drevbank/other_run.h"
 #include "drevbank/requested_bank.h"
 #include "platform/interrupt.h"
 
@@ -20,8 +21,8 @@ namespace drevbank {
 using namespace bank;
 using namespace platform;
 
-void CompactRequested(const CompactRequest& request, Platform& platform, Progress& progress,
-                      const std::function<void(const ChangeReport&)>& each) {
+void CompactRequested(Change& change, const CompactRequest& request, Platform& platform,
+                      Progress& progress, const std::function<void(const ChangeReport&)>& each) {
   FileSystem& files = platform.files;
   const Edition& edition = RequireEdition(files);
   const std::optional<BankRef>& only = request.only;
@@ -40,7 +41,7 @@ void CompactRequested(const CompactRequest& request, Platform& platform, Progres
   for (const BankRef& bank : BanksToCheck(edition, only)) {
     Compaction done;
     try {
-      done = CompactBank(files, edition, bank, options);
+      done = CompactBank(change, edition, bank, options);
     } catch (const Interrupted&) {
       // Each bank is a change of its own: those made before the interrupt stay made.
       if (compacted.empty()) throw;
@@ -86,8 +87,9 @@ void CompactRequested(const CompactRequest& request, Platform& platform, Progres
 }
 
 int Compact(const Request& request, Platform& platform, Output& out) {
+  const std::unique_ptr<Change> change = ChangeFolder(platform, request.commandLine);
   CompactRequested(
-      CompactRequestOf(request), platform, out.progress(),
+      *change, CompactRequestOf(request), platform, out.progress(),
       [&](const ChangeReport& report) { Render(report, request, out, platform.console); });
   if (request.dryRun && !request.json) out.Line("dry run: nothing was changed");
   return kExitSuccess;

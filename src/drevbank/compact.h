@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "bank/change.h"
 #include "drevbank/change_text.h"
 #include "drevbank/typed_requests.h"
 #include "platform/platform.h"
@@ -14,8 +15,8 @@ namespace drevbank {
 /// compact: each bank compacted (or with --dry-run, what compacting it would free) is a
 /// change of its own, reported as it is made, so what was done before a later bank failed
 /// is still shown.
-void CompactRequested(const CompactRequest& request, platform::Platform& platform,
-                      platform::Progress& progress,
+void CompactRequested(bank::Change& change, const CompactRequest& request,
+                      platform::Platform& platform, platform::Progress& progress,
                       const std::function<void(const ChangeReport&)>& each);
 
 }  // namespace drevbank

@@ -74,7 +74,7 @@ ChangeValue Edit(FolderEdit& batch, const Edition& edition, const edit::Edit& re
   return ValueOf(edit::Apply(batch, edition, files, EditChecks(), request, progress));
 }
 
-ChangeReport EditFolder(const EditRequest& request, Platform& platform,
+ChangeReport EditFolder(Change& change, const EditRequest& request, Platform& platform,
                         platform::Progress& progress) {
   FileSystem& files = platform.files;
   const Edition& edition = RequireEdition(files);
@@ -85,7 +85,7 @@ ChangeReport EditFolder(const EditRequest& request, Platform& platform,
   report.changes.push_back(Edit(edit, edition, request.edit, files, progress));
   if (request.dryRun) return report;
   AskForHistory(edit, request.command, request.commandLine, request.noHistory);
-  edit.Commit();
+  edit.Commit(change);
   report.copied = edit.CopiedBanks();
   NoteKept(edit.History(), files, report);
   return report;
@@ -93,15 +93,17 @@ ChangeReport EditFolder(const EditRequest& request, Platform& platform,
 
 ChangeReport ChangeWithWriterLock(const Request& request, const edit::WavSource& recording,
                                   Platform& platform) {
-  const FolderWriter writer = TakeWriterLock(platform.files, request.commandLine);
-  return request.command == Command::Undo ? UndoNewestChange(request.dryRun, platform.files)
-                                          : EditFolder(EditRequestOf(request, recording), platform);
+  const std::unique_ptr<Change> change = ChangeFolder(platform.files, request.commandLine);
+  return request.command == Command::Undo
+             ? UndoNewestChange(*change, request.dryRun)
+             : EditFolder(*change, EditRequestOf(request, recording), platform);
 }
 
 int EditCommand(const Request& request, Platform& platform, Output& out) {
-  Render(
-      EditFolder(EditRequestOf(request, WavSource::File(request.sound)), platform, out.progress()),
-      request, out, platform.console);
+  const std::unique_ptr<Change> change = ChangeFolder(platform, request.commandLine);
+  Render(EditFolder(*change, EditRequestOf(request, WavSource::File(request.sound)), platform,
+                    out.progress()),
+         request, out, platform.console);
   return kExitSuccess;
 }
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "bank/change.h"
 #include "bank/folder_edit.h"
 #include "drevbank/change_text.h"
 #include "drevbank/command_line.h"
@@ -22,7 +23,8 @@ ChangeValue Edit(bank::FolderEdit& edit, const bank::Edition& edition, const edi
 
 /// delete, replace, add, rename: the one edit `request` asks for, committed; an add or a
 /// replace from a WAV encodes its recording, counting its steps on `progress`.
-ChangeReport EditFolder(const EditRequest& request, platform::Platform& platform,
+ChangeReport EditFolder(bank::Change& change, const EditRequest& request,
+                        platform::Platform& platform,
                         platform::Progress& progress = platform::NoProgress());
 /// The change `request` asks for (add, delete, replace, rename or undo) for a caller that is
 /// no run of the command line (the page): it holds the folder's writer lock throughout, as a

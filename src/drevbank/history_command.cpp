@@ -4,6 +4,7 @@
 
 #include "bank/history_store.h"
 #include "drevbank/commands.h"
+#include "drevbank/other_run.h"
 
 namespace drevbank {
 
@@ -33,10 +34,11 @@ HistoryList ListHistory(FileSystem& files) {
   return history;
 }
 
-DroppedStates DropHistoryStates(const HistoryDropRequest& request, FileSystem& files) {
+DroppedStates DropHistoryStates(const HistoryDropRequest& request, Change& change) {
+  FileSystem& files = change.Files();
   DroppedStates dropped;
   dropped.dryRun = request.dryRun;
-  dropped.dropped.states = DropNewest(files, request.count, request.dryRun);
+  dropped.dropped.states = change.History().DropNewest(request.count, request.dryRun);
   dropped.dropped.folder = files.DisplayForm(kHistoryFolder);
   ShowPaths(files, dropped.dropped.states);
   return dropped;
@@ -123,7 +125,8 @@ void RenderText(const HistoryList& history, Output& out) {
 
 int History(const Request& request, Platform& platform, Output& out) {
   if (request.dropCount) {
-    Render(DropHistoryStates(HistoryDropRequestOf(request), platform.files), request, out);
+    const std::unique_ptr<Change> change = ChangeFolder(platform, request.commandLine);
+    Render(DropHistoryStates(HistoryDropRequestOf(request), *change), request, out);
     return kExitSuccess;
   }
   Render(ListHistory(platform.files), request, out);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bank/change.h"
 #include "bank/history_store.h"
 #include "drevbank/output.h"
 #include "drevbank/typed_requests.h"
@@ -29,7 +30,7 @@ struct DroppedStates {
   HistoryList dropped;  // its total is not used
   bool dryRun = false;
 };
-DroppedStates DropHistoryStates(const HistoryDropRequest& request, platform::FileSystem& files);
+DroppedStates DropHistoryStates(const HistoryDropRequest& request, bank::Change& change);
 void RenderText(const DroppedStates& dropped, Output& out);
 std::string RenderJson(const DroppedStates& dropped);
 

@@ -22,13 +22,24 @@ std::string WaitingText(FileSystem& files, const std::string& shown, std::uint32
          "; waiting up to " + std::to_string(seconds) + " s";
 }
 
-FolderWriter TakeWriterLock(FileSystem& files, const std::string& commandLine) {
+std::unique_ptr<Change> ChangeFolder(FileSystem& files, const std::string& commandLine) {
   try {
-    return FolderWriter(files, commandLine);
+    return std::make_unique<Change>(files, commandLine);
   } catch (const WriterBusy& busy) {
     if (!busy.Holder()) throw;
     throw FileBusy(OtherRunText(*busy.Holder(), true) + "; nothing was changed", busy.Address());
   }
+}
+
+std::unique_ptr<Change> ChangeFolder(Platform& platform, const std::string& commandLine) {
+  std::unique_ptr<Change> change = ChangeFolder(platform.files, commandLine);
+  if (change->FinishedInterrupted()) {
+    std::string line =
+        "drevbank: finished a change of two files that an interrupted run had decided";
+    line += kNativeLineEnd;
+    platform.console.WriteError(line);
+  }
+  return change;
 }
 
 }  // namespace drevbank

@@ -4,10 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "bank/change.h"
 #include "bank/writer_lock.h"
 #include "platform/file_system.h"
+#include "platform/platform.h"
 
 namespace drevbank {
 
@@ -21,9 +24,14 @@ std::string OtherRunText(const bank::WriterNote& holder, bool still = false);
 std::string WaitingText(platform::FileSystem& files, const std::string& shown,
                         std::uint32_t seconds);
 
-/// The folder's writer lock, taken for the run of `commandLine`. Another run that still
-/// holds it when the wait ends raises a `FileBusy` naming that run where its note does, else
-/// in the file system's words.
-bank::FolderWriter TakeWriterLock(platform::FileSystem& files, const std::string& commandLine);
+/// The engine's change of the folder for the run of `commandLine`, which holds the folder's
+/// writer lock. Another run that still holds it when the wait ends raises a `FileBusy`
+/// naming that run where its note does, else in the file system's words.
+std::unique_ptr<bank::Change> ChangeFolder(platform::FileSystem& files,
+                                           const std::string& commandLine);
+/// `ChangeFolder` for a run of the command line, which says on standard error when taking
+/// the lock finished a change of two files that an interrupted run had decided.
+std::unique_ptr<bank::Change> ChangeFolder(platform::Platform& platform,
+                                           const std::string& commandLine);
 
 }  // namespace drevbank

@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "bank/refusal.h"
-#include "bank/writer_lock.h"
 #include "drevbank/command_line.h"
 #include "drevbank/command_table.h"
 #include "drevbank/commands.h"
@@ -64,12 +63,6 @@ class WaitForBusyFiles {
   FileSystem& files_;
 };
 
-void ReportRecovery(Console& console, const Recovery& recovery) {
-  if (recovery.finished) {
-    Error(console, "finished a change of two files that an interrupted run had decided");
-  }
-}
-
 }  // namespace
 
 int Run(const std::vector<std::string>& arguments, Platform& platform, CommandFunction serve) {
@@ -87,16 +80,12 @@ int Run(const std::vector<std::string>& arguments, Platform& platform, CommandFu
     ProgressLine progress(console, !request.quiet && console.ErrorIsTerminal());
     WaitForBusyFiles wait(platform, request.waitSeconds, progress);
     Output out(console, progress);
-    // A run that may change the folder holds its writer lock throughout, and first finishes
-    // a change of two files that an interrupted run decided; a run that only reads takes no
-    // lock and changes nothing.
-    std::optional<FolderWriter> writer;
+    // A command that may change the folder asks the engine for a change first, which holds
+    // the folder's writer lock throughout and first finishes a change of two files that an
+    // interrupted run decided (`ChangeFolder`); a run that only reads takes no lock and
+    // changes nothing.
     const bool changes = ChangesFolder(request);
     allOrNothing = changes && (request.command != Command::Compact || request.bank);
-    if (changes) {
-      writer.emplace(TakeWriterLock(platform.files, request.commandLine));
-      ReportRecovery(console, writer->Recovered());
-    }
     int code = Dispatch(request, platform, out, serve);
     out.Flush();
     if (InterruptRequested()) {

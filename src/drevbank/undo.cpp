@@ -5,6 +5,7 @@
 
 #include "bank/history_undo.h"
 #include "drevbank/commands.h"
+#include "drevbank/other_run.h"
 
 namespace drevbank {
 
@@ -38,17 +39,18 @@ ChangeValue UndoneChange(FileSystem& files, const Undone& undone) {
 
 }  // namespace
 
-ChangeReport UndoNewestChange(bool dryRun, FileSystem& files) {
+ChangeReport UndoNewestChange(Change& change, bool dryRun) {
   ChangeReport report;
   report.dryRun = dryRun;
-  for (const Undone& undone : UndoNewestCommand(files, dryRun)) {
-    report.changes.push_back(UndoneChange(files, undone));
+  for (const Undone& undone : UndoNewestCommand(change, dryRun)) {
+    report.changes.push_back(UndoneChange(change.Files(), undone));
   }
   return report;
 }
 
 int Undo(const Request& request, Platform& platform, Output& out) {
-  Render(UndoNewestChange(request.dryRun, platform.files), request, out, platform.console);
+  const std::unique_ptr<Change> change = ChangeFolder(platform, request.commandLine);
+  Render(UndoNewestChange(*change, request.dryRun), request, out, platform.console);
   return kExitSuccess;
 }
 

@@ -3,6 +3,7 @@
 #include <new>
 #include <optional>
 
+#include "bank/change.h"
 #include "bank/folder_edit.h"
 #include "bank/writer_lock.h"
 #include "drevmark/console_protocol.h"
@@ -74,16 +75,16 @@ void RunCommand(const std::vector<std::string>& arguments, Platform& platform) {
   const Edition* edition = DetectEdition(platform.files);
   if (edition == nullptr) StopWithMessage(console, {text::kUnknownGame});
   if (!edition->registryKey.empty()) UpdateInstalledFrom(platform.registry, edition->registryKey);
-  // The folder's writer lock, held until the run ends; another run that holds it makes this
-  // one fail at once, as a file in use always has, and a lock's name that is no file is
-  // refused. Its holder first finishes a change of two files that an interrupted run decided.
-  std::optional<FolderWriter> writer;
+  // The change holds the folder's writer lock until the run ends; another run that holds it
+  // makes this one fail at once, as a file in use always has, and a lock's name that is no
+  // file is refused. It first finishes a change of two files that an interrupted run decided.
+  std::optional<Change> change;
   // The edit outlives a refusal: its files stay open until the refusal has been shown and
   // the run ends.
   std::optional<ConsoleSteps> steps;
   std::optional<FolderEdit> edit;
   try {
-    writer.emplace(platform.files, CommandLineText("drevmark", arguments));
+    change.emplace(platform.files, CommandLineText("drevmark", arguments));
     const DrevmarkCommand command = ParseDrevmarkCommand(arguments, *edition);
     steps.emplace(console, !command.rename);
     edit.emplace(platform.files, *edition, &*steps);
@@ -93,7 +94,7 @@ void RunCommand(const std::vector<std::string>& arguments, Platform& platform) {
     // cannot be opened stops even a rename, as a single run of drevmark has always done.
     edit->OpenForWriting(command.bank);
     frontend::RunCommand(*edit, checked, &*steps);
-    edit->Commit();
+    edit->Commit(*change);
   } catch (const Refusal& refusal) {
     StopWithRefusal(console, refusal);
   }

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "bank/change.h"
 #include "frontend/drevmark_command.h"
 #include "support/game_setup.h"
 #include "support/sample_sounds.h"
@@ -67,16 +70,23 @@ TEST(EditModel, ARenameGivesTheBytesOfDrevmarksRename) {
       command.oldNumber = std::to_string(c.number);
       command.newNumber = std::to_string(c.newNumber);
       if (c.category) command.category = std::to_string(*c.category);
-      FolderEdit drevmark(byDrevmark, edition);
-      frontend::RunCommand(drevmark, frontend::CheckCommand(drevmark, command, edition));
-      drevmark.Commit();
+      {
+        Change change(byDrevmark, "drevmark -ren");
+        FolderEdit drevmark(byDrevmark, edition);
+        frontend::RunCommand(drevmark, frontend::CheckCommand(drevmark, command, edition));
+        drevmark.Commit(change);
+      }
 
-      FolderEdit batch(byModel, edition);
-      const Outcome outcome = Apply(batch, edition, byModel, Checks(),
-                                    Rename{c.bank, c.number, c.newNumber, c.category});
-      batch.Commit();
+      std::optional<Outcome> outcome;
+      {
+        Change change(byModel, "drevbank rename");
+        FolderEdit batch(byModel, edition);
+        outcome = Apply(batch, edition, byModel, Checks(),
+                        Rename{c.bank, c.number, c.newNumber, c.category});
+        batch.Commit(change);
+      }
       EXPECT_EQ(byModel.Contents({}), byDrevmark.Contents({}));
-      const Renamed& renamed = std::get<Renamed>(outcome);
+      const Renamed& renamed = std::get<Renamed>(*outcome);
       EXPECT_EQ(renamed.newNumber, c.newNumber);
       EXPECT_EQ(renamed.place.perLanguage, version == 2002 && c.bank.kind == BankKind::PlayByPlay);
     }

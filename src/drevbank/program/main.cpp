@@ -9,7 +9,13 @@
 namespace {
 
 int RunDrevbank(std::vector<std::string> arguments, platform::Platform& platform) {
-  return drevbank::Run(std::move(arguments), platform, serve::Serve);
+  // A replaced container's or a pruned state's space is given back after the run has
+  // reported, as drevmark does; serve runs on, so it gives each back at once.
+  const bool ends = arguments.empty() || arguments.front() != "serve";
+  if (ends) platform.files.DeferFreeing();
+  const int code = drevbank::Run(std::move(arguments), platform, serve::Serve);
+  if (ends) platform.files.FreeDeferred();
+  return code;
 }
 
 }  // namespace

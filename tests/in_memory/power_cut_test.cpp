@@ -17,6 +17,7 @@
 #include "bank/compaction.h"
 #include "bank/history_undo.h"
 #include "bank/pair_commit.h"
+#include "bank/change.h"
 #include "bank/writer_lock.h"
 #include "drevbank/run.h"
 #include "drevmark/run.h"
@@ -204,7 +205,7 @@ TEST(PowerCut, EveryPointLeavesTheOldPairOrTheNew) {
         for (int sample = 0; sample <= kSamplesPerPoint; ++sample) {
           MemoryFileSystem cut = sample == 0 ? disk.Clone() : disk.CutState(rng);
           try {
-            const FolderWriter next(cut, "drevbank test");
+            const bank::Change next(cut, "drevbank test");
           } catch (const std::exception& error) {
             ADD_FAILURE() << "cut before operation " << point << ", sample " << sample
                           << ": recovery failed: " << error.what();
@@ -232,7 +233,8 @@ TEST(PowerCut, EveryPointLeavesTheOldPairOrTheNew) {
           if (twoFiles && now.container == after.container &&
               now.rinkContainer == after.rinkContainer) {
             try {
-              UndoNewestCommand(cut, false);
+              bank::Change change(cut, "drevbank undo");
+              UndoNewestCommand(change, false);
             } catch (const std::exception& error) {
               ADD_FAILURE() << "cut before operation " << point << ", sample " << sample
                             << ": undo failed: " << error.what();

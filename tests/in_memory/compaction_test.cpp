@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <random>
 
+#include "bank/change.h"
+#include "bank/folder_edit.h"
 #include "bank/history_store.h"
 #include "bank/history_undo.h"
 #include "bank/pair_commit.h"
@@ -29,6 +31,19 @@ namespace {
 
 using namespace fixture;
 using Snapshot = std::map<std::string, Bytes>;
+
+/// A compaction as a run makes it: under the folder's writer lock.
+Compaction Compact(platform::FileSystem& files, const Edition& edition, const BankRef& bank,
+                   const CompactionOptions& options) {
+  Change change(files, "drevbank compact");
+  return CompactBank(change, edition, bank, options);
+}
+
+/// An undo of the newest state as a run makes it: under the folder's writer lock.
+Undone Undo(platform::FileSystem& files) {
+  Change change(files, "drevbank undo");
+  return UndoNewest(change, false);
+}
 
 /// A recognised group header of one variation: unit code `b`, `units` units of data.
 Bytes GroupHeader(std::uint16_t units, std::uint8_t b = 0) {
@@ -199,6 +214,7 @@ std::vector<BankRef> Banks(int version) {
 /// and adds, each committed on its own.
 void RandomChanges(Folder& folder, const Edition& edition, const BankRef& ref, std::mt19937& rng) {
   for (int step = 0; step < 12; ++step) {
+    Change change(folder.files, "drevbank test");
     FolderEdit edit(folder.files, edition);
     const std::vector<IndexEntry> entries = edit.Entries(ref);
     if (entries.size() < 3) break;
@@ -226,7 +242,7 @@ void RandomChanges(Folder& folder, const Edition& edition, const BankRef& ref, s
           continue;  // the number is taken
         }
     }
-    edit.Commit();
+    edit.Commit(change);
   }
 }
 
@@ -258,7 +274,7 @@ TEST(Compaction, KeepsEverySoundsBytesAndUndoesExactly) {
         options.historyCommand = "drevbank compact";
         SeenProgress progress;
         options.progress = &progress;
-        const Compaction done = CompactBank(folder.files, edition, ref, options);
+        const Compaction done = Compact(folder.files, edition, ref, options);
         EXPECT_EQ(done.after, before.merged);
         // The copy counts its bytes up to the new bank's size, in one piece of work.
         EXPECT_EQ(progress.begun, 1);
@@ -290,12 +306,12 @@ TEST(Compaction, KeepsEverySoundsBytesAndUndoesExactly) {
         }
         EXPECT_EQ(now.size(), files.size());
 
-        const Compaction again = CompactBank(folder.files, edition, ref, options);
+        const Compaction again = Compact(folder.files, edition, ref, options);
         EXPECT_EQ(again.before, again.after);
         EXPECT_EQ(folder.Drevbank({"undo"}), 0) << folder.console.err;
         EXPECT_EQ(folder.Files(), files);
         // Compacted for good, without a state this time.
-        CompactBank(folder.files, edition, ref, CompactionOptions{});
+        Compact(folder.files, edition, ref, CompactionOptions{});
       }
     }
   }
@@ -305,15 +321,18 @@ TEST(Compaction, RefusesBeforeWritingAnything) {
   Folder folder(2003, 5);
   const Edition& edition = *DetectEdition(folder.files);
   const BankRef pbp{BankKind::PlayByPlay, 'e'};
-  FolderEdit edit(folder.files, edition);
-  edit.Delete(pbp, edit.Entries(pbp)[3].Id, edit.Entries(pbp)[3].Code);
-  edit.Commit();
+  {
+    Change change(folder.files, "drevbank delete");
+    FolderEdit edit(folder.files, edition);
+    edit.Delete(pbp, edit.Entries(pbp)[3].Id, edit.Entries(pbp)[3].Code);
+    edit.Commit(change);
+  }
   const Snapshot files = folder.Files();
 
   // Too little room for the new bank and index beside the old.
   folder.files.SetFreeSpace(100);
   try {
-    CompactBank(folder.files, edition, pbp, CompactionOptions{});
+    Compact(folder.files, edition, pbp, CompactionOptions{});
     ADD_FAILURE() << "no refusal";
   } catch (const Refusal& refusal) {
     EXPECT_NE(std::string(refusal.what()).find(" bytes beside the old ones, 100 bytes are free"),
@@ -327,7 +346,7 @@ TEST(Compaction, RefusesBeforeWritingAnything) {
   Bytes shorter(folder.files.Get(kPbpBank)->begin(), folder.files.Get(kPbpBank)->begin() + 100);
   folder.files.Put(kPbpBank, shorter);
   try {
-    CompactBank(folder.files, edition, pbp, CompactionOptions{});
+    Compact(folder.files, edition, pbp, CompactionOptions{});
     ADD_FAILURE() << "no failure";
   } catch (const platform::Failure& failure) {
     EXPECT_STREQ(failure.Name(), "DamagedFileError");
@@ -403,7 +422,7 @@ TEST(Compaction, EveryFailingOperationLeavesTheOldPairOrTheNew) {
       RandomChanges(model, edition, pbp, rng);
       CompactionOptions options;
       options.historyCommand = "drevbank compact";
-      if (undo) CompactBank(model.files, edition, pbp, options);
+      if (undo) Compact(model.files, edition, pbp, options);
       const MemoryFileSystem start = model.files.Clone();
       const auto oldPair = Pair(model.files, version);
       // A compaction that returned without keeping its state (a link that failed: it keeps
@@ -412,9 +431,9 @@ TEST(Compaction, EveryFailingOperationLeavesTheOldPairOrTheNew) {
       auto change = [&](platform::FileSystem& files) {
         keptNone = false;
         if (undo) {
-          UndoNewest(files, false);
+          Undo(files);
         } else {
-          const Compaction done = CompactBank(files, edition, pbp, options);
+          const Compaction done = Compact(files, edition, pbp, options);
           keptNone = !done.history || !done.history->kept;
         }
       };
@@ -463,7 +482,7 @@ TEST(Compaction, EveryFailingOperationLeavesTheOldPairOrTheNew) {
         if (!undo && !keptNone && Pair(files, version) == newPair) {
           ASSERT_FALSE(ReadHistory(files).empty());
           EXPECT_TRUE(ReadHistory(files).front().compacted);
-          UndoNewest(files, false);
+          Undo(files);
           EXPECT_TRUE(Pair(files, version) == oldPair);
         }
       }

@@ -11,6 +11,7 @@
 #include <random>
 #include <set>
 
+#include "bank/change.h"
 #include "bank/history_store.h"
 #include "bank/history_undo.h"
 #include "bank/pair_commit.h"
@@ -351,6 +352,55 @@ TEST(History, KeepsTheNewest20StatesAndRemovesTheOldestFirst) {
   EXPECT_EQ(folder.Drevbank({"undo"}), 2);
 }
 
+/// The folder's files as a run reaches them: how often each path is listed and opened to read.
+class CountingReads : public MemoryFileSystem {
+ public:
+  explicit CountingReads(MemoryFileSystem files) : MemoryFileSystem(std::move(files)) {}
+  std::optional<std::vector<std::string>> ListFiles(std::string_view path) override {
+    ++listed[std::string(path)];
+    return MemoryFileSystem::ListFiles(path);
+  }
+  std::unique_ptr<platform::FileStream> Open(std::string_view path,
+                                             platform::Access access) override {
+    if (access == platform::Access::Read) ++opened[std::string(path)];
+    return MemoryFileSystem::Open(path, access);
+  }
+  std::map<std::string, int> listed;
+  std::map<std::string, int> opened;
+};
+
+TEST(History, ARunListsTheHistoryOnceAndAPruneOpensEachKeptFileOnce) {
+  struct Case {
+    std::vector<std::string> command;
+    bool prunes;  // the oldest state goes: every kept file is counted
+  } cases[] = {
+      {{"replace", "pbp", "10", "snd"}, true},
+      {{"replace", "pbp", "10", "other", "--no-history"}, false},
+      {{"undo"}, false},
+      {{"history", "drop", "1"}, false},
+  };
+  Folder full(2002);
+  for (int change = 0; change < static_cast<int>(kHistoryDepth); ++change) {
+    ASSERT_EQ(full.Drevbank({"replace", "pbp", "10", change % 2 ? "snd" : "other"}), 0);
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command.front() + " " + c.command.back());
+    Folder folder(2002);
+    CountingReads counting(full.files.Clone());
+    ASSERT_EQ(folder.Drevbank(c.command, &counting), 0) << folder.console.err;
+    EXPECT_EQ(counting.listed["drevbank.history"], 1);
+    if (!c.prunes) continue;
+    for (const auto& [path, times] : counting.opened) {
+      if (path.ends_with(".old") || path.ends_with(".new")) {
+        EXPECT_LE(times, 1) << path;
+      }
+    }
+    const std::vector<HistoryState> states = ReadHistory(counting);
+    ASSERT_EQ(states.size(), kHistoryDepth);
+    EXPECT_EQ(states.back().number, 2u);
+  }
+}
+
 /// A folder where a writer takes one state's record out just as a reader, which holds no
 /// lock, opens it after listing the history.
 class RecordTakenOut : public MemoryFileSystem {
@@ -447,7 +497,7 @@ TEST(History, EveryFailingOperationLeavesAHistoryThatUndoes) {
           // The next run that holds the writer lock finishes a decided change of two files
           // and records the states whose records wait, before anything else.
           try {
-            const FolderWriter next(folder.files, "drevbank test");
+            const Change next(folder.files, "drevbank test");
           } catch (const std::exception&) {
           }
           const Snapshot now = folder.Banks();

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "bank/bank_check.h"
+#include "bank/change.h"
 #include "bank/history_store.h"
 #include "bank/refusal.h"
 #include "drevbank/messages.h"
@@ -112,10 +113,11 @@ TEST(FolderEdit, ImportsAndRenamesThroughTheEngineAlone) {
     const Edition* edition = DetectEdition(folder.files);
     ASSERT_NE(edition, nullptr);
     {
+      Change change(folder.files, "drevbank test");
       FolderEdit edit(folder.files, *edition);
       IndexEntry added = edit.Import({BankKind::PlayByPlay, 'e'}, "snd", 7, 0x100);
       EXPECT_EQ(added.DataOffset, folder.game.pbpBank.size());
-      edit.Commit();
+      edit.Commit(change);
     }
     Bytes header = Header(kFormat, 0, 24);
     if (version > 2000) header[2] = 7, header[3] = 0;
@@ -128,9 +130,10 @@ TEST(FolderEdit, ImportsAndRenamesThroughTheEngineAlone) {
     EXPECT_EQ(folder.Get("snd.hdr"), header);
 
     {
+      Change change(folder.files, "drevbank test");
       FolderEdit edit(folder.files, *edition);
       edit.Rename({BankKind::PlayByPlay, 'e'}, 5, 850, 0x100, 0x300);
-      edit.Commit();
+      edit.Commit(change);
     }
     IndexModel renamed = Renamed(imported, 0x100, 5, 0x300, 850, version == 2002);
     EXPECT_EQ(folder.Get(PbpContainerOf(version)), folder.game.PbpContainer(renamed));
@@ -827,13 +830,14 @@ TEST(FolderEdit, APairChangedAfterItsEditIsNotCopiedIntoTheBank) {
     folder.files.Put("snd.dat", c.measured);
     const Edition* edition = DetectEdition(folder.files);
     ASSERT_NE(edition, nullptr);
+    Change change(folder.files, "drevbank test");
     FolderEdit edit(folder.files, *edition);
     edit.LeaveInputs();
     edit.Import({BankKind::PlayByPlay, 'e'}, "snd", 7, 0x100);
     folder.files.Put("snd.dat", c.changed);
     const Snapshot before = folder.Files();
     try {
-      edit.Commit();
+      edit.Commit(change);
       ADD_FAILURE() << "committed";
     } catch (const platform::Failure& failure) {
       EXPECT_EQ(std::string(failure.what()),
