@@ -287,11 +287,14 @@ TEST(LabelsFile, IsWrittenWholeBesideItsNameAndMadeCurrentByOneRename) {
   for (long failAt = 1; failedEach; ++failAt) {
     MemoryFileSystem copy = files.Clone();
     fixture::FaultyFileSystem faulty(copy, failAt);
+    bool refused = false;
     try {
       WriteLabelsFile(faulty, changed);
     } catch (const std::exception&) {
+      refused = true;
     }
     failedEach = faulty.failed();
+    EXPECT_EQ(refused, failedEach) << failAt;
     EXPECT_EQ(TextOf(copy, "drevbank.labels"), LabelsText(failedEach ? Sample() : changed))
         << failAt;
     EXPECT_EQ(Names(copy), std::vector<std::string>{"drevbank.labels"}) << failAt;
