@@ -332,6 +332,9 @@ TEST(LabelsFile, IsWrittenWholeBesideItsNameAndMadeCurrentByOneRename) {
   EXPECT_EQ(Names(folder), std::vector<std::string>{"drevbank.labels/inside"});
 }
 
+#ifndef _WIN32
+// Symbolic links as POSIX makes them; the Windows file system tells its reparse points by the
+// same `KindOfName`, tested with the platform.
 TEST(LabelsFile, ASymbolicLinkByItsNameIsNeitherFollowedNorReplaced) {
   fixture::TempFolder folder;
   const std::filesystem::path outside = folder.path() / "outside.txt";
@@ -357,6 +360,7 @@ TEST(LabelsFile, ASymbolicLinkByItsNameIsNeitherFollowedNorReplaced) {
                           std::filesystem::directory_iterator()),
             1);
 }
+#endif
 
 }  // namespace
 }  // namespace bank
