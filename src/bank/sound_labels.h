@@ -11,8 +11,10 @@
 /// The head line, then one label a line: the bank ("pbp" or "rink"), the play-by-play
 /// language letter ("e", "g"; "-" for rink speech, which has none), the category (0 … 255)
 /// and the number (0 … 65535) in decimal, each followed by one space, then the label to the
-/// line's end, in which "\\" stands for a backslash and "\n" for a line end. Empty lines are
-/// passed over; the writer writes the labels in key order.
+/// line's end, in which "\\" stands for a backslash and "\n" for a line end. Empty lines
+/// (and an empty file) are passed over; the writer writes the labels in key order, in a
+/// working file whose name begins with "~pc", which the next holder of the writer lock
+/// removes if a run was stopped before its rename.
 ///
 /// A label is UTF-8 text of at most `kLabelMax` bytes, not blank, without control characters
 /// other than tab and line feed. The file comes with the game folder, so from anyone: it is
@@ -216,7 +218,8 @@ enum class FieldForm { File, Table };
 /// left for the caller).
 std::optional<LabelIssue> ReadKey(const KeyFields& fields, FieldForm form, LabelKey& key);
 
-/// The problems of `key` on `edition`: a play-by-play language or category that it lacks.
+/// The problem of `key` on `edition`, if any: a play-by-play language or category that it
+/// lacks.
 std::optional<LabelProblem> KeyOffEdition(const Edition& edition, const LabelKey& key);
 
 }  // namespace bank

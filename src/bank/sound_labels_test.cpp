@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "bank/pair_commit.h"
 #include "platform/platform.h"
 #include "support/faulty_file_system.h"
 #include "support/memory_file_system.h"
@@ -298,6 +299,24 @@ TEST(LabelsFile, IsWrittenWholeBesideItsNameAndMadeCurrentByOneRename) {
     EXPECT_EQ(TextOf(copy, "drevbank.labels"), LabelsText(failedEach ? Sample() : changed))
         << failAt;
     EXPECT_EQ(Names(copy), std::vector<std::string>{"drevbank.labels"}) << failAt;
+  }
+
+  // A run stopped at any point (nothing it does after succeeds) leaves the old file, and any
+  // working file it leaves is one that the next holder of the writer lock removes.
+  for (long stopAt = 1;; ++stopAt) {
+    MemoryFileSystem copy = files.Clone();
+    fixture::FaultyFileSystem stopped(copy, stopAt, true);
+    try {
+      WriteLabelsFile(stopped, changed);
+    } catch (const std::exception&) {
+    }
+    if (!stopped.failed()) break;
+    EXPECT_EQ(TextOf(copy, "drevbank.labels"), LabelsText(Sample())) << stopAt;
+    std::vector<std::string> left;
+    for (const LeftWorkingFile& file : LeftChangeFiles(copy)) left.push_back(file.path);
+    std::vector<std::string> names = Names(copy);
+    std::erase(names, "drevbank.labels");
+    EXPECT_EQ(left, names) << stopAt;
   }
 
   // A changed file with a bad line is read without it, but not changed until it is mended.
