@@ -7,7 +7,7 @@ sample=$1
 corpus=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$corpus"/{int_conversion,category,index_scan,viv,operations,script,edits,group_header,stream,wav,microtalk,microtalk_encode,package}
+mkdir -p "$corpus"/{int_conversion,category,index_scan,viv,operations,script,edits,group_header,stream,wav,microtalk,microtalk_encode,package,labels}
 for v in 2000 2001 2002 2003; do "$sample" "$work/$v" "$v" >/dev/null; done
 for text in 0 799 800 -5 '$B' 0xB ' 11' '12abc' 2147483647 '$FFFFFFFF'; do
   printf '%s' "$text" >"$corpus/int_conversion/$(printf '%s' "$text" | od -An -tx1 | tr -d ' \n')"
@@ -94,3 +94,8 @@ printf 'RIFF and some words, and some words, and some words' >"$work/mod/sounds/
 packages=$(cd "$corpus/package" && pwd)
 (cd "$work/mod" && zip -q -r "$packages/zip.zip" . && zip -q -r -0 "$packages/stored.zip" . &&
   7z a -bd -tzip "$packages/7z.zip" . >/dev/null)
+# A labels file and tables as spreadsheets write them.
+printf 'drevbank labels 1\npbp e 1 5 Goal!\npbp g 3 803 Tor f\xc3\xbcr S\xc3\xa9l\xc3\xa4nne\nrink - 5 12 a\\\\b\\nc\n' \
+  >"$corpus/labels/file"
+printf '\xef\xbb\xbf''bank;lang;category;number;label\r\npbp;e;1;5;"a ""b"";\r\nc"\r\nrink;;;12;x\r\n' \
+  >"$corpus/labels/table"

@@ -20,6 +20,8 @@ FILE_FORMATS = {
     "drevbank change of two files",
     "drevbank writer",
     "drevbank-mod.txt",  # the manifest at a mod package's root
+    "drevbank.labels",
+    "drevbank labels 1",
 }
 
 FORBIDDEN = [

@@ -25,7 +25,7 @@ if command -v clang++ >/dev/null; then
   cmake --build --preset fuzz
   rm -rf build/fuzz/corpus
   fuzz/make_seeds.sh build/release/drevmark-sample build/fuzz/corpus
-  for target in int_conversion category index_scan viv operations script edits group_header stream wav microtalk microtalk_encode package; do
+  for target in int_conversion category index_scan viv operations script edits group_header stream wav microtalk microtalk_encode package labels; do
     echo "=== fuzz: $target"
     if ! build/fuzz/fuzz_$target -max_total_time=4 -print_final_stats=1 -artifact_prefix=build/fuzz/ \
       build/fuzz/corpus/$target >build/fuzz/$target.log 2>&1; then
