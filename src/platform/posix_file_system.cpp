@@ -7,7 +7,6 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include "platform/failure.h"
 #include "platform/path_text.h"
 #include "platform/platform.h"
+#include "platform/posix_deferred_close.h"
 #include "platform/tracked_file_stream.h"
 
 namespace platform {
@@ -626,49 +626,7 @@ bool PosixFileSystem::Replace(std::unique_ptr<FileStream>& target,
 }
 
 void PosixFileSystem::FreeDeferred() noexcept {
-  if (deferred_.empty()) return;
-  // The last close of a file without a name gives its space back, which the file system does
-  // before the close returns. A grandchild makes that last close once this process has ended
-  // (the end of a pipe it waits on), so that this run ends without waiting; its parent ends
-  // at once, so it is reparented and never waited for. It first closes every descriptor but
-  // those files and the pipe's end (the console's pipes end when this process ends), and
-  // calls nothing but the system.
-  int ended[2];
-  pid_t child = -1;
-  if (::pipe2(ended, O_CLOEXEC) == 0) {
-    std::vector<int> kept = deferred_;
-    kept.push_back(ended[0]);
-    std::sort(kept.begin(), kept.end());
-    child = ::fork();
-    if (child == 0) {
-      if (::fork() == 0) {
-        ::close(ended[1]);  // else the pipe would never end
-        unsigned int next = 0;
-        bool closed = true;
-        for (int fd : kept) {
-          if (static_cast<unsigned int>(fd) > next) {
-            closed = ::close_range(next, static_cast<unsigned int>(fd) - 1, 0) == 0 && closed;
-          }
-          next = static_cast<unsigned int>(fd) + 1;
-        }
-        closed = ::close_range(next, ~0U, 0) == 0 && closed;
-        for (int fd = 0; !closed && fd < 1024; ++fd) {
-          // A system without close_range: the descriptors a run may have open.
-          if (!std::binary_search(kept.begin(), kept.end(), fd)) ::close(fd);
-        }
-        char byte;
-        while (::read(ended[0], &byte, 1) < 0 && errno == EINTR) {
-        }
-        for (int fd : deferred_) ::close(fd);
-      }
-      ::_exit(0);
-    }
-    if (child > 0) ::waitpid(child, nullptr, 0);
-    ::close(ended[0]);
-    // ended[1] stays open until this process ends.
-  }
-  // Where there is no grandchild, the space is given back here.
-  for (int fd : deferred_) ::close(fd);
+  CloseAfterExit(deferred_);
   deferred_.clear();
 }
 
@@ -693,8 +651,6 @@ FileSystem& SystemFileSystem() {
   static PosixFileSystem files;
   return files;
 }
-
-Registry& SystemRegistry() { return EmptyRegistry(); }
 
 std::unique_ptr<FileSystem> NewFileSystem(std::string root) {
   return std::make_unique<PosixFileSystem>(std::move(root));
