@@ -31,7 +31,7 @@ void Level(std::vector<float>& mono, std::uint32_t rate, const Leveling& levelin
 
 NewSound MakeSound(const Recording& recording, const GroupHeader& model, std::uint32_t rate,
                    const Encoding& encoding, platform::Progress& progress) {
-  RecordingSource source(recording);
+  RecordingReader source(recording);
   return MakeSound(source, model, rate, encoding, progress);
 }
 
