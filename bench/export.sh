@@ -36,10 +36,10 @@ for kind in raw wav; do
   option=$([ $kind = wav ] && echo --wav || true)
   export_of() { echo "cd game-$1 && '$bank' export pbp --all $option --out ../out"; }
   pairs_of "$(export_of 60000)" "$(export_of 20000)"
-  row "export --all $option, 60,000 sounds ($(find "$scratch/$kind-60000" -type f | wc -l) files)" \
+  row "export --all${option:+ $option}, 60,000 sounds ($(find "$scratch/$kind-60000" -type f | wc -l) files)" \
     "20,000 sounds ($(find "$scratch/$kind-20000" -type f | wc -l) files)"
   pairs_of "$(export_of 20000)" "cp -r $kind-20000 copy && sync -f copy"
-  row "export --all $option, 20,000 sounds ($(($(du -sb "$scratch/$kind-20000" | cut -f1) / 1048576)) MiB)" \
+  row "export --all${option:+ $option}, 20,000 sounds ($(($(du -sb "$scratch/$kind-20000" | cut -f1) / 1048576)) MiB)" \
     "cp -r + sync -f of the same files"
 done
 echo
@@ -56,7 +56,7 @@ for kind in raw wav; do
     rm -rf "$scratch/out"
     peaks+=("$(cd "$scratch/game-$n" && { /usr/bin/time -f %M "$bank" export pbp --all $option --out ../out >/dev/null; } 2>&1 | tail -1)")
   done
-  printf '| export --all %s | %s | %s | %s MiB | %s MiB |\n' "$option" \
+  printf '| export --all%s | %s | %s | %s MiB | %s MiB |\n' "${option:+ $option}" \
     "$(awk -v c="$calls" -v f="$files" 'BEGIN {printf "%.1f", c / f}')" \
     "$(awk -v c="$copy" -v f="$files" 'BEGIN {printf "%.1f", c / f}')" \
     "$((peaks[0] / 1024))" "$((peaks[1] / 1024))"
