@@ -26,48 +26,18 @@ trap 'rm -rf "$scratch"' EXIT
 
 # shellcheck source=bench/lib.sh
 source bench/lib.sh
-quiet_disk() {
-  sync
-  sleep 1
-}
-
-# row NAME SIDE_A_NAME: reads the arrays a, b (seconds) and prints one line.
-row() {
-  local ratios=() i
-  for ((i = 0; i < ${#a[@]}; i++)); do
-    ratios+=("$(awk -v x="${a[i]}" -v y="${b[i]}" 'BEGIN {printf "%.3f\n", x / y}')")
-  done
-  printf '| %s | %s | %s | %s | %s median, %s geometric mean |\n' "$1" \
-    "$(printf '%s\n' "${a[@]}" | median)" "$2" "$(printf '%s\n' "${b[@]}" | median)" \
-    "$(printf '%s\n' "${ratios[@]}" | median)" "$(printf '%s\n' "${ratios[@]}" | geomean)"
-}
 
 wav_sounds=${WAV_SOUNDS:-20000}
 templates=${TEMPLATES:-$scratch}
 rows=" ${ROWS:-export apply} "
 
 # export --all (with extra options) of the folder GAME against cp -r of SOURCE, the same
-# files: a = drevbank, b = cp.
+# files (and a flush of the copies with WITH_SYNC): a = drevbank, b = cp.
 export_pairs() {
   local game=$1 source=$2 with_sync=$3
   shift 3
-  a=() b=()
-  local i x y
-  for ((i = 0; i < pairs; i++)); do
-    rm -rf "$scratch/out" "$scratch/copy"
-    quiet_disk
-    if ((i % 2 == 0)); then
-      x=$(seconds_in "$game" "$bank" export pbp --all "$@" --out "$scratch/out")
-      quiet_disk
-      y=$(seconds_in "$scratch" sh -c "cp -r '$source' copy${with_sync:+ && sync -f copy}")
-    else
-      y=$(seconds_in "$scratch" sh -c "cp -r '$source' copy${with_sync:+ && sync -f copy}")
-      quiet_disk
-      x=$(seconds_in "$game" "$bank" export pbp --all "$@" --out "$scratch/out")
-    fi
-    a+=("$x") b+=("$y")
-  done
-  rm -rf "$scratch/out" "$scratch/copy"
+  pairs_of "cd '$game' && '$bank' export pbp --all $* --out '$scratch/out'" \
+    "cp -r '$source' copy${with_sync:+ && sync -f copy}"
 }
 
 echo

@@ -23,6 +23,7 @@
 #include "platform/memory_stream.h"
 #include "sound/loudness.h"
 #include "sound/stream.h"
+#include "sound/stream_writer.h"
 #include "sound/wav.h"
 
 namespace {
@@ -123,7 +124,7 @@ int main(int argc, char** argv) {
     const std::vector<std::int16_t> samples = Repeated(argv[2], std::atof(argv[3]), rate);
     const auto start = std::chrono::steady_clock::now();
     const std::clock_t startCpu = std::clock();
-    const std::vector<unsigned char> stream = sound::EncodeStream(samples, rate);
+    const std::vector<unsigned char> stream = sound::EncodeEaXaStream(samples, rate);
     const std::clock_t endCpu = std::clock();
     const auto end = std::chrono::steady_clock::now();
     std::printf("%.3f %.3f\n", std::chrono::duration<double>(end - start).count(),
@@ -133,7 +134,7 @@ int main(int argc, char** argv) {
   if (command == "make" && argc == 5) {
     std::uint32_t rate = 0;
     const std::vector<std::int16_t> samples = Repeated(argv[2], std::atof(argv[3]), rate);
-    const std::vector<unsigned char> stream = sound::EncodeStream(samples, rate);
+    const std::vector<unsigned char> stream = sound::EncodeEaXaStream(samples, rate);
     std::ofstream(argv[4], std::ios::binary)
         .write(reinterpret_cast<const char*>(stream.data()),
                static_cast<std::streamsize>(stream.size()));

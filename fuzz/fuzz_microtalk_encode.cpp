@@ -7,6 +7,7 @@
 #include "sound/microtalk_encoder.h"
 #include "sound/sound_error.h"
 #include "sound/stream.h"
+#include "sound/stream_writer.h"
 
 using namespace sound;
 

@@ -3,8 +3,8 @@
 # the machine yet: run as root it installs with apt-get; otherwise it names what is missing.
 #   scripts/deps.sh demo    the build: g++, CMake, Boost's headers (drevbank serve), zlib
 #                           (mod packages)
-#   scripts/deps.sh test    the build and every test: also GoogleTest, strace, FFmpeg,
-#                           espeak-ng, flite, sox, NumPy and SciPy (the sound tests),
+#   scripts/deps.sh test    the build and every test: also GoogleTest, strace, clang-format,
+#                           FFmpeg, espeak-ng, flite, sox, NumPy and SciPy (the sound tests),
 #                           Chromium with chromedriver and Selenium (the browser test), zip,
 #                           unzip and 7-Zip (the ZIP tests), and MinGW-w64 with its zlib and
 #                           Wine (the Windows group, which the test command skips, saying so,
@@ -21,6 +21,8 @@ if [ "$purpose" = test ]; then
   [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
   [ -d /usr/src/googletest ] || need+=(googletest)
   command -v strace >/dev/null || need+=(strace)
+  # The format check of the sources.
+  command -v clang-format >/dev/null || need+=(clang-format)
   # The sound quality tests judge our streams with FFmpeg and speak test lines with espeak-ng.
   command -v ffmpeg >/dev/null || need+=(ffmpeg)
   command -v espeak-ng >/dev/null || need+=(espeak-ng)

@@ -1,10 +1,17 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the native build, the whole suite again under
-# AddressSanitizer and UndefinedBehaviorSanitizer, then the Windows build (MinGW-w64) with
-# its unit tests and the end-to-end suite run against drevmark.exe and drevbank.exe under Wine.
+# Checks the sources' format, then builds and runs every test: the native build, the whole
+# suite again under AddressSanitizer and UndefinedBehaviorSanitizer, then the Windows build
+# (MinGW-w64) with its unit tests and the end-to-end suite run against drevmark.exe and
+# drevbank.exe under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh test
+
+# The sources are kept as clang-format writes them (.clang-format): a file it would change
+# fails the run before anything is built, naming the file and the lines.
+echo "=== format"
+find src tests tools bench fuzz \( -name '*.cpp' -o -name '*.h' \) -print0 |
+  xargs -0 clang-format --dry-run -Werror
 
 for preset in release asan; do
   echo "=== $preset: build"

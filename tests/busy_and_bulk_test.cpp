@@ -67,6 +67,60 @@ TEST(BulkWork, ExportOfAWholeBankListsItsFolderAFixedNumberOfTimesAndFlushesOnce
   }
 }
 
+/// Every system call a command makes, run in `folder` under strace.
+long AllCalls(const fs::path& folder, const std::vector<std::string>& command) {
+  TempFolder log;
+  std::vector<std::string> traced = StracePrefix(log.path() / "trace", {"all"});
+  traced.insert(traced.end(), command.begin(), command.end());
+  const ToolResult r = RunCommand(folder, traced);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  long total = 0;
+  for (const auto& [name, count] : CountTracedCalls(log.path() / "trace")) total += count;
+  return total;
+}
+
+/// An export of a whole bank makes, for each file it writes, at most 3 system calls more than
+/// `cp -r` makes to copy that file: into a new folder and into one that is there (whose files
+/// are looked for first), as raw pairs and as WAV files. Counted as the calls that the files
+/// of a larger bank add.
+TEST(BulkWork, ExportMakesAtMostThreeSystemCallsAFileMoreThanCopyingIt) {
+#ifdef DREVMARK_SANITIZED
+  GTEST_SKIP() << "the sanitizer runtime makes system calls of its own";
+#endif
+  if (UnderWine() || !HaveStrace()) GTEST_SKIP() << "needs the native build and strace";
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    bool real;         // sounds that decode, for --wav
+    bool folderThere;  // the output folder is made before the export
+  };
+  const Case cases[] = {
+      {"raw pairs, new folder", {"--all", "--out", "Out"}, false, false},
+      {"raw pairs, folder there", {"--all", "--out", "Out"}, false, true},
+      {"WAV files, new folder", {"--all", "--wav", "--out", "Out"}, true, false},
+      {"WAV files, folder there", {"--all", "--wav", "--out", "Out"}, true, true},
+  };
+  const std::size_t sizes[] = {40, 240};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    long exported[2], copied[2], files[2];
+    for (int run = 0; run < 2; ++run) {
+      TempFolder folder;
+      WriteSampleFolder(folder.path(), 2003, c.real, {sizes[run], 12});
+      if (c.folderThere) fs::create_directory(folder.path() / "Out");
+      std::vector<std::string> command = BankCommand({"export", "pbp"});
+      command.insert(command.end(), c.arguments.begin(), c.arguments.end());
+      exported[run] = AllCalls(folder.path(), command);
+      files[run] = std::distance(fs::directory_iterator(folder.path() / "Out"), {});
+      copied[run] = AllCalls(folder.path(), {"cp", "-r", "Out", "Copy"});
+    }
+    ASSERT_GT(files[1], files[0]);
+    const double perFile = double(exported[1] - exported[0]) / double(files[1] - files[0]);
+    const double cpPerFile = double(copied[1] - copied[0]) / double(files[1] - files[0]);
+    EXPECT_LE(perFile, cpPerFile + 3) << perFile << " calls a file; cp -r " << cpPerFile;
+  }
+}
+
 TEST(BulkWork, AScriptOfManyImportsFlushesTheAudioBankOnce) {
 #ifdef DREVMARK_SANITIZED
   GTEST_SKIP() << "the sanitizer runtime makes system calls of its own";

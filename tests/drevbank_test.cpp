@@ -222,6 +222,8 @@ TEST(Drevbank, VerifyFindsEachKindOnASmallFixture) {
     std::function<void(Game&)> damage;
     std::function<void(const fs::path&, const Game&)> afterwards;
     int exitCode;
+    /// How verify shows the finding; with --all, a warning it shows as information.
+    const char* shown = nullptr;
   };
   const std::size_t entry = 88;  // the first entry of the table
   const Case cases[] = {
@@ -265,7 +267,8 @@ TEST(Drevbank, VerifyFindsEachKindOnASmallFixture) {
          g.pbp.countsOverride = counts;
        },
        nullptr, 0},
-      {"header-id-mismatch", 2001, [](Game& g) { g.pbp.sounds[0].header[2] = 99; }, nullptr, 0},
+      {"header-id-mismatch", 2001, [](Game& g) { g.pbp.sounds[0].header[2] = 99; }, nullptr, 0,
+       "info"},
       {"headers-overlap", 2003, nullptr,
        [&](const fs::path& dir, const Game& g) {
          Bytes b = ReadFile(dir / PbpContainerOf(2003));
@@ -292,10 +295,15 @@ TEST(Drevbank, VerifyFindsEachKindOnASmallFixture) {
     ToolResult r = RunBank(folder.path(), {"verify", "--json"});
     EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
     EXPECT_NE(r.out.find(std::string("\"kind\":\"") + c.kind + "\""), std::string::npos) << r.out;
-    r = RunBank(folder.path(), {"verify"});
-    EXPECT_NE(r.out.find(std::string(c.exitCode ? "error " : "warning ") + c.kind + " "),
+    const std::string severity = c.exitCode ? "error" : "warning";
+    const std::string shown = c.shown ? c.shown : severity;
+    EXPECT_NE(r.out.find("{\"severity\":\"" + shown + "\",\"kind\":\"" + c.kind + "\""),
               std::string::npos)
         << r.out;
+    r = RunBank(folder.path(), {"verify"});
+    EXPECT_NE(r.out.find(shown + " " + c.kind + " "), std::string::npos) << r.out;
+    r = RunBank(folder.path(), {"verify", "--all"});
+    EXPECT_NE(r.out.find(severity + " " + c.kind + " "), std::string::npos) << r.out;
   }
 }
 
@@ -311,8 +319,22 @@ TEST(Drevbank, SampleFoldersAndDrevmarkEditsVerifyClean) {
       ASSERT_EQ(RunTool(folder.path(), edit).exitCode, 0);
       ToolResult r = RunBank(folder.path(), {"verify"});
       EXPECT_EQ(r.exitCode, 0) << r.out;
-      EXPECT_NE(r.out.find(": 0 errors, "), std::string::npos) << r.out;
+      EXPECT_NE(r.out.find(": 0 errors, 0 warnings"), std::string::npos) << r.out;
     }
+    // The rename leaves the header's old number where the headers carry one (2001, 2003):
+    // information, normal after a rename; --all shows it as the warning it was.
+    const bool carries = version == 2001 || version == 2003;
+    ToolResult r = RunBank(folder.path(), {"verify"});
+    EXPECT_EQ(r.out.find("info header-id-mismatch ") != std::string::npos, carries) << r.out;
+    EXPECT_EQ(r.out.find("(normal after a rename)\n") != std::string::npos, carries) << r.out;
+    EXPECT_EQ(r.out.ends_with(", 1 note\n"), carries) << r.out;
+    r = RunBank(folder.path(), {"verify", "--all"});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(r.out.find("warning header-id-mismatch ") != std::string::npos, carries) << r.out;
+    EXPECT_EQ(r.out.find(carries ? ": 0 errors, 1 warning\n" : ": 0 errors, 0 warnings\n") !=
+                  std::string::npos,
+              true)
+        << r.out;
   }
 }
 
@@ -469,8 +491,11 @@ TEST(Drevbank, ApplySkipsABatchFilesOwnLinesAndADryRunSaysWhatItWouldDo) {
             Bytes({'d', 'e', 'l', 'e', 't', 'e', ' ', 'p', 'b', 'p', ' ', '9', '0', '0'}));
   r = RunBank(folder.path(), {"apply", "one.txt", "--dry-run"});
   EXPECT_NE(r.out.find("dry run: 1 command checked"), std::string::npos) << r.out;
-  r = RunBank(folder.path(), {"verify"});
+  r = RunBank(folder.path(), {"verify", "--all"});
   EXPECT_NE(r.out.find("NHL 2003: 0 errors, 1 warning" + Nl()), std::string::npos) << r.out;
+  r = RunBank(folder.path(), {"verify"});
+  EXPECT_NE(r.out.find("NHL 2003: 0 errors, 0 warnings, 1 note" + Nl()), std::string::npos)
+      << r.out;
   // Any other line is refused as before.
   WriteFile(folder.path() / "echo.txt", Bytes({'e', 'c', 'h', 'o', ' ', 'h', 'i'}));
   r = RunBank(folder.path(), {"apply", "echo.txt"});

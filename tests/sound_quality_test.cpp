@@ -10,6 +10,7 @@
 #include "platform/memory_stream.h"
 #include "sound/new_sound.h"
 #include "sound/stream.h"
+#include "sound/stream_writer.h"
 #include "support/bytes.h"
 #include "support/run_tool.h"
 #include "support/sound_bytes.h"
@@ -96,7 +97,7 @@ TEST(SoundQualityFfmpeg, AgreesWithOurDecoderOnOurEncoderStreams) {
              {"noise", noise},
              {"speech", Speech(folder.path(), "He shoots, he scores! What a goal!")}};
   for (const auto& [name, samples] : signals)
-    ExpectFfmpegAgrees(folder.path(), name, sound::EncodeStream(samples, 22050));
+    ExpectFfmpegAgrees(folder.path(), name, sound::EncodeEaXaStream(samples, 22050));
 }
 
 TEST(SoundQualityFfmpeg, AgreesWithOurDecoderOnAStreamOfTheTestsOwnBytes) {

@@ -12,6 +12,7 @@
 #include "platform/memory_stream.h"
 #include "sound/microtalk_encoder.h"
 #include "sound/stream.h"
+#include "sound/stream_writer.h"
 #include "sound/wav.h"
 
 int main(int argc, char** argv) {

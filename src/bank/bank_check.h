@@ -2,7 +2,9 @@
 /// archive directory) without changing anything and reports each thing found wrong, with
 /// its severity, a kind from a fixed list, the file and what is wrong. Errors are damage
 /// that stops an edit or breaks the game's commentary; warnings are inconsistencies the game
-/// and the tools live with.
+/// and the tools live with; information is what is normal though it looks like one (the
+/// check itself finds errors and warnings; a caller may show a warning it expects as
+/// information).
 #pragma once
 
 #include <optional>
@@ -15,7 +17,7 @@
 
 namespace bank {
 
-enum class Severity { Error, Warning };
+enum class Severity { Error, Warning, Info };
 
 struct Finding {
   Severity severity = Severity::Error;
@@ -24,7 +26,8 @@ struct Finding {
   std::string detail;  // what is wrong, naming the entry where there is one
 };
 
-/// A finding in verify's words: "error KIND FILE: DETAIL" (or "warning …").
+/// A finding in verify's words: "error KIND FILE: DETAIL" (or "warning …"), for the check's
+/// own findings (a front end words the information it shows).
 std::string FindingText(const Finding& finding);
 
 /// verify's error for `entry`, in `slot` of the index shown as `file`, when its data begins

@@ -49,10 +49,11 @@ constexpr CommandRow kCommands[] = {
      "every sound of the bank, narrowed by --category and --numbers. Files already there are "
      "refused unless --force; --skip-existing keeps those of the size they would be.",
      "drevbank export pbp --all --wav --numbers 800-899 --out calls --skip-existing"},
-    {"verify", Command::Verify, "[BANK] [--lang e|g] [--json]",
-     Words::OptionalBank, kLangOption | kJsonOption, false, false, Verify,
+    {"verify", Command::Verify, "[BANK] [--lang e|g] [--all] [--json]",
+     Words::OptionalBank, kLangOption | kAllOption | kJsonOption, false, false, Verify,
      "Checks every index and every sound's streams and prints what it finds; exit code 1 "
-     "when it finds an error.",
+     "when it finds an error. A sound header that keeps its number from before a rename is "
+     "shown as information; --all shows it as a warning.",
      "drevbank verify pbp"},
     {"encode", Command::Encode,
      "INPUT.wav OUTPUT --like BANK NUMBER [--category N] [--lang e|g] [--rate HZ] [--codec C] "

@@ -18,7 +18,7 @@ TEST(CommandTable, UsageTextIsTheOneDrevbankPrints) {
       "       drevbank play    BANK NUMBER [--variation K] [--category N] [--lang e|g]",
       "       drevbank export  BANK NUMBER|--all [--wav] [--category N] [--numbers A-B] "
       "[--lang e|g] [--out DIR] [--force] [--skip-existing]",
-      "       drevbank verify  [BANK] [--lang e|g] [--json]",
+      "       drevbank verify  [BANK] [--lang e|g] [--all] [--json]",
       "       drevbank encode  INPUT.wav OUTPUT --like BANK NUMBER [--category N] [--lang e|g] "
       "[--rate HZ] [--codec C] [--bitrate KBITS] [--force]",
       "       drevbank add     BANK NUMBER SOUND [--wav] [--like NUMBER] [--codec C] "

@@ -17,6 +17,7 @@
 #include "platform/failure.h"
 #include "platform/interrupt.h"
 #include "platform/read_ahead_stream.h"
+#include "platform/write_behind_stream.h"
 #include "sound/sound_error.h"
 #include "sound/wav.h"
 
@@ -27,25 +28,39 @@ using namespace platform;
 
 namespace {
 
+/// A sound to export, held small: a bank of 60,000 sounds holds as many.
 struct Target {
-  std::size_t sound;
-  std::string name;
+  std::uint32_t sound;  // its slot
+  /// Named by category and number (--all), or by its number alone.
+  bool byCategory = false;
+  /// A number twice in one category: the later entries are told apart by their slot.
+  bool repeated = false;
+  /// export --wav: the sound's variations, a WAV each.
+  std::uint32_t variations = 0;
   /// Per file (the raw pair's two, or a WAV per variation) with --skip-existing: there
   /// already with the size it would be written with, so it is kept.
   std::vector<bool> kept = {};
 };
+
+/// The name the target's files take, before their endings.
+std::string NameOf(const Target& target, const std::vector<SoundListing>& sounds) {
+  const SoundListing& s = sounds[target.sound];
+  if (!target.byCategory) return std::to_string(s.number);
+  std::string name = "c" + std::to_string(CategoryOf(s.code)) + "-" + std::to_string(s.number);
+  if (target.repeated) name += "-entry" + std::to_string(target.sound);
+  return name;
+}
 
 /// Whether every file of a sound is kept.
 bool AllKept(const std::vector<bool>& kept) {
   return !kept.empty() && std::find(kept.begin(), kept.end(), false) == kept.end();
 }
 
-/// The sounds to export, each with the name its files take.
+/// The sounds to export.
 std::vector<Target> Targets(const ExportRequest& request, const ReadBank& bank,
                             const std::vector<SoundListing>& sounds) {
   std::vector<Target> targets;
   if (request.all) {
-    std::vector<std::string> taken;
     for (std::size_t i = 0; i < sounds.size(); ++i) {
       // --category and --numbers narrow the bank to the sounds they name.
       if (request.bank.categoryCode && sounds[i].code != *request.bank.categoryCode) continue;
@@ -53,18 +68,24 @@ std::vector<Target> Targets(const ExportRequest& request, const ReadBank& bank,
                               sounds[i].number > request.numbers->second)) {
         continue;
       }
-      std::string name = "c";
-      name += std::to_string(CategoryOf(sounds[i].code)) + "-" + std::to_string(sounds[i].number);
-      // A number twice in one category: the later entries are told apart by their slot.
-      if (std::find(taken.begin(), taken.end(), name) != taken.end()) {
-        name += "-entry" + std::to_string(i);
-      }
-      taken.push_back(name);
-      targets.push_back({i, name});
+      targets.push_back({static_cast<std::uint32_t>(i), true});
+    }
+    // A number twice in one category: every entry after the first in table order. Sorted by
+    // category, number and slot, each is found beside the one before it.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> keys;  // (code and number, target)
+    keys.reserve(targets.size());
+    for (std::size_t t = 0; t < targets.size(); ++t) {
+      const SoundListing& s = sounds[targets[t].sound];
+      const auto category = static_cast<std::uint32_t>(CategoryOf(s.code));
+      keys.push_back({category << 16 | s.number, static_cast<std::uint32_t>(t)});
+    }
+    std::sort(keys.begin(), keys.end());
+    for (std::size_t k = 1; k < keys.size(); ++k) {
+      if (keys[k].first == keys[k - 1].first) targets[keys[k].second].repeated = true;
     }
   } else {
     FoundSound found = FindSound(bank.image.Entries(), *request.number, request.bank.categoryCode);
-    targets.push_back({found.slot, std::to_string(*request.number)});
+    targets.push_back({static_cast<std::uint32_t>(found.slot)});
   }
   return targets;
 }
@@ -75,6 +96,12 @@ std::vector<Target> ByData(std::vector<Target> targets, const std::vector<SoundL
     return sounds[a.sound].dataOffset < sounds[b.sound].dataOffset;
   });
   return targets;
+}
+
+/// Whether the folder an export writes to is there already: where it is not, no file of the
+/// export can be, and none is looked for.
+bool OutFolderThere(FileSystem& files, const std::string& folder) {
+  return folder.empty() || files.KindOfName(folder) != NameKind::Missing;
 }
 
 void RefuseExisting(FileSystem& files, const std::string& path) {
@@ -149,17 +176,21 @@ void FlushExported(FileSystem& files, const std::string& folder) {
 ExportReport ExportWav(const ExportRequest& request, FileSystem& files, ReadBank& bank,
                        const std::string& shownIndex, Progress& progressShown) {
   const std::vector<SoundListing> sounds = ListSounds(bank.image, bank.audio->Size());
-  const std::vector<Target> targets = ByData(Targets(request, bank, sounds), sounds);
+  std::vector<Target> targets = ByData(Targets(request, bank, sounds), sounds);
   // The streams are read in the order of the data, through one window.
   bank.audio = std::make_unique<ReadAheadStream>(std::move(bank.audio));
   const std::string folder = request.outFolder;
-  struct Job {
-    const Target* target;
-    SoundView view;
-    std::vector<std::string> paths;  // one per variation
-    std::vector<bool> kept;          // per variation: its WAV is there already
+  const bool folderThere = OutFolderThere(files, folder);
+  // The path of variation `k` (from 1) of `target`'s sound.
+  auto pathOf = [&](const Target& target, std::size_t k) {
+    return PathIn(folder, NameOf(target, sounds) +
+                              (target.variations == 1 ? std::string() : "-" + std::to_string(k)) +
+                              ".wav");
   };
-  std::vector<Job> jobs;
+  // The sounds to write: what a sound's WAVs are called and which are kept is decided for
+  // all before anything is written, and its view made again as it is written, so that what
+  // is held does not grow with the bank beyond a few numbers a sound.
+  std::vector<Target*> jobs;
   ExportReport report;
   report.wav = true;
   report.all = request.all;
@@ -174,36 +205,33 @@ ExportReport ExportWav(const ExportRequest& request, FileSystem& files, ReadBank
     }
     skipped.push_back("skipped " + what);
   };
-  for (const Target& target : targets) {
+  for (Target& target : targets) {
     const SoundListing& s = sounds[target.sound];
     if (!s.headerInside) {
       cannot(s, "its stored header lies outside the sound index");
       continue;
     }
-    SoundView view = ViewSound(bank, s, shownIndex, StreamWalk::HeaderOnly);
+    const SoundView view = ViewSound(bank, s, shownIndex, StreamWalk::HeaderOnly);
     if (std::optional<std::string> why = WhyNotDecodable(view)) {
       cannot(s, *why);
       continue;
     }
-    Job job{&target, std::move(view), {}, {}};
-    const std::size_t count = job.view.variations.size();
-    for (std::size_t k = 1; k <= count; ++k) {
-      job.paths.push_back(PathIn(
-          folder, target.name + (count == 1 ? std::string() : "-" + std::to_string(k)) + ".wav"));
-      job.kept.push_back(
-          request.skipExisting &&
-          AlreadyThere(files, job.paths.back(), WavSize(bank, job.view.variations[k - 1])));
+    target.variations = view.variations.size();
+    for (std::size_t k = 1; k <= target.variations; ++k) {
+      target.kept.push_back(
+          request.skipExisting && folderThere &&
+          AlreadyThere(files, pathOf(target, k), WavSize(bank, view.variations[k - 1])));
     }
-    if (AllKept(job.kept)) {
+    if (AllKept(target.kept)) {
       ++report.kept;
       continue;
     }
-    jobs.push_back(std::move(job));
+    jobs.push_back(&target);
   }
-  if (!request.force) {
-    for (const Job& job : jobs) {
-      for (std::size_t k = 0; k < job.paths.size(); ++k) {
-        if (!job.kept[k]) RefuseExisting(files, job.paths[k]);
+  if (!request.force && folderThere) {
+    for (const Target* job : jobs) {
+      for (std::size_t k = 1; k <= job->variations; ++k) {
+        if (!job->kept[k - 1]) RefuseExisting(files, pathOf(*job, k));
       }
     }
   }
@@ -211,9 +239,10 @@ ExportReport ExportWav(const ExportRequest& request, FileSystem& files, ReadBank
   std::size_t& written = report.files;
   std::size_t& decoded = report.sounds;
   ProgressScope progress(progressShown, ExportingText(report.kept), jobs.size());
-  for (const Job& job : jobs) {
-    ExportStep(progress, static_cast<std::size_t>(&job - jobs.data()), jobs.size(), report.where);
-    const SoundListing& s = sounds[job.target->sound];
+  for (std::size_t j = 0; j < jobs.size(); ++j) {
+    ExportStep(progress, j, jobs.size(), report.where);
+    const Target& job = *jobs[j];
+    const SoundListing& s = sounds[job.sound];
     std::vector<std::string> shown;
     std::vector<std::string> published;  // this sound's WAVs written so far
     // A sound that fails part way leaves none of its WAVs behind.
@@ -222,16 +251,21 @@ ExportReport ExportWav(const ExportRequest& request, FileSystem& files, ReadBank
       written -= published.size();
     };
     try {
-      for (std::size_t k = 0; k < job.paths.size(); ++k) {
-        shown.push_back(files.DisplayForm(job.paths[k]));
-        if (job.kept[k]) continue;
+      const SoundView view = ViewSound(bank, s, shownIndex, StreamWalk::HeaderOnly);
+      for (std::size_t k = 1; k <= job.variations; ++k) {
+        const std::string path = pathOf(job, k);
+        if (!request.all) shown.push_back(files.DisplayForm(path));
+        if (job.kept[k - 1]) continue;
         WriteFile(
-            files, job.paths[k],
+            files, path,
             [&](FileStream& file) {
-              DecodeVariation(bank, job.view, static_cast<int>(k + 1), file);
+              // The WAV's header, blocks and lengths reach the file in one write where they fit.
+              WriteBehindStream held(file);
+              DecodeVariation(bank, view, static_cast<int>(k), held);
+              held.Drain();
             },
             Flush::Later);
-        published.push_back(job.paths[k]);
+        published.push_back(path);
         ++written;
       }
     } catch (const sound::DamagedSound& damage) {
@@ -264,11 +298,13 @@ ExportReport ExportRequested(const ExportRequest& request, Platform& platform,
   auto pathOf = [&](const std::string& name) { return PathIn(folder, name); };
   ExportReport report;
   constexpr const char* kExtensions[] = {".hdr", ".dat"};
-  if (request.skipExisting) {
+  const bool folderThere = OutFolderThere(files, folder);
+  if (request.skipExisting && folderThere) {
     std::erase_if(targets, [&](Target& target) {
       const SoundListing& s = sounds[target.sound];
-      target.kept = {AlreadyThere(files, pathOf(target.name + ".hdr"), s.headerSize),
-                     AlreadyThere(files, pathOf(target.name + ".dat"), s.dataSize)};
+      const std::string name = NameOf(target, sounds);
+      target.kept = {AlreadyThere(files, pathOf(name + ".hdr"), s.headerSize),
+                     AlreadyThere(files, pathOf(name + ".dat"), s.dataSize)};
       report.kept += AllKept(target.kept);
       return AllKept(target.kept);
     });
@@ -276,10 +312,12 @@ ExportReport ExportRequested(const ExportRequest& request, Platform& platform,
   auto kept = [](const Target& target, std::size_t file) {
     return !target.kept.empty() && target.kept[file];
   };
-  if (!request.force) {
+  if (!request.force && folderThere) {
     for (const Target& target : targets) {
       for (std::size_t file = 0; file < 2; ++file) {
-        if (!kept(target, file)) RefuseExisting(files, pathOf(target.name + kExtensions[file]));
+        if (!kept(target, file)) {
+          RefuseExisting(files, pathOf(NameOf(target, sounds) + kExtensions[file]));
+        }
       }
     }
   }
@@ -290,23 +328,25 @@ ExportReport ExportRequested(const ExportRequest& request, Platform& platform,
   report.where = WhereTo(files, folder);
   ProgressScope progress(progressShown, ExportingText(report.kept), targets.size());
   std::size_t exported = 0;
-  for (const Target& target : ByData(targets, sounds)) {
+  targets = ByData(std::move(targets), sounds);
+  for (const Target& target : targets) {
     ExportStep(progress, exported++, targets.size(), report.where);
     const SoundListing& s = sounds[target.sound];
+    const std::string name = NameOf(target, sounds);
     if (!kept(target, 0)) {
-      WriteWhole(files, pathOf(target.name + kExtensions[0]), StoredHeader(bank, s, shownIndex),
+      WriteWhole(files, pathOf(name + kExtensions[0]), StoredHeader(bank, s, shownIndex),
                  Flush::Later);
     }
     if (!kept(target, 1)) {
-      CopyWhole(files, pathOf(target.name + kExtensions[1]), *bank.audio, s.dataOffset, s.dataSize,
+      CopyWhole(files, pathOf(name + kExtensions[1]), *bank.audio, s.dataOffset, s.dataSize,
                 Flush::Later);
     }
     if (!request.all) {
-      report.exported.push_back({s.number,
-                                 s.code,
-                                 {files.DisplayForm(pathOf(target.name + ".hdr")),
-                                  files.DisplayForm(pathOf(target.name + ".dat"))},
-                                 {s.headerSize, s.dataSize}});
+      report.exported.push_back(
+          {s.number,
+           s.code,
+           {files.DisplayForm(pathOf(name + ".hdr")), files.DisplayForm(pathOf(name + ".dat"))},
+           {s.headerSize, s.dataSize}});
     }
   }
   FlushExported(files, folder);

@@ -55,7 +55,7 @@ EncodeRequest EncodeRequestOf(const Request& request) {
   return encode;
 }
 
-VerifyRequest VerifyRequestOf(const Request& request) { return {OnlyBank(request)}; }
+VerifyRequest VerifyRequestOf(const Request& request) { return {OnlyBank(request), request.all}; }
 
 CompactRequest CompactRequestOf(const Request& request) {
   return {OnlyBank(request), request.dryRun, request.noHistory, request.commandLine};

@@ -69,9 +69,11 @@ struct EncodeRequest {
 };
 EncodeRequest EncodeRequestOf(const Request& request);
 
-/// verify: one bank, or none for every bank of the edition.
+/// verify: one bank, or none for every bank of the edition; `all` shows every finding as the
+/// check makes it (a sound header's number from before a rename as a warning).
 struct VerifyRequest {
   std::optional<bank::BankRef> only;
+  bool all = false;
 };
 VerifyRequest VerifyRequestOf(const Request& request);
 

@@ -82,15 +82,33 @@ Verification VerifyFolder(const VerifyRequest& request, Platform& platform, Prog
   }
   const std::vector<Finding> left = CheckLeftFiles(files);
   findings.insert(findings.end(), left.begin(), left.end());
-  for (const Finding& f : findings) verification.errors += f.severity == Severity::Error;
+  for (Finding& f : findings) {
+    // A rename on an edition whose sound headers carry the number leaves the header's old
+    // number, as the games expect: normal, unless every finding is asked for as it is.
+    if (!request.all && f.kind == "header-id-mismatch" && f.severity == Severity::Warning) {
+      f.severity = Severity::Info;
+      f.detail += " (normal after a rename)";
+    }
+    verification.errors += f.severity == Severity::Error;
+    verification.notes += f.severity == Severity::Info;
+  }
   return verification;
 }
+
+namespace {
+
+/// verify's word for a finding's severity.
+std::string SeverityWord(Severity severity) {
+  return severity == Severity::Error ? "error" : severity == Severity::Warning ? "warning" : "info";
+}
+
+}  // namespace
 
 std::string RenderJson(const Verification& verification) {
   JsonWriter json;
   json.BeginArray();
   for (const Finding& f : verification.findings) {
-    json.BeginObject().Member("severity", f.severity == Severity::Error ? "error" : "warning");
+    json.BeginObject().Member("severity", SeverityWord(f.severity));
     json.Member("kind", f.kind).Member("file", f.file).Member("detail", f.detail).EndObject();
   }
   json.EndArray();
@@ -99,11 +117,13 @@ std::string RenderJson(const Verification& verification) {
 
 void RenderText(const Verification& verification, Output& out) {
   for (const Finding& f : verification.findings) {
-    out.Line(FindingText(f));
+    out.Line(SeverityWord(f.severity) + " " + f.kind + " " + f.file + ": " + f.detail);
   }
-  out.Line("NHL " + std::to_string(verification.edition) + ": " +
-           Counted(verification.errors, "error") + ", " +
-           Counted(verification.findings.size() - verification.errors, "warning"));
+  out.Line(
+      "NHL " + std::to_string(verification.edition) + ": " + Counted(verification.errors, "error") +
+      ", " +
+      Counted(verification.findings.size() - verification.errors - verification.notes, "warning") +
+      (verification.notes ? ", " + Counted(verification.notes, "note") : ""));
 }
 
 int Verify(const Request& request, Platform& platform, Output& out) {

@@ -18,7 +18,8 @@ namespace drevbank {
 struct Verification {
   int edition = 0;
   std::vector<bank::Finding> findings;
-  std::size_t errors = 0;  // findings that are errors; the rest are warnings
+  std::size_t errors = 0;  // findings that are errors
+  std::size_t notes = 0;   // findings shown as information; the rest are warnings
 };
 Verification VerifyFolder(const VerifyRequest& request, platform::Platform& platform,
                           platform::Progress& progress);

@@ -7,7 +7,6 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include "platform/failure.h"
 #include "platform/path_text.h"
 #include "platform/platform.h"
+#include "platform/posix_deferred_close.h"
 #include "platform/tracked_file_stream.h"
 
 namespace platform {
@@ -206,6 +206,10 @@ std::string Lower(std::string_view text) {
   return lower;
 }
 
+bool HasCapital(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+}
+
 std::int64_t ModifiedOf(const struct stat& info) {
   return std::int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec;
 }
@@ -231,42 +235,67 @@ std::string PosixFileSystem::MatchIgnoringCase(const std::string& folder, std::s
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr) return {};
     while (struct dirent* entry = ::readdir(dir)) {
-      listing.names[Lower(entry->d_name)].emplace_back(entry->d_name);
+      if (HasCapital(entry->d_name))
+        listing.names[Lower(entry->d_name)].emplace_back(entry->d_name);
     }
     ::closedir(dir);
     cached = listings_.insert_or_assign(folder, std::move(listing)).first;
   }
-  // The first of several names that differ only in case is the one found.
-  auto name = cached->second.names.find(Lower(part));
+  // Only names with a capital letter are listed, so that a folder of many names written in
+  // small letters (an export's) costs no memory: `part`, missing as written, may be such a
+  // name written otherwise, which is looked for as it is. Of several names that differ only
+  // in case, the one in small letters is found, else the first listed.
+  const std::string lower = Lower(part);
+  if (lower != part) {
+    struct stat status;
+    if (::lstat((folder == "." ? lower : folder + lower).c_str(), &status) == 0) return lower;
+  }
+  auto name = cached->second.names.find(lower);
   return name == cached->second.names.end() ? std::string() : name->second.front();
 }
 
 void PosixFileSystem::Noted(const std::string& native, bool exists) const noexcept {
   std::lock_guard<std::mutex> hold(listingsLock_);
   try {
-    NotedLocked(native, exists);
+    NotedLocked(native, exists, nullptr);
   } catch (...) {
     listings_.clear();  // listed again when next needed
   }
 }
 
-void PosixFileSystem::NotedLocked(const std::string& native, bool exists) const {
+void PosixFileSystem::NotedRename(const std::string& from, const std::string& to) const noexcept {
+  std::lock_guard<std::mutex> hold(listingsLock_);
+  try {
+    // One look at the folder's time serves both names when they share it.
+    struct stat info = {};
+    NotedLocked(from, false, &info);
+    NotedLocked(to, true, Folder(from) == Folder(to) ? &info : nullptr);
+  } catch (...) {
+    listings_.clear();
+  }
+}
+
+void PosixFileSystem::NotedLocked(const std::string& native, bool exists,
+                                  struct stat* folderInfo) const {
   const std::string folder = Folder(native);
   auto known = listings_.find(folder);
   if (known == listings_.end()) return;
-  struct stat info;
-  if (::stat(folder.c_str(), &info) != 0) {
+  struct stat read;
+  struct stat& info = folderInfo ? *folderInfo : read;
+  if ((folderInfo == nullptr || info.st_ino == 0) && ::stat(folder.c_str(), &info) != 0) {
     listings_.erase(known);
     return;
   }
   // The folder's new time is this change's; a change by another program at the very same
   // moment could hide behind it, which costs only a match that ignores case.
   const std::string leaf = native.substr(native.rfind('/') + 1);
-  std::vector<std::string>& alike = known->second.names[Lower(leaf)];
-  auto listed = std::find(alike.begin(), alike.end(), leaf);
-  if (exists && listed == alike.end()) alike.push_back(leaf);
-  if (!exists && listed != alike.end()) alike.erase(listed);
-  if (alike.empty()) known->second.names.erase(Lower(leaf));
+  if (HasCapital(leaf)) {
+    std::vector<std::string>& alike = known->second.names[Lower(leaf)];
+    auto listed = std::find(alike.begin(), alike.end(), leaf);
+    if (exists && listed == alike.end()) alike.push_back(leaf);
+    if (!exists && listed != alike.end()) alike.erase(listed);
+    if (alike.empty()) known->second.names.erase(Lower(leaf));
+  }
   known->second.modified = ModifiedOf(info);
 }
 
@@ -407,8 +436,11 @@ std::unique_ptr<FileStream> PosixFileSystem::CreateTemporary(const FileStream& b
 
 std::unique_ptr<FileStream> PosixFileSystem::CreateBeside(std::string_view path,
                                                           std::string_view prefix) {
-  std::unique_ptr<FileStream> made =
-      NewFileIn(Folder(Locate(path)), std::string(FolderPart(path)), prefix, 0644);
+  // Only the folder is looked for: one call finds it where it exists as written, whether or
+  // not the file does.
+  const std::string_view folder = FolderPart(path);
+  const std::string native = folder.empty() ? (root_.empty() ? "." : root_ + "/") : Locate(folder);
+  std::unique_ptr<FileStream> made = NewFileIn(native, std::string(folder), prefix, 0644);
   if (made) Noted(static_cast<PosixFileStream&>(*made).native(), true);
   return made;
 }
@@ -441,8 +473,7 @@ bool PosixFileSystem::Publish(std::unique_ptr<FileStream>& file, std::string_vie
   auto* from = dynamic_cast<PosixFileStream*>(file.get());
   const std::string native = Locate(path);
   if (from == nullptr || !RenameDurably(*from, native)) return false;
-  Noted(from->native(), false);
-  Noted(native, true);
+  NotedRename(from->native(), native);
   file.reset();
   return true;
 }
@@ -460,8 +491,7 @@ bool PosixFileSystem::PublishNew(std::unique_ptr<FileStream>& file, std::string_
     ::unlink(from->native().c_str());
   }
   FlushFolderOf(native);
-  Noted(from->native(), false);
-  Noted(native, true);
+  NotedRename(from->native(), native);
   file.reset();
   return true;
 }
@@ -470,8 +500,7 @@ bool PosixFileSystem::PublishLater(std::unique_ptr<FileStream>& file, std::strin
   auto* from = dynamic_cast<PosixFileStream*>(file.get());
   const std::string native = Locate(path);
   if (from == nullptr || !RenameDurably(*from, native, false)) return false;
-  Noted(from->native(), false);
-  Noted(native, true);
+  NotedRename(from->native(), native);
   file.reset();
   return true;
 }
@@ -626,49 +655,7 @@ bool PosixFileSystem::Replace(std::unique_ptr<FileStream>& target,
 }
 
 void PosixFileSystem::FreeDeferred() noexcept {
-  if (deferred_.empty()) return;
-  // The last close of a file without a name gives its space back, which the file system does
-  // before the close returns. A grandchild makes that last close once this process has ended
-  // (the end of a pipe it waits on), so that this run ends without waiting; its parent ends
-  // at once, so it is reparented and never waited for. It first closes every descriptor but
-  // those files and the pipe's end (the console's pipes end when this process ends), and
-  // calls nothing but the system.
-  int ended[2];
-  pid_t child = -1;
-  if (::pipe2(ended, O_CLOEXEC) == 0) {
-    std::vector<int> kept = deferred_;
-    kept.push_back(ended[0]);
-    std::sort(kept.begin(), kept.end());
-    child = ::fork();
-    if (child == 0) {
-      if (::fork() == 0) {
-        ::close(ended[1]);  // else the pipe would never end
-        unsigned int next = 0;
-        bool closed = true;
-        for (int fd : kept) {
-          if (static_cast<unsigned int>(fd) > next) {
-            closed = ::close_range(next, static_cast<unsigned int>(fd) - 1, 0) == 0 && closed;
-          }
-          next = static_cast<unsigned int>(fd) + 1;
-        }
-        closed = ::close_range(next, ~0U, 0) == 0 && closed;
-        for (int fd = 0; !closed && fd < 1024; ++fd) {
-          // A system without close_range: the descriptors a run may have open.
-          if (!std::binary_search(kept.begin(), kept.end(), fd)) ::close(fd);
-        }
-        char byte;
-        while (::read(ended[0], &byte, 1) < 0 && errno == EINTR) {
-        }
-        for (int fd : deferred_) ::close(fd);
-      }
-      ::_exit(0);
-    }
-    if (child > 0) ::waitpid(child, nullptr, 0);
-    ::close(ended[0]);
-    // ended[1] stays open until this process ends.
-  }
-  // Where there is no grandchild, the space is given back here.
-  for (int fd : deferred_) ::close(fd);
+  CloseAfterExit(deferred_);
   deferred_.clear();
 }
 
@@ -693,8 +680,6 @@ FileSystem& SystemFileSystem() {
   static PosixFileSystem files;
   return files;
 }
-
-Registry& SystemRegistry() { return EmptyRegistry(); }
 
 std::unique_ptr<FileSystem> NewFileSystem(std::string root) {
   return std::make_unique<PosixFileSystem>(std::move(root));

@@ -61,8 +61,9 @@ class PosixFileSystem : public FileSystem {
   std::string Locate(std::string_view path) const;
 
  private:
-  /// A folder's names by their lower-case form (in the order listed), as listed when the folder had
-  /// the modification time `modified` (nanoseconds) and the inode `inode`.
+  /// A folder's names that hold a capital letter, by their lower-case form (in the order
+  /// listed), as listed when the folder had the modification time `modified` (nanoseconds) and
+  /// the inode `inode`. A name in small letters alone is looked for as it is.
   struct Listing {
     std::int64_t modified = 0;
     ino_t inode = 0;
@@ -76,7 +77,10 @@ class PosixFileSystem : public FileSystem {
   /// Notes in the folder's listing that this file system made (`exists`) or removed
   /// `native`.
   void Noted(const std::string& native, bool exists) const noexcept;
-  void NotedLocked(const std::string& native, bool exists) const;
+  /// Notes a rename of `from` to `to`: with one look at the folder's time when they share it.
+  void NotedRename(const std::string& from, const std::string& to) const noexcept;
+  /// `folderInfo`, when given, holds the folder's status once read (st_ino 0 until then).
+  void NotedLocked(const std::string& native, bool exists, struct stat* folderInfo) const;
 
   std::string root_;
   BusyWait busyWait_;

@@ -9,6 +9,7 @@
 #include "platform/memory_stream.h"
 #include "sound/sound_error.h"
 #include "sound/stream.h"
+#include "sound/stream_writer.h"
 
 namespace sound {
 namespace {

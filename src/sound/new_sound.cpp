@@ -1,28 +1,11 @@
 #include "sound/new_sound.h"
 
+#include <memory>
+
 #include "sound/resampler.h"
 #include "sound/sound_error.h"
-#include "sound/stream.h"
 
 namespace sound {
-
-std::string NewCodecName(NewCodec codec) {
-  switch (codec) {
-    case NewCodec::MicroTalk:
-      return "microtalk";
-    case NewCodec::MicroTalk5:
-      return "microtalk-5";
-    default:
-      return "ea-xa";
-  }
-}
-
-std::optional<NewCodec> NewCodecNamed(std::string_view name) {
-  for (NewCodec codec : {NewCodec::EaXa, NewCodec::MicroTalk, NewCodec::MicroTalk5}) {
-    if (name == NewCodecName(codec)) return codec;
-  }
-  return std::nullopt;
-}
 
 namespace {
 
@@ -48,7 +31,7 @@ void Level(std::vector<float>& mono, std::uint32_t rate, const Leveling& levelin
 
 NewSound MakeSound(const Recording& recording, const GroupHeader& model, std::uint32_t rate,
                    const Encoding& encoding, platform::Progress& progress) {
-  RecordingSource source(recording);
+  RecordingReader source(recording);
   return MakeSound(source, model, rate, encoding, progress);
 }
 
@@ -57,13 +40,7 @@ NewSound MakeSound(SampleSource& recording, const GroupHeader& model, std::uint3
   if (rate < kMinEncodeRate || rate > kMaxEncodeRate)
     throw BadWav("A new sound's rate must be between " + std::to_string(kMinEncodeRate) + " and " +
                  std::to_string(kMaxEncodeRate) + " Hz, not " + std::to_string(rate) + ".");
-  const MicroTalkVariant variant = encoding.codec == NewCodec::MicroTalk5
-                                       ? MicroTalkVariant::FiveToOne
-                                       : MicroTalkVariant::TenToOne;
-  const int frameBits = encoding.codec == NewCodec::EaXa ? 0
-                        : encoding.kbitsAsked
-                            ? MicroTalkFrameBits(variant, encoding.kbits, rate)
-                            : MicroTalkFrameBitsWithin(variant, encoding.kbits, rate);
+  const std::unique_ptr<StreamWriter> writer = MakeStreamWriter(encoding, rate);
   Resampler resampler(recording.Rate(), rate);
   const std::uint64_t length = resampler.OutputLength(recording.Frames());
   if (length > 0xFFFFFFFFu)
@@ -82,17 +59,9 @@ NewSound MakeSound(SampleSource& recording, const GroupHeader& model, std::uint3
   sound.loudness = MeasureLoudness(pcm, rate);
   sound.rate = rate;
   sound.samples = pcm.size();
-  if (encoding.codec == NewCodec::EaXa) {
-    sound.data = EncodeStream(pcm, rate, progress);
-  } else {
-    MicroTalkTrack track;
-    track.keepDecoded = false;
-    sound.data = EncodeMicroTalkStream(pcm, rate, variant, frameBits, progress, &track);
-    // The rate obtained: the frame bits over the sound's duration.
-    if (!pcm.empty())
-      sound.kbits =
-          static_cast<double>(track.frameBits) * rate / static_cast<double>(pcm.size()) / 1000.0;
-  }
+  WrittenStream written = writer->Write(pcm, progress);
+  sound.data = std::move(written.bytes);
+  sound.kbits = written.kbits;
   const std::uint32_t unit = model.Unit();
   sound.data.resize((sound.data.size() + unit - 1) / unit * unit, 0);
   sound.header = WriteGroupHeader(NewGroupHeader(model, sound.data.size()));

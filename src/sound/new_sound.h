@@ -14,6 +14,7 @@
 #include "platform/progress.h"
 #include "sound/group_header.h"
 #include "sound/loudness.h"
+#include "sound/stream_writer.h"
 #include "sound/wav.h"
 
 namespace sound {
@@ -43,21 +44,8 @@ struct Leveling {
 inline constexpr std::uint32_t kMinEncodeRate = 8000;
 inline constexpr std::uint32_t kMaxEncodeRate = 48000;
 
-/// The codecs a new sound can be written in.
-enum class NewCodec { EaXa, MicroTalk, MicroTalk5 };
-
-/// "ea-xa", "microtalk", "microtalk-5" (the names `CodecName` gives such streams).
-std::string NewCodecName(NewCodec codec);
-/// The codec of `name`, or nothing.
-std::optional<NewCodec> NewCodecNamed(std::string_view name);
-
-/// How a new sound is encoded: the codec and, for MicroTalk, the frame payload in kbit/s.
-/// A rate the user asked for is refused when the variant cannot reach it at the new sound's
-/// rate; a default one (the model's, or the real games') is brought into that reach.
-struct Encoding {
-  NewCodec codec = NewCodec::EaXa;
-  double kbits = 34.4;
-  bool kbitsAsked = false;
+/// How a new sound is encoded (the codec and its rate, `stream_writer.h`) and leveled.
+struct Encoding : StreamEncoding {
   Leveling leveling{};
 };
 /// The real games' frame rates: 10:1 at 674 bits a frame, 5:1 at 1,215, at 22050 Hz.

@@ -1,8 +1,10 @@
-/// The two ways sound content can be unusable: `DamagedSound` for bytes inside a bank or a
-/// `.dat` that do not form the stream their header promises, `BadWav` for an input
-/// recording we cannot read. Both carry a sentence that says what is wrong, for the user.
-/// Each is an error of its kind (see platform/tool_error.h): damaged; a recording or a stream
-/// this tool cannot read is unsupported.
+/// The ways sound content can be unusable, each a sentence for the user that says what is
+/// wrong and an error of its kind (see platform/tool_error.h): `DamagedSound` (damaged) for
+/// bytes inside a bank or a `.dat` that do not form the stream their header promises, and its
+/// `DamagedBlock` for damage found while decoding one block; `UnsupportedSound` for a stream
+/// this tool cannot decode though it is not damaged; `BadWav` (unsupported) for a recording
+/// that cannot be read or a new sound that cannot be made of it (a rate, a length or a
+/// MicroTalk bit rate out of range).
 #pragma once
 
 #include <string>
@@ -30,9 +32,10 @@ class BadWav : public platform::ToolError {
       : ToolError(platform::ErrorKind::Unsupported, message) {}
 };
 
-/// A stream that cannot be decoded for a reason other than damage (MicroTalk, an unknown
-/// codec); the message names the codec. `RawIntact()`: the stream is whole in a form this
-/// tool does not decode, so its raw bytes are still worth taking out as they are.
+/// A stream that cannot be decoded for a reason other than damage (an unknown codec, a
+/// version or channel layout of a known one that is not decoded); the message says which.
+/// `RawIntact()`: the stream is whole in a form this tool does not decode, so its raw bytes
+/// are still worth taking out as they are.
 class UnsupportedSound : public platform::ToolError {
  public:
   explicit UnsupportedSound(const std::string& message, bool rawIntact = false)

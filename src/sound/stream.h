@@ -1,7 +1,8 @@
 /// The audio stream of one variation: a run of blocks (`SCHl` header, optional `SCCl`,
 /// `SCDl` data, `SCLl` loop, `SCEl` end), read from a file stream between two offsets one
 /// block at a time, so a sound is never read whole. The stream header's patches say what
-/// the data blocks hold: version, codec, channels, rate and samples.
+/// the data blocks hold: version, codec, channels, rate and samples. This is the reading side;
+/// new streams are written by the codecs' writers (`stream_writer.h`).
 #pragma once
 
 #include <cstdint>
@@ -11,8 +12,6 @@
 #include <vector>
 
 #include "platform/file_stream.h"
-#include "platform/progress.h"
-#include "sound/microtalk_encoder.h"
 
 namespace sound {
 
@@ -91,34 +90,10 @@ class StreamDecoder {
 std::optional<std::string> DecodingDamage(platform::FileStream& file, std::uint64_t begin,
                                           std::uint64_t limit);
 
-/// Writes a mono EA-XA version-1 stream of `samples` at `rate`: header (platform 0,
-/// version 1, one channel, codec 0x0A, rate, samples), data blocks of at most 2,048 samples,
-/// the end block. Not padded. Each block encoded is a step of `progress`.
-std::vector<unsigned char> EncodeStream(const std::vector<std::int16_t>& samples,
-                                        std::uint32_t rate,
-                                        platform::Progress& progress = platform::NoProgress());
-
 /// The frame rate in kbit/s of the mono MicroTalk stream (plain frames) at `begin`, measured
 /// from the bits of its data blocks up to `limit` (a block cut by `limit` ends the count);
 /// nothing for other streams or when no block is whole.
 std::optional<double> MicroTalkKbits(platform::FileStream& file, std::uint64_t begin,
                                      std::uint64_t limit);
-
-/// Writes a mono MicroTalk stream of `samples` at `rate` in `variant` (0xA0 = 0x04 for 10:1,
-/// 0x16 for 5:1; platform 0, version 1, plain frames) with a frame payload of `frameBits`
-/// bits per frame over the whole clip (`microtalk_rate_control.h`): header, data blocks of whole
-/// frames (about 290 bytes of bits each, start byte 1 in the first and 0 after, sizes a multiple of
-/// 4), the end block. `track`, when given, receives the frame payload's bits (the stream
-/// header's 15 bits, block padding and block heads not counted) and, unless it says not to,
-/// what the encoder tracked a decoder gives.
-struct MicroTalkTrack {
-  bool keepDecoded = true;
-  std::vector<std::int16_t> decoded;
-  std::uint64_t frameBits = 0;
-};
-std::vector<unsigned char> EncodeMicroTalkStream(
-    const std::vector<std::int16_t>& samples, std::uint32_t rate, MicroTalkVariant variant,
-    int frameBits, platform::Progress& progress = platform::NoProgress(),
-    MicroTalkTrack* track = nullptr);
 
 }  // namespace sound

@@ -6,6 +6,7 @@
 
 #include "platform/memory_stream.h"
 #include "sound/sound_error.h"
+#include "sound/stream_writer.h"
 #include "support/sound_bytes.h"
 
 namespace sound {
@@ -355,7 +356,7 @@ TEST(SoundStream, EncodedStreamHasTheExpectedBytes) {
   std::vector<std::int16_t> input(5000);
   for (std::size_t i = 0; i < input.size(); ++i)
     input[i] = static_cast<std::int16_t>((i * 37 % 2000) * 8 - 8000);
-  const Bytes stream = EncodeStream(input, 22050);
+  const Bytes stream = EncodeEaXaStream(input, 22050);
 
   const Bytes header{'S',  'C',  'H',  'l',  32,   0,    0,    0,    'P',  'T', 0,
                      0,    0xFD, 0x80, 1,    1,    0x82, 1,    1,    0xA0, 1,   0x0A,
@@ -391,7 +392,7 @@ TEST(SoundStream, EncodesEmptyAndShortSounds) {
   for (std::size_t n : {0u, 1u, 27u, 2044u, 2045u}) {
     SCOPED_TRACE(n);
     std::vector<std::int16_t> input(n, 1000);
-    const Bytes stream = EncodeStream(input, 8000);
+    const Bytes stream = EncodeEaXaStream(input, 8000);
     platform::MemoryStream file(stream);
     const StreamSummary s = SummarizeStream(file, 0, stream.size());
     EXPECT_FALSE(s.damage);

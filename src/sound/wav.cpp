@@ -188,7 +188,7 @@ void WavReader::Read(std::vector<float>& out, std::size_t frames) {
   read_ += count / channels;
 }
 
-void RecordingSource::Read(std::vector<float>& out, std::size_t frames) {
+void RecordingReader::Read(std::vector<float>& out, std::size_t frames) {
   const std::size_t channels = static_cast<std::size_t>(recording_.channels);
   const std::size_t count = static_cast<std::size_t>(
       std::min<std::uint64_t>(frames, recording_.Frames() - read_) * channels);

@@ -65,10 +65,10 @@ class WavReader : public SampleSource {
   std::vector<unsigned char> bytes_;
 };
 
-/// The frames of a recording held in memory, as a source.
-class RecordingSource : public SampleSource {
+/// The frames of a recording held in memory, read as a source (as `WavReader` reads a file).
+class RecordingReader : public SampleSource {
  public:
-  explicit RecordingSource(const Recording& recording) : recording_(recording) {}
+  explicit RecordingReader(const Recording& recording) : recording_(recording) {}
   std::uint32_t Rate() const override { return recording_.rate; }
   int Channels() const override { return recording_.channels; }
   std::uint64_t Frames() const override { return recording_.Frames(); }

@@ -14,10 +14,10 @@
 #include <functional>
 #include <random>
 
+#include "bank/change.h"
 #include "bank/compaction.h"
 #include "bank/history_undo.h"
 #include "bank/pair_commit.h"
-#include "bank/change.h"
 #include "bank/writer_lock.h"
 #include "drevbank/run.h"
 #include "drevmark/run.h"

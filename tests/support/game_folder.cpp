@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <numeric>
+#include <stdexcept>
+#include <string>
 
 namespace fixture {
 
@@ -126,10 +128,35 @@ IndexModel SampleIndex(const std::vector<std::uint16_t>& codes, std::size_t coun
                        std::uint16_t formatTag, std::uint32_t seed) {
   IndexModel model;
   std::uint32_t data = 0;
+  // The sounds each category holds: an even share, but on the play-by-play bank the number
+  // decides between categories 1 (below 800) and 3 (800 and up), so category 1 holds at most
+  // 799 and the others share what it cannot hold.
+  std::vector<std::size_t> inCodes(codes.size());
   for (std::size_t c = 0; c < codes.size(); ++c) {
-    std::size_t inCode = count / codes.size() + (c < count % codes.size() ? 1 : 0);
-    std::uint16_t first = codes[c] == 0x0300 ? 800 : 1;
-    std::uint16_t step = codes[c] == 0x0100 ? 2 : 3;
+    inCodes[c] = count / codes.size() + (c < count % codes.size() ? 1 : 0);
+  }
+  constexpr std::size_t kBelowSplit = 799;
+  const std::size_t split = static_cast<std::size_t>(
+      std::find(codes.begin(), codes.end(), std::uint16_t{0x0100}) - codes.begin());
+  if (split < codes.size() && codes.size() > 1 && inCodes[split] > kBelowSplit) {
+    std::size_t surplus = inCodes[split] - kBelowSplit;
+    inCodes[split] = kBelowSplit;
+    for (std::size_t c = 0; surplus > 0; c = (c + 1) % codes.size()) {
+      if (codes[c] == 0x0100) continue;
+      ++inCodes[c];
+      --surplus;
+    }
+  }
+  for (std::size_t c = 0; c < codes.size(); ++c) {
+    const std::size_t inCode = inCodes[c];
+    const std::uint32_t first = codes[c] == 0x0300 ? 800 : 1;
+    const std::uint32_t last = codes[c] == 0x0100 ? kBelowSplit : 0xFFFF;
+    // Numbers 2 or 3 apart, closer where the category's range would not hold them.
+    std::uint32_t step = codes[c] == 0x0100 ? 2 : 3;
+    while (step > 1 && inCode > 0 && first + step * (inCode - 1) > last) --step;
+    if (inCode > 0 && first + step * (inCode - 1) > last)
+      throw std::runtime_error("category " + std::to_string(codes[c] >> 8) + " cannot hold " +
+                               std::to_string(inCode) + " sounds");
     for (std::size_t i = 0; i < inCode; ++i) {
       Sound s;
       s.id = static_cast<std::uint16_t>(first + step * i);

@@ -62,9 +62,13 @@ std::string ExecutableOf(int version);
 std::string PbpContainerOf(int version, char language = 'e');
 std::string RinkContainerOf(int version);
 inline const char* kPbpBank = "pbp/audpbpe.big";
+inline const char* kGermanPbpBank = "pbp/audpbpg.big";
 inline const char* kRinkBank = "rinkspch/audrinke.big";
 
 /// A plausible bank: `count` sounds spread over `codes`, numbers rising within each code.
+/// Category 1's numbers stay below 800 and category 3's from 800 on, as the play-by-play
+/// bank's numbers decide between them: category 1 holds at most 799 sounds, the others share
+/// the rest. Raises `std::runtime_error` when a category's numbers cannot hold its share.
 IndexModel SampleIndex(const std::vector<std::uint16_t>& codes, std::size_t count,
                        std::uint16_t formatTag, std::uint32_t seed);
 

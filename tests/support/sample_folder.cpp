@@ -1,6 +1,8 @@
 #include "support/sample_folder.h"
 
 #include <algorithm>
+#include <stdexcept>
+#include <string>
 
 #include "support/sample_sounds.h"
 
@@ -95,6 +97,9 @@ SampleCounts WriteSampleFolder(const std::filesystem::path& folder, int version,
 SampleCounts WriteSampleFolder(const std::filesystem::path& folder, int version, bool realContent,
                                SampleCounts counts,
                                const std::vector<std::vector<Bytes>>& microTalk) {
+  if (counts.german > 0 && version != 2002)
+    throw std::runtime_error("NHL " + std::to_string(version) +
+                             " has no German play-by-play bank; only NHL 2002 has one");
   const std::vector<std::uint16_t> pbpCodes = SampleCodes(version);
   auto bank = [&](const std::vector<std::uint16_t>& codes, std::size_t count, std::uint16_t tag,
                   std::uint32_t seed, std::uint32_t patternSeed,
@@ -106,6 +111,8 @@ SampleCounts WriteSampleFolder(const std::filesystem::path& folder, int version,
   };
   const RealBank pbpBank = bank(pbpCodes, counts.pbp, kSamplePbpTag, 1, 5, microTalk);
   const RealBank rinkBank = bank({0x0500}, counts.rink, kSampleRinkTag, 2, 6, {});
+  const RealBank germanBank =
+      counts.german > 0 ? bank(pbpCodes, counts.german, kSamplePbpTag, 3, 7, {}) : RealBank{};
   const IndexModel& pbp = pbpBank.index;
   const IndexModel& rink = rinkBank.index;
   const Bytes& pbpAudio = pbpBank.audio;
@@ -118,6 +125,11 @@ SampleCounts WriteSampleFolder(const std::filesystem::path& folder, int version,
                        {"audpbpe.idx", pbp.Build()},
                        {"audrinke.idx", rink.Build()},
                        {"audmusic.dat", Pattern(5000, 4)}};
+    if (counts.german > 0) {
+      archive.members.insert(archive.members.begin() + 2,
+                             {"audpbpg.idx", germanBank.index.Build()});
+      WriteFile(folder / kGermanPbpBank, germanBank.audio);
+    }
     WriteFile(folder / PbpContainerOf(version), archive.Build());
   } else {
     WriteFile(folder / PbpContainerOf(version), pbp.Build());
@@ -150,7 +162,7 @@ SampleCounts WriteSampleFolder(const std::filesystem::path& folder, int version,
     WriteFile(folder / "sounds/crowd.hdr", Header(kSampleRinkTag, 0, 28));
     WriteFile(folder / "sounds/crowd.dat", Pattern(2500, 8));
   }
-  return {pbp.sounds.size(), rink.sounds.size()};
+  return {pbp.sounds.size(), rink.sounds.size(), germanBank.index.sounds.size()};
 }
 
 }  // namespace fixture

@@ -21,12 +21,17 @@ inline constexpr std::uint32_t kSampleRate = 22050;
 struct SampleCounts {
   std::size_t pbp = 0;
   std::size_t rink = 0;
+  /// The German play-by-play bank's sounds, made as the English one's with other content;
+  /// 0: no German bank. Only NHL 2002 has one (`audpbpg.idx` in the archive,
+  /// `pbp/audpbpg.big`).
+  std::size_t german = 0;
 };
 
 /// Writes the folder; `realContent` chooses the kind of sounds, `counts` how many each bank
 /// holds (a few hundred and sixty when not given). With `microTalkVectors` (a folder of the
 /// MicroTalk reference vectors) the play-by-play bank's last category holds MicroTalk sounds
-/// made of the vectors' bytes, the other categories EA-XA as always.
+/// made of the vectors' bytes, the other categories EA-XA as always. Raises
+/// `std::runtime_error` for German sounds on an edition without a German bank.
 SampleCounts WriteSampleFolder(const std::filesystem::path& folder, int version,
                                bool realContent = true, SampleCounts counts = {300, 60},
                                const std::filesystem::path& microTalkVectors = {});

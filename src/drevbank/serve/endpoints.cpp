@@ -25,9 +25,9 @@ struct Endpoint {
   /// The options of that command it takes as query keys, each by its name without "--"
   /// (the command table's bits).
   unsigned query;
-  bool changes;   // changes the folder: POST with the token header, one at a time
-  bool takesWav;  // the body is a WAV (the command's SOUND with --wav)
-  bool json;      // the command's answer as JSON (--json)
+  bool changesFolder;  // changes the folder: POST with the token header, one at a time
+  bool takesWav;       // the body is a WAV (the command's SOUND with --wav)
+  bool json;           // the command's answer as JSON (--json)
 };
 
 namespace {
@@ -141,7 +141,7 @@ std::optional<EndpointMatch> MatchEndpoint(std::span<const std::string> segments
   return std::nullopt;
 }
 
-bool Changes(const EndpointMatch& matched) { return matched.endpoint->changes; }
+bool ChangesFolder(const EndpointMatch& matched) { return matched.endpoint->changesFolder; }
 
 bool TakesWav(const EndpointMatch& matched) { return matched.endpoint->takesWav; }
 

@@ -50,7 +50,7 @@ struct EndpointMatch {
 std::optional<EndpointMatch> MatchEndpoint(std::span<const std::string> segments);
 
 /// Whether the endpoint changes the folder (POST with the token header, one at a time).
-bool Changes(const EndpointMatch& matched);
+bool ChangesFolder(const EndpointMatch& matched);
 /// Whether the body is a WAV (of up to the server's cap for it).
 bool TakesWav(const EndpointMatch& matched);
 /// Whether the endpoint stands for a command (every endpoint but the banks and quit).

@@ -142,7 +142,7 @@ TEST(EndpointRequest, MatchesOnlyThePathsOfTheTable) {
     const char* target;
     bool matches;
     Route route;
-    bool changes;
+    bool changesFolder;
     bool takesWav;
   };
   const PathCase cases[] = {
@@ -172,7 +172,7 @@ TEST(EndpointRequest, MatchesOnlyThePathsOfTheTable) {
     ASSERT_EQ(matched.has_value(), c.matches);
     if (!matched) continue;
     EXPECT_EQ(matched->route, c.route);
-    EXPECT_EQ(Changes(*matched), c.changes);
+    EXPECT_EQ(ChangesFolder(*matched), c.changesFolder);
     EXPECT_EQ(TakesWav(*matched), c.takesWav);
     EXPECT_EQ(HasCommand(*matched), c.route != Route::Banks && c.route != Route::Quit);
   }

@@ -70,7 +70,9 @@ std::unique_ptr<Matched> Match(const Target& target) {
   return matched;
 }
 
-bool Changes(const Matched& matched) { return matched.endpoint && Changes(*matched.endpoint); }
+bool ChangesFolder(const Matched& matched) {
+  return matched.endpoint && ChangesFolder(*matched.endpoint);
+}
 
 bool TakesWav(const Matched& matched) { return matched.endpoint && TakesWav(*matched.endpoint); }
 
@@ -213,7 +215,7 @@ Admission BankApi::Admit(const HttpRequest& head) {
   }
   if (!target) return refuse(Error(400, "refused", "the request's path is not one of drevbank's"));
   if (!matched) return refuse(Error(404, "refused", "no such endpoint"));
-  if (Changes(*matched)) {
+  if (ChangesFolder(*matched)) {
     if (head.method != "POST") {
       HttpResponse wrong = Error(405, "refused", "this endpoint changes the folder: use POST");
       wrong.headers = {{"Allow", "POST"}};
@@ -275,7 +277,7 @@ HttpResponse BankApi::Handle(const HttpRequest& request, const AdmittedRequest* 
     if (HasCommand(*matched->endpoint)) {
       command = EndpointRequest(*matched->endpoint, matched->target.query, uploadName);
     }
-    if (Changes(*matched)) {
+    if (ChangesFolder(*matched)) {
       // The WAV the request carries, under the name messages show.
       WavSource recording;
       if (TakesWav(*matched)) {

@@ -2,8 +2,8 @@
 /// connections (at its limit of open ones, in the place of the one idle longest, so that idle
 /// connections cannot shut the page out), reads each request's head within a size cap and a
 /// timeout, lets the handler admit or turn it away before any body is read (and choose the
-/// body's cap), reads the body, and writes the handler's response. Knows nothing of banks; the only file that
-/// sees the HTTP library.
+/// body's cap), reads the body, and writes the handler's response. Knows nothing of banks; the
+/// only file that sees the HTTP library.
 #pragma once
 
 #include <chrono>
