@@ -148,3 +148,42 @@ TEST(DrevbankRename, ADryRunAndARefusalChangeNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+/// NHL 2002's two play-by-play indexes share one archive: each drevmark line of a script
+/// names the index it changed, and drevbank takes the language letter in either case, on
+/// the command line and in a drevmark line alike, with the bytes of the lower-case letter.
+TEST(DrevbankRename, OnNhl2002EachLineNamesItsIndexAndTheLanguageLettersCaseDoesNotMatter) {
+  TempFolder upper, lower;
+  const Game a = WriteGame(upper.path(), 2002, true);
+  const Game b = WriteGame(lower.path(), 2002, true);
+  const std::string script =
+      "-pbp -ren 5 6 1 e\r\n-pbp -ren 77 79 1 G\r\n-pbp -add snd 90 1 German\r\n";
+  const std::string same = "-pbp -ren 5 6 1 e\r\n-pbp -ren 77 79 1 g\r\n-pbp -add snd 90 1 g\r\n";
+  WriteFile(upper.path() / "roster.bat", Bytes(script.begin(), script.end()));
+  WriteFile(lower.path() / "roster.bat", Bytes(same.begin(), same.end()));
+  const std::string archive = Shown("required/audgame.viv");
+  ToolResult r = RunBank(upper.path(), {"apply", "roster.bat"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "line 1: renamed sound 5 (category 1) to 6 (category 1) in " + archive +
+                       " (audpbpe.idx)" + BankLineEnd() +
+                       "line 2: renamed sound 77 (category 1) to 79 (category 1) in " + archive +
+                       " (audpbpg.idx)" + BankLineEnd() +
+                       "line 3: imported snd as sound 90 (category 1) into " + archive +
+                       " (audpbpg.idx)" + BankLineEnd() + "applied 3 commands to " + archive +
+                       BankLineEnd());
+  ASSERT_EQ(RunBank(lower.path(), {"apply", "roster.bat"}).exitCode, 0);
+  EXPECT_EQ(RenamedFiles(a, true), RenamedFiles(b, true));
+
+  r = RunBank(upper.path(), {"rename", "pbp", "78", "80", "--lang", "G"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("(audpbpg.idx)"), std::string::npos) << r.out;
+  ASSERT_EQ(RunBank(lower.path(), {"rename", "pbp", "78", "80", "--lang", "g"}).exitCode, 0);
+  EXPECT_EQ(RenamedFiles(a, true), RenamedFiles(b, true));
+  r = RunBank(upper.path(), {"list", "pbp", "--lang", "G", "--json"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("\"lang\":\"g\""), std::string::npos) << r.out;
+}
+
+}  // namespace

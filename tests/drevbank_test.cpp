@@ -474,7 +474,7 @@ TEST(Drevbank, ApplySkipsABatchFilesOwnLinesAndADryRunSaysWhatItWouldDo) {
            (dry ? "would stay" : "stays") + " in " + Shown("pbp/audpbpe.big") +
            ", where nothing refers to it any more" + Nl();
     out += "line 8: " + std::string(dry ? "would rename" : "renamed") +
-           " sound 5 (category 1) to 7 (category 1) in the play-by-play bank" + Nl();
+           " sound 5 (category 1) to 7 (category 1) in " + index + Nl();
     out += "line 9: " + skip + " a batch file's line: pause" + Nl();
     out += "line 10: " + skip + " a batch file's line: @cls" + Nl();
     return out;

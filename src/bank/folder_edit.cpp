@@ -446,8 +446,18 @@ FolderEdit::StoredSound FolderEdit::SoundAt(const BankRef& bank, std::uint32_t s
 
 IndexEntry FolderEdit::ReplaceAt(const BankRef& bank, const FoundSound& found, SoundSource& sound) {
   const IndexEntry& gone = found.entry;
-  DeleteFromImage(Index(bank), found.slot, ShownContainer(bank));
-  return InsertAt(bank, sound, gone.Id, gone.Code, FreeSlot(bank, gone.Code, gone.Id));
+  IndexImage& image = Index(bank);
+  // The new sound's checks come after the delete (its format is judged against the category
+  // without the sound it replaces): an import refused leaves the batch as it was before the
+  // replace, so that the edits after it see the sound still there.
+  IndexImage before = image;
+  DeleteFromImage(image, found.slot, ShownContainer(bank));
+  try {
+    return InsertAt(bank, sound, gone.Id, gone.Code, FreeSlot(bank, gone.Code, gone.Id));
+  } catch (...) {
+    image = std::move(before);
+    throw;
+  }
 }
 
 std::uint64_t FolderEdit::LastAppendedBytes() const {

@@ -2,8 +2,6 @@
 // memory line by line, then committed at once.
 #include "drevbank/apply.h"
 
-#include <algorithm>
-
 #include "bank/folder_edit.h"
 #include "bank/refusal.h"
 #include "drevbank/bank_names.h"
@@ -16,6 +14,7 @@
 #include "drevbank/requested_bank.h"
 #include "drevbank/script.h"
 #include "frontend/drevmark_command.h"
+#include "platform/code_page.h"
 #include "platform/failure.h"
 
 namespace drevbank {
@@ -30,8 +29,12 @@ namespace {
 /// engine's one path for it; what it did. A line's category and numbers are checked before
 /// its files.
 ChangeValue DrevmarkLine(FolderEdit& edit, const Edition& edition,
-                         const std::vector<std::string>& words) {
-  const DrevmarkCommand command = ParseDrevmarkCommand(words, edition);
+                         const std::vector<std::string>& words, FileSystem& files) {
+  DrevmarkCommand command = ParseDrevmarkCommand(words, edition);
+  // drevbank takes the language letter in either case (drevmark uses it as typed).
+  if (command.bank.language == 'E' || command.bank.language == 'G') {
+    command.bank.language = static_cast<char>(command.bank.language + 32);
+  }
   CommandCategory(command, edition);
   const std::uint16_t newId = SoundNumberNamed<Refusal>(command.newNumber);
   const std::uint16_t oldId = command.rename ? SoundNumberNamed<Refusal>(command.oldNumber) : 0;
@@ -42,21 +45,33 @@ ChangeValue DrevmarkLine(FolderEdit& edit, const Edition& edition,
   if (edition.HasLanguages() && command.bank.kind != BankKind::RinkSpeech) {
     bank.language = command.bank.language;
   }
+  // The line names the index it changed: on NHL 2002 the two languages' indexes share one
+  // archive and the line's bank alone does not tell them apart.
+  const BankFiles located = LocateBank(edition, command.bank.kind, command.bank.language);
+  std::string index = IndexShown(files, edition, located);
   if (command.rename) {
-    return {RenameChange{bank, oldId, codes.source, newId, codes.target, std::nullopt},
+    return {RenameChange{bank, oldId, codes.source, newId, codes.target, std::move(index)},
             std::nullopt};
   }
-  return {ImportChange{bank, newId, codes.target, command.sound}, std::nullopt};
+  return {ImportChange{bank, newId, codes.target, command.sound, std::move(index),
+                       files.DisplayForm(located.BankPath)},
+          std::nullopt};
 }
 
-ChangeValue ScriptLineEdit(FolderEdit& edit, const Edition& edition, std::vector<std::string> words,
+ChangeValue ScriptLineEdit(FolderEdit& edit, const Edition& edition, const ScriptLine& line,
                            FileSystem& files) {
-  std::string first = words[0];
-  std::transform(first.begin(), first.end(), first.begin(),
-                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
-  if (first == "drevmark" || first == "drevmark.exe") words.erase(words.begin());
+  if (!line.redirection.empty()) {
+    throw Refusal(line.redirection +
+                  " is a redirection, which a script's line cannot make: redirect the output "
+                  "of drevbank apply instead");
+  }
+  std::vector<std::string> words = line.words;
+  // A batch file's "@" (no echo of the command) says nothing to us.
+  if (words[0].starts_with('@')) words[0].erase(0, 1);
+  if (words[0].empty()) words.erase(words.begin());
+  if (!words.empty() && IsDrevmarkProgram(words[0])) words.erase(words.begin());
   if (words.empty()) throw Refusal("a drevmark command without arguments");
-  if (!words[0].empty() && words[0][0] == '-') return DrevmarkLine(edit, edition, words);
+  if (!words[0].empty() && words[0][0] == '-') return DrevmarkLine(edit, edition, words, files);
   const CommandRow* row = FindCommand(words[0]);
   if (row == nullptr || !row->inScript) {
     throw Refusal("'" + words[0] +
@@ -79,7 +94,8 @@ ChangeValue ScriptLineEdit(FolderEdit& edit, const Edition& edition, std::vector
 
 }  // namespace
 
-ScriptRun RunScript(const ApplyRequest& request, Platform& platform, Progress& shown) {
+ScriptRun RunScript(const ApplyRequest& request, Platform& platform, Progress& shown,
+                    bool everyBadLine) {
   FileSystem& files = platform.files;
   std::string text;
   {
@@ -93,8 +109,10 @@ ScriptRun RunScript(const ApplyRequest& request, Platform& platform, Progress& s
   run.edit->LeaveInputs();
   const std::vector<ScriptLine> lines = ReadScript(text);
   ProgressScope progress(shown, "applying commands", lines.size());
+  std::size_t step = 0;
   for (const ScriptLine& line : lines) {
-    progress.Step(run.lines.size());
+    progress.Step(step++);
+    if (line.codePage && run.codePageLine == 0) run.codePageLine = line.number;
     const std::string where = "line " + std::to_string(line.number) + ": ";
     if (line.skipped) {
       run.lines.push_back({SkipChange{line.words}, line.number});
@@ -102,10 +120,11 @@ ScriptRun RunScript(const ApplyRequest& request, Platform& platform, Progress& s
     }
     ++run.commands;
     try {
-      run.lines.push_back(ScriptLineEdit(*run.edit, edition, line.words, files));
+      run.lines.push_back(ScriptLineEdit(*run.edit, edition, line, files));
       run.lines.back().line = line.number;
     } catch (const Refusal& refusal) {
-      throw Refusal(where + Message(refusal));
+      if (!everyBadLine) throw Refusal(where + Message(refusal));
+      run.refused.push_back({run.lines.size(), line.number, where + Message(refusal)});
     } catch (const FileBusy& busy) {
       throw FileBusy(where + busy.what(), busy.Address());
     } catch (const Failure& failure) {
@@ -127,14 +146,59 @@ ChangeReport CommitScript(ScriptRun& run, const ApplyRequest& request, Change& c
   return report;
 }
 
+namespace {
+
+/// The line's numbers, "3", "3 and 7", "3, 7 and 9".
+std::string LineNumbers(const std::vector<int>& numbers) {
+  std::string text;
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    if (i > 0) text += i + 1 == numbers.size() ? " and " : ", ";
+    text += std::to_string(numbers[i]);
+  }
+  return text;
+}
+
+void ErrorLine(Console& console, const std::string& text) {
+  console.WriteError("drevbank: " + text + std::string(kNativeLineEnd));
+}
+
+}  // namespace
+
 int Apply(const Request& request, Platform& platform, Output& out) {
   const std::unique_ptr<Change> change = ChangeFolder(platform, request.commandLine);
   const ApplyRequest apply = ApplyRequestOf(request);
-  ScriptRun run = RunScript(apply, platform, out.progress());
+  ScriptRun run = RunScript(apply, platform, out.progress(), request.dryRun);
+  if (run.codePageLine != 0) {
+    ErrorLine(platform.console, "line " + std::to_string(run.codePageLine) +
+                                    " is not UTF-8: it and any other such line were read as "
+                                    "text of code page " +
+                                    std::to_string(AnsiCodePage()));
+  }
   // What each line did comes before the commit, so that a commit that fails still shows it;
-  // with --json a value a line.
-  for (const ChangeValue& line : run.lines) {
+  // with --json a value a line. A dry run shows each line that cannot be done where it stands.
+  std::vector<int> refusedLines;
+  auto refusedBefore = [&](std::size_t before) {
+    while (refusedLines.size() < run.refused.size() &&
+           run.refused[refusedLines.size()].before == before) {
+      const ScriptRun::Refused& refused = run.refused[refusedLines.size()];
+      out.Flush();
+      ErrorLine(platform.console, refused.message);
+      refusedLines.push_back(refused.line);
+    }
+  };
+  for (std::size_t i = 0; i < run.lines.size(); ++i) {
+    refusedBefore(i);
+    const ChangeValue& line = run.lines[i];
     out.Line(request.json ? RenderJson(line, request.dryRun) : ChangeText(line, request.dryRun));
+  }
+  refusedBefore(run.lines.size());
+  if (!refusedLines.empty()) {
+    out.Flush();
+    ErrorLine(platform.console, "dry run: " + std::to_string(refusedLines.size()) + " of " +
+                                    Counted(run.commands, "command") + " cannot be done (" +
+                                    (refusedLines.size() == 1 ? "line " : "lines ") +
+                                    LineNumbers(refusedLines) + "); nothing was changed");
+    return kExitRefused;
   }
   if (request.dryRun) {
     ChangeReport checked;

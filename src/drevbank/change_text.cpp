@@ -132,8 +132,7 @@ struct Lines {
   }
   std::vector<std::string> operator()(const ImportChange& imported) const {
     return {Did(would, "import", "imported") + " " + imported.input + " as sound " +
-            Numbered(imported.number, imported.code) + " into the " + BankName(imported.bank.kind) +
-            " bank"};
+            Numbered(imported.number, imported.code) + " into " + imported.index};
   }
   std::vector<std::string> operator()(const SkipChange& skip) const {
     std::string words;
@@ -228,7 +227,8 @@ struct Members {
   void operator()(const ImportChange& imported) const {
     Begin("import", &imported.bank);
     Sound(imported.number, imported.code);
-    json.Member("input", imported.input);
+    json.Member("input", imported.input).Member("index", imported.index);
+    json.Member("audio", imported.audio);
     Text();
     Line();
     DryRun();

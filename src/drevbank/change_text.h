@@ -69,7 +69,7 @@ struct RenameChange {
   ChangedBank bank;
   std::uint16_t number = 0, code = 0;        // before
   std::uint16_t newNumber = 0, newCode = 0;  // after
-  /// The index changed; none for a drevmark line of a script, whose sentence names the bank.
+  /// The index changed; none where only the bank is known.
   std::optional<std::string> index;
 };
 /// A drevmark line of a script that imports a sound (`-add`).
@@ -78,6 +78,8 @@ struct ImportChange {
   std::uint16_t number = 0;
   std::uint16_t code = 0;
   std::string input;
+  std::string index;  // the index changed
+  std::string audio;  // the audio bank appended to
 };
 /// A batch file's own line that a script passes by: its words.
 struct SkipChange {

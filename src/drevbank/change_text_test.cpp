@@ -55,7 +55,13 @@ ChangeValue Renamed(std::optional<std::string> index, std::optional<int> line) {
 }
 
 ChangeValue Imported(bank::BankKind kind, std::uint16_t code) {
-  return {ImportChange{{kind, std::nullopt}, 77, code, "sounds/crowd.wav"}, 6};
+  return {ImportChange{{kind, std::nullopt},
+                       77,
+                       code,
+                       "sounds/crowd.wav",
+                       "required/audmisc/audrinke.idx",
+                       "rinkspch/audrinke.big"},
+          6};
 }
 
 ChangeValue Skipped() { return {SkipChange{{"@echo", "off"}}, 1}; }
@@ -134,8 +140,10 @@ TEST(ChangeText, EveryKindWordedForARunAndADryRun) {
        "line 8: renamed sound 5 (category 1) to 850 (category 3) in the play-by-play bank",
        "line 8: would rename sound 5 (category 1) to 850 (category 3) in the play-by-play bank"},
       {"a drevmark import in a script", Imported(bank::BankKind::RinkSpeech, 0x500),
-       "line 6: imported sounds/crowd.wav as sound 77 (category 5) into the rink-speech bank",
-       "line 6: would import sounds/crowd.wav as sound 77 (category 5) into the rink-speech bank"},
+       "line 6: imported sounds/crowd.wav as sound 77 (category 5) into "
+       "required/audmisc/audrinke.idx",
+       "line 6: would import sounds/crowd.wav as sound 77 (category 5) into "
+       "required/audmisc/audrinke.idx"},
       {"a batch file's line", Skipped(), "line 1: skipped a batch file's line: @echo off",
        "line 1: would skip a batch file's line: @echo off"},
       {"a compaction whose old bank the history keeps", Compacted(1171200, true),

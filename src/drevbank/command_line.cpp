@@ -57,7 +57,8 @@ constexpr ValueOption kValueOptions[] = {
        if (!bank::IsLanguageLetter(first)) {
          throw UsageError(Option("--lang") + " takes e (English) or g (German)");
        }
-       request.language = first;
+       // In either case: the files are named in lower case.
+       request.language = first == 'E' || first == 'G' ? static_cast<char>(first + 32) : first;
      }},
     {"--out", kOutOption,
      [](Request& request, const std::string& value) { request.outFolder = value; }},

@@ -9,7 +9,8 @@ namespace {
 
 using bank::BankKind;
 
-// The bank, language, category, sound and variation of list, info and play, as typed.
+// The bank, language, category, sound and variation of list, info and play, as typed (the
+// language letter in lower case).
 TEST(TypedRequests, BankSoundAndVariationKeepWhatTheLineNames) {
   struct Case {
     std::vector<std::string> line;
@@ -35,7 +36,7 @@ TEST(TypedRequests, BankSoundAndVariationKeepWhatTheLineNames) {
                 1},
            Case{{"info", "pbp", "65535", "--category", "255", "--lang", "G"},
                 BankKind::PlayByPlay,
-                'G',
+                'g',  // the files are named in lower case
                 255,
                 65535,
                 1},

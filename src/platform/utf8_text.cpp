@@ -35,6 +35,29 @@ std::size_t Utf8Sequence(std::string_view text, std::size_t at, char32_t& point)
   return length;
 }
 
+bool IsUtf8(std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    char32_t point = 0;
+    const std::size_t length = Utf8Sequence(text, at, point);
+    if (length == 0) return false;
+    at += length;
+  }
+  return true;
+}
+
+void AppendUtf8(std::string& text, char32_t point) {
+  if (point < 0x80) {
+    text += static_cast<char>(point);
+    return;
+  }
+  const int continuations = point < 0x800 ? 1 : point < 0x10000 ? 2 : 3;
+  constexpr unsigned char kLead[] = {0, 0xC0, 0xE0, 0xF0};
+  text += static_cast<char>(kLead[continuations] | (point >> (6 * continuations)));
+  for (int i = continuations - 1; i >= 0; --i) {
+    text += static_cast<char>(0x80 | ((point >> (6 * i)) & 0x3F));
+  }
+}
+
 std::string ShownText(std::string_view bytes, std::size_t limit) {
   std::string shown;
   std::size_t characters = 0;

@@ -14,6 +14,12 @@ namespace platform {
 /// continuation byte or one cut short).
 std::size_t Utf8Sequence(std::string_view text, std::size_t at, char32_t& point);
 
+/// Whether every byte of `text` is part of a well-formed UTF-8 sequence.
+bool IsUtf8(std::string_view text);
+
+/// Appends the UTF-8 form of `point` (at most U+10FFFF) to `text`.
+void AppendUtf8(std::string& text, char32_t point);
+
 /// `bytes` as one line of text to show, however they were made: each control character
 /// (C0, DEL, C1, and the marks that reorder or hide text: the bidirectional controls and
 /// the zero-width ones) and each byte that is no part of a well-formed sequence becomes '?';

@@ -17,6 +17,8 @@
 #include "drevbank/messages.h"
 #include "drevbank/run.h"
 #include "drevmark/run.h"
+#include "platform/code_page.h"
+#include "platform/utf8_text.h"
 #include "support/fake_platform.h"
 #include "support/game_setup.h"
 #include "support/sample_folder.h"
@@ -38,6 +40,8 @@ struct Folder {
     files.Put("other.dat", Pattern(333, 16));
     files.Put("alien.hdr", Header(0x7777, 0, 30));
     files.Put("alien.dat", Pattern(100, 17));
+    files.Put("J\xC3\xA4gr.hdr", Header(kFormat, 0, 26));  // "Jägr", named in UTF-8
+    files.Put("J\xC3\xA4gr.dat", Pattern(90, 18));
   }
   int Drevmark(const std::vector<std::string>& args) {
     platform::Platform platform{console, files, platform::EmptyRegistry()};
@@ -342,8 +346,8 @@ std::string RandomLine(std::mt19937& random, int version, std::vector<int>& numb
   auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
   const bool rink = pick(4) == 0;
   const std::string bank = rink ? "rink" : "pbp";
-  const char* sounds[] = {"snd", "other", "\"other\""};
-  std::string sound = sounds[pick(3)];
+  const char* sounds[] = {"snd", "other", "\"other\"", "J\xC3\xA4gr"};
+  std::string sound = sounds[pick(4)];
   auto number = [&]() {
     return pick(3) == 0 ? static_cast<int>(pick(1200)) : numbers[pick(numbers.size())];
   };
@@ -371,6 +375,43 @@ std::string RandomLine(std::mt19937& random, int version, std::vector<int>& numb
   }
 }
 
+/// A script's line as a batch file may write it: drevmark's program named with "@", ".\\" or
+/// a quoted path, and "Jägr" in the ANSI code page (Windows-1252) where that is the system's.
+std::string BatchForm(std::mt19937& random, std::string line) {
+  const char* programs[] = {"drevmark.exe ", "@drevmark.exe ", ".\\DrevMark.exe ",
+                            "\"C:\\NHL 2003\\drevmark.exe\" ", "@"};
+  if (line.starts_with("drevmark.exe ")) line.replace(0, 13, programs[random() % 5]);
+  const std::size_t accent = line.find("\xC3\xA4");
+  if (accent != std::string::npos && random() % 2 && platform::AnsiCodePage() == 1252) {
+    line.replace(accent, 2, "\xE4");
+  }
+  return line;
+}
+
+/// `text` as a script's file: UTF-8, with its byte order mark, or UTF-16 of either order
+/// with its own; only UTF-8 without a mark keeps a line in the code page as it is.
+std::string Encoded(std::mt19937& random, const std::string& text) {
+  const bool codePage = !platform::IsUtf8(text);
+  switch (codePage ? 0 : random() % 4) {
+    case 0:
+      return text;
+    case 1:
+      return "\xEF\xBB\xBF" + text;
+    default: {
+      const bool big = random() % 2;
+      std::string bytes = big ? "\xFE\xFF" : "\xFF\xFE";
+      for (std::size_t at = 0; at < text.size();) {
+        char32_t point = 0;
+        at += platform::Utf8Sequence(text, at, point);
+        // Every character of these scripts is in the basic plane: one UTF-16 unit each.
+        const char high = static_cast<char>(point >> 8), low = static_cast<char>(point);
+        bytes += big ? std::string{high, low} : std::string{low, high};
+      }
+      return bytes;
+    }
+  }
+}
+
 TEST(FolderEdit, AScriptAppliedAtOnceEqualsItsLinesRunOneByOne) {
   for (int version : kEditions) {
     std::mt19937 random(static_cast<unsigned>(version));
@@ -386,10 +427,11 @@ TEST(FolderEdit, AScriptAppliedAtOnceEqualsItsLinesRunOneByOne) {
         if (words[0] == "drevmark.exe") words.erase(words.begin());
         const int code = words[0][0] == '-' ? single.Drevmark(words) : single.Drevbank(words);
         if (code != 0) continue;  // a refused line changes nothing: leave it out
-        text += command + (line % 2 ? "\n" : "\r\n");
+        text += BatchForm(random, command) + (line % 2 ? "\n" : "\r\n");
         ++applied;
         ++commands;
       }
+      text = Encoded(random, text);
       Folder batch(version);
       batch.files.Put("roster.txt", Bytes(text.begin(), text.end()));
       single.files.Put("roster.txt", Bytes(text.begin(), text.end()));
