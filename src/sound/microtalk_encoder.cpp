@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -187,8 +186,24 @@ double MicroTalkKbitsOf(int frameBits, std::uint32_t rate) {
   return frameBits * (rate / static_cast<double>(kMicroTalkFrameSamples) / 1000.0);
 }
 
+MicroTalkBitRange MicroTalkKeptBitRange(MicroTalkVariant variant) {
+  // 548 and 901 bits a frame: 28.0 and 46.0 kbit/s at 22050 Hz (scripts/microtalk_low_rates.py;
+  // at 27 and 44 kbit/s a clip's level falls by more than 1 dB).
+  const MicroTalkBitRange frame = MicroTalkFrameBitRange(variant);
+  return {variant == MicroTalkVariant::TenToOne ? 548 : 901, frame.high};
+}
+
+MicroTalkRateOutOfRange::MicroTalkRateOutOfRange(MicroTalkVariant variant, std::uint32_t rate,
+                                                 double asked, double low, double high)
+    : ToolError(platform::ErrorKind::Refused, "MicroTalk rate out of range"),
+      variant(variant),
+      rate(rate),
+      asked(asked),
+      low(low),
+      high(high) {}
+
 int MicroTalkFrameBitsWithin(MicroTalkVariant variant, double kbits, std::uint32_t rate) {
-  const MicroTalkBitRange range = MicroTalkFrameBitRange(variant);
+  const MicroTalkBitRange range = MicroTalkKeptBitRange(variant);
   const double bits = kbits / MicroTalkKbitsOf(1, rate);
   if (!(bits >= range.low)) return range.low;  // NaN too
   if (bits > range.high) return range.high;
@@ -196,17 +211,12 @@ int MicroTalkFrameBitsWithin(MicroTalkVariant variant, double kbits, std::uint32
 }
 
 int MicroTalkFrameBits(MicroTalkVariant variant, double kbits, std::uint32_t rate) {
-  const MicroTalkBitRange range = MicroTalkFrameBitRange(variant);
+  const MicroTalkBitRange range = MicroTalkKeptBitRange(variant);
   const double perBit = MicroTalkKbitsOf(1, rate);
   const double bits = kbits / perBit;
   if (!(bits >= range.low && bits <= range.high)) {
-    char text[160];
-    std::snprintf(text, sizeof text,
-                  "The bit rate must be between %.1f and %.1f kbit/s for %s at %u Hz, not %g.",
-                  std::ceil(range.low * perBit * 10) / 10,
-                  std::floor(range.high * perBit * 10) / 10,
-                  variant == MicroTalkVariant::TenToOne ? "microtalk" : "microtalk-5", rate, kbits);
-    throw BadWav(text);
+    throw MicroTalkRateOutOfRange(variant, rate, kbits, std::ceil(range.low * perBit * 10) / 10,
+                                  std::floor(range.high * perBit * 10) / 10);
   }
   return MicroTalkFrameBitsWithin(variant, kbits, rate);
 }

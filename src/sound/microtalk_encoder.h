@@ -44,13 +44,14 @@
 #include <vector>
 
 #include "sound/microtalk.h"
+#include "sound/sound_error.h"
 
 namespace sound {
 
 /// The two variants a new stream is written in.
 enum class MicroTalkVariant { TenToOne, FiveToOne };
 
-/// The frame payload (bits per frame) a variant can reach.
+/// The frame payload (bits per frame) a variant can reach: what one frame may be aimed at.
 struct MicroTalkBitRange {
   int low = 0;
   int high = 0;
@@ -60,12 +61,33 @@ MicroTalkBitRange MicroTalkFrameBitRange(MicroTalkVariant variant);
 /// The bits of a frame of digital silence: its fields and zero runs only.
 int MicroTalkSilentFrameBits(MicroTalkVariant variant);
 
+/// The average payload (bits a frame) a clip may be asked: the rates the encoder keeps. At
+/// the least of them, on the speech corpus, every clip's decoded active level stays within
+/// 1 dB of its input's and segSNR stays above 10 dB; below it the search cannot spend as
+/// little as asked and the speech comes out quieter and noisier. The most is the most a frame
+/// carries.
+MicroTalkBitRange MicroTalkKeptBitRange(MicroTalkVariant variant);
+
+/// A MicroTalk rate asked for that the encoder does not keep at the sound's rate: the range
+/// it keeps, in kbit/s to a tenth (within it), and what was asked. Raised before anything is
+/// read or encoded; a refusal of the request, not of the recording.
+class MicroTalkRateOutOfRange : public platform::ToolError {
+ public:
+  MicroTalkRateOutOfRange(MicroTalkVariant variant, std::uint32_t rate, double asked, double low,
+                          double high);
+  MicroTalkVariant variant;
+  std::uint32_t rate;  // the sound's, in Hz
+  double asked;        // kbit/s
+  double low;          // kbit/s
+  double high;         // kbit/s
+};
+
 /// The frame payload in bits of `kbits` kbit/s at `rate` Hz (432 samples a frame). Raises
-/// `BadWav` naming the range in kbit/s when the variant cannot reach it.
+/// `MicroTalkRateOutOfRange` when the encoder does not keep it.
 int MicroTalkFrameBits(MicroTalkVariant variant, double kbits, std::uint32_t rate);
 /// The same for a rate nobody asked for (the model stream's own, measured from its frames,
-/// or the real games' rate at another sample rate): brought into the variant's range instead
-/// of refused.
+/// or the real games' rate at another sample rate): brought into the range the encoder keeps
+/// instead of refused.
 int MicroTalkFrameBitsWithin(MicroTalkVariant variant, double kbits, std::uint32_t rate);
 /// The rate in kbit/s of `frameBits` a frame at `rate` Hz.
 double MicroTalkKbitsOf(int frameBits, std::uint32_t rate);
