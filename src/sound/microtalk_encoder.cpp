@@ -17,6 +17,11 @@ constexpr int kSub = kMicroTalkSubframeSamples;
 constexpr int kOrder = 12;
 constexpr int kMaxLag = 216;   // lags whose whole vector lies in the history
 constexpr int kMaxValue = 40;  // the largest excitation value the search writes
+// The pitch lags of least error each coded with its fixed excitation, the cheaper kept: the lag
+// of least error alone is not always the one that leaves the excitation least to pay for. Two
+// against one, chosen on the training half: segSNR and fwSegSNR 0.07 dB up at 10:1, 0.1 dB at
+// 5:1, for about half the speed; three gave 0.03 dB more at a third of it.
+constexpr int kPitchCandidates = 2;
 // The perceptual weighting A(z/g1) / A(z/g2) · S(z) (· T(z) at full band), g1 near 1 in both
 // variants so that the noise follows the formants (of a high voice above all). At half band g2
 // is a little nearer 1: a flatter weighting, which spends less of the innovation on the
@@ -228,7 +233,7 @@ MicroTalkHeader MicroTalkHeaderFor(MicroTalkVariant variant) {
   // The fixed gains run from 16 up by 9.2 % a step to about 4,900. Real banks' streams use
   // 64 up by 6.8 % (G = 7, M = 28) to about the same top; the lower start lets a loud but
   // strongly resonant frame, whose excitation is small, be coded with pulses rather than
-  // none.
+  // none, and lets a recording's quiet noise floor take the bits the rate control gives it.
   header.g = 1;
   header.m = 52;
   return header;
@@ -264,7 +269,13 @@ struct MicroTalkEncoder::State {
   double EncodeSubframe(const float* signal, int s, bool multipulse, MicroTalkSubframe& sub,
                         std::vector<int>& values);
   void Target(const float* signal, int first, double* target) const;
-  void SearchPitch(const double* target, int first, MicroTalkSubframe& sub, double* best) const;
+  struct PitchCandidate {
+    int lag = 0;
+    int gain = 0;  // the step, 0 ... 15
+    double error = 0;
+    double filtered[kSub] = {};
+  };
+  int SearchPitch(const double* target, int first, PitchCandidate* candidates) const;
   int NearestGain(double wanted, double halve) const;
   double SearchInnovation(const double* rest, double restEnergy, double scale, double highShare,
                           bool multipulse, MicroTalkSubframe& sub, std::vector<int>& values) const;
@@ -643,22 +654,20 @@ double ChooseValues(const double* w, const double* r, int count, double f, doubl
 }  // namespace
 
 // Pitch: every lag 0 ... 216 with its best pitch gain, by the filtered past excitation (lag
-// L + 1's vector is lag L's shifted by one sample). Sets the subframe's lag and pitch gain
-// and gives their filtered vector in `best` (0s for no pitch).
-void MicroTalkEncoder::State::SearchPitch(const double* target, int first, MicroTalkSubframe& sub,
-                                          double* best) const {
+// L + 1's vector is lag L's shifted by one sample). Keeps the `kPitchCandidates` lags of
+// least error, least first (an earlier lag first among equals), with their filtered vectors;
+// no pitch (lag 0, gain 0, a vector of 0s) when no lag lowers the error. Returns how many.
+int MicroTalkEncoder::State::SearchPitch(const double* target, int first,
+                                         PitchCandidate* candidates) const {
   const float* v = synthesis.Excitation();
   const int base = first + 216;
   double filtered[kSub];
-  std::fill(best, best + kSub, 0.0);
   for (int n = 0; n < kSub; ++n) {
     double sum = 0;
     for (int j = 0; j <= n; ++j) sum += h[n - j] * v[base + j];
     filtered[n] = sum;
   }
-  double bestError = 0;
-  sub.lag = 0;
-  sub.pitchGain = 0;
+  int kept = 0;
   for (int lag = 0; lag <= kMaxLag; ++lag) {
     if (lag > 0) {
       const double v0 = v[base - lag];
@@ -675,13 +684,20 @@ void MicroTalkEncoder::State::SearchPitch(const double* target, int first, Micro
     const int p = c >= e ? 15 : static_cast<int>(std::lround(15 * c / e));
     const double gain = p / 15.0;
     const double error = gain * gain * e - 2 * gain * c;
-    if (error < bestError) {
-      bestError = error;
-      sub.lag = lag;
-      sub.pitchGain = p;
-      std::memcpy(best, filtered, sizeof filtered);
-    }
+    if (!(error < 0) || (kept == kPitchCandidates && !(error < candidates[kept - 1].error)))
+      continue;
+    int at = kept < kPitchCandidates ? kept++ : kept - 1;
+    for (; at > 0 && error < candidates[at - 1].error; --at) candidates[at] = candidates[at - 1];
+    candidates[at].lag = lag;
+    candidates[at].gain = p;
+    candidates[at].error = error;
+    std::memcpy(candidates[at].filtered, filtered, sizeof filtered);
   }
+  if (kept == 0) {
+    candidates[0] = PitchCandidate{};
+    kept = 1;
+  }
+  return kept;
 }
 
 // The fixed gain nearest `wanted` on a log scale (each gain times `halve`).
@@ -799,17 +815,33 @@ double MicroTalkEncoder::State::EncodeSubframe(const float* signal, int s, bool 
   for (double t : target) energy += t * t;
   const double scale = 1.0 / std::max(energy, kSub * 4.0);
 
-  double best[kSub];
-  SearchPitch(target, first, sub, best);
-  const double pitchGain = static_cast<float>(sub.pitchGain) / 15.0f;
-  double rest[kSub];
-  double restEnergy = 0;
-  for (int n = 0; n < kSub; ++n) {
-    rest[n] = target[n] - pitchGain * best[n];
-    restEnergy += rest[n] * rest[n];
+  // Each pitch candidate with the fixed excitation of what it leaves; the least cost kept.
+  PitchCandidate candidates[kPitchCandidates];
+  const int found = SearchPitch(target, first, candidates);
+  double cost = 1e300;
+  MicroTalkSubframe trial;
+  std::vector<int> trialValues;
+  for (int k = 0; k < found; ++k) {
+    const PitchCandidate& pitch = candidates[k];
+    const double pitchGain = static_cast<float>(pitch.gain) / 15.0f;
+    double rest[kSub];
+    double restEnergy = 0;
+    for (int n = 0; n < kSub; ++n) {
+      rest[n] = target[n] - pitchGain * pitch.filtered[n];
+      restEnergy += rest[n] * rest[n];
+    }
+    const double tried =
+        SearchInnovation(rest, restEnergy, scale, highShare, multipulse, trial, trialValues);
+    if (tried < cost) {
+      cost = tried;
+      sub.lag = pitch.lag;
+      sub.pitchGain = pitch.gain;
+      sub.gainIndex = trial.gainIndex;
+      sub.phase = trial.phase;
+      sub.otherPhaseZero = trial.otherPhaseZero;
+      values.swap(trialValues);
+    }
   }
-
-  const double cost = SearchInnovation(rest, restEnergy, scale, highShare, multipulse, sub, values);
   std::fill(std::begin(sub.pulses), std::end(sub.pulses), 0.0f);
   const int stride = synthesis.HalfBand() ? 2 : 1;
   for (std::size_t k = 0; k < values.size(); ++k)

@@ -2,7 +2,8 @@
 /// against the decoder's own synthesis (`MicroTalkSynthesis`), which it keeps in step so
 /// that what it hears is exactly what a decoder will give. Per frame: a windowed LPC
 /// analysis quantised to the reflection table; per subframe a closed-loop pitch search over
-/// lags 0-216 and the 16 pitch gains, then the fixed excitation chosen against the
+/// lags 0-216 and the 16 pitch gains, then for each of the two best lags the fixed excitation
+/// of what it leaves (the cheaper pair kept), chosen against the
 /// perceptually weighted target (weighting A(z/g1)/A(z/g2)) by a sequential nearest-point
 /// search after a Cholesky factorisation, for several fixed gains and, at half band, the
 /// phase the target favours with the other phase zero or interpolated. Each choice minimises
@@ -19,12 +20,12 @@
 ///    Levinson-Durbin recursion, its clamp at +-0.995 and its silence threshold on r[0]);
 ///  - the pulses-or-coarse choice of a frame whose first index asks for the coarse residual
 ///    (the two codings' costs compared);
-///  - per subframe, the pitch lag and gain (each gain rounded with `lround`, the errors
-///    compared), at half band the phase searched first (the odd positions' share of the
-///    target against the even ones'), the centre of the fixed gains tried (log
-///    distances compared), each position's value (`floor` of the unquantised value, then
-///    costs compared) and the choice among the gains, phases and other-phase modes (costs,
-///    the zero other phase's weighted by the subframe's high-band share);
+///  - per subframe, the two pitch lags and gains (each gain rounded with `lround`, the errors
+///    compared; then the two lags' whole costs), at half band the phase searched first (the odd
+///    positions' share of the target against the even ones'), the centre of the fixed gains tried
+///    (log distances compared), each position's value (`floor` of the unquantised value, then costs
+///    compared) and the choice among the gains, phases and other-phase modes (costs, the zero other
+///    phase's weighted by the subframe's high-band share);
 ///  - lambda, which scales every bit in those costs: the rate control's, exp of a running
 ///    log value clamped between log bounds.
 /// exp, log and cos are the sound library's own (`portable_math.h`: + - * / alone, the same
