@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Benchmark of the MicroTalk encoder on the whole corpus (144 speech clips, 6 voices, and the
-# three non-speech clips, which scripts/microtalk_corpus.py makes with sox): both variants
+# Benchmark of the MicroTalk encoder on the whole corpus (144 speech clips, 6 voices, the 13
+# recorded human clips of pocketsphinx-testdata at their own budget, and the three non-speech
+# clips, which scripts/microtalk_corpus.py makes with sox): both variants
 # within the rate budget (asked its rate, 32.9 and 60.3 kbit/s, then more until the frame bits
 # meet it), decoded by our decoder, the frame bits against the budget, each clip's frame bits
 # against its ask (scripts/microtalk_rate.py), the four measures
 # against the public encoder's figures, and the encoding speed on one core; then a 10-minute WAV encoded in both variants at the real games' rates (34.4
 # and 62.0 kbit/s), its time and peak memory, by the round-trip tool and by `drevbank encode`
 # (which reads the WAV a piece at a time).
-#   bench/microtalk.sh        (needs espeak-ng, flite, sox, python3-numpy, python3-scipy)
+#   bench/microtalk.sh        (needs espeak-ng, flite, sox, pocketsphinx-testdata,
+#                              python3-numpy, python3-scipy)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --preset release -DDREVMARK_TESTS=OFF >/dev/null
@@ -16,7 +18,7 @@ tool="$PWD/build/release/drevmark-microtalk-roundtrip"
 scratch=$(mktemp -d "${BENCH_DIR:-/tmp}/drevmark-bench-microtalk.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
-/usr/bin/python3 scripts/microtalk_corpus.py "$tool" "$scratch/corpus" --non-speech \
+/usr/bin/python3 scripts/microtalk_corpus.py "$tool" "$scratch/corpus" --human all --non-speech \
   --report "$scratch/report.txt" >"$scratch/clips.txt" || true
 cat "$scratch/report.txt"
 # The rate each clip spends asked the budget's rate (644 and 1,182 bits a frame).

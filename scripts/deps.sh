@@ -5,6 +5,7 @@
 #                           (mod packages)
 #   scripts/deps.sh test    the build and every test: also GoogleTest, strace, clang-format,
 #                           FFmpeg, espeak-ng, flite, sox, NumPy and SciPy (the sound tests),
+#                           pocketsphinx-testdata (recorded speech for the MicroTalk corpus),
 #                           Chromium with chromedriver and Selenium (the browser test), zip,
 #                           unzip and 7-Zip (the ZIP tests), and MinGW-w64 with its zlib and
 #                           Wine (the Windows group, which the test command skips, saying so,
@@ -30,6 +31,8 @@ if [ "$purpose" = test ]; then
   # The MicroTalk corpus test speaks its clips with flite too and measures them with NumPy
   # and SciPy.
   command -v flite >/dev/null || need+=(flite)
+  # Its recorded human speech comes from pocketsphinx's test data.
+  [ -d /usr/share/pocketsphinx/test/data/librivox ] || need+=(pocketsphinx-testdata)
   /usr/bin/python3 -c 'import numpy' 2>/dev/null || need+=(python3-numpy)
   /usr/bin/python3 -c 'import scipy' 2>/dev/null || need+=(python3-scipy)
   # The browser test of drevbank serve.

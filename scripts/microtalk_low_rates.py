@@ -6,6 +6,10 @@ the 20 ms frames within 40 dB of the clip's loudest, in dB: the mean and the wor
 the mean segSNR.
 
     microtalk_low_rates.py ROUNDTRIP CORPUSDIR microtalk|microtalk-5 RATE,RATE,... [--clips GLOB]
+
+The least rate the encoder accepts (MicroTalkKeptBitRange) was chosen with it: the least at
+which every clip stays within 1 dB of its level and the mean segSNR above 10 dB. The
+round-trip tool refuses rates below it; a build before that limit measures them.
 """
 import argparse
 import glob

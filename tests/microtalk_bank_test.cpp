@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 
@@ -402,26 +403,42 @@ TEST(MicroTalkBank, AModelsRateOutOfReachIsBroughtIntoItAndAnAskedOneRefused) {
   Sample(folder.path());
   WriteFile(folder.path() / "silence.wav", WavBytes(std::vector<std::int16_t>(22050, 0), 22050, 1));
   ToolResult r = RunBank(folder.path(), {"add", "pbp", "990", "silence.wav", "--wav", "--like", "4",
-                                         "--bitrate", "12.3"});
+                                         "--bitrate", "28"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   r = RunBank(folder.path(), {"info", "pbp", "990"});
   const std::string marker = "MicroTalk frames at ";
   const std::size_t at = r.out.find(marker);
   ASSERT_NE(at, std::string::npos) << r.out;
-  EXPECT_LT(std::stod(r.out.substr(at + marker.size())), 12.3) << r.out;
+  const double modelKbits = std::stod(r.out.substr(at + marker.size()));
+  EXPECT_LT(modelKbits, 28) << r.out;
+  // A model's rate below the range gets the least the encoder keeps, said in one line.
+  char raised[120];
+  std::snprintf(raised, sizeof raised,
+                "%.1f kbit/s is below the least MicroTalk keeps: the new sound takes 28.0 kbit/s",
+                modelKbits);
 
   struct Case {
     std::vector<std::string> args;
     int exitCode;
-    const char* said;  // on standard output, or standard error when refused
+    std::string said;  // on standard output, or standard error when refused
+    bool raised;       // the model's rate was raised, and the line says so
   };
   const Case cases[] = {
-      // 240 bits a frame, the least: 12.25 kbit/s asked; the line says the rate obtained.
-      {{"encode", "sounds/whistle.wav", "w", "--like", "pbp", "990"}, 0, "in microtalk ("},
-      {{"encode", "sounds/whistle.wav", "v", "--like", "pbp", "990", "--bitrate", "10"},
+      // 548 bits a frame, the least: 28.0 kbit/s asked; the line says the rate obtained.
+      {{"encode", "sounds/whistle.wav", "w", "--like", "pbp", "990"}, 0, "in microtalk (", true},
+      {{"encode", "sounds/whistle.wav", "v", "--like", "pbp", "990", "--bitrate", "27.9"},
        2,
-       "between 12.3 and 81.6 kbit/s for microtalk at 22050 Hz, not 10."},
-      {{"add", "pbp", "991", "sounds/whistle.wav", "--wav", "--like", "990"}, 0, " in microtalk ("},
+       "drevbank: --bitrate must be between 28.0 and 81.6 kbit/s for microtalk at 22050 Hz, "
+       "not 27.9",
+       false},
+      {{"add", "pbp", "991", "sounds/whistle.wav", "--wav", "--like", "990"},
+       0,
+       " in microtalk (",
+       true},
+      {{"add", "pbp", "992", "sounds/whistle.wav", "--wav", "--like", "990", "--bitrate", "28"},
+       0,
+       " in microtalk (",
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args.back());
@@ -430,9 +447,15 @@ TEST(MicroTalkBank, AModelsRateOutOfReachIsBroughtIntoItAndAnAskedOneRefused) {
     const std::string& said = c.exitCode == 0 ? r.out : r.err;
     const std::size_t at = said.find(c.said);
     ASSERT_NE(at, std::string::npos) << r.out << r.err;
-    // A rate obtained is never under the least asked.
+    EXPECT_EQ(said.find(raised) != std::string::npos, c.raised) << said;
+    // The rate obtained is the least stated, or within a few percent above it.
     if (c.exitCode == 0) {
-      EXPECT_GE(std::stod(said.substr(at + std::strlen(c.said))), 12.2) << said;
+      const double obtained = std::stod(said.substr(at + c.said.size()));
+      EXPECT_GE(obtained, 27.4) << said;
+      EXPECT_LE(obtained, 28.6) << said;
+    } else {
+      EXPECT_EQ(r.out, "");
+      EXPECT_FALSE(fs::exists(folder.path() / "v.hdr"));
     }
   }
   r = RunBank(folder.path(), {"info", "pbp", "991"});
@@ -445,7 +468,7 @@ TEST(MicroTalkBank, ABitRateTheVariantCannotReachIsRefusedWithItsRange) {
   const ToolResult r = RunBank(
       folder.path(), {"encode", "sounds/whistle.wav", "w", "--like", "pbp", "4", "--bitrate", "5"});
   EXPECT_EQ(r.exitCode, 2);
-  EXPECT_NE(r.err.find("between 12.3 and 81.6 kbit/s for microtalk at 22050 Hz"), std::string::npos)
+  EXPECT_NE(r.err.find("between 28.0 and 81.6 kbit/s for microtalk at 22050 Hz"), std::string::npos)
       << r.err;
 }
 
@@ -517,7 +540,7 @@ TEST(MicroTalkBank, TheProgramEncodesTheBytesTheEngineGivesInThisTest) {
   const std::vector<std::vector<std::string>> options = {
       {},
       {"--codec", "microtalk-5"},
-      {"--codec", "microtalk", "--bitrate", "20"},
+      {"--codec", "microtalk", "--bitrate", "28"},
       {"--codec", "ea-xa"},
       {"--rate", "16000"}};
   for (const char* input :

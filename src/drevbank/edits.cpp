@@ -6,6 +6,7 @@
 #include "drevbank/commands.h"
 #include "drevbank/edits.h"
 #include "drevbank/history_note.h"
+#include "drevbank/messages.h"
 #include "drevbank/other_run.h"
 #include "drevbank/requested_bank.h"
 #include "drevbank/undo.h"
@@ -42,7 +43,9 @@ ChangeValue PutValue(const edit::PutIn& put) {
   if (const std::optional<edit::FromRecording>& from = put.recording) {
     change.codec = sound::NewCodecName(from->codec);
     change.kbits = from->kbits;
-    change.note = WithNote(from->readNote, from->eaXaOfMicroTalk ? kMicroTalkModelNote : "");
+    change.note =
+        WithNote(WithNote(from->readNote, from->eaXaOfMicroTalk ? kMicroTalkModelNote : ""),
+                 RaisedRateNote(from->raisedFrom, from->raisedTo));
   }
   return {change, std::nullopt};
 }

@@ -7,6 +7,7 @@
 #include "bank/refusal.h"
 #include "drevbank/bank_names.h"
 #include "drevbank/commands.h"
+#include "drevbank/messages.h"
 #include "drevbank/requested_bank.h"
 #include "drevbank/whole_file.h"
 #include "edit/model_sound.h"
@@ -75,7 +76,7 @@ EncodedSound EncodeRequested(const EncodeRequest& request, Platform& platform, P
   written.headerBytes = made.header.size();
   written.data = files.DisplayForm(dataPath);
   written.dataBytes = made.data.size();
-  written.note = encoded.readNote;
+  written.note = WithNote(encoded.readNote, RaisedRateNote(made.raisedFrom, made.raisedTo));
   return written;
 }
 

@@ -1,5 +1,8 @@
 #include "drevbank/messages.h"
 
+#include <cstdio>
+
+#include "drevbank/bank_names.h"
 #include "frontend/problem_words.h"
 #include "sound/sound_error.h"
 
@@ -83,6 +86,9 @@ std::string Message(const std::exception& error, Audience audience) {
     return worded->Said().Text(audience);
   }
   if (const Problem* problem = bank::ProblemIn(error)) return ProblemText(*problem, audience);
+  if (const auto* rate = dynamic_cast<const sound::MicroTalkRateOutOfRange*>(&error)) {
+    return RateRangeSentence(*rate).Text(audience);
+  }
   if (const auto* unsupported = dynamic_cast<const sound::UnsupportedSound*>(&error)) {
     return std::string(unsupported->what()) +
            (unsupported->RawIntact() ? "; it can still be exported raw." : "");
@@ -100,6 +106,23 @@ std::string PlayerText(const platform::PlayOutcome& played, const std::string& c
       break;
   }
   return played.detail;
+}
+
+Sentence RateRangeSentence(const sound::MicroTalkRateOutOfRange& refused) {
+  char text[120];
+  std::snprintf(text, sizeof text, " must be between %.1f and %.1f kbit/s for %s at %u Hz, not %g",
+                refused.low, refused.high,
+                refused.variant == sound::MicroTalkVariant::TenToOne ? "microtalk" : "microtalk-5",
+                refused.rate, refused.asked);
+  return Option("--bitrate") + text;
+}
+
+std::string RaisedRateNote(double from, double to) {
+  if (to == 0) return "";
+  char text[40];
+  std::snprintf(text, sizeof text, "%.1f kbit/s", to);
+  return KbitsText(from) + " kbit/s is below the least MicroTalk keeps: the new sound takes " +
+         text;
 }
 
 std::string FindingAdvice(const bank::Finding& finding) {

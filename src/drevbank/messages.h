@@ -14,6 +14,7 @@
 #include "bank/bank_check.h"
 #include "bank/refusal.h"
 #include "platform/player.h"
+#include "sound/microtalk_encoder.h"
 
 namespace drevbank {
 
@@ -62,13 +63,20 @@ class WordedRefusal : public bank::Refusal, public Worded {
 std::string ProblemText(const bank::Problem& problem, Audience audience = Audience::CommandLine);
 
 /// What `error` says in drevbank's words for `audience`: an engine's problem, a sound that
-/// cannot be decoded, a sentence of drevbank's own, or the error's message.
+/// cannot be decoded, a MicroTalk rate the encoder does not keep, a sentence of drevbank's
+/// own, or the error's message.
 std::string Message(const std::exception& error, Audience audience = Audience::CommandLine);
 
 /// The environment variable that names a player for `play` instead of the system's.
 inline constexpr const char* kPlayerVariable = "DREVBANK_PLAYER";
 /// Why `played` did not play, or what played it; `chosen` is the player the variable named.
 std::string PlayerText(const platform::PlayOutcome& played, const std::string& chosen);
+
+/// A MicroTalk rate asked for that the encoder does not keep, with the range it keeps.
+Sentence RateRangeSentence(const sound::MicroTalkRateOutOfRange& refused);
+/// Said of a new MicroTalk sound whose model's rate, `from`, was below the least the encoder
+/// keeps and raised to it, `to` (kbit/s); empty when it was not (`to` 0).
+std::string RaisedRateNote(double from, double to);
 
 /// A finding of verify's with drevbank's advice, where it has one, after its detail.
 std::string FindingAdvice(const bank::Finding& finding);

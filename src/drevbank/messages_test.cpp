@@ -108,6 +108,26 @@ TEST(Messages, DrevbanksOwnSentencesNameOptionsAsEachReaderSpellsThem) {
             "only NHL 2002 has a play-by-play bank per language");
 }
 
+// The MicroTalk rate the encoder does not keep: its range in one line, the option as each
+// reader spells it; a model's rate below the range raised, said once, nothing said otherwise.
+TEST(Messages, AMicroTalkRateOutOfRangeSaysTheRangeKept) {
+  const sound::MicroTalkRateOutOfRange ten(sound::MicroTalkVariant::TenToOne, 22050, 27.9, 28.0,
+                                           81.6);
+  EXPECT_EQ(Message(ten),
+            "--bitrate must be between 28.0 and 81.6 kbit/s for microtalk at 22050 "
+            "Hz, not 27.9");
+  EXPECT_EQ(Message(ten, Audience::Page),
+            "bitrate must be between 28.0 and 81.6 kbit/s for microtalk at 22050 Hz, not 27.9");
+  const sound::MicroTalkRateOutOfRange five(sound::MicroTalkVariant::FiveToOne, 8000, 200, 16.7,
+                                            59.2);
+  EXPECT_EQ(Message(five),
+            "--bitrate must be between 16.7 and 59.2 kbit/s for microtalk-5 at "
+            "8000 Hz, not 200");
+  EXPECT_EQ(RaisedRateNote(0, 0), "");
+  EXPECT_EQ(RaisedRateNote(10.24, 28.0),
+            "10.2 kbit/s is below the least MicroTalk keeps: the new sound takes 28.0 kbit/s");
+}
+
 TEST(Messages, ASoundOfACodecNotDecodedCanStillBeExportedRaw) {
   EXPECT_EQ(Message(sound::UnsupportedSound("coded with EA-XA version 3, which cannot be "
                                             "decoded",

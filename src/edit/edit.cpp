@@ -136,6 +136,8 @@ class Applier {
     if (made.codec != sound::NewCodec::EaXa) from.kbits = made.sound.kbits;
     from.eaXaOfMicroTalk = made.eaXaOfMicroTalk;
     from.readNote = std::move(made.readNote);
+    from.raisedFrom = made.sound.raisedFrom;
+    from.raisedTo = made.sound.raisedTo;
     return SoundSource::Bytes(std::move(made.sound.header), std::move(made.sound.data));
   }
 

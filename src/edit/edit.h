@@ -82,6 +82,10 @@ struct FromRecording {
   std::optional<double> kbits;   // a MicroTalk sound's frame rate obtained
   bool eaXaOfMicroTalk = false;  // made in EA-XA like a MicroTalk model
   std::string readNote;          // what reading the WAV noticed
+  /// A MicroTalk model's rate below the least the encoder keeps, and that least it took
+  /// (kbit/s); 0 when none was raised.
+  double raisedFrom = 0;
+  double raisedTo = 0;
 };
 /// A sound put in (an import, or a replace's new sound): its entry as the edit left the
 /// index, the bytes of data it appends, and what it was made from.

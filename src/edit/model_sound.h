@@ -53,8 +53,9 @@ struct MadeSound {
 /// Encodes `recording` like `model`: in its codec when given, else in the model's; a
 /// MicroTalk sound at its rate when given, else at the model's rate when it has the model's
 /// codec, else at the real games' rate of its variant; at its sample rate when given, else
-/// the model's. A WAV that cannot be read, a sound too long for the header's fields and a
-/// MicroTalk rate out of reach are refused, naming the recording.
+/// the model's. A WAV that cannot be read and a sound too long for the header's fields are
+/// refused, naming the recording; a MicroTalk rate asked that the encoder does not keep raises
+/// `sound::MicroTalkRateOutOfRange` before the WAV is read.
 MadeSound MakeLike(platform::FileSystem& files, const Recording& recording, const ModelSound& model,
                    platform::Progress& progress);
 

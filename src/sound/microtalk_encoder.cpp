@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -18,6 +17,11 @@ constexpr int kSub = kMicroTalkSubframeSamples;
 constexpr int kOrder = 12;
 constexpr int kMaxLag = 216;   // lags whose whole vector lies in the history
 constexpr int kMaxValue = 40;  // the largest excitation value the search writes
+// The pitch lags of least error each coded with its fixed excitation, the cheaper kept: the lag
+// of least error alone is not always the one that leaves the excitation least to pay for. Two
+// against one, chosen on the training half: segSNR and fwSegSNR 0.07 dB up at 10:1, 0.1 dB at
+// 5:1, for about half the speed; three gave 0.03 dB more at a third of it.
+constexpr int kPitchCandidates = 2;
 // The perceptual weighting A(z/g1) / A(z/g2) · S(z) (· T(z) at full band), g1 near 1 in both
 // variants so that the noise follows the formants (of a high voice above all). At half band g2
 // is a little nearer 1: a flatter weighting, which spends less of the innovation on the
@@ -187,8 +191,24 @@ double MicroTalkKbitsOf(int frameBits, std::uint32_t rate) {
   return frameBits * (rate / static_cast<double>(kMicroTalkFrameSamples) / 1000.0);
 }
 
+MicroTalkBitRange MicroTalkKeptBitRange(MicroTalkVariant variant) {
+  // 548 and 901 bits a frame: 28.0 and 46.0 kbit/s at 22050 Hz (scripts/microtalk_low_rates.py;
+  // at 27 and 44 kbit/s a clip's level falls by more than 1 dB).
+  const MicroTalkBitRange frame = MicroTalkFrameBitRange(variant);
+  return {variant == MicroTalkVariant::TenToOne ? 548 : 901, frame.high};
+}
+
+MicroTalkRateOutOfRange::MicroTalkRateOutOfRange(MicroTalkVariant variant, std::uint32_t rate,
+                                                 double asked, double low, double high)
+    : ToolError(platform::ErrorKind::Refused, "MicroTalk rate out of range"),
+      variant(variant),
+      rate(rate),
+      asked(asked),
+      low(low),
+      high(high) {}
+
 int MicroTalkFrameBitsWithin(MicroTalkVariant variant, double kbits, std::uint32_t rate) {
-  const MicroTalkBitRange range = MicroTalkFrameBitRange(variant);
+  const MicroTalkBitRange range = MicroTalkKeptBitRange(variant);
   const double bits = kbits / MicroTalkKbitsOf(1, rate);
   if (!(bits >= range.low)) return range.low;  // NaN too
   if (bits > range.high) return range.high;
@@ -196,17 +216,12 @@ int MicroTalkFrameBitsWithin(MicroTalkVariant variant, double kbits, std::uint32
 }
 
 int MicroTalkFrameBits(MicroTalkVariant variant, double kbits, std::uint32_t rate) {
-  const MicroTalkBitRange range = MicroTalkFrameBitRange(variant);
+  const MicroTalkBitRange range = MicroTalkKeptBitRange(variant);
   const double perBit = MicroTalkKbitsOf(1, rate);
   const double bits = kbits / perBit;
   if (!(bits >= range.low && bits <= range.high)) {
-    char text[160];
-    std::snprintf(text, sizeof text,
-                  "The bit rate must be between %.1f and %.1f kbit/s for %s at %u Hz, not %g.",
-                  std::ceil(range.low * perBit * 10) / 10,
-                  std::floor(range.high * perBit * 10) / 10,
-                  variant == MicroTalkVariant::TenToOne ? "microtalk" : "microtalk-5", rate, kbits);
-    throw BadWav(text);
+    throw MicroTalkRateOutOfRange(variant, rate, kbits, std::ceil(range.low * perBit * 10) / 10,
+                                  std::floor(range.high * perBit * 10) / 10);
   }
   return MicroTalkFrameBitsWithin(variant, kbits, rate);
 }
@@ -218,7 +233,7 @@ MicroTalkHeader MicroTalkHeaderFor(MicroTalkVariant variant) {
   // The fixed gains run from 16 up by 9.2 % a step to about 4,900. Real banks' streams use
   // 64 up by 6.8 % (G = 7, M = 28) to about the same top; the lower start lets a loud but
   // strongly resonant frame, whose excitation is small, be coded with pulses rather than
-  // none.
+  // none, and lets a recording's quiet noise floor take the bits the rate control gives it.
   header.g = 1;
   header.m = 52;
   return header;
@@ -253,6 +268,17 @@ struct MicroTalkEncoder::State {
   void Weight(const double* in, double* out, double* memIn, double* memOut) const;
   double EncodeSubframe(const float* signal, int s, bool multipulse, MicroTalkSubframe& sub,
                         std::vector<int>& values);
+  void Target(const float* signal, int first, double* target) const;
+  struct PitchCandidate {
+    int lag = 0;
+    int gain = 0;  // the step, 0 ... 15
+    double error = 0;
+    double filtered[kSub] = {};
+  };
+  int SearchPitch(const double* target, int first, PitchCandidate* candidates) const;
+  int NearestGain(double wanted, double halve) const;
+  double SearchInnovation(const double* rest, double restEnergy, double scale, double highShare,
+                          bool multipulse, MicroTalkSubframe& sub, std::vector<int>& values) const;
   double CodeFrame(const float* signal, const int* index, MicroTalkBitWriter& frame,
                    std::int16_t* decoded);
 };
@@ -454,97 +480,47 @@ void MicroTalkEncoder::EncodeFrame(const float* signal, MicroTalkBitWriter& out,
     out.Put(frame.Bytes()[i >> 3] >> (i & 7) & 1u, 1);
 }
 
-double MicroTalkEncoder::State::EncodeSubframe(const float* signal, int s, bool multipulse,
-                                               MicroTalkSubframe& sub, std::vector<int>& values) {
-  const int first = kSub * s;
-  // The target: the signal less the synthesis filter's ringing, weighted with the memory
-  // of the coding error so far.
-  double target[kSub];
-  {
-    double y[kOrder];
-    const float* past = synthesis.PastOutput();
-    for (int k = 0; k < kOrder; ++k) y[k] = past[kOrder - 1 - k];
-    double diff[kSub];
-    for (int n = 0; n < kSub; ++n) {
-      const int at = first + n;
-      const float* a = synthesis.StageFilter(at < 12 ? 0 : at < 24 ? 1 : at < 36 ? 2 : 3);
-      double v = 0;
-      for (int k = 0; k < kOrder; ++k) v += a[k] * y[k];
-      for (int k = kOrder - 1; k > 0; --k) y[k] = y[k - 1];
-      y[0] = v;
-      diff[n] = static_cast<double>(signal[at]) - v;
-    }
-    double memIn[kMemory];
-    double memOut[kMemory];
-    std::memcpy(memIn, errorIn, sizeof memIn);
-    std::memcpy(memOut, errorOut, sizeof memOut);
-    Weight(diff, target, memIn, memOut);
-  }
-  // The share of the subframe's signal in the high band (5.5 to 11 kHz): what is left when
-  // each sample is interpolated from its neighbours with the decoder's half-band filter.
-  double highShare = 0;
-  {
-    double all = 0, high = 0;
-    for (int n = 0; n < kSub; ++n) {
-      const float* x = signal + first + n;
-      const double low = kC1 * (x[-1] + x[1]) - kC3 * (x[-3] + x[3]) + kC5 * (x[-5] + x[5]);
-      all += static_cast<double>(x[0]) * x[0];
-      high += (x[0] - low) * (x[0] - low);
-    }
-    highShare = all > 0 ? std::min(1.0, high / all) : 0.0;
-  }
-  double energy = 0;
-  for (double t : target) energy += t * t;
-  const double scale = 1.0 / std::max(energy, kSub * 4.0);
-
-  // Pitch: every lag 0 ... 216 with its best pitch gain, by the filtered past excitation
-  // (lag L + 1's vector is lag L's shifted by one sample).
-  const float* v = synthesis.Excitation();
-  const int base = first + 216;
-  double filtered[kSub];
-  double best[kSub] = {};
+// The subframe's target: the signal less the synthesis filter's ringing, weighted with the
+// memory of the coding error so far.
+void MicroTalkEncoder::State::Target(const float* signal, int first, double* target) const {
+  double y[kOrder];
+  const float* past = synthesis.PastOutput();
+  for (int k = 0; k < kOrder; ++k) y[k] = past[kOrder - 1 - k];
+  double diff[kSub];
   for (int n = 0; n < kSub; ++n) {
-    double sum = 0;
-    for (int j = 0; j <= n; ++j) sum += h[n - j] * v[base + j];
-    filtered[n] = sum;
+    const int at = first + n;
+    const float* a = synthesis.StageFilter(at < 12 ? 0 : at < 24 ? 1 : at < 36 ? 2 : 3);
+    double v = 0;
+    for (int k = 0; k < kOrder; ++k) v += a[k] * y[k];
+    for (int k = kOrder - 1; k > 0; --k) y[k] = y[k - 1];
+    y[0] = v;
+    diff[n] = static_cast<double>(signal[at]) - v;
   }
-  double bestError = 0;
-  sub.lag = 0;
-  sub.pitchGain = 0;
-  for (int lag = 0; lag <= kMaxLag; ++lag) {
-    if (lag > 0) {
-      const double v0 = v[base - lag];
-      for (int n = kSub - 1; n > 0; --n) filtered[n] = filtered[n - 1] + h[n] * v0;
-      filtered[0] = h[0] * v0;
-    }
-    const double c = Dot(target, filtered, kSub);
-    const double e = Dot(filtered, filtered, kSub);
-    if (e <= 0 || c <= 0) continue;
-    // The pitch gain's step, 0 ... 15. A correlation at least the vector's energy is the
-    // top step; below it 15 c / e < 15, so the rounding never meets a ratio beyond a long's
-    // range (a vector of almost no energy, after silence, gives ratios near infinity, whose
-    // rounding C leaves unspecified and glibc and MinGW answer differently).
-    const int p = c >= e ? 15 : static_cast<int>(std::lround(15 * c / e));
-    const double gain = p / 15.0;
-    const double error = gain * gain * e - 2 * gain * c;
-    if (error < bestError) {
-      bestError = error;
-      sub.lag = lag;
-      sub.pitchGain = p;
-      std::memcpy(best, filtered, sizeof best);
-    }
-  }
-  const double pitchGain = static_cast<float>(sub.pitchGain) / 15.0f;
-  double rest[kSub];
-  double restEnergy = 0;
-  for (int n = 0; n < kSub; ++n) {
-    rest[n] = target[n] - pitchGain * best[n];
-    restEnergy += rest[n] * rest[n];
-  }
+  double memIn[kMemory];
+  double memOut[kMemory];
+  std::memcpy(memIn, errorIn, sizeof memIn);
+  std::memcpy(memOut, errorOut, sizeof memOut);
+  Weight(diff, target, memIn, memOut);
+}
 
-  // The fixed excitation. Φ and d over all 108 positions (the filtered unit pulses).
-  static thread_local double phi[kSub * kSub];
-  double d[kSub];
+namespace {
+
+// The share of the subframe's signal in the high band (5.5 to 11 kHz): what is left when each
+// sample is interpolated from its neighbours with the decoder's half-band filter.
+double HighBandShare(const float* signal, int first) {
+  double all = 0, high = 0;
+  for (int n = 0; n < kSub; ++n) {
+    const float* x = signal + first + n;
+    const double low = kC1 * (x[-1] + x[1]) - kC3 * (x[-3] + x[3]) + kC5 * (x[-5] + x[5]);
+    all += static_cast<double>(x[0]) * x[0];
+    high += (x[0] - low) * (x[0] - low);
+  }
+  return all > 0 ? std::min(1.0, high / all) : 0.0;
+}
+
+// Φ and d over all 108 positions: the correlations of the filtered unit pulses (`h` shifted)
+// with each other and with `rest`.
+void PulseCorrelations(const double* h, const double* rest, double* phi, double* d) {
   for (int delta = 0; delta < kSub; ++delta) {
     double sum = 0;
     for (int i = kSub - 1 - delta; i >= 0; --i) {
@@ -558,15 +534,209 @@ double MicroTalkEncoder::State::EncodeSubframe(const float* signal, int s, bool 
     for (int n = i; n < kSub; ++n) sum += rest[n] * h[n - i];
     d[i] = sum;
   }
+}
+
+// The coded values' Φ (count × count) and d in one phase: Bᵀ Φ B and Bᵀ d, B the sparse map
+// from values to pulses (each value's pulse, and with `interpolated` its share of the other
+// phase's positions). Worked as T = Φ B, then Bᵀ T.
+void CodedCorrelations(const double* phi, const double* d, int phase, int stride, int count,
+                       bool interpolated, double* phiC, double* dC) {
+  static thread_local double spreadPhi[kSub * kSub];
+  int spread = 1;
+  int offsets[11] = {0};
+  double weights[11] = {1.0};
+  if (interpolated) {
+    const int o[] = {-5, -3, -1, 1, 3, 5};
+    const double c[] = {kC5, -kC3, kC1, kC1, -kC3, kC5};
+    for (int k = 0; k < 6; ++k) {
+      offsets[spread] = o[k];
+      weights[spread++] = c[k];
+    }
+  }
+  for (int l = 0; l < count; ++l) {
+    const int pl = phase + stride * l;
+    double* row = spreadPhi + l * kSub;
+    std::fill(row, row + kSub, 0.0);
+    for (int b = 0; b < spread; ++b) {
+      const int qb = pl + offsets[b];
+      if (qb < 0 || qb >= kSub) continue;
+      const double* column = phi + qb * kSub;  // Φ is symmetric
+      for (int q = 0; q < kSub; ++q) row[q] += weights[b] * column[q];
+    }
+  }
+  for (int k = 0; k < count; ++k) {
+    const int pk = phase + stride * k;
+    double sum = 0;
+    for (int a = 0; a < spread; ++a) {
+      const int q = pk + offsets[a];
+      if (q >= 0 && q < kSub) sum += weights[a] * d[q];
+    }
+    dC[k] = sum;
+    for (int l = k; l < count; ++l) {
+      double acc = 0;
+      for (int a = 0; a < spread; ++a) {
+        const int q = pk + offsets[a];
+        if (q >= 0 && q < kSub) acc += weights[a] * spreadPhi[l * kSub + q];
+      }
+      phiC[k * count + l] = acc;
+      phiC[l * count + k] = acc;
+    }
+  }
+}
+
+// The unquantised solution of R^T R u = d, R from `FactorFromEnd`: w = R^-T d (returned in
+// `w`), and the RMS of u over the `count` values. `reach` gets |w|², the part of the target
+// the excitation reaches.
+double Solve(const double* r, const double* dC, int count, double* w, double& reach) {
+  reach = 0;
+  for (int i = count - 1; i >= 0; --i) {
+    double sum = dC[i];
+    for (int k = i + 1; k < count; ++k) sum -= r[k * count + i] * w[k];
+    w[i] = sum / r[i * count + i];
+    reach += w[i] * w[i];
+  }
+  double u[kSub];
+  double size = 0;
+  for (int i = 0; i < count; ++i) {
+    double sum = w[i];
+    for (int j = 0; j < i; ++j) sum -= r[i * count + j] * u[j];
+    u[i] = sum / r[i * count + i];
+    size += u[i] * u[i];
+  }
+  return std::sqrt(size / count);
+}
+
+// One fixed gain `f`'s values, chosen first to last, each knowing those before it (the
+// sequential nearest-point search against R), each value priced at `lambda` a bit of its code
+// after the values before it. `f2`: f² times the distortion's scale. Returns the distortion.
+double ChooseValues(const double* w, const double* r, int count, double f, double f2,
+                    bool multipulse, double lambda, int* chosen) {
+  double trial[kSub];
+  double distortion = 0;
+  int model = 0;
+  for (int i = 0; i < count; ++i) {
+    const double acc = w[i] / f - Dot(r + i * count, trial, i);
+    const double rii = r[i * count + i];
+    const double c = acc / rii;
+    int choice = 0;
+    double choiceCost = 1e300;
+    auto consider = [&](int value) {
+      const double res = acc - rii * value;
+      const int b = multipulse ? ValueBits(model, value) : (value == 0 ? 1 : 2);
+      const double cost = res * res * f2 + lambda * b;
+      if (cost < choiceCost) {
+        choiceCost = cost;
+        choice = value;
+      }
+    };
+    consider(0);
+    if (multipulse) {
+      // The value below c within the search's range, bounded before the conversion (a value
+      // beyond an int's range has none); a NaN counts as the least.
+      const int low = !(c > -kMaxValue) ? -kMaxValue
+                      : c >= kMaxValue  ? kMaxValue
+                                        : static_cast<int>(std::floor(c));
+      if (low != 0) consider(low);
+      if (low + 1 != 0 && low + 1 <= kMaxValue) consider(low + 1);
+    } else {
+      consider(2);
+      consider(-2);
+    }
+    trial[i] = choice;
+    chosen[i] = choice;
+    const double res = acc - rii * choice;
+    distortion += res * res * f2;
+    if (multipulse) model = NextModel(choice);
+  }
+  return distortion;
+}
+
+}  // namespace
+
+// Pitch: every lag 0 ... 216 with its best pitch gain, by the filtered past excitation (lag
+// L + 1's vector is lag L's shifted by one sample). Keeps the `kPitchCandidates` lags of
+// least error, least first (an earlier lag first among equals), with their filtered vectors;
+// no pitch (lag 0, gain 0, a vector of 0s) when no lag lowers the error. Returns how many.
+int MicroTalkEncoder::State::SearchPitch(const double* target, int first,
+                                         PitchCandidate* candidates) const {
+  const float* v = synthesis.Excitation();
+  const int base = first + 216;
+  double filtered[kSub];
+  for (int n = 0; n < kSub; ++n) {
+    double sum = 0;
+    for (int j = 0; j <= n; ++j) sum += h[n - j] * v[base + j];
+    filtered[n] = sum;
+  }
+  int kept = 0;
+  for (int lag = 0; lag <= kMaxLag; ++lag) {
+    if (lag > 0) {
+      const double v0 = v[base - lag];
+      for (int n = kSub - 1; n > 0; --n) filtered[n] = filtered[n - 1] + h[n] * v0;
+      filtered[0] = h[0] * v0;
+    }
+    const double c = Dot(target, filtered, kSub);
+    const double e = Dot(filtered, filtered, kSub);
+    if (e <= 0 || c <= 0) continue;
+    // The pitch gain's step, 0 ... 15. A correlation at least the vector's energy is the top
+    // step; below it 15 c / e < 15, so the rounding never meets a ratio beyond a long's range
+    // (a vector of almost no energy, after silence, gives ratios near infinity, whose
+    // rounding C leaves unspecified and glibc and MinGW answer differently).
+    const int p = c >= e ? 15 : static_cast<int>(std::lround(15 * c / e));
+    const double gain = p / 15.0;
+    const double error = gain * gain * e - 2 * gain * c;
+    if (!(error < 0) || (kept == kPitchCandidates && !(error < candidates[kept - 1].error)))
+      continue;
+    int at = kept < kPitchCandidates ? kept++ : kept - 1;
+    for (; at > 0 && error < candidates[at - 1].error; --at) candidates[at] = candidates[at - 1];
+    candidates[at].lag = lag;
+    candidates[at].gain = p;
+    candidates[at].error = error;
+    std::memcpy(candidates[at].filtered, filtered, sizeof filtered);
+  }
+  if (kept == 0) {
+    candidates[0] = PitchCandidate{};
+    kept = 1;
+  }
+  return kept;
+}
+
+// The fixed gain nearest `wanted` on a log scale (each gain times `halve`).
+int MicroTalkEncoder::State::NearestGain(double wanted, double halve) const {
+  auto distance = [&](int i) {
+    return std::fabs(PortableLog(synthesis.Gain(i) * halve / std::max(wanted, 1e-9)));
+  };
+  int center = 0;
+  double nearest = distance(0);
+  for (int i = 1; i < 64; ++i) {
+    const double d = distance(i);
+    if (d < nearest) {
+      center = i;
+      nearest = d;
+    }
+  }
+  return center;
+}
+
+// The fixed excitation of what the pitch left (`rest`, of energy `restEnergy`): at half band
+// both phases, each with the other phase interpolated and then zero, the phase the target
+// correlates with more first; for each, the fixed gains around the unquantised excitation's
+// size, each with its values. Keeps in `sub` and `values` the choice of least cost
+// (distortion + lambda bits, scaled by `scale`) and returns that cost.
+double MicroTalkEncoder::State::SearchInnovation(const double* rest, double restEnergy,
+                                                 double scale, double highShare, bool multipulse,
+                                                 MicroTalkSubframe& sub,
+                                                 std::vector<int>& values) const {
+  static thread_local double phi[kSub * kSub];
+  double d[kSub];
+  PulseCorrelations(h, rest, phi, d);
 
   const bool halfBand = synthesis.HalfBand();
   const int count = halfBand ? kSub / 2 : kSub;
+  const int stride = halfBand ? 2 : 1;
   static thread_local double phiC[kSub * kSub];
   static thread_local double r[kSub * kSub];
-  static thread_local double spreadPhi[kSub * kSub];
   double dC[kSub];
   double w[kSub];
-  double trial[kSub];
   int chosen[kSub];
   double bestCost = 1e300;
   values.assign(static_cast<std::size_t>(count), 0);
@@ -579,99 +749,24 @@ double MicroTalkEncoder::State::EncodeSubframe(const float* signal, int s, bool 
     }
     bestPhase = odd > even ? 1 : 0;
   }
-  // At half band both phases, each with the other phase interpolated and then zero, the
-  // phase the target correlates with more first.
   const int combos = halfBand ? 4 : 1;
   for (int combo = 0; combo < combos; ++combo) {
     const int phase = combo < 2 ? bestPhase : 1 - bestPhase;
     const bool zeroOther = !halfBand || (combo & 1) == 1;
-    // A zero other phase leaves the low band's mirror image in the high band, whose level
-    // is nearer the speech's high band than the interpolated phase's near silence; the
-    // waveform error cannot see that, so it costs less (up to 30 %) the more of the
-    // subframe's signal lies in the high band.
+    // A zero other phase leaves the low band's mirror image in the high band, whose level is
+    // nearer the speech's high band than the interpolated phase's near silence; the waveform
+    // error cannot see that, so it costs less (up to 30 %) the more of the subframe's signal
+    // lies in the high band.
     const double preference = halfBand && zeroOther ? 1.0 - 0.3 * highShare : 1.0;
-    // Each coded value's excitation: its pulse, and at half band with interpolation its
-    // share of the other phase's positions.
-    int spread = 1;
-    int offsets[11] = {0};
-    double weights[11] = {1.0};
-    if (!zeroOther) {
-      const int o[] = {-5, -3, -1, 1, 3, 5};
-      const double c[] = {kC5, -kC3, kC1, kC1, -kC3, kC5};
-      for (int k = 0; k < 6; ++k) {
-        offsets[spread] = o[k];
-        weights[spread++] = c[k];
-      }
-    }
-    const int stride = halfBand ? 2 : 1;
-    // Φ of the coded values = Bᵀ Φ B, B the sparse map from values to pulses: first
-    // T = Φ B, then Bᵀ T.
-    for (int l = 0; l < count; ++l) {
-      const int pl = phase + stride * l;
-      double* row = spreadPhi + l * kSub;
-      std::fill(row, row + kSub, 0.0);
-      for (int b = 0; b < spread; ++b) {
-        const int qb = pl + offsets[b];
-        if (qb < 0 || qb >= kSub) continue;
-        const double* column = phi + qb * kSub;  // Φ is symmetric
-        for (int q = 0; q < kSub; ++q) row[q] += weights[b] * column[q];
-      }
-    }
-    for (int k = 0; k < count; ++k) {
-      const int pk = phase + stride * k;
-      double sum = 0;
-      for (int a = 0; a < spread; ++a) {
-        const int q = pk + offsets[a];
-        if (q >= 0 && q < kSub) sum += weights[a] * d[q];
-      }
-      dC[k] = sum;
-      for (int l = k; l < count; ++l) {
-        double acc = 0;
-        for (int a = 0; a < spread; ++a) {
-          const int q = pk + offsets[a];
-          if (q >= 0 && q < kSub) acc += weights[a] * spreadPhi[l * kSub + q];
-        }
-        phiC[k * count + l] = acc;
-        phiC[l * count + k] = acc;
-      }
-    }
+    CodedCorrelations(phi, d, phase, stride, count, !zeroOther, phiC, dC);
     FactorFromEnd(phiC, count, r);
-    // w = R^-T d; the part of the target no excitation reaches is |rest|² - |w|².
     double reach = 0;
-    for (int i = count - 1; i >= 0; --i) {
-      double sum = dC[i];
-      for (int k = i + 1; k < count; ++k) sum -= r[k * count + i] * w[k];
-      w[i] = sum / r[i * count + i];
-      reach += w[i] * w[i];
-    }
-    // The unquantised excitation's size sets the gains to try.
-    double u[kSub];
-    double size = 0;
-    for (int i = 0; i < count; ++i) {
-      double sum = w[i];
-      for (int j = 0; j < i; ++j) sum -= r[i * count + j] * u[j];
-      u[i] = sum / r[i * count + i];
-      size += u[i] * u[i];
-    }
-    size = std::sqrt(size / count);
+    const double size = Solve(r, dC, count, w, reach);
     const double halve = zeroOther ? 1.0 : 0.5;
-    const double wanted = size / (multipulse ? kKappa : 1.5);
-    // The gain nearest the wanted size on a log scale.
-    auto distance = [&](int i) {
-      return std::fabs(PortableLog(synthesis.Gain(i) * halve / std::max(wanted, 1e-9)));
-    };
-    int center = 0;
-    double nearest = distance(0);
-    for (int i = 1; i < 64; ++i) {
-      const double d = distance(i);
-      if (d < nearest) {
-        center = i;
-        nearest = d;
-      }
-    }
+    const int center = NearestGain(size / (multipulse ? kKappa : 1.5), halve);
     const double unreached = (restEnergy - reach) * scale;
-    // Every second gain from below the centre to above it, on down while a smaller gain
-    // still pays, then the neighbours of the best.
+    // Every second gain from below the centre to above it, on down while a smaller gain still
+    // pays, then the neighbours of the best.
     double comboCost = 1e300;
     int comboBest = center;
     std::vector<bool> done(64, false);
@@ -679,43 +774,8 @@ double MicroTalkEncoder::State::EncodeSubframe(const float* signal, int s, bool 
       if (gi < 0 || gi > 63 || done[static_cast<std::size_t>(gi)]) return;
       done[static_cast<std::size_t>(gi)] = true;
       const double f = synthesis.Gain(gi) * halve;
-      const double f2 = f * f * scale;
-      double distortion = 0;
-      int model = 0;
-      for (int i = 0; i < count; ++i) {
-        const double acc = w[i] / f - Dot(r + i * count, trial, i);
-        const double rii = r[i * count + i];
-        const double c = acc / rii;
-        int choice = 0;
-        double choiceCost = 1e300;
-        auto consider = [&](int value) {
-          const double res = acc - rii * value;
-          const int b = multipulse ? ValueBits(model, value) : (value == 0 ? 1 : 2);
-          const double cost = res * res * f2 + lambda * b;
-          if (cost < choiceCost) {
-            choiceCost = cost;
-            choice = value;
-          }
-        };
-        consider(0);
-        if (multipulse) {
-          // The value below c within the search's range, bounded before the conversion
-          // (a value beyond an int's range has none); a NaN counts as the least.
-          const int low = !(c > -kMaxValue) ? -kMaxValue
-                          : c >= kMaxValue  ? kMaxValue
-                                            : static_cast<int>(std::floor(c));
-          if (low != 0) consider(low);
-          if (low + 1 != 0 && low + 1 <= kMaxValue) consider(low + 1);
-        } else {
-          consider(2);
-          consider(-2);
-        }
-        trial[i] = choice;
-        chosen[i] = choice;
-        const double res = acc - rii * choice;
-        distortion += res * res * f2;
-        if (multipulse) model = NextModel(choice);
-      }
+      const double distortion =
+          ChooseValues(w, r, count, f, f * f * scale, multipulse, lambda, chosen);
       const int exact = PutPulses(chosen, count, multipulse, nullptr);
       const double cost = (distortion + unreached + lambda * exact) * preference;
       if (cost < comboCost) {
@@ -740,11 +800,53 @@ double MicroTalkEncoder::State::EncodeSubframe(const float* signal, int s, bool 
     evaluate(around - 1);
     evaluate(around + 1);
   }
-  std::fill(std::begin(sub.pulses), std::end(sub.pulses), 0.0f);
-  const int stride = halfBand ? 2 : 1;
-  for (int k = 0; k < count; ++k)
-    sub.pulses[sub.phase + stride * k] = static_cast<float>(values[static_cast<std::size_t>(k)]);
   return bestCost;
+}
+
+// Codes subframe `s`: its target, pitch, then the fixed excitation of what the pitch leaves.
+// Sets `sub` (with its pulses) and the coded `values`; returns the subframe's cost.
+double MicroTalkEncoder::State::EncodeSubframe(const float* signal, int s, bool multipulse,
+                                               MicroTalkSubframe& sub, std::vector<int>& values) {
+  const int first = kSub * s;
+  double target[kSub];
+  Target(signal, first, target);
+  const double highShare = HighBandShare(signal, first);
+  double energy = 0;
+  for (double t : target) energy += t * t;
+  const double scale = 1.0 / std::max(energy, kSub * 4.0);
+
+  // Each pitch candidate with the fixed excitation of what it leaves; the least cost kept.
+  PitchCandidate candidates[kPitchCandidates];
+  const int found = SearchPitch(target, first, candidates);
+  double cost = 1e300;
+  MicroTalkSubframe trial;
+  std::vector<int> trialValues;
+  for (int k = 0; k < found; ++k) {
+    const PitchCandidate& pitch = candidates[k];
+    const double pitchGain = static_cast<float>(pitch.gain) / 15.0f;
+    double rest[kSub];
+    double restEnergy = 0;
+    for (int n = 0; n < kSub; ++n) {
+      rest[n] = target[n] - pitchGain * pitch.filtered[n];
+      restEnergy += rest[n] * rest[n];
+    }
+    const double tried =
+        SearchInnovation(rest, restEnergy, scale, highShare, multipulse, trial, trialValues);
+    if (tried < cost) {
+      cost = tried;
+      sub.lag = pitch.lag;
+      sub.pitchGain = pitch.gain;
+      sub.gainIndex = trial.gainIndex;
+      sub.phase = trial.phase;
+      sub.otherPhaseZero = trial.otherPhaseZero;
+      values.swap(trialValues);
+    }
+  }
+  std::fill(std::begin(sub.pulses), std::end(sub.pulses), 0.0f);
+  const int stride = synthesis.HalfBand() ? 2 : 1;
+  for (std::size_t k = 0; k < values.size(); ++k)
+    sub.pulses[sub.phase + stride * static_cast<int>(k)] = static_cast<float>(values[k]);
+  return cost;
 }
 
 }  // namespace sound

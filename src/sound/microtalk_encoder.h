@@ -2,7 +2,8 @@
 /// against the decoder's own synthesis (`MicroTalkSynthesis`), which it keeps in step so
 /// that what it hears is exactly what a decoder will give. Per frame: a windowed LPC
 /// analysis quantised to the reflection table; per subframe a closed-loop pitch search over
-/// lags 0-216 and the 16 pitch gains, then the fixed excitation chosen against the
+/// lags 0-216 and the 16 pitch gains, then for each of the two best lags the fixed excitation
+/// of what it leaves (the cheaper pair kept), chosen against the
 /// perceptually weighted target (weighting A(z/g1)/A(z/g2)) by a sequential nearest-point
 /// search after a Cholesky factorisation, for several fixed gains and, at half band, the
 /// phase the target favours with the other phase zero or interpolated. Each choice minimises
@@ -19,12 +20,12 @@
 ///    Levinson-Durbin recursion, its clamp at +-0.995 and its silence threshold on r[0]);
 ///  - the pulses-or-coarse choice of a frame whose first index asks for the coarse residual
 ///    (the two codings' costs compared);
-///  - per subframe, the pitch lag and gain (each gain rounded with `lround`, the errors
-///    compared), at half band the phase searched first (the odd positions' share of the
-///    target against the even ones'), the centre of the fixed gains tried (log
-///    distances compared), each position's value (`floor` of the unquantised value, then
-///    costs compared) and the choice among the gains, phases and other-phase modes (costs,
-///    the zero other phase's weighted by the subframe's high-band share);
+///  - per subframe, the two pitch lags and gains (each gain rounded with `lround`, the errors
+///    compared; then the two lags' whole costs), at half band the phase searched first (the odd
+///    positions' share of the target against the even ones'), the centre of the fixed gains tried
+///    (log distances compared), each position's value (`floor` of the unquantised value, then costs
+///    compared) and the choice among the gains, phases and other-phase modes (costs, the zero other
+///    phase's weighted by the subframe's high-band share);
 ///  - lambda, which scales every bit in those costs: the rate control's, exp of a running
 ///    log value clamped between log bounds.
 /// exp, log and cos are the sound library's own (`portable_math.h`: + - * / alone, the same
@@ -44,13 +45,14 @@
 #include <vector>
 
 #include "sound/microtalk.h"
+#include "sound/sound_error.h"
 
 namespace sound {
 
 /// The two variants a new stream is written in.
 enum class MicroTalkVariant { TenToOne, FiveToOne };
 
-/// The frame payload (bits per frame) a variant can reach.
+/// The frame payload (bits per frame) a variant can reach: what one frame may be aimed at.
 struct MicroTalkBitRange {
   int low = 0;
   int high = 0;
@@ -60,12 +62,33 @@ MicroTalkBitRange MicroTalkFrameBitRange(MicroTalkVariant variant);
 /// The bits of a frame of digital silence: its fields and zero runs only.
 int MicroTalkSilentFrameBits(MicroTalkVariant variant);
 
+/// The average payload (bits a frame) a clip may be asked: the rates the encoder keeps. At
+/// the least of them, on the speech corpus, every clip's decoded active level stays within
+/// 1 dB of its input's and segSNR stays above 10 dB; below it the search cannot spend as
+/// little as asked and the speech comes out quieter and noisier. The most is the most a frame
+/// carries.
+MicroTalkBitRange MicroTalkKeptBitRange(MicroTalkVariant variant);
+
+/// A MicroTalk rate asked for that the encoder does not keep at the sound's rate: the range
+/// it keeps, in kbit/s to a tenth (within it), and what was asked. Raised before anything is
+/// read or encoded; a refusal of the request, not of the recording.
+class MicroTalkRateOutOfRange : public platform::ToolError {
+ public:
+  MicroTalkRateOutOfRange(MicroTalkVariant variant, std::uint32_t rate, double asked, double low,
+                          double high);
+  MicroTalkVariant variant;
+  std::uint32_t rate;  // the sound's, in Hz
+  double asked;        // kbit/s
+  double low;          // kbit/s
+  double high;         // kbit/s
+};
+
 /// The frame payload in bits of `kbits` kbit/s at `rate` Hz (432 samples a frame). Raises
-/// `BadWav` naming the range in kbit/s when the variant cannot reach it.
+/// `MicroTalkRateOutOfRange` when the encoder does not keep it.
 int MicroTalkFrameBits(MicroTalkVariant variant, double kbits, std::uint32_t rate);
 /// The same for a rate nobody asked for (the model stream's own, measured from its frames,
-/// or the real games' rate at another sample rate): brought into the variant's range instead
-/// of refused.
+/// or the real games' rate at another sample rate): brought into the range the encoder keeps
+/// instead of refused.
 int MicroTalkFrameBitsWithin(MicroTalkVariant variant, double kbits, std::uint32_t rate);
 /// The rate in kbit/s of `frameBits` a frame at `rate` Hz.
 double MicroTalkKbitsOf(int frameBits, std::uint32_t rate);

@@ -172,29 +172,44 @@ TEST(MicroTalkEncoder, MeetsTheBudgetWithAUsefulSnr) {
   }
 }
 
-TEST(MicroTalkEncoder, RefusesABitRateOutsideTheVariantsRange) {
+// The rates accepted are those the encoder keeps: from 28.0 kbit/s at 10:1 and 46.0 at 5:1
+// (at 22050 Hz), where the decoded speech still has its level; each end accepted, a tenth
+// beyond it refused with the range, which is stated within what is accepted.
+TEST(MicroTalkEncoder, AcceptsTheRatesItKeepsAndRefusesOthersWithTheRange) {
   EXPECT_EQ(MicroTalkFrameBits(MicroTalkVariant::TenToOne, 34.4, 22050), 674);
   EXPECT_EQ(MicroTalkFrameBits(MicroTalkVariant::FiveToOne, 62.0, 22050), 1215);
-  // A rate nobody asked for is brought into the range instead.
-  EXPECT_EQ(MicroTalkFrameBitsWithin(MicroTalkVariant::TenToOne, 34.4, 22050), 674);
-  EXPECT_EQ(MicroTalkFrameBitsWithin(MicroTalkVariant::TenToOne, 5, 22050), 240);
-  EXPECT_EQ(MicroTalkFrameBitsWithin(MicroTalkVariant::FiveToOne, 62, 8000), 3200);
   EXPECT_NEAR(MicroTalkKbitsOf(674, 22050), 34.4, 0.005);
   struct Case {
     MicroTalkVariant variant;
     double kbits;
     std::uint32_t rate;
-    const char* range;
+    int bits;          // a frame, when accepted (or brought into the range)
+    double low, high;  // the range stated, when refused; 0 when accepted
   };
-  for (const Case& c : {Case{MicroTalkVariant::TenToOne, 5, 22050, "between 12.3 and 81.6 kbit/s"},
-                        Case{MicroTalkVariant::TenToOne, 200, 22050, "between 12.3 and 81.6"},
-                        Case{MicroTalkVariant::FiveToOne, 10, 22050, "between 14.9 and 163.3"},
-                        Case{MicroTalkVariant::FiveToOne, 62, 8000, "between 5.4 and 59.2"}}) {
+  const MicroTalkVariant ten = MicroTalkVariant::TenToOne, five = MicroTalkVariant::FiveToOne;
+  const Case cases[] = {
+      {ten, 28.0, 22050, 549, 0, 0},         {ten, 27.9, 22050, 548, 28.0, 81.6},
+      {ten, 12.3, 22050, 548, 28.0, 81.6},   {ten, 81.6, 22050, 1599, 0, 0},
+      {ten, 81.7, 22050, 1600, 28.0, 81.6},  {five, 46.0, 22050, 901, 0, 0},
+      {five, 45.9, 22050, 901, 46.0, 163.3}, {five, 14.9, 22050, 901, 46.0, 163.3},
+      {five, 62, 8000, 3200, 16.7, 59.2},    {five, 16.7, 8000, 902, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.kbits) + " kbit/s at " + std::to_string(c.rate));
+    // A rate nobody asked for is brought into the range instead.
+    EXPECT_EQ(MicroTalkFrameBitsWithin(c.variant, c.kbits, c.rate), c.bits);
     try {
-      MicroTalkFrameBits(c.variant, c.kbits, c.rate);
-      ADD_FAILURE() << c.kbits << " was accepted";
-    } catch (const BadWav& refusal) {
-      EXPECT_NE(std::string(refusal.what()).find(c.range), std::string::npos) << refusal.what();
+      EXPECT_EQ(MicroTalkFrameBits(c.variant, c.kbits, c.rate), c.bits);
+      EXPECT_EQ(c.low, 0) << "accepted";
+    } catch (const MicroTalkRateOutOfRange& refusal) {
+      EXPECT_EQ(refusal.low, c.low);
+      EXPECT_EQ(refusal.high, c.high);
+      EXPECT_EQ(refusal.asked, c.kbits);
+      EXPECT_EQ(refusal.rate, c.rate);
+      EXPECT_EQ(refusal.variant, c.variant);
+      // The range stated is accepted at both ends.
+      EXPECT_NO_THROW(MicroTalkFrameBits(c.variant, refusal.low, c.rate));
+      EXPECT_NO_THROW(MicroTalkFrameBits(c.variant, refusal.high, c.rate));
     }
   }
 }

@@ -1,7 +1,9 @@
 #include "sound/new_sound.h"
 
+#include <cmath>
 #include <memory>
 
+#include "sound/microtalk_encoder.h"
 #include "sound/resampler.h"
 #include "sound/sound_error.h"
 
@@ -58,6 +60,16 @@ NewSound MakeSound(SampleSource& recording, const GroupHeader& model, std::uint3
   std::vector<float>().swap(mono);  // not held while the stream is encoded
   sound.loudness = MeasureLoudness(pcm, rate);
   sound.rate = rate;
+  if (encoding.codec != NewCodec::EaXa) {
+    const MicroTalkVariant variant = encoding.codec == NewCodec::MicroTalk5
+                                         ? MicroTalkVariant::FiveToOne
+                                         : MicroTalkVariant::TenToOne;
+    const double least = MicroTalkKbitsOf(MicroTalkKeptBitRange(variant).low, rate);
+    if (!encoding.kbitsAsked && encoding.kbits < least) {
+      sound.raisedFrom = encoding.kbits;
+      sound.raisedTo = std::ceil(least * 10) / 10;
+    }
+  }
   sound.samples = pcm.size();
   WrittenStream written = writer->Write(pcm, progress);
   sound.data = std::move(written.bytes);

@@ -29,6 +29,10 @@ struct NewSound {
   double gainDb = 0;  // the gain applied
   std::uint64_t clamped = 0;  // samples the gain pushed past full scale, clamped
   Loudness loudness;          // of the sound's 16-bit samples, as encoded
+  /// MicroTalk: a rate nobody asked for (the model's) that was below the least the encoder
+  /// keeps, and that least, both kbit/s; 0 when it was not raised.
+  double raisedFrom = 0;
+  double raisedTo = 0;
 };
 
 /// What is done to the mono samples at the new rate before they are encoded, in this order:
@@ -53,8 +57,8 @@ inline constexpr double kMicroTalkKbits = 34.4;
 inline constexpr double kMicroTalk5Kbits = 62.0;
 
 /// Encodes `recording` like `model` at `rate` as `encoding` says. Raises `BadWav` when the
-/// sound is too long for the header's fields, or a MicroTalk rate asked for that its variant
-/// cannot reach.
+/// sound is too long for the header's fields, and `MicroTalkRateOutOfRange` for a MicroTalk
+/// rate asked for that the encoder does not keep (before reading the recording).
 /// Each block (MicroTalk: frame) encoded is a step of `progress`. The recording is taken a
 /// piece at a time, mixed down and resampled as it comes: what is held whole is the mono
 /// samples at the new rate (as they come, then in 16 bits) and the stream made of them.
