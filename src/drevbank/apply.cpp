@@ -77,19 +77,19 @@ ChangeValue ScriptLineEdit(FolderEdit& edit, const Edition& edition, const Scrip
     throw Refusal("'" + words[0] +
                   "' is neither a drevmark command nor add, delete, replace or rename");
   }
-  Request request;
+  ParsedCommand parsed;
   try {
-    request = ParseCommandLine(words);
+    parsed = ParseCommandLine(words);
   } catch (const UsageError& error) {
     throw Refusal(Message(error));
   }
-  if (request.command != row->command) throw Refusal("--help is no line of a script");
+  if (parsed.command != row->command) throw Refusal("--help is no line of a script");
+  const EditRequest& request = parsed.Get<EditRequest>();
   if (request.noHistory) throw Refusal("--no-history goes on the apply command, not on a line");
   if (request.dryRun) throw Refusal("--dry-run goes on the apply command, not on a line");
-  if (request.json) throw Refusal("--json goes on the apply command, not on a line");
+  if (parsed.options.json) throw Refusal("--json goes on the apply command, not on a line");
   // The script's own progress line counts its lines; a line's encoding shows none.
-  return Edit(edit, edition, EditRequestOf(request, WavSource::File(request.sound)).edit, files,
-              platform::NoProgress());
+  return Edit(edit, edition, request.edit, files, platform::NoProgress());
 }
 
 }  // namespace
@@ -164,10 +164,14 @@ void ErrorLine(Console& console, const std::string& text) {
 
 }  // namespace
 
-int Apply(const Request& request, Platform& platform, Output& out) {
-  const std::unique_ptr<Change> change = ChangeFolder(platform, request.commandLine);
-  const ApplyRequest apply = ApplyRequestOf(request);
-  ScriptRun run = RunScript(apply, platform, out.progress(), request.dryRun);
+ApplyRequest ParseApply(const ArgumentLine& line) {
+  if (line.words.size() != 1) throw UsageError("apply takes one script");
+  return {line.words[0], line.Has(kNoHistoryOption), line.record};
+}
+
+int Apply(const ApplyRequest& apply, const RunOptions& options, Platform& platform, Output& out) {
+  const std::unique_ptr<Change> change = ChangeFolder(platform, options.record);
+  ScriptRun run = RunScript(apply, platform, out.progress(), options.dryRun);
   if (run.codePageLine != 0) {
     ErrorLine(platform.console, "line " + std::to_string(run.codePageLine) +
                                     " is not UTF-8: it and any other such line were read as "
@@ -189,7 +193,7 @@ int Apply(const Request& request, Platform& platform, Output& out) {
   for (std::size_t i = 0; i < run.lines.size(); ++i) {
     refusedBefore(i);
     const ChangeValue& line = run.lines[i];
-    out.Line(request.json ? RenderJson(line, request.dryRun) : ChangeText(line, request.dryRun));
+    out.Line(options.json ? RenderJson(line, options.dryRun) : ChangeText(line, options.dryRun));
   }
   refusedBefore(run.lines.size());
   if (!refusedLines.empty()) {
@@ -200,15 +204,15 @@ int Apply(const Request& request, Platform& platform, Output& out) {
                                     LineNumbers(refusedLines) + "); nothing was changed");
     return kExitRefused;
   }
-  if (request.dryRun) {
+  if (options.dryRun) {
     ChangeReport checked;
     checked.dryRun = true;
     checked.commands = run.commands;
     checked.copied = run.edit->CopiedBanks();
-    Render(checked, request, out, platform.console);
+    Render(checked, options, out, platform.console);
     return kExitSuccess;
   }
-  Render(CommitScript(run, apply, *change), request, out, platform.console);
+  Render(CommitScript(run, apply, *change), options, out, platform.console);
   return kExitSuccess;
 }
 

@@ -9,11 +9,19 @@
 #include "bank/change.h"
 #include "bank/folder_edit.h"
 #include "drevbank/change_text.h"
-#include "drevbank/typed_requests.h"
+#include "drevbank/command_line.h"
 #include "platform/platform.h"
 #include "platform/progress.h"
 
 namespace drevbank {
+
+/// apply: the script run into one batch, and how its commit is kept in the history.
+struct ApplyRequest {
+  std::string script;
+  bool noHistory = false;
+  std::string commandLine;  // the command line the history names the change by
+};
+ApplyRequest ParseApply(const ArgumentLine& line);
 
 /// apply: a script's lines run into one batch, not yet committed, and what each line did, a
 /// value each (worded with --dry-run as what it would do). The command shows the lines before
@@ -39,5 +47,7 @@ ScriptRun RunScript(const ApplyRequest& request, platform::Platform& platform,
                     platform::Progress& progress, bool everyBadLine = false);
 /// The batch committed: "applied N commands to X" and what keeping its state came to.
 ChangeReport CommitScript(ScriptRun& run, const ApplyRequest& request, bank::Change& change);
+int Apply(const ApplyRequest& apply, const RunOptions& options, platform::Platform& platform,
+          Output& out);
 
 }  // namespace drevbank

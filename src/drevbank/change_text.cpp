@@ -349,8 +349,8 @@ std::string RenderJson(const ChangeReport& report) {
   return json.Text();
 }
 
-void Render(const ChangeReport& report, const Request& request, Output& out, Console& console) {
-  if (request.json) {
+void Render(const ChangeReport& report, const RunOptions& options, Output& out, Console& console) {
+  if (options.json) {
     out.Line(RenderJson(report));
   } else {
     RenderText(report, out, console);

@@ -166,7 +166,7 @@ void RenderText(const ChangeReport& report, Output& out, platform::Console& cons
 /// kept), "dropped", "warning" (when there is one)}.
 std::string RenderJson(const ChangeReport& report);
 /// As text, or with --json as one JSON object.
-void Render(const ChangeReport& report, const Request& request, Output& out,
+void Render(const ChangeReport& report, const RunOptions& options, Output& out,
             platform::Console& console);
 
 }  // namespace drevbank

@@ -35,86 +35,98 @@ std::int32_t Number(const std::string& text, const char* what) {
   return conversion.value;
 }
 
-/// The options that take a value, each with its reader; the command line and the page's
-/// requests read a value through the same one.
+int CategoryValue(const std::string& value) {
+  std::int32_t category = Number(value, "category");
+  if (category < 1 || category > 255) throw UsageError("category must be 1 … 255");
+  return category;
+}
+
+char LanguageValue(const std::string& value) {
+  const char first = value.empty() ? '\0' : value[0];
+  if (!bank::IsLanguageLetter(first)) {
+    throw UsageError(Option("--lang") + " takes e (English) or g (German)");
+  }
+  // In either case: the files are named in lower case.
+  return first == 'E' || first == 'G' ? static_cast<char>(first + 32) : first;
+}
+
+std::string OutValue(const std::string& value) { return value; }
+
+std::pair<std::uint16_t, std::uint16_t> NumbersValue(const std::string& range) {
+  const std::size_t dash = range.find('-', 1);
+  const std::uint16_t first = SoundNumberNamed(range.substr(0, dash));
+  const std::uint16_t last =
+      dash == std::string::npos ? first : SoundNumberNamed(range.substr(dash + 1));
+  if (last < first) throw UsageError("--numbers " + range + " ends before it begins");
+  return {first, last};
+}
+
+std::uint16_t LikeValue(const std::string& value) { return SoundNumberNamed(value); }
+
+int VariationValue(const std::string& value) {
+  std::int32_t variation = Number(value, "variation");
+  if (variation < 1 || variation > 255) throw UsageError("variation must be 1 … 255");
+  return variation;
+}
+
+std::uint32_t RateValue(const std::string& value) {
+  std::int32_t rate = Number(value, "rate");
+  if (rate < 8000 || rate > 48000) throw UsageError("--rate must be 8000 … 48000 Hz");
+  return static_cast<std::uint32_t>(rate);
+}
+
+sound::NewCodec CodecValue(const std::string& value) {
+  const std::optional<sound::NewCodec> codec = sound::NewCodecNamed(value);
+  if (!codec) throw UsageError(Option("--codec") + " takes ea-xa, microtalk or microtalk-5");
+  return *codec;
+}
+
+double BitrateValue(const std::string& text) {
+  char* end = nullptr;
+  const double kbits = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end != '\0' || !(kbits > 0 && kbits < 10000))
+    throw UsageError(Option("--bitrate") + " takes a rate in kbit/s, such as 34.4");
+  return kbits;
+}
+
+std::uint16_t PortValue(const std::string& value) {
+  std::int32_t port = Number(value, "port");
+  if (port < 0 || port > 65535) throw UsageError("--port must be 0 (a free port) … 65535");
+  return static_cast<std::uint16_t>(port);
+}
+
+std::uint32_t WaitValue(const std::string& value) {
+  std::int32_t seconds = Number(value, "--wait");
+  if (seconds < 0 || seconds > 3600) throw UsageError("--wait must be 0 … 3600 seconds");
+  return static_cast<std::uint32_t>(seconds);
+}
+
+/// The options that take a value, each with the check of its reader; the command line and
+/// the page's requests check a value through the same one, as they are given.
 struct ValueOption {
   std::string_view name;
   unsigned option;  // the command table's bit; 0 for an option every command takes
-  void (*read)(Request& request, const std::string& value);
+  void (*check)(const std::string& value);
 };
 
+template <auto Reader>
+void Check(const std::string& value) {
+  static_cast<void>(Reader(value));
+}
+
 constexpr ValueOption kValueOptions[] = {
-    {"--category", kCategoryOption,
-     [](Request& request, const std::string& value) {
-       std::int32_t category = Number(value, "category");
-       if (category < 1 || category > 255) throw UsageError("category must be 1 … 255");
-       request.category = category;
-       request.categoryCode = bank::CodeOf(static_cast<std::uint16_t>(category));
-     }},
-    {"--lang", kLangOption,
-     [](Request& request, const std::string& value) {
-       const char first = value.empty() ? '\0' : value[0];
-       if (!bank::IsLanguageLetter(first)) {
-         throw UsageError(Option("--lang") + " takes e (English) or g (German)");
-       }
-       // In either case: the files are named in lower case.
-       request.language = first == 'E' || first == 'G' ? static_cast<char>(first + 32) : first;
-     }},
-    {"--out", kOutOption,
-     [](Request& request, const std::string& value) { request.outFolder = value; }},
-    {"--numbers", kNumbersOption,
-     [](Request& request, const std::string& range) {
-       const std::size_t dash = range.find('-', 1);
-       const std::uint16_t first = SoundNumberNamed(range.substr(0, dash));
-       const std::uint16_t last =
-           dash == std::string::npos ? first : SoundNumberNamed(range.substr(dash + 1));
-       if (last < first) throw UsageError("--numbers " + range + " ends before it begins");
-       request.numbers = {first, last};
-     }},
+    {"--category", kCategoryOption, Check<CategoryValue>},
+    {"--lang", kLangOption, Check<LanguageValue>},
+    {"--out", kOutOption, Check<OutValue>},
+    {"--numbers", kNumbersOption, Check<NumbersValue>},
     // encode's --like names a bank before the number; the command line reads that word first.
-    {"--like", kLikeOption,
-     [](Request& request, const std::string& value) {
-       request.likeNumber = SoundNumberNamed(value);
-     }},
-    {"--variation", kVariationOption,
-     [](Request& request, const std::string& value) {
-       std::int32_t variation = Number(value, "variation");
-       if (variation < 1 || variation > 255) throw UsageError("variation must be 1 … 255");
-       request.variation = variation;
-     }},
-    {"--rate", kRateOption,
-     [](Request& request, const std::string& value) {
-       std::int32_t rate = Number(value, "rate");
-       if (rate < 8000 || rate > 48000) throw UsageError("--rate must be 8000 … 48000 Hz");
-       request.rate = static_cast<std::uint32_t>(rate);
-     }},
-    {"--codec", kCodecOption,
-     [](Request& request, const std::string& value) {
-       request.codec = sound::NewCodecNamed(value);
-       if (!request.codec) {
-         throw UsageError(Option("--codec") + " takes ea-xa, microtalk or microtalk-5");
-       }
-     }},
-    {"--bitrate", kBitrateOption,
-     [](Request& request, const std::string& text) {
-       char* end = nullptr;
-       const double kbits = std::strtod(text.c_str(), &end);
-       if (text.empty() || *end != '\0' || !(kbits > 0 && kbits < 10000))
-         throw UsageError(Option("--bitrate") + " takes a rate in kbit/s, such as 34.4");
-       request.bitrate = kbits;
-     }},
-    {"--port", kPortOption,
-     [](Request& request, const std::string& value) {
-       std::int32_t port = Number(value, "port");
-       if (port < 0 || port > 65535) throw UsageError("--port must be 0 (a free port) … 65535");
-       request.port = static_cast<std::uint16_t>(port);
-     }},
-    {"--wait", 0,
-     [](Request& request, const std::string& value) {
-       std::int32_t seconds = Number(value, "--wait");
-       if (seconds < 0 || seconds > 3600) throw UsageError("--wait must be 0 … 3600 seconds");
-       request.waitSeconds = static_cast<std::uint32_t>(seconds);
-     }},
+    {"--like", kLikeOption, Check<LikeValue>},
+    {"--variation", kVariationOption, Check<VariationValue>},
+    {"--rate", kRateOption, Check<RateValue>},
+    {"--codec", kCodecOption, Check<CodecValue>},
+    {"--bitrate", kBitrateOption, Check<BitrateValue>},
+    {"--port", kPortOption, Check<PortValue>},
+    {"--wait", 0, Check<WaitValue>},
 };
 
 const ValueOption* FindValueOption(std::string_view name) {
@@ -124,7 +136,35 @@ const ValueOption* FindValueOption(std::string_view name) {
   return nullptr;
 }
 
+/// The value `option` was last given, read by `reader`; nothing when it was not given.
+template <auto Reader>
+auto Read(const ArgumentLine& line, std::string_view option)
+    -> std::optional<decltype(Reader(std::string()))> {
+  const std::string* value = line.Value(option);
+  if (value == nullptr) return std::nullopt;
+  return Reader(*value);
+}
+
+/// The flags, each with the command table's bit.
+constexpr std::pair<std::string_view, unsigned> kFlags[] = {
+    {"--json", kJsonOption},
+    {"--force", kForceOption},
+    {"--all", kAllOption},
+    {"--skip-existing", kSkipExistingOption},
+    {"--wav", kWavOption},
+    {"--dry-run", kDryRunOption},
+    {"--no-history", kNoHistoryOption},
+    {"--no-browser", kNoBrowserOption},
+};
+
 }  // namespace
+
+const std::string* ArgumentLine::Value(std::string_view option) const {
+  for (auto at = values.rbegin(); at != values.rend(); ++at) {
+    if (at->first == option) return &at->second;
+  }
+  return nullptr;
+}
 
 bank::BankKind BankNamed(const std::string& word) { return RequireBank(word); }
 
@@ -133,65 +173,141 @@ unsigned ValueOptionBit(std::string_view option) {
   return found == nullptr ? 0 : found->option;
 }
 
-void ReadOptionValue(Request& request, std::string_view option, const std::string& value) {
+void AddOptionValue(ArgumentLine& line, std::string_view option, const std::string& value) {
   const ValueOption* found = FindValueOption(option);
   if (found == nullptr) throw UsageError("unknown option " + std::string(option));
   // The command table says which options each command takes, for every reader alike.
-  const CommandRow& row = RowOf(request.command);
+  const CommandRow& row = RowOf(line.command);
   if (found->option != 0 && (row.options & found->option) == 0) {
     throw UsageError(Option(option) + " does not go with '" + row.name + "'");
   }
-  found->read(request, value);
+  found->check(value);
+  if (found->option == 0) line.waitSeconds = WaitValue(value);
+  line.values.emplace_back(option, value);
 }
 
-void CheckOptionsTogether(const Request& request) {
+BankOptions ReadBankOptions(const ArgumentLine& line) {
+  BankOptions options;
+  options.language = Read<LanguageValue>(line, "--lang").value_or('e');
+  options.category = Read<CategoryValue>(line, "--category");
+  if (options.category) {
+    options.categoryCode = bank::CodeOf(static_cast<std::uint16_t>(*options.category));
+  }
+  return options;
+}
+
+CodecOptions ReadCodecOptions(const ArgumentLine& line) {
+  CodecOptions options{Read<CodecValue>(line, "--codec"), Read<BitrateValue>(line, "--bitrate")};
   // --bitrate sets a MicroTalk frame payload; an EA-XA sound has none to set.
-  if (request.bitrate && request.codec == sound::NewCodec::EaXa)
+  if (options.bitrate && options.codec == sound::NewCodec::EaXa)
     throw UsageError(Option("--bitrate") + " does not go with " + Option("--codec") +
                      " ea-xa (it sets a MicroTalk rate)");
+  return options;
 }
+
+RunOptions ReadRunOptions(const ArgumentLine& line) {
+  return {line.Has(kJsonOption), line.Has(kDryRunOption), line.record};
+}
+
+std::optional<std::uint16_t> ReadLike(const ArgumentLine& line) {
+  return Read<LikeValue>(line, "--like");
+}
+std::optional<int> ReadVariation(const ArgumentLine& line) {
+  return Read<VariationValue>(line, "--variation");
+}
+std::optional<std::uint32_t> ReadRate(const ArgumentLine& line) {
+  return Read<RateValue>(line, "--rate");
+}
+std::optional<std::uint16_t> ReadPort(const ArgumentLine& line) {
+  return Read<PortValue>(line, "--port");
+}
+std::optional<std::pair<std::uint16_t, std::uint16_t>> ReadNumbers(const ArgumentLine& line) {
+  return Read<NumbersValue>(line, "--numbers");
+}
+std::string ReadOut(const ArgumentLine& line) { return Read<OutValue>(line, "--out").value_or(""); }
+
+void RequireWordCount(const ArgumentLine& line, std::size_t count) {
+  if (line.words.size() != count) {
+    throw UsageError("wrong number of arguments for '" + line.word + "'");
+  }
+}
+
+bank::BankRef WordBank(const ArgumentLine& line, const BankOptions& options) {
+  return {RequireBank(line.words[0]), options.language};
+}
+
+std::uint16_t WordNumber(const ArgumentLine& line, std::size_t at) {
+  return SoundNumberNamed(line.words[at]);
+}
+
+std::optional<bank::BankRef> OptionalWordBank(const ArgumentLine& line) {
+  if (line.words.size() > 1) throw UsageError(line.word + " takes at most one bank");
+  if (line.words.empty()) return std::nullopt;
+  return bank::BankRef{RequireBank(line.words[0]), ReadBankOptions(line).language};
+}
+
+std::monostate NoWords(const ArgumentLine& line) {
+  if (!line.words.empty()) throw UsageError("'" + line.word + "' takes no such arguments");
+  return {};
+}
+
+std::int32_t NumberNamed(const std::string& text, const char* what) { return Number(text, what); }
 
 bool Commits(Command command) { return RowOf(command).commits; }
-
-bool ChangesFolder(const Request& request) {
-  return Commits(request.command) || request.command == Command::Undo ||
-         (request.command == Command::History && request.dropCount);
-}
 
 std::string CommandLineText(const std::vector<std::string>& arguments) {
   return platform::CommandLineText("drevbank", arguments);
 }
 
-Request ParseCommandLine(const std::vector<std::string>& arguments) {
+ParsedCommand ParseLine(const ArgumentLine& line) {
+  const CommandRow& row = RowOf(line.command);
+  ParsedCommand parsed;
+  parsed.command = line.command;
+  parsed.options = ReadRunOptions(line);
+  parsed.waitSeconds = line.waitSeconds;
+  parsed.quiet = line.quiet;
+  parsed.request = row.handler.parse(line);
+  parsed.changesFolder = row.commits || line.command == Command::Undo ||
+                         (line.command == Command::History && !line.words.empty());
+  parsed.allOrNothing =
+      parsed.changesFolder && (line.command != Command::Compact || !line.words.empty());
+  return parsed;
+}
+
+ParsedCommand ParseCommandLine(const std::vector<std::string>& arguments) {
   if (arguments.empty()) throw UsageError("no command given");
-  Request request;
+  ArgumentLine line;
   const std::string& word = arguments[0];
   const CommandRow* row = FindCommand(word);
   if (row == nullptr) throw UsageError("unknown command '" + word + "'");
-  request.command = row->command;
-  const Command command = request.command;
+  line.command = row->command;
+  line.word = word;
+  line.record = CommandLineText(arguments);
+  const Command command = line.command;
   if (command == Command::Help && word == "help" && arguments.size() == 2) {
     const CommandRow* topic = FindCommand(arguments[1]);
     if (topic == nullptr || topic->usage == nullptr) {
       throw UsageError("unknown command '" + arguments[1] + "'");
     }
-    request.topic = topic->name;
-    return request;
+    line.topic = topic->name;
+    return ParseLine(line);
   }
   if (command == Command::Help || command == Command::Version) {
     if (arguments.size() != 1) throw UsageError("'" + word + "' takes no arguments");
-    return request;
+    return ParseLine(line);
   }
   // "COMMAND --help" asks for that command's help, whatever else the line holds.
   for (std::size_t i = 1; i < arguments.size(); ++i) {
     if (arguments[i] == "--help" || arguments[i] == "-h") {
-      request.command = Command::Help;
-      request.topic = row->name;
-      return request;
+      ArgumentLine help;
+      help.command = Command::Help;
+      help.word = "help";
+      help.topic = row->name;
+      help.record = line.record;
+      return ParseLine(help);
     }
   }
 
-  std::vector<std::string> positional;
   for (std::size_t i = 1; i < arguments.size(); ++i) {
     const std::string& arg = arguments[i];
     auto value = [&]() -> const std::string& {
@@ -203,110 +319,26 @@ Request ParseCommandLine(const std::vector<std::string>& arguments) {
         throw UsageError(arg + " does not go with '" + word + "'");
       }
     };
+    const auto flag = std::find_if(std::begin(kFlags), std::end(kFlags),
+                                   [&](const auto& known) { return known.first == arg; });
     if (const ValueOption* option = FindValueOption(arg)) {
       if (option->option != 0) allowed(option->option);
-      if (option->option == kLikeOption && command == Command::Encode) {
-        request.likeBank = RequireBank(value());
+      if (option->option == kLikeOption && row->words == Words::InputOutput) {
+        line.likeBank = RequireBank(value());
       }
-      ReadOptionValue(request, arg, value());
-    } else if (arg == "--json") {
-      allowed(kJsonOption);
-      request.json = true;
-    } else if (arg == "--force") {
-      allowed(kForceOption);
-      request.force = true;
-    } else if (arg == "--all") {
-      allowed(kAllOption);
-      request.all = true;
-    } else if (arg == "--skip-existing") {
-      allowed(kSkipExistingOption);
-      request.skipExisting = true;
-    } else if (arg == "--wav") {
-      allowed(kWavOption);
-      request.wav = true;
-    } else if (arg == "--dry-run") {
-      allowed(kDryRunOption);
-      request.dryRun = true;
-    } else if (arg == "--no-history") {
-      allowed(kNoHistoryOption);
-      request.noHistory = true;
-    } else if (arg == "--no-browser") {
-      allowed(kNoBrowserOption);
-      request.noBrowser = true;
+      AddOptionValue(line, arg, value());
+    } else if (flag != std::end(kFlags)) {
+      allowed(flag->second);
+      line.flags |= flag->second;
     } else if (arg == "--quiet") {
-      request.quiet = true;
+      line.quiet = true;
     } else if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
       throw UsageError("unknown option " + arg);
     } else {
-      positional.push_back(arg);
+      line.words.push_back(arg);
     }
   }
-
-  CheckOptionsTogether(request);
-
-  std::size_t want = 0;
-  switch (row->words) {
-    case Words::Bank:
-      want = 1;
-      break;
-    case Words::BankNumberOrAll:
-      want = request.all ? 1 : 2;
-      if (request.numbers && !request.all) throw UsageError("--numbers goes with --all");
-      break;
-    case Words::OptionalBank:
-      if (positional.size() > 1) throw UsageError(word + " takes at most one bank");
-      want = positional.size();
-      break;
-    case Words::BankNumber:
-      want = 2;
-      break;
-    case Words::BankNumberNumber:
-      want = 3;
-      break;
-    case Words::BankNumberSound:
-      want = 3;
-      if (request.likeNumber && !request.wav)
-        throw UsageError(Option("--like") + " goes with --wav");
-      break;
-    case Words::InputOutput:
-      if (positional.size() != 2) throw UsageError("encode takes INPUT.wav and OUTPUT");
-      if (!request.likeNumber)
-        throw UsageError("encode needs " + Option("--like") + " BANK NUMBER");
-      request.input = positional[0];
-      request.output = positional[1];
-      request.bank = request.likeBank;
-      request.number = request.likeNumber;
-      return request;
-    case Words::Script:
-      if (positional.size() != 1) throw UsageError("apply takes one script");
-      request.script = positional[0];
-      return request;
-    case Words::OptionalDrop: {  // history [drop [N]]
-      if (positional.empty()) {
-        if (request.dryRun) throw UsageError("--dry-run goes with 'history drop'");
-        return request;
-      }
-      if (positional[0] != "drop" || positional.size() > 2) {
-        throw UsageError("'" + word + "' takes no such arguments");
-      }
-      std::int32_t count = positional.size() == 2 ? Number(positional[1], "count") : 1;
-      if (count < 1) throw UsageError("history drop takes a count of 1 or more");
-      request.dropCount = static_cast<unsigned>(count);
-      return request;
-    }
-    case Words::None:  // undo, serve
-      if (!positional.empty()) throw UsageError("'" + word + "' takes no such arguments");
-      return request;
-  }
-  if (positional.size() != want) throw UsageError("wrong number of arguments for '" + word + "'");
-  if (want >= 1) request.bank = RequireBank(positional[0]);
-  if (want >= 2) request.number = SoundNumberNamed(positional[1]);
-  if (want >= 3 && row->words == Words::BankNumberNumber) {
-    request.newNumber = SoundNumberNamed(positional[2]);
-  } else if (want >= 3) {
-    request.sound = positional[2];
-  }
-  return request;
+  return ParseLine(line);
 }
 
 }  // namespace drevbank

@@ -2,16 +2,27 @@
 
 #include <gtest/gtest.h>
 
+#include "drevbank/edits.h"
+
 namespace drevbank {
 namespace {
 
+/// The recording an add or a replace from a WAV reads.
+edit::Recording RecordingOf(const std::vector<std::string>& line) {
+  const edit::Edit made = ParseCommandLine(line).Get<EditRequest>().edit;
+  const edit::SoundInput& sound = std::holds_alternative<edit::Import>(made)
+                                      ? std::get<edit::Import>(made).sound
+                                      : std::get<edit::Replace>(made).sound;
+  return std::get<edit::Recording>(sound);
+}
+
 // --codec and --bitrate: the codecs by name and a rate in kbit/s, or the usage error.
 TEST(CommandLine, CodecAndBitrateParseOrSayWhatTheyTake) {
-  const Request request = ParseCommandLine(
+  const edit::Recording recording = RecordingOf(
       {"add", "pbp", "5", "a.wav", "--wav", "--codec", "microtalk-5", "--bitrate", "50.5"});
-  EXPECT_EQ(request.codec, sound::NewCodec::MicroTalk5);
-  EXPECT_EQ(request.bitrate, 50.5);
-  EXPECT_EQ(ParseCommandLine({"replace", "pbp", "5", "a.wav", "--codec", "ea-xa"}).codec,
+  EXPECT_EQ(recording.codec, sound::NewCodec::MicroTalk5);
+  EXPECT_EQ(recording.kbits, 50.5);
+  EXPECT_EQ(RecordingOf({"replace", "pbp", "5", "a.wav", "--wav", "--codec", "ea-xa"}).codec,
             sound::NewCodec::EaXa);
   struct Case {
     std::vector<std::string> line;

@@ -1,10 +1,12 @@
 /// drevbank's commands in one table: each command's name, its usage line, the words it takes
 /// and the options it allows, whether it commits a change to the folder (and so keeps a
-/// state in the history), whether a line of an `apply` script may be it, and the function
-/// that runs it. The command-line parser, the usage text, `apply`'s lines and the run's
-/// dispatch all read it; a new command is one row here and one file for its function.
+/// state in the history), whether a line of an `apply` script may be it, the parser that
+/// reads its request and the function that runs it. The command-line parser, the usage text,
+/// `apply`'s lines and the run's dispatch all read it; a new command is one row here and one
+/// `.h`/`.cpp` pair for its request, parser and function.
 #pragma once
 
+#include <any>
 #include <span>
 #include <string>
 #include <string_view>
@@ -51,6 +53,14 @@ enum class Words {
   Script,            // apply
 };
 
+/// A command's parser, which reads its words and options into its request
+/// (`ParsedCommand::request`), and the function that runs it on that request; the function
+/// is null for serve, which the program hands to the run (it lives in its own library).
+struct CommandHandler {
+  std::any (*parse)(const ArgumentLine& line);
+  CommandFunction run;
+};
+
 struct CommandRow {
   const char* name;
   Command command;
@@ -60,8 +70,8 @@ struct CommandRow {
   unsigned options;
   bool commits;   // changes the folder and keeps a state in the history
   bool inScript;  // a line of an `apply` script may be this command
-  /// Null for serve, which the program hands to the run (it lives in its own library).
-  CommandFunction run;
+  /// Its parser and function (`Handle<Parser, Function>()` in the table).
+  CommandHandler handler;
   /// What `help NAME` says the command does, and an example of it; null beside a null usage.
   const char* help = nullptr;
   const char* example = nullptr;

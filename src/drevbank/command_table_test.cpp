@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "drevbank/command_line.h"
+#include "drevbank/history_command.h"
 
 namespace drevbank {
 namespace {
@@ -112,9 +113,9 @@ TEST(CommandTable, EachCommandsHelpShowsItsUsageLineAndARunnableExample) {
     // "NAME --help" and "help NAME" ask for this help.
     for (const std::vector<std::string>& asked : {std::vector<std::string>{row.name, "--help"},
                                                   std::vector<std::string>{"help", row.name}}) {
-      const Request request = ParseCommandLine(asked);
+      const ParsedCommand request = ParseCommandLine(asked);
       EXPECT_EQ(request.command, Command::Help);
-      EXPECT_EQ(request.topic, row.name);
+      EXPECT_EQ(request.Get<std::string>(), row.name);
     }
   }
   EXPECT_THROW(ParseCommandLine({"help", "frobnicate"}), UsageError);
@@ -134,9 +135,13 @@ TEST(CommandTable, HistoryDropTakesTheWriterLockAndItsWordsAreChecked) {
       {{"list", "pbp"}, false, std::nullopt},
   };
   for (const auto& c : cases) {
-    const Request request = ParseCommandLine(c.line);
-    EXPECT_EQ(ChangesFolder(request), c.changes) << c.line.size();
-    EXPECT_EQ(request.dropCount, c.drop) << c.line.size();
+    const ParsedCommand request = ParseCommandLine(c.line);
+    EXPECT_EQ(request.changesFolder, c.changes) << c.line.size();
+    if (request.command == Command::History) {
+      const auto& drop = request.Get<std::optional<HistoryDropRequest>>();
+      EXPECT_EQ(drop ? std::optional<unsigned>(drop->count) : std::nullopt, c.drop)
+          << c.line.size();
+    }
   }
   const std::vector<std::string> refused[] = {
       {"history", "--dry-run"}, {"history", "drop", "0"},      {"history", "drop", "two"},

@@ -1,6 +1,7 @@
-/// drevbank's commands, one file each: every command takes the request read from the
-/// command line, the system's services and the output, and returns the exit code. The
-/// command table (`command_table.cpp`) holds each one's function, and the run calls it
+/// drevbank's commands, one file each: every command takes the request its parser read (its
+/// own type, declared in its header with the parser), the shared options (`RunOptions`), the
+/// system's services and the output, and returns the exit code. The command table
+/// (`command_table.cpp`) names each one's parser and function, and the run calls them
 /// through the table. What a command computes is a value declared beside its file (list.h,
 /// info.h, edits.h …) with its renderers; `serve` and `apply` reuse those values and the
 /// functions that compute them, not these.
@@ -18,25 +19,12 @@ namespace drevbank {
 
 /// A result as the command line asks for it: JSON with --json, else text.
 template <class Result>
-void Render(const Result& result, const Request& request, Output& out) {
-  if (request.json) {
+void Render(const Result& result, const RunOptions& options, Output& out) {
+  if (options.json) {
     out.Line(RenderJson(result));
   } else {
     RenderText(result, out);
   }
 }
-
-int List(const Request& request, platform::Platform& platform, Output& out);
-int Info(const Request& request, platform::Platform& platform, Output& out);
-int Play(const Request& request, platform::Platform& platform, Output& out);
-int Export(const Request& request, platform::Platform& platform, Output& out);
-int Verify(const Request& request, platform::Platform& platform, Output& out);
-int Encode(const Request& request, platform::Platform& platform, Output& out);
-/// delete, replace, add and rename: one edit, committed at once.
-int EditCommand(const Request& request, platform::Platform& platform, Output& out);
-int Apply(const Request& request, platform::Platform& platform, Output& out);
-int History(const Request& request, platform::Platform& platform, Output& out);
-int Undo(const Request& request, platform::Platform& platform, Output& out);
-int Compact(const Request& request, platform::Platform& platform, Output& out);
 
 }  // namespace drevbank

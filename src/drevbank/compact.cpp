@@ -10,6 +10,7 @@
 #include "bank/compaction.h"
 #include "bank/refusal.h"
 #include "drevbank/bank_names.h"
+#include "drevbank/command_table.h"
 #include "drevbank/commands.h"
 #include "drevbank/history_note.h"
 #include "drevbank/other_run.h"
@@ -86,12 +87,17 @@ void CompactRequested(Change& change, const CompactRequest& request, Platform& p
   }
 }
 
-int Compact(const Request& request, Platform& platform, Output& out) {
-  const std::unique_ptr<Change> change = ChangeFolder(platform, request.commandLine);
-  CompactRequested(
-      *change, CompactRequestOf(request), platform, out.progress(),
-      [&](const ChangeReport& report) { Render(report, request, out, platform.console); });
-  if (request.dryRun && !request.json) out.Line("dry run: nothing was changed");
+CompactRequest ParseCompact(const ArgumentLine& line) {
+  return {OptionalWordBank(line), line.Has(kDryRunOption), line.Has(kNoHistoryOption), line.record};
+}
+
+int Compact(const CompactRequest& request, const RunOptions& options, Platform& platform,
+            Output& out) {
+  const std::unique_ptr<Change> change = ChangeFolder(platform, options.record);
+  CompactRequested(*change, request, platform, out.progress(), [&](const ChangeReport& report) {
+    Render(report, options, out, platform.console);
+  });
+  if (options.dryRun && !options.json) out.Line("dry run: nothing was changed");
   return kExitSuccess;
 }
 

@@ -3,6 +3,7 @@
 #include "drevbank/edits.h"
 
 #include "drevbank/bank_names.h"
+#include "drevbank/command_table.h"
 #include "drevbank/commands.h"
 #include "drevbank/edits.h"
 #include "drevbank/history_note.h"
@@ -94,19 +95,56 @@ ChangeReport EditFolder(Change& change, const EditRequest& request, Platform& pl
   return report;
 }
 
-ChangeReport ChangeWithWriterLock(const Request& request, const edit::WavSource& recording,
-                                  Platform& platform) {
-  const std::unique_ptr<Change> change = ChangeFolder(platform.files, request.commandLine);
-  return request.command == Command::Undo
-             ? UndoNewestChange(*change, request.dryRun)
-             : EditFolder(*change, EditRequestOf(request, recording), platform);
+EditRequest ParseEdit(const ArgumentLine& line) {
+  const BankOptions options = ReadBankOptions(line);
+  const CodecOptions codec = ReadCodecOptions(line);
+  const bool wav = line.Has(kWavOption);
+  const std::optional<std::uint16_t> like = ReadLike(line);
+  if (like && !wav) throw UsageError(Option("--like") + " goes with --wav");
+  RequireWordCount(line, line.command == Command::Delete ? 2 : 3);
+  const BankRef bank = WordBank(line, options);
+  const std::uint16_t number = WordNumber(line, 1);
+  auto sound = [&]() -> edit::SoundInput {
+    if (!wav) return edit::PairOnDisk{line.words[2]};
+    return edit::Recording{WavSource::File(line.words[2]), codec.codec, codec.bitrate, std::nullopt,
+                           like};
+  };
+  auto made = [&]() -> edit::Edit {
+    switch (line.command) {
+      case Command::Add:
+        return edit::Import{bank, number, options.category, sound()};
+      case Command::Replace:
+        return edit::Replace{bank, number, options.category, sound()};
+      case Command::Rename:
+        return edit::Rename{bank, number, WordNumber(line, 2), options.category};
+      default:
+        return edit::Delete{bank, number, options.category};
+    }
+  };
+  return {line.command, made(), line.Has(kDryRunOption), line.Has(kNoHistoryOption), line.record};
 }
 
-int EditCommand(const Request& request, Platform& platform, Output& out) {
-  const std::unique_ptr<Change> change = ChangeFolder(platform, request.commandLine);
-  Render(EditFolder(*change, EditRequestOf(request, WavSource::File(request.sound)), platform,
-                    out.progress()),
-         request, out, platform.console);
+EditRequest WithRecording(EditRequest request, const WavSource& wav) {
+  auto put = [&](edit::SoundInput& sound) {
+    if (auto* recording = std::get_if<edit::Recording>(&sound)) recording->wav = wav;
+  };
+  if (auto* added = std::get_if<edit::Import>(&request.edit)) put(added->sound);
+  if (auto* replaced = std::get_if<edit::Replace>(&request.edit)) put(replaced->sound);
+  return request;
+}
+
+ChangeReport ChangeWithWriterLock(const ParsedCommand& request, const edit::WavSource& recording,
+                                  Platform& platform) {
+  const std::unique_ptr<Change> change = ChangeFolder(platform.files, request.options.record);
+  return request.command == Command::Undo
+             ? UndoNewestChange(*change, request.options.dryRun)
+             : EditFolder(*change, WithRecording(request.Get<EditRequest>(), recording), platform);
+}
+
+int EditCommand(const EditRequest& request, const RunOptions& options, Platform& platform,
+                Output& out) {
+  const std::unique_ptr<Change> change = ChangeFolder(platform, options.record);
+  Render(EditFolder(*change, request, platform, out.progress()), options, out, platform.console);
   return kExitSuccess;
 }
 

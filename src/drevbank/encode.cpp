@@ -6,6 +6,7 @@
 
 #include "bank/refusal.h"
 #include "drevbank/bank_names.h"
+#include "drevbank/command_table.h"
 #include "drevbank/commands.h"
 #include "drevbank/messages.h"
 #include "drevbank/requested_bank.h"
@@ -53,8 +54,8 @@ EncodedSound EncodeRequested(const EncodeRequest& request, Platform& platform, P
   const edit::ModelSound model = ModelInBank(bank, request.model);
   const edit::MadeSound encoded =
       edit::MakeLike(files,
-                     edit::Recording{WavSource::File(request.input), request.codec, request.bitrate,
-                                     request.rate, std::nullopt},
+                     edit::Recording{edit::WavSource::File(request.input), request.codec,
+                                     request.bitrate, request.rate, std::nullopt},
                      model, progress);
   const sound::NewSound& made = encoded.sound;
   const std::string folder(FolderPart(dataPath));
@@ -95,8 +96,27 @@ void RenderText(const EncodedSound& encoded, Output& out) {
                     encoded.note));
 }
 
-int Encode(const Request& request, Platform& platform, Output& out) {
-  RenderText(EncodeRequested(EncodeRequestOf(request), platform, out.progress()), out);
+EncodeRequest ParseEncode(const ArgumentLine& line) {
+  const CodecOptions codec = ReadCodecOptions(line);
+  if (line.words.size() != 2) throw UsageError("encode takes INPUT.wav and OUTPUT");
+  const std::optional<std::uint16_t> like = ReadLike(line);
+  if (!like) throw UsageError("encode needs " + Option("--like") + " BANK NUMBER");
+  const BankOptions options = ReadBankOptions(line);
+  EncodeRequest encode;
+  static_cast<BankRequest&>(encode.model) = {
+      {*line.likeBank, options.language}, options.category, options.categoryCode};
+  encode.model.number = *like;
+  encode.input = line.words[0];
+  encode.output = line.words[1];
+  encode.rate = ReadRate(line);
+  encode.codec = codec.codec;
+  encode.bitrate = codec.bitrate;
+  encode.force = line.Has(kForceOption);
+  return encode;
+}
+
+int Encode(const EncodeRequest& request, const RunOptions&, Platform& platform, Output& out) {
+  RenderText(EncodeRequested(request, platform, out.progress()), out);
   return kExitSuccess;
 }
 

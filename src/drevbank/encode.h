@@ -6,12 +6,25 @@
 #include <optional>
 #include <string>
 
+#include "drevbank/command_line.h"
 #include "drevbank/output.h"
-#include "drevbank/typed_requests.h"
+#include "drevbank/requested_bank.h"
 #include "platform/platform.h"
 #include "platform/progress.h"
 
 namespace drevbank {
+
+/// encode: a recording made into a pair like a model sound.
+struct EncodeRequest {
+  SoundRequest model;
+  std::string input;   // the WAV
+  std::string output;  // the pair to write, its extension replaced
+  std::optional<std::uint32_t> rate;
+  std::optional<sound::NewCodec> codec;
+  std::optional<double> bitrate;  // MicroTalk's frame rate (kbit/s)
+  bool force = false;             // overwrite a pair that is there
+};
+EncodeRequest ParseEncode(const ArgumentLine& line);
 
 /// encode: the pair made from a recording like a model sound, as written.
 struct EncodedSound {
@@ -32,5 +45,7 @@ struct EncodedSound {
 EncodedSound EncodeRequested(const EncodeRequest& request, platform::Platform& platform,
                              platform::Progress& progress);
 void RenderText(const EncodedSound& encoded, Output& out);
+int Encode(const EncodeRequest& request, const RunOptions& options, platform::Platform& platform,
+           Output& out);
 
 }  // namespace drevbank

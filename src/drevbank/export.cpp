@@ -9,6 +9,7 @@
 #include "bank/refusal.h"
 #include "bank/working_copy.h"
 #include "drevbank/bank_names.h"
+#include "drevbank/command_table.h"
 #include "drevbank/commands.h"
 #include "drevbank/play.h"
 #include "drevbank/requested_bank.h"
@@ -404,8 +405,24 @@ std::vector<unsigned char> RawPart(const SoundRequest& request, Platform& platfo
   return data;
 }
 
-int Export(const Request& request, Platform& platform, Output& out) {
-  RenderText(ExportRequested(ExportRequestOf(request), platform, out.progress()), out);
+ExportRequest ParseExport(const ArgumentLine& line) {
+  const BankOptions options = ReadBankOptions(line);
+  ExportRequest exported;
+  exported.all = line.Has(kAllOption);
+  exported.numbers = ReadNumbers(line);
+  if (exported.numbers && !exported.all) throw UsageError("--numbers goes with --all");
+  RequireWordCount(line, exported.all ? 1 : 2);
+  exported.bank = {WordBank(line, options), options.category, options.categoryCode};
+  if (!exported.all) exported.number = WordNumber(line, 1);
+  exported.skipExisting = line.Has(kSkipExistingOption);
+  exported.wav = line.Has(kWavOption);
+  exported.force = line.Has(kForceOption);
+  exported.outFolder = ReadOut(line);
+  return exported;
+}
+
+int Export(const ExportRequest& request, const RunOptions&, Platform& platform, Output& out) {
+  RenderText(ExportRequested(request, platform, out.progress()), out);
   return kExitSuccess;
 }
 

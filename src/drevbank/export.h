@@ -7,12 +7,27 @@
 #include <string>
 #include <vector>
 
+#include "drevbank/command_line.h"
 #include "drevbank/output.h"
-#include "drevbank/typed_requests.h"
+#include "drevbank/requested_bank.h"
 #include "platform/platform.h"
 #include "platform/progress.h"
 
 namespace drevbank {
+
+/// export: one sound of a bank, or with `all` its sounds (of a category, of a range of
+/// numbers), as raw pairs or WAVs into a folder.
+struct ExportRequest {
+  BankRequest bank;
+  std::optional<std::uint16_t> number;  // without `all`: the sound
+  bool all = false;
+  std::optional<std::pair<std::uint16_t, std::uint16_t>> numbers;  // --all: first and last
+  bool skipExisting = false;
+  bool wav = false;
+  bool force = false;     // overwrite files that are there
+  std::string outFolder;  // where the files go
+};
+ExportRequest ParseExport(const ArgumentLine& line);
 
 /// The stored header (`header`) or the audio data of the sound `request` names: the bytes of
 /// the raw pair `export` writes.
@@ -41,5 +56,7 @@ struct ExportReport {
 ExportReport ExportRequested(const ExportRequest& request, platform::Platform& platform,
                              platform::Progress& progress);
 void RenderText(const ExportReport& report, Output& out);
+int Export(const ExportRequest& request, const RunOptions& options, platform::Platform& platform,
+           Output& out);
 
 }  // namespace drevbank

@@ -3,6 +3,7 @@
 #include "drevbank/history_command.h"
 
 #include "bank/history_store.h"
+#include "drevbank/command_table.h"
 #include "drevbank/commands.h"
 #include "drevbank/other_run.h"
 
@@ -123,13 +124,28 @@ void RenderText(const HistoryList& history, Output& out) {
            std::to_string(history.total) + " bytes kept on disk by " + history.folder);
 }
 
-int History(const Request& request, Platform& platform, Output& out) {
-  if (request.dropCount) {
-    const std::unique_ptr<Change> change = ChangeFolder(platform, request.commandLine);
-    Render(DropHistoryStates(HistoryDropRequestOf(request), *change), request, out);
+std::optional<HistoryDropRequest> ParseHistory(const ArgumentLine& line) {
+  const bool dryRun = line.Has(kDryRunOption);
+  if (line.words.empty()) {
+    if (dryRun) throw UsageError("--dry-run goes with 'history drop'");
+    return std::nullopt;
+  }
+  if (line.words[0] != "drop" || line.words.size() > 2) {
+    throw UsageError("'" + line.word + "' takes no such arguments");
+  }
+  const std::int32_t count = line.words.size() == 2 ? NumberNamed(line.words[1], "count") : 1;
+  if (count < 1) throw UsageError("history drop takes a count of 1 or more");
+  return HistoryDropRequest{static_cast<unsigned>(count), dryRun};
+}
+
+int History(const std::optional<HistoryDropRequest>& request, const RunOptions& options,
+            Platform& platform, Output& out) {
+  if (request) {
+    const std::unique_ptr<Change> change = ChangeFolder(platform, options.record);
+    Render(DropHistoryStates(*request, *change), options, out);
     return kExitSuccess;
   }
-  Render(ListHistory(platform.files), request, out);
+  Render(ListHistory(platform.files), options, out);
   return kExitSuccess;
 }
 

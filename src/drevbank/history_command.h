@@ -3,16 +3,26 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "bank/change.h"
 #include "bank/history_store.h"
+#include "drevbank/command_line.h"
 #include "drevbank/output.h"
-#include "drevbank/typed_requests.h"
 #include "platform/file_system.h"
+#include "platform/platform.h"
 
 namespace drevbank {
+
+/// history drop [N]: the newest `count` states taken out (or with `dryRun`, named).
+struct HistoryDropRequest {
+  unsigned count = 1;
+  bool dryRun = false;
+};
+/// history [drop [N]]: the drop asked for; none for the listing.
+std::optional<HistoryDropRequest> ParseHistory(const ArgumentLine& line);
 
 /// history: the states kept, newest first, and the bytes they keep on disk.
 struct HistoryList {
@@ -33,5 +43,7 @@ struct DroppedStates {
 DroppedStates DropHistoryStates(const HistoryDropRequest& request, bank::Change& change);
 void RenderText(const DroppedStates& dropped, Output& out);
 std::string RenderJson(const DroppedStates& dropped);
+int History(const std::optional<HistoryDropRequest>& request, const RunOptions& options,
+            platform::Platform& platform, Output& out);
 
 }  // namespace drevbank

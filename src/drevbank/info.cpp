@@ -152,8 +152,8 @@ void RenderText(const SoundInfo& info, Output& out) {
   }
 }
 
-int Info(const Request& request, Platform& platform, Output& out) {
-  Render(InfoOf(SoundRequestOf(request), platform), request, out);
+int Info(const SoundRequest& request, const RunOptions& options, Platform& platform, Output& out) {
+  Render(InfoOf(request, platform), options, out);
   return kExitSuccess;
 }
 

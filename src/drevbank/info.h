@@ -5,9 +5,9 @@
 #include <string>
 
 #include "drevbank/output.h"
+#include "drevbank/requested_bank.h"
 #include "drevbank/shown_bank.h"
 #include "drevbank/sound_view.h"
-#include "drevbank/typed_requests.h"
 #include "platform/platform.h"
 
 namespace drevbank {
@@ -20,5 +20,8 @@ struct SoundInfo {
 SoundInfo InfoOf(const SoundRequest& request, platform::Platform& platform);
 void RenderText(const SoundInfo& info, Output& out);
 std::string RenderJson(const SoundInfo& info);
+/// drevbank info: parsed by `ReadSoundRequest`.
+int Info(const SoundRequest& request, const RunOptions& options, platform::Platform& platform,
+         Output& out);
 
 }  // namespace drevbank

@@ -90,8 +90,8 @@ void RenderText(const BankList& list, Output& out) {
   }
 }
 
-int List(const Request& request, Platform& platform, Output& out) {
-  Render(ListBank(BankRequestOf(request), platform), request, out);
+int List(const BankRequest& request, const RunOptions& options, Platform& platform, Output& out) {
+  Render(ListBank(request, platform), options, out);
   return kExitSuccess;
 }
 

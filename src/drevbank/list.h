@@ -6,9 +6,9 @@
 
 #include "bank/bank_listing.h"
 #include "drevbank/output.h"
+#include "drevbank/requested_bank.h"
 #include "drevbank/shown_bank.h"
 #include "drevbank/sound_view.h"
-#include "drevbank/typed_requests.h"
 #include "platform/platform.h"
 
 namespace drevbank {
@@ -22,5 +22,8 @@ struct BankList {
 BankList ListBank(const BankRequest& request, platform::Platform& platform);
 void RenderText(const BankList& list, Output& out);
 std::string RenderJson(const BankList& list);
+/// drevbank list: parsed by `ReadBankRequest`.
+int List(const BankRequest& request, const RunOptions& options, platform::Platform& platform,
+         Output& out);
 
 }  // namespace drevbank

@@ -5,6 +5,7 @@
 
 #include "bank/refusal.h"
 #include "drevbank/bank_names.h"
+#include "drevbank/command_table.h"
 #include "drevbank/commands.h"
 #include "drevbank/messages.h"
 #include "drevbank/requested_bank.h"
@@ -45,10 +46,14 @@ void RenderText(const DecodedVariation& decoded, Output& out) {
            " of " + std::to_string(decoded.variations));
 }
 
-int Play(const Request& request, Platform& platform, Output& out) {
+VariationRequest ParsePlay(const ArgumentLine& line) {
+  return {ReadSoundRequest(line), ReadVariation(line).value_or(1)};
+}
+
+int Play(const VariationRequest& request, const RunOptions&, Platform& platform, Output& out) {
   DecodedVariation decoded;
   try {
-    DecodeRequested(VariationRequestOf(request), platform, decoded);
+    DecodeRequested(request, platform, decoded);
   } catch (const sound::DamagedSound& damage) {
     throw Failure("SoundNotDecodable",
                   SoundName(decoded) + " cannot be decoded: " + DamageText(damage));
@@ -63,11 +68,13 @@ int Play(const Request& request, Platform& platform, Output& out) {
   // Ctrl+C reaches the player too, which then ends as failed: the interrupt is what happened.
   StopIfInterrupted();
   if (!played.played) {
-    throw Failure("NoPlayer",
-                  "cannot play: " + PlayerText(played, chosen) + "; `drevbank export " +
-                      BankWord(*request.bank) + " " + std::to_string(decoded.number) +
-                      (request.category ? " --category " + std::to_string(*request.category) : "") +
-                      " --wav` writes it as a WAV file to play elsewhere");
+    throw Failure(
+        "NoPlayer",
+        "cannot play: " + PlayerText(played, chosen) + "; `drevbank export " +
+            BankWord(request.sound.bank.kind) + " " + std::to_string(decoded.number) +
+            (request.sound.category ? " --category " + std::to_string(*request.sound.category)
+                                    : "") +
+            " --wav` writes it as a WAV file to play elsewhere");
   }
   return kExitSuccess;
 }

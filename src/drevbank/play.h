@@ -6,11 +6,19 @@
 #include <string>
 #include <vector>
 
+#include "drevbank/command_line.h"
 #include "drevbank/output.h"
-#include "drevbank/typed_requests.h"
+#include "drevbank/requested_bank.h"
 #include "platform/platform.h"
 
 namespace drevbank {
+
+/// play, and the page's "K.wav": one variation of a sound, counted from 1.
+struct VariationRequest {
+  SoundRequest sound;
+  int variation = 1;
+};
+VariationRequest ParsePlay(const ArgumentLine& line);
 
 /// play, and the page's "K.wav": one variation of a sound decoded into a WAV in memory.
 struct DecodedVariation {
@@ -30,5 +38,7 @@ void DecodeRequested(const VariationRequest& request, platform::Platform& platfo
 std::string SoundName(const DecodedVariation& decoded);
 /// "playing sound N (category C), variation K of V".
 void RenderText(const DecodedVariation& decoded, Output& out);
+int Play(const VariationRequest& request, const RunOptions& options, platform::Platform& platform,
+         Output& out);
 
 }  // namespace drevbank

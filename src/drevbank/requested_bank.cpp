@@ -18,6 +18,22 @@ namespace drevbank {
 using namespace bank;
 using namespace platform;
 
+BankRequest ReadBankRequest(const ArgumentLine& line) {
+  const BankOptions options = ReadBankOptions(line);
+  RequireWordCount(line, 1);
+  return {WordBank(line, options), options.category, options.categoryCode};
+}
+
+SoundRequest ReadSoundRequest(const ArgumentLine& line) {
+  const BankOptions options = ReadBankOptions(line);
+  RequireWordCount(line, 2);
+  SoundRequest sound;
+  static_cast<BankRequest&>(sound) = {WordBank(line, options), options.category,
+                                      options.categoryCode};
+  sound.number = WordNumber(line, 1);
+  return sound;
+}
+
 const Edition& RequireEdition(FileSystem& files) {
   const Edition* edition = DetectEdition(files);
   if (edition == nullptr) {

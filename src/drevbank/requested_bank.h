@@ -13,11 +13,27 @@
 #include "bank/bank_listing.h"
 #include "bank/game_folder.h"
 #include "bank/index_image.h"
-#include "drevbank/typed_requests.h"
+#include "drevbank/command_line.h"
 #include "edit/edit.h"
 #include "platform/file_system.h"
 
 namespace drevbank {
+
+/// list: one bank, of one play-by-play category when asked.
+struct BankRequest {
+  bank::BankRef bank;                         // the bank and its language
+  std::optional<int> category;                // the category number as given
+  std::optional<std::uint16_t> categoryCode;  // and its code
+};
+/// The bank the line's one word names, with its --lang and --category.
+BankRequest ReadBankRequest(const ArgumentLine& line);
+
+/// info, a raw part of a sound (the page's), and the model of encode: one sound of a bank.
+struct SoundRequest : BankRequest {
+  std::uint16_t number = 0;
+};
+/// The sound the line's words BANK NUMBER name, with its --lang and --category.
+SoundRequest ReadSoundRequest(const ArgumentLine& line);
 
 /// The installed edition; a refusal when the folder holds no game.
 const bank::Edition& RequireEdition(platform::FileSystem& files);

@@ -23,8 +23,8 @@ using namespace bank;
 using namespace platform;
 
 /// The command's function from the table; serve's is the one the program handed in.
-int Dispatch(const Request& request, Platform& platform, Output& out, CommandFunction serve) {
-  CommandFunction run = RowOf(request.command).run;
+int Dispatch(const ParsedCommand& request, Platform& platform, Output& out, CommandFunction serve) {
+  CommandFunction run = RowOf(request.command).handler.run;
   if (request.command == Command::Serve) {
     if (serve == nullptr) throw Refusal("this build of drevbank has no serve");
     run = serve;
@@ -71,8 +71,7 @@ int Run(const std::vector<std::string>& arguments, Platform& platform, CommandFu
   // bank on its own; a compaction of one bank is one commit).
   bool allOrNothing = false;
   try {
-    Request request = ParseCommandLine(arguments);
-    request.commandLine = CommandLineText(arguments);
+    const ParsedCommand request = ParseCommandLine(arguments);
     // Ctrl+C stops the run at its next stop point, everything undecided rolled back (serve
     // stops its server its own way).
     std::optional<InterruptWatch> interrupts;
@@ -84,15 +83,15 @@ int Run(const std::vector<std::string>& arguments, Platform& platform, CommandFu
     // the folder's writer lock throughout and first finishes a change of two files that an
     // interrupted run decided (`ChangeFolder`); a run that only reads takes no lock and
     // changes nothing.
-    const bool changes = ChangesFolder(request);
-    allOrNothing = changes && (request.command != Command::Compact || request.bank);
+    const bool changes = request.changesFolder;
+    allOrNothing = request.allOrNothing;
     int code = Dispatch(request, platform, out, serve);
     out.Flush();
     if (InterruptRequested()) {
       // No stop point came after the interrupt: the change could no longer be stopped, or
       // the work was done, and the run finished it.
       progress.Clear();
-      Error(console, changes && !request.dryRun
+      Error(console, changes && !request.options.dryRun
                          ? "stopped: the interrupt came too late to stop the change; it was "
                            "made in full, as said above"
                          : "stopped: the interrupt came after the work was done, as said above");

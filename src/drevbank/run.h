@@ -6,6 +6,8 @@
 /// line says whether anything was changed).
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,8 +23,17 @@ using platform::kExitInterrupted;
 using platform::kExitRefused;
 using platform::kExitSuccess;
 
-/// A command: the request, the system's services and the output in, the exit code out.
-using CommandFunction = int (*)(const Request& request, platform::Platform& platform, Output& out);
+/// A command: the request its parser read, the system's services and the output in, the exit
+/// code out.
+using CommandFunction = int (*)(const ParsedCommand& command, platform::Platform& platform,
+                                Output& out);
+
+/// serve: the port asked for (0, or none, a free one) and whether to open no browser. Its
+/// parser is the command table's; its function lives with the server.
+struct ServeRequest {
+  std::optional<std::uint16_t> port;
+  bool noBrowser = false;
+};
 
 /// `serve` is the command of another library (it brings the HTTP server): the program passes
 /// it; a run without it refuses `serve` as a command this build does not have.

@@ -8,7 +8,6 @@
 #include "bank/game_folder.h"
 #include "drevbank/json_writer.h"
 #include "drevbank/requested_bank.h"
-#include "drevbank/typed_requests.h"
 #include "platform/file_system.h"
 
 namespace drevbank {

@@ -48,9 +48,9 @@ ChangeReport UndoNewestChange(Change& change, bool dryRun) {
   return report;
 }
 
-int Undo(const Request& request, Platform& platform, Output& out) {
-  const std::unique_ptr<Change> change = ChangeFolder(platform, request.commandLine);
-  Render(UndoNewestChange(*change, request.dryRun), request, out, platform.console);
+int Undo(const std::monostate&, const RunOptions& options, Platform& platform, Output& out) {
+  const std::unique_ptr<Change> change = ChangeFolder(platform, options.record);
+  Render(UndoNewestChange(*change, options.dryRun), options, out, platform.console);
   return kExitSuccess;
 }
 

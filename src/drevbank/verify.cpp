@@ -7,6 +7,7 @@
 #include "bank/bank_check.h"
 #include "bank/category_codes.h"
 #include "drevbank/bank_names.h"
+#include "drevbank/command_table.h"
 #include "drevbank/commands.h"
 #include "drevbank/requested_bank.h"
 #include "drevbank/sound_view.h"
@@ -126,10 +127,14 @@ void RenderText(const Verification& verification, Output& out) {
       (verification.notes ? ", " + Counted(verification.notes, "note") : ""));
 }
 
-int Verify(const Request& request, Platform& platform, Output& out) {
-  const Verification verification =
-      VerifyFolder(VerifyRequestOf(request), platform, out.progress());
-  Render(verification, request, out);
+VerifyRequest ParseVerify(const ArgumentLine& line) {
+  return {OptionalWordBank(line), line.Has(kAllOption)};
+}
+
+int Verify(const VerifyRequest& request, const RunOptions& options, Platform& platform,
+           Output& out) {
+  const Verification verification = VerifyFolder(request, platform, out.progress());
+  Render(verification, options, out);
   return verification.errors > 0 ? kExitFailure : kExitSuccess;
 }
 

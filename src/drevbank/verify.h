@@ -7,12 +7,20 @@
 #include <vector>
 
 #include "bank/bank_check.h"
+#include "drevbank/command_line.h"
 #include "drevbank/output.h"
-#include "drevbank/typed_requests.h"
 #include "platform/platform.h"
 #include "platform/progress.h"
 
 namespace drevbank {
+
+/// verify: one bank, or none for every bank of the edition; `all` shows every finding as the
+/// check makes it (a sound header's number from before a rename as a warning).
+struct VerifyRequest {
+  std::optional<bank::BankRef> only;
+  bool all = false;
+};
+VerifyRequest ParseVerify(const ArgumentLine& line);
 
 /// verify: the findings of every index checked and every recognised sound's streams walked.
 struct Verification {
@@ -25,5 +33,7 @@ Verification VerifyFolder(const VerifyRequest& request, platform::Platform& plat
                           platform::Progress& progress);
 void RenderText(const Verification& verification, Output& out);
 std::string RenderJson(const Verification& verification);
+int Verify(const VerifyRequest& request, const RunOptions& options, platform::Platform& platform,
+           Output& out);
 
 }  // namespace drevbank

@@ -10,7 +10,7 @@
 namespace serve {
 
 using drevbank::Command;
-using drevbank::Request;
+using drevbank::ParsedCommand;
 using drevbank::UsageError;
 
 /// One endpoint of the JSON interface: where it is, the command it stands for and what it
@@ -95,18 +95,19 @@ bool QueryAllowed(const Endpoint& endpoint, const std::string& key) {
 /// The command line a request stands for, its words as the request gave them: the command,
 /// the path's words, the upload's name and the endpoint's own options, then the query's.
 std::vector<std::string> CommandWords(
-    const EndpointMatch& matched, const Request& request,
+    const EndpointMatch& matched, const std::string& uploadName,
     const std::vector<std::pair<std::string, std::string>>& query) {
-  std::vector<std::string> words{drevbank::RowOf(request.command).name};
+  const Endpoint& endpoint = *matched.endpoint;
+  std::vector<std::string> words{drevbank::RowOf(*endpoint.command).name};
   words.insert(words.end(), matched.words.begin(), matched.words.end());
-  if (request.wav) {
-    words.push_back(request.sound);
+  if (endpoint.takesWav) {
+    words.push_back(uploadName);
     words.push_back("--wav");
   }
-  if (request.json) words.push_back("--json");
-  if (request.variation) {
+  if (endpoint.json) words.push_back("--json");
+  if (endpoint.route == Route::Wav) {
     words.push_back("--variation");
-    words.push_back(std::to_string(*request.variation));
+    words.push_back(std::to_string(matched.variation));
   }
   for (const auto& [key, value] : query) {
     words.push_back("--" + key);
@@ -147,31 +148,32 @@ bool TakesWav(const EndpointMatch& matched) { return matched.endpoint->takesWav;
 
 bool HasCommand(const EndpointMatch& matched) { return matched.endpoint->command.has_value(); }
 
-Request EndpointRequest(const EndpointMatch& matched,
-                        const std::vector<std::pair<std::string, std::string>>& query,
-                        const std::string& uploadName) {
+ParsedCommand EndpointRequest(const EndpointMatch& matched,
+                              const std::vector<std::pair<std::string, std::string>>& query,
+                              const std::string& uploadName) {
   const Endpoint& endpoint = *matched.endpoint;
   for (const auto& [key, value] : query) {
     if (!QueryAllowed(endpoint, key)) throw UsageError("unknown parameter '" + key + "'");
   }
-  Request request;
-  request.command = *endpoint.command;
-  request.json = endpoint.json;
-  request.wav = endpoint.takesWav;
-  if (endpoint.route == Route::Wav) request.variation = matched.variation;
-  // The options first and the words after, in the order the command line checks them.
-  for (const auto& [key, value] : query) drevbank::ReadOptionValue(request, "--" + key, value);
-  drevbank::CheckOptionsTogether(request);
-  const std::vector<std::string>& words = matched.words;
-  if (words.size() >= 1) request.bank = drevbank::BankNamed(words[0]);
-  if (words.size() >= 2) request.number = drevbank::SoundNumberNamed(words[1]);
-  if (words.size() >= 3) request.newNumber = drevbank::SoundNumberNamed(words[2]);
+  drevbank::ArgumentLine line;
+  line.command = *endpoint.command;
+  line.word = drevbank::RowOf(line.command).name;
+  line.words = matched.words;
   // The WAV body's name in messages and the history; it names no file.
-  if (endpoint.takesWav) request.sound = uploadName;
+  if (endpoint.takesWav) {
+    line.words.push_back(uploadName);
+    line.flags |= drevbank::kWavOption;
+  }
+  if (endpoint.json) line.flags |= drevbank::kJsonOption;
+  if (endpoint.route == Route::Wav) {
+    drevbank::AddOptionValue(line, "--variation", std::to_string(matched.variation));
+  }
+  // The options first and the words after, in the order the command line checks them.
+  for (const auto& [key, value] : query) drevbank::AddOptionValue(line, "--" + key, value);
   // The history names a change made from the page by the command line it stands for.
-  request.commandLine =
-      drevbank::CommandLineText(CommandWords(matched, request, query)) + " (from the page)";
-  return request;
+  line.record =
+      drevbank::CommandLineText(CommandWords(matched, uploadName, query)) + " (from the page)";
+  return drevbank::ParseLine(line);
 }
 
 }  // namespace serve

@@ -57,13 +57,14 @@ bool TakesWav(const EndpointMatch& matched);
 bool HasCommand(const EndpointMatch& matched);
 
 /// The request of the command the endpoint stands for, read from its path's values and the
-/// query's (`query`, in the order sent) by the command line's readers. `uploadName` names a
-/// replace's or an add's WAV. Its `commandLine`, under which the history names a change made
+/// query's (`query`, in the order sent) by the command line's readers and the command's own
+/// parser, the one the command table names. `uploadName` names a replace's or an add's WAV.
+/// Its record, under which the history names a change made
 /// from the page, is that command line as the request gave its words, "(from the page)".
 /// Raises `UsageError` for a query key the endpoint does not take or a value the command
 /// line refuses, in the command line's words.
-drevbank::Request EndpointRequest(const EndpointMatch& matched,
-                                  const std::vector<std::pair<std::string, std::string>>& query,
-                                  const std::string& uploadName);
+drevbank::ParsedCommand EndpointRequest(
+    const EndpointMatch& matched, const std::vector<std::pair<std::string, std::string>>& query,
+    const std::string& uploadName);
 
 }  // namespace serve

@@ -9,41 +9,121 @@
 #include <string>
 
 #include "drevbank/command_table.h"
+#include "drevbank/edits.h"
+#include "drevbank/export.h"
 #include "drevbank/messages.h"
+#include "drevbank/play.h"
 #include "drevbank/script.h"
 #include "drevbank/serve/http_guard.h"
 
 namespace serve {
 namespace {
 
-using drevbank::Request;
+using drevbank::Command;
+using drevbank::ParsedCommand;
 
-/// The fields a page's request may set, as one line of text.
-std::string Fields(const Request& request) {
-  std::string text = drevbank::RowOf(request.command).name;
-  if (request.bank) {
-    text += request.bank == bank::BankKind::PlayByPlay ? " bank=pbp" : " bank=rink";
+std::string BankField(const bank::BankRef& bank) {
+  return bank.kind == bank::BankKind::PlayByPlay ? " bank=pbp" : " bank=rink";
+}
+
+/// The category asked for, with its code where the request holds one, and the language.
+std::string CategoryAndLanguage(const bank::BankRef& bank, std::optional<int> category,
+                                std::optional<std::uint16_t> code) {
+  std::string text;
+  if (category) {
+    text += " category=" + std::to_string(*category);
+    if (code) text += " code=" + std::to_string(*code);
   }
-  if (request.number) text += " number=" + std::to_string(*request.number);
-  if (request.newNumber) text += " new=" + std::to_string(*request.newNumber);
-  if (request.category) {
-    text += " category=" + std::to_string(*request.category) +
-            " code=" + std::to_string(request.categoryCode.value_or(0));
-  }
-  text += std::string(" lang=") + request.language;
-  if (request.likeNumber) text += " like=" + std::to_string(*request.likeNumber);
+  return text + " lang=" + bank.language;
+}
+
+std::string SoundFields(const drevbank::SoundRequest& sound) {
+  return BankField(sound.bank) + " number=" + std::to_string(sound.number) +
+         CategoryAndLanguage(sound.bank, sound.category, sound.categoryCode);
+}
+
+/// The fields of a sound put in: from a WAV its recording's, else the pair's path.
+std::string InputFields(const edit::SoundInput& input) {
+  const auto* recording = std::get_if<edit::Recording>(&input);
+  if (recording == nullptr) return " sound=" + std::get<edit::PairOnDisk>(input).path;
+  std::string text;
+  if (recording->like) text += " like=" + std::to_string(*recording->like);
   // The codec by the name the page sends, in the order the codecs are declared.
   constexpr const char* kCodecNames[] = {"ea-xa", "microtalk", "microtalk-5"};
-  if (request.codec) text += std::string(" codec=") + kCodecNames[static_cast<int>(*request.codec)];
-  if (request.bitrate) {
+  if (recording->codec) {
+    text += std::string(" codec=") + kCodecNames[static_cast<int>(*recording->codec)];
+  }
+  if (recording->kbits) {
     char kbits[32];
-    std::snprintf(kbits, sizeof kbits, " bitrate=%g", *request.bitrate);
+    std::snprintf(kbits, sizeof kbits, " bitrate=%g", *recording->kbits);
     text += kbits;
   }
-  if (request.variation) text += " variation=" + std::to_string(*request.variation);
-  if (request.json) text += " json";
-  if (request.wav) text += " wav";
-  if (!request.sound.empty()) text += " sound=" + request.sound;
+  return text + " wav sound=" + recording->wav.name;
+}
+
+/// The fields of an edit, in the order of the command line's words.
+std::string EditFields(const edit::Edit& made) {
+  struct {
+    std::string Head(const bank::BankRef& bank, std::uint16_t number) {
+      return BankField(bank) + " number=" + std::to_string(number);
+    }
+    std::string Tail(const bank::BankRef& bank, edit::Category category) {
+      return CategoryAndLanguage(bank, category, std::nullopt);
+    }
+    std::string operator()(const edit::Import& e) {
+      return Head(e.bank, e.number) + Tail(e.bank, e.category) + InputFields(e.sound);
+    }
+    std::string operator()(const edit::Replace& e) {
+      return Head(e.bank, e.number) + Tail(e.bank, e.category) + InputFields(e.sound);
+    }
+    std::string operator()(const edit::Rename& e) {
+      return Head(e.bank, e.number) + " new=" + std::to_string(e.newNumber) +
+             Tail(e.bank, e.category);
+    }
+    std::string operator()(const edit::Delete& e) {
+      return Head(e.bank, e.number) + Tail(e.bank, e.category);
+    }
+  } fields;
+  return std::visit(fields, made);
+}
+
+/// The fields of the request a page's request was read into, as one line of text: each of
+/// the values its command's request holds.
+std::string Fields(const ParsedCommand& parsed) {
+  std::string text = drevbank::RowOf(parsed.command).name;
+  switch (parsed.command) {
+    case Command::List: {
+      const auto& list = parsed.Get<drevbank::BankRequest>();
+      text +=
+          BankField(list.bank) + CategoryAndLanguage(list.bank, list.category, list.categoryCode);
+      break;
+    }
+    case Command::Info:
+      text += SoundFields(parsed.Get<drevbank::SoundRequest>());
+      break;
+    case Command::Play: {
+      const auto& play = parsed.Get<drevbank::VariationRequest>();
+      text += SoundFields(play.sound) + " variation=" + std::to_string(play.variation);
+      break;
+    }
+    case Command::Export: {
+      const auto& exported = parsed.Get<drevbank::ExportRequest>();
+      drevbank::SoundRequest sound;
+      static_cast<drevbank::BankRequest&>(sound) = exported.bank;
+      sound.number = exported.number.value_or(0);
+      text += SoundFields(sound);
+      break;
+    }
+    case Command::Add:
+    case Command::Replace:
+    case Command::Delete:
+    case Command::Rename:
+      text += EditFields(parsed.Get<drevbank::EditRequest>().edit);
+      break;
+    default:
+      break;
+  }
+  if (parsed.options.json) text += " json";
   return text;
 }
 
@@ -67,11 +147,10 @@ const ReadCase kReadCases[] = {
      "replace bank=pbp number=16 lang=e codec=microtalk bitrate=20.5 wav sound=take 1.wav",
      "drevbank replace pbp 0x10 \"take 1.wav\" --wav --codec microtalk --bitrate 20.5"},
     {"/api/sound/pbp/900/add?like=5&category=3&lang=g&codec=microtalk-5", kUpload,
-     "add bank=pbp number=900 category=3 code=768 lang=g like=5 codec=microtalk-5 wav "
+     "add bank=pbp number=900 category=3 lang=g like=5 codec=microtalk-5 wav "
      "sound=upload.wav",
      "drevbank add pbp 900 upload.wav --wav --like 5 --category 3 --lang g --codec microtalk-5"},
-    {"/api/sound/pbp/7/delete?category=11", kUpload,
-     "delete bank=pbp number=7 category=11 code=2816 lang=e",
+    {"/api/sound/pbp/7/delete?category=11", kUpload, "delete bank=pbp number=7 category=11 lang=e",
      "drevbank delete pbp 7 --category 11"},
     {"/api/sound/pbp/5/rename/x6", kUpload, "rename bank=pbp number=5 new=6 lang=e",
      "drevbank rename pbp 5 x6"},
@@ -81,9 +160,9 @@ const ReadCase kReadCases[] = {
      "drevbank export rink 5 --lang e"},
     {"/api/sound/pbp/5/007.wav", kUpload, "play bank=pbp number=5 lang=e variation=7",
      "drevbank play pbp 5 --variation 7"},
-    {"/api/verify", kUpload, "verify lang=e json", "drevbank verify --json"},
-    {"/api/history", kUpload, "history lang=e json", "drevbank history --json"},
-    {"/api/undo", kUpload, "undo lang=e", "drevbank undo"},
+    {"/api/verify", kUpload, "verify json", "drevbank verify --json"},
+    {"/api/history", kUpload, "history json", "drevbank history --json"},
+    {"/api/undo", kUpload, "undo", "drevbank undo"},
     // A key given twice: the later value, as on the command line.
     {"/api/bank/pbp?lang=e&lang=g", kUpload, "list bank=pbp lang=g json",
      "drevbank list pbp --json --lang e --lang g"},
@@ -119,7 +198,7 @@ TEST(EndpointRequest, ReadsEachValueIntoItsFieldOrRefusesItInTheCommandLinesWord
     ASSERT_TRUE(matched.has_value());
     ASSERT_TRUE(HasCommand(*matched));
     std::string fields;
-    Request request;
+    ParsedCommand request;
     try {
       request = EndpointRequest(*matched, target->query, c.upload);
       fields = Fields(request);
@@ -128,7 +207,7 @@ TEST(EndpointRequest, ReadsEachValueIntoItsFieldOrRefusesItInTheCommandLinesWord
     }
     EXPECT_EQ(fields, c.fields);
     if (fields.starts_with("error: ")) continue;
-    EXPECT_EQ(request.commandLine, std::string(c.commandLine) + " (from the page)");
+    EXPECT_EQ(request.options.record, std::string(c.commandLine) + " (from the page)");
     // The history's line is a command line the console reads into the same request.
     std::vector<std::string> words = drevbank::SplitWords(c.commandLine);
     ASSERT_FALSE(words.empty());

@@ -19,7 +19,6 @@
 #include "drevbank/serve/http_guard.h"
 #include "drevbank/serve/page_files.h"
 #include "drevbank/sound_view.h"
-#include "drevbank/typed_requests.h"
 #include "drevbank/verify.h"
 #include "platform/failure.h"
 
@@ -135,6 +134,14 @@ HttpResponse Guarded(const FileSystem& files, Answer&& answer) {
 }
 
 /// A sound's stored header or audio data, as the raw pair that `export` writes.
+/// The one sound a raw part is of: the sound of the export the endpoint stands for.
+SoundRequest RawSound(const ExportRequest& exported) {
+  SoundRequest sound;
+  static_cast<BankRequest&>(sound) = exported.bank;
+  sound.number = *exported.number;
+  return sound;
+}
+
 HttpResponse Raw(const SoundRequest& request, Platform& platform, bool header) {
   const std::vector<unsigned char> bytes = RawPart(request, platform, header);
   HttpResponse response;
@@ -273,7 +280,7 @@ HttpResponse BankApi::Handle(const HttpRequest& request, const AdmittedRequest* 
     if (route == Route::Wav && matched->endpoint->variation > 255) {
       return Error(404, "refused", "a sound has at most 255 variations");
     }
-    Request command;
+    drevbank::ParsedCommand command;
     if (HasCommand(*matched->endpoint)) {
       command = EndpointRequest(*matched->endpoint, matched->target.query, uploadName);
     }
@@ -297,19 +304,19 @@ HttpResponse BankApi::Handle(const HttpRequest& request, const AdmittedRequest* 
       case Route::Banks:
         return Json(200, RenderJson(FolderBanks(platform_.files, folder_)));
       case Route::Bank:
-        return Json(200, RenderJson(ListBank(BankRequestOf(command), platform_)));
+        return Json(200, RenderJson(ListBank(command.Get<BankRequest>(), platform_)));
       case Route::Sound:
-        return Json(200, RenderJson(InfoOf(SoundRequestOf(command), platform_)));
+        return Json(200, RenderJson(InfoOf(command.Get<SoundRequest>(), platform_)));
       case Route::Verify:
-        return Json(200,
-                    RenderJson(VerifyFolder(VerifyRequestOf(command), platform_, NoProgress())));
+        return Json(
+            200, RenderJson(VerifyFolder(command.Get<VerifyRequest>(), platform_, NoProgress())));
       case Route::History:
         return Json(200, RenderJson(ListHistory(platform_.files)));
       case Route::Wav:
-        return Wav(VariationRequestOf(command), platform_);
+        return Wav(command.Get<VariationRequest>(), platform_);
       case Route::RawHeader:
       case Route::RawData:
-        return Raw(SoundRequestOf(command), platform_, route == Route::RawHeader);
+        return Raw(RawSound(command.Get<ExportRequest>()), platform_, route == Route::RawHeader);
       default:
         return Error(404, "refused", "no such endpoint");
     }

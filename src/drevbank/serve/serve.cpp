@@ -12,10 +12,11 @@
 namespace serve {
 
 using drevbank::Output;
-using drevbank::Request;
+using drevbank::ParsedCommand;
 using platform::Platform;
 
-int Serve(const Request& request, Platform& platform, Output& out) {
+int Serve(const ParsedCommand& command, Platform& platform, Output& out) {
+  const drevbank::ServeRequest& request = command.Get<drevbank::ServeRequest>();
   // Outside a game folder there is nothing to serve: refused before a port is taken.
   drevbank::RequireEdition(platform.files);
   BankApi api(platform, NewToken(), platform::CurrentFolder());

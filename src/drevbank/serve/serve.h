@@ -5,11 +5,13 @@
 
 #include "drevbank/command_line.h"
 #include "drevbank/output.h"
+#include "drevbank/run.h"
 #include "platform/platform.h"
 
 namespace serve {
 
 /// Serves the game folder's banks until Ctrl+C or the page's Quit; the exit code.
-int Serve(const drevbank::Request& request, platform::Platform& platform, drevbank::Output& out);
+int Serve(const drevbank::ParsedCommand& command, platform::Platform& platform,
+          drevbank::Output& out);
 
 }  // namespace serve

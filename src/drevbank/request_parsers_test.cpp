@@ -1,8 +1,15 @@
-#include "drevbank/typed_requests.h"
-
+// The parsers the command table names, each reading a command line into its command's
+// request.
 #include <gtest/gtest.h>
 
 #include "bank/category_codes.h"
+#include "drevbank/apply.h"
+#include "drevbank/compact.h"
+#include "drevbank/encode.h"
+#include "drevbank/export.h"
+#include "drevbank/history_command.h"
+#include "drevbank/play.h"
+#include "drevbank/verify.h"
 
 namespace drevbank {
 namespace {
@@ -11,7 +18,7 @@ using bank::BankKind;
 
 // The bank, language, category, sound and variation of list, info and play, as typed (the
 // language letter in lower case).
-TEST(TypedRequests, BankSoundAndVariationKeepWhatTheLineNames) {
+TEST(RequestParsers, BankSoundAndVariationKeepWhatTheLineNames) {
   struct Case {
     std::vector<std::string> line;
     BankKind kind;
@@ -41,8 +48,10 @@ TEST(TypedRequests, BankSoundAndVariationKeepWhatTheLineNames) {
                 65535,
                 1},
        }) {
-    const Request request = ParseCommandLine(c.line);
-    const VariationRequest play = VariationRequestOf(request);
+    const ParsedCommand request = ParseCommandLine(c.line);
+    const VariationRequest play = request.command == Command::Play
+                                      ? request.Get<VariationRequest>()
+                                      : VariationRequest{request.Get<SoundRequest>(), 1};
     const SoundRequest& sound = play.sound;
     const std::string line = CommandLineText(c.line);
     EXPECT_EQ(sound.bank.kind, c.kind) << line;
@@ -54,19 +63,20 @@ TEST(TypedRequests, BankSoundAndVariationKeepWhatTheLineNames) {
     EXPECT_EQ(sound.categoryCode, code) << line;
     EXPECT_EQ(sound.number, c.number) << line;
     EXPECT_EQ(play.variation, c.variation) << line;
-    // list takes the same bank and category, and info the same sound.
-    Request listed = request;
-    listed.number.reset();
-    const BankRequest list = BankRequestOf(listed);
+    // list takes the same bank and category: the line without its number and variation.
+    std::vector<std::string> listed{"list", c.line[1]};
+    for (std::size_t at = 3; at + 1 < c.line.size(); at += 2) {
+      if (c.line[at] != "--variation") listed.insert(listed.end(), {c.line[at], c.line[at + 1]});
+    }
+    const BankRequest list = ParseCommandLine(listed).Get<BankRequest>();
     EXPECT_EQ(list.bank.kind, c.kind) << line;
     EXPECT_EQ(list.bank.language, c.language) << line;
     EXPECT_EQ(list.categoryCode, code) << line;
-    EXPECT_EQ(SoundRequestOf(request).number, c.number) << line;
   }
 }
 
 // verify and compact: no bank is every bank; a bank named is that one in its language.
-TEST(TypedRequests, VerifyAndCompactWorkOnEveryBankUnlessOneIsNamed) {
+TEST(RequestParsers, VerifyAndCompactWorkOnEveryBankUnlessOneIsNamed) {
   struct Case {
     std::vector<std::string> line;
     std::optional<BankKind> only;
@@ -83,22 +93,21 @@ TEST(TypedRequests, VerifyAndCompactWorkOnEveryBankUnlessOneIsNamed) {
                 false,
                 true},
        }) {
-    Request request = ParseCommandLine(c.line);
-    request.commandLine = CommandLineText(c.line);
-    const CompactRequest compact = CompactRequestOf(request);
-    EXPECT_EQ(compact.only.has_value(), c.only.has_value()) << request.commandLine;
+    const std::string line = CommandLineText(c.line);
+    const CompactRequest compact = ParseCommandLine(c.line).Get<CompactRequest>();
+    EXPECT_EQ(compact.only.has_value(), c.only.has_value()) << line;
     if (compact.only && c.only) {
-      EXPECT_EQ(compact.only->kind, *c.only) << request.commandLine;
-      EXPECT_EQ(compact.only->language, c.language) << request.commandLine;
+      EXPECT_EQ(compact.only->kind, *c.only) << line;
+      EXPECT_EQ(compact.only->language, c.language) << line;
     }
-    EXPECT_EQ(compact.dryRun, c.dryRun) << request.commandLine;
-    EXPECT_EQ(compact.noHistory, c.noHistory) << request.commandLine;
-    EXPECT_EQ(compact.commandLine, request.commandLine);
+    EXPECT_EQ(compact.dryRun, c.dryRun) << line;
+    EXPECT_EQ(compact.noHistory, c.noHistory) << line;
+    EXPECT_EQ(compact.commandLine, line);
 
     std::vector<std::string> verifyLine{"verify"};
     if (c.only) verifyLine.insert(verifyLine.end(), c.line.begin() + 1, c.line.begin() + 2);
     verifyLine.insert(verifyLine.end(), {"--lang", std::string(1, c.language)});
-    const VerifyRequest verify = VerifyRequestOf(ParseCommandLine(verifyLine));
+    const VerifyRequest verify = ParseCommandLine(verifyLine).Get<VerifyRequest>();
     EXPECT_EQ(verify.only.has_value(), c.only.has_value()) << CommandLineText(verifyLine);
     if (verify.only && c.only) {
       EXPECT_EQ(verify.only->kind, *c.only);
@@ -108,9 +117,10 @@ TEST(TypedRequests, VerifyAndCompactWorkOnEveryBankUnlessOneIsNamed) {
 }
 
 // export: one sound or --all with its range, and the folder and overwriting options.
-TEST(TypedRequests, ExportKeepsItsSoundOrRangeAndOptions) {
+TEST(RequestParsers, ExportKeepsItsSoundOrRangeAndOptions) {
   const ExportRequest one =
-      ExportRequestOf(ParseCommandLine({"export", "pbp", "12", "--wav", "--out", "d", "--force"}));
+      ParseCommandLine({"export", "pbp", "12", "--wav", "--out", "d", "--force"})
+          .Get<ExportRequest>();
   EXPECT_EQ(one.number, std::optional<std::uint16_t>(12));
   EXPECT_FALSE(one.all);
   EXPECT_TRUE(one.wav);
@@ -118,8 +128,9 @@ TEST(TypedRequests, ExportKeepsItsSoundOrRangeAndOptions) {
   EXPECT_FALSE(one.skipExisting);
   EXPECT_EQ(one.outFolder, "d");
 
-  const ExportRequest all = ExportRequestOf(ParseCommandLine(
-      {"export", "rink", "--all", "--numbers", "3-9", "--skip-existing", "--category", "4"}));
+  const ExportRequest all = ParseCommandLine({"export", "rink", "--all", "--numbers", "3-9",
+                                              "--skip-existing", "--category", "4"})
+                                .Get<ExportRequest>();
   EXPECT_FALSE(all.number);
   EXPECT_TRUE(all.all);
   EXPECT_FALSE(all.wav);
@@ -131,10 +142,11 @@ TEST(TypedRequests, ExportKeepsItsSoundOrRangeAndOptions) {
 }
 
 // encode: the model sound is --like's bank and number, and the recording's options follow.
-TEST(TypedRequests, EncodeTakesTheModelFromLike) {
-  const EncodeRequest encode = EncodeRequestOf(
+TEST(RequestParsers, EncodeTakesTheModelFromLike) {
+  const EncodeRequest encode =
       ParseCommandLine({"encode", "in.wav", "out", "--like", "rink", "21", "--lang", "g", "--rate",
-                        "11025", "--codec", "microtalk", "--bitrate", "40", "--force"}));
+                        "11025", "--codec", "microtalk", "--bitrate", "40", "--force"})
+          .Get<EncodeRequest>();
   EXPECT_EQ(encode.model.bank.kind, BankKind::RinkSpeech);
   EXPECT_EQ(encode.model.bank.language, 'g');
   EXPECT_EQ(encode.model.number, 21);
@@ -148,13 +160,13 @@ TEST(TypedRequests, EncodeTakesTheModelFromLike) {
 
 // apply and history drop: the script and how the commit is kept; drop's count is 1 unless
 // given.
-TEST(TypedRequests, ApplyAndHistoryDropKeepTheirOptions) {
-  Request script = ParseCommandLine({"apply", "s.txt", "--no-history", "--dry-run"});
-  script.commandLine = "drevbank apply s.txt --no-history --dry-run";
-  const ApplyRequest apply = ApplyRequestOf(script);
+TEST(RequestParsers, ApplyAndHistoryDropKeepTheirOptions) {
+  const ParsedCommand script = ParseCommandLine({"apply", "s.txt", "--no-history", "--dry-run"});
+  const ApplyRequest& apply = script.Get<ApplyRequest>();
   EXPECT_EQ(apply.script, "s.txt");
   EXPECT_TRUE(apply.noHistory);
-  EXPECT_EQ(apply.commandLine, script.commandLine);
+  EXPECT_TRUE(script.options.dryRun);
+  EXPECT_EQ(apply.commandLine, "drevbank apply s.txt --no-history --dry-run");
 
   struct Case {
     std::vector<std::string> line;
@@ -163,7 +175,8 @@ TEST(TypedRequests, ApplyAndHistoryDropKeepTheirOptions) {
   };
   for (const Case& c : {Case{{"history", "drop"}, 1, false},
                         Case{{"history", "drop", "4", "--dry-run"}, 4, true}}) {
-    const HistoryDropRequest drop = HistoryDropRequestOf(ParseCommandLine(c.line));
+    const HistoryDropRequest drop =
+        *ParseCommandLine(c.line).Get<std::optional<HistoryDropRequest>>();
     EXPECT_EQ(drop.count, c.count) << CommandLineText(c.line);
     EXPECT_EQ(drop.dryRun, c.dryRun) << CommandLineText(c.line);
   }
