@@ -325,10 +325,12 @@ TEST(Drevbank, SampleFoldersAndDrevmarkEditsVerifyClean) {
     // information, normal after a rename; --all shows it as the warning it was.
     const bool carries = version == 2001 || version == 2003;
     ToolResult r = RunBank(folder.path(), {"verify"});
+    r.out = LfLines(r.out);
     EXPECT_EQ(r.out.find("info header-id-mismatch ") != std::string::npos, carries) << r.out;
     EXPECT_EQ(r.out.find("(normal after a rename)\n") != std::string::npos, carries) << r.out;
     EXPECT_EQ(r.out.ends_with(", 1 note\n"), carries) << r.out;
     r = RunBank(folder.path(), {"verify", "--all"});
+    r.out = LfLines(r.out);
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_EQ(r.out.find("warning header-id-mismatch ") != std::string::npos, carries) << r.out;
     EXPECT_EQ(r.out.find(carries ? ": 0 errors, 1 warning\n" : ": 0 errors, 0 warnings\n") !=

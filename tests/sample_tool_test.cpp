@@ -55,7 +55,7 @@ TEST(SampleTool, GermanMakesNhl2002sGermanBank) {
   EXPECT_NE(r.out.find("(audpbpg.idx), 300 sounds"), std::string::npos) << r.out;
   r = RunBank(game, {"verify"});
   EXPECT_EQ(r.exitCode, 0) << r.out;
-  EXPECT_NE(r.out.find("NHL 2002: 0 errors, 0 warnings\n"), std::string::npos) << r.out;
+  EXPECT_NE(LfLines(r.out).find("NHL 2002: 0 errors, 0 warnings\n"), std::string::npos) << r.out;
   // The German bank's content is its own, not a copy of the English bank's.
   EXPECT_NE(ReadFile(game / kGermanPbpBank), ReadFile(game / kPbpBank));
 

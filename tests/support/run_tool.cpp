@@ -246,6 +246,16 @@ std::string Lines(std::initializer_list<std::string> lines) {
   return out;
 }
 
+std::string LfLines(std::string text) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    text[kept++] = text[i];
+  }
+  text.resize(kept);
+  return text;
+}
+
 bool OnPath(const std::string& name) {
   const char* path = std::getenv("PATH");
   std::string rest = path ? path : "";

@@ -103,5 +103,8 @@ std::map<std::string, long> CountTracedCalls(const std::filesystem::path& trace)
 
 /// The console lines of a run: each text followed by CR LF.
 std::string Lines(std::initializer_list<std::string> lines);
+/// `text` with each CR LF made LF: drevbank's output as the native build writes it, whether
+/// it came from the native build or from the Windows build under Wine.
+std::string LfLines(std::string text);
 
 }  // namespace fixture
