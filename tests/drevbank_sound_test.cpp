@@ -656,6 +656,16 @@ TEST(DrevbankSound, ANewSoundSaysHowItWasMadeAndLeveled) {
     EXPECT_EQ(r.out.find("warning:") != std::string::npos, c.warns) << r.out;
   }
   // A dry run of a script says what its trim would cut.
+  // --json carries the same facts as keys of the change.
+  const ToolResult json =
+      RunBank(folder.path(), {"add", "pbp", "991", "loud.wav", "--wav", "--trim", "--json"});
+  ASSERT_EQ(json.exitCode, 0) << json.err;
+  EXPECT_NE(json.out.find(R"("model":800,"modelCategory":3,"seconds":)"), std::string::npos)
+      << json.out;
+  EXPECT_NE(json.out.find(R"(,"lufs":-3.9,"trimmedStart":0.000,"trimmedEnd":0.000,"gainDb":0.0,)"
+                          R"("levelWarning":"the new sound is 17.5 LU louder)"),
+            std::string::npos)
+      << json.out;
   const std::string script = "add pbp 990 padded.wav --wav --trim\n";
   WriteFile(folder.path() / "roster.txt", Bytes(script.begin(), script.end()));
   const ToolResult r = RunBank(folder.path(), {"apply", "roster.txt", "--dry-run"});

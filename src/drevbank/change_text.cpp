@@ -271,6 +271,23 @@ struct Members {
     Line();
     DryRun();
     if (put.kbits) json.Key("kbits").Literal(KbitsText(*put.kbits));
+    if (put.made) Made(*put.made);
+  }
+  /// A sound made from a recording: its model, length, loudness, what a trim cut (seconds at
+  /// each end) and the gain applied, and its level's warning.
+  void Made(const edit::FromRecording& made) const {
+    const double rate = made.rate ? static_cast<double>(made.rate) : 1.0;
+    json.Member("model", made.modelNumber).Member("modelCategory", CategoryOf(made.modelCode));
+    json.Key("seconds").Literal(Decimal(static_cast<double>(made.samples) / rate, "%.3f"));
+    json.Key("lufs").Literal(made.loudness.lufs ? Decimal(*made.loudness.lufs, "%.1f") : "null");
+    json.Key("trimmedStart")
+        .Literal(Decimal(static_cast<double>(made.trimmed.leading) / rate, "%.3f"));
+    json.Key("trimmedEnd")
+        .Literal(Decimal(static_cast<double>(made.trimmed.trailing) / rate, "%.3f"));
+    json.Key("gainDb").Literal(Decimal(made.gainDb, "%.1f"));
+    const std::vector<std::string> lines = MadeLines(made, false);
+    if (lines.size() > 1)
+      json.Member("levelWarning", lines.back().substr(std::string("warning: ").size()));
   }
 
   void operator()(const AddChange& add) const { Put("add", add); }
