@@ -200,7 +200,7 @@ std::vector<std::string> MadeLines(const edit::FromRecording& made, bool would) 
   if (level.offMedian) {
     facts.push_back("it is " + Decimal(std::fabs(*level.offMedian), "%.1f") + " LU " +
                     (*level.offMedian > 0 ? "louder" : "quieter") + " than the median of " +
-                    CategoryText(made.modelCode) + " (" + Decimal(*made.median, "%.1f") +
+                    CategoryText(made.code) + " (" + Decimal(*made.median, "%.1f") +
                     " LUFS); --loudness match brings it there");
   }
   if (level.clipped) {

@@ -91,6 +91,7 @@ EncodedSound EncodeRequested(const EncodeRequest& request, Platform& platform, P
   written.note = WithNote(encoded.readNote, RaisedRateNote(made.raisedFrom, made.raisedTo));
   written.made.modelNumber = request.model.number;
   written.made.modelCode = code;
+  written.made.code = code;
   edit::NoteMade(encoded, median, levelAsked, written.made);
   return written;
 }

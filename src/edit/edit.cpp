@@ -149,6 +149,7 @@ class Applier {
     MadeSound made = MakeLike(files_, leveled, model, progress_);
     SoundSource sound =
         SoundSource::Bytes(std::move(made.sound.header), std::move(made.sound.data));
+    from.code = code;
     NoteMade(std::move(made), median, levelAsked, from);
     return sound;
   }

@@ -94,7 +94,9 @@ struct FromRecording {
   sound::Trim trimmed;  // the frames cut at each end, at `rate`
   double gainDb = 0;    // the gain applied
   sound::Loudness loudness;
-  /// The category's median loudness, as the sound was compared with it.
+  /// The median loudness of the category the sound goes to (its code), as the sound was
+  /// compared with it.
+  std::uint16_t code = 0;
   std::optional<double> median;
   sound::LevelFacts level;  // what its warnings say; empty when it was leveled as asked
 };
