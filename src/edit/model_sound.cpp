@@ -103,7 +103,8 @@ MadeSound MakeLike(FileSystem& files, const Recording& recording, const ModelSou
                    Progress& progress) {
   const std::string shown = recording.wav.Shown(files);
   const std::unique_ptr<OpenedWav> wav = OpenWav(files, recording.wav);
-  const sound::Encoding encoding = EncodingFor(model, recording.codec, recording.kbits);
+  sound::Encoding encoding = EncodingFor(model, recording.codec, recording.kbits);
+  encoding.leveling = recording.leveling;
   MadeSound made;
   made.codec = encoding.codec;
   made.eaXaOfMicroTalk =
