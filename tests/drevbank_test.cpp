@@ -56,6 +56,11 @@ TEST(Drevbank, GrammarOfTheCommandLine) {
        2,
        "drevbank: --bitrate does not go with --codec ea-xa (it sets a MicroTalk rate)"},
       {{"apply", "missing.txt"}, 1, "drevbank: Cannot open file"},
+      {{"replace", "pbp", "5", "a.wav", "-wav"},
+       2,
+       "drevbank: unknown option -wav (did you mean --wav?)"},
+      {{"list", "pbp", "--category=$B", "--lang=e"}, 0, ""},
+      {{"list", "pbp", "--json=yes"}, 2, "drevbank: --json takes no value"},
   };
   TempFolder folder;
   Game(folder.path(), 2003).Write();
@@ -401,6 +406,16 @@ TEST(Drevbank, AMistakeIsRefusedAlikeOnTheCommandLineAndInAScript) {
       {2003,
        {"add", "pbp", "7", "missing"},
        "missing.hdr does not exist: a sound is a .hdr and a .dat file of the same name"},
+      // A WAV named without --wav, by its name or by its bytes (take1 begins RIFF/WAVE).
+      {2003,
+       {"replace", "pbp", "5", "smith.wav"},
+       "smith.wav is a WAV recording; add --wav to make a sound from it"},
+      {2003,
+       {"add", "pbp", "7", "SMITH.WAV"},
+       "SMITH.WAV is a WAV recording; add --wav to make a sound from it"},
+      {2003,
+       {"add", "pbp", "7", "take1"},
+       "take1 is a WAV recording; add --wav to make a sound from it"},
       {2003, {"delete", "pbp", "12abc"}, "sound number '12abc' is not a number"},
       {2003, {"-pbp", "-add", "snd", "809x"}, "sound number '809x' is not a number"},
       {2003,
@@ -428,6 +443,8 @@ TEST(Drevbank, AMistakeIsRefusedAlikeOnTheCommandLineAndInAScript) {
     SCOPED_TRACE(std::to_string(c.version) + ": " + line);
     TempFolder folder;
     Game(folder.path(), c.version).Write();
+    const char take[] = "RIFF\x24\0\0\0WAVEfmt ";
+    WriteFile(folder.path() / "take1", Bytes(take, take + sizeof take - 1));
     const auto before = FilesBelow(folder.path(), {"drevbank.lock"});
     if (c.args[0][0] != '-') {
       ToolResult r = RunBank(folder.path(), c.args);

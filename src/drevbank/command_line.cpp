@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
+#include <optional>
+#include <string_view>
 #include <utility>
 
 #include "bank/category_codes.h"
@@ -181,6 +183,58 @@ constexpr std::pair<std::string_view, unsigned> kFlags[] = {
     {"--trim", kTrimOption},
 };
 
+/// The number of single-letter edits (an insertion, a deletion, a substitution, or two
+/// neighbours swapped) that turn `a` into `b`.
+std::size_t EditDistance(std::string_view a, std::string_view b) {
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      d[i][j] = std::min(
+          {d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+/// The option that `typed`, an unknown word that begins with a dash, was most likely meant
+/// as: the same name with one dash, a name it begins, or one a letter from it (two for a
+/// name of five letters or more); empty when none is close. Every option is a candidate:
+/// one that does not go with the command is then said to be so.
+std::string MeantOption(std::string_view typed) {
+  const std::size_t start = typed.find_first_not_of('-');
+  if (start == std::string_view::npos) return {};
+  const std::string_view name = typed.substr(start);
+  std::vector<std::string_view> known = {"--quiet", "--help"};
+  for (const ValueOption& option : kValueOptions) known.push_back(option.name);
+  for (const auto& flag : kFlags) known.push_back(flag.first);
+  std::string_view best;
+  std::size_t bestRank = 4;  // 0 the same name, 1 a name it begins, then 1 + the distance
+  for (const std::string_view option : known) {
+    const std::string_view bare = option.substr(2);
+    const std::size_t distance = EditDistance(name, bare);
+    const std::size_t rank = distance == 0                                          ? 0
+                             : bare.starts_with(name)                               ? 1
+                             : distance == 1 || (distance == 2 && bare.size() >= 5) ? 1 + distance
+                                                                                    : 4;
+    if (rank < bestRank) {
+      best = option;
+      bestRank = rank;
+    }
+  }
+  return std::string(best);
+}
+
+/// "unknown option -wav (did you mean --wav?)", or without the guess when none is close.
+UsageError UnknownOption(const std::string& typed) {
+  const std::string meant = MeantOption(typed);
+  if (meant.empty()) return UsageError("unknown option " + typed);
+  return UsageError("unknown option " + typed + " (did you mean " + meant + "?)");
+}
+
 }  // namespace
 
 const std::string* ArgumentLine::Value(std::string_view option) const {
@@ -348,8 +402,15 @@ ParsedCommand ParseCommandLine(const std::vector<std::string>& arguments) {
   }
 
   for (std::size_t i = 1; i < arguments.size(); ++i) {
-    const std::string& arg = arguments[i];
-    auto value = [&]() -> const std::string& {
+    // "--option=value" is read as "--option value".
+    std::string arg = arguments[i];
+    std::optional<std::string> inlineValue;
+    if (const std::size_t equals = arg.find('='); arg.starts_with("--") && equals != arg.npos) {
+      inlineValue = arg.substr(equals + 1);
+      arg.resize(equals);
+    }
+    auto value = [&]() -> std::string {
+      if (inlineValue) return *std::exchange(inlineValue, std::nullopt);
       if (i + 1 >= arguments.size()) throw UsageError(arg + " needs a value");
       return arguments[++i];
     };
@@ -357,6 +418,9 @@ ParsedCommand ParseCommandLine(const std::vector<std::string>& arguments) {
       if ((row->options & option) == 0) {
         throw UsageError(arg + " does not go with '" + word + "'");
       }
+    };
+    auto noValue = [&]() {
+      if (inlineValue) throw UsageError(arg + " takes no value");
     };
     const auto flag = std::find_if(std::begin(kFlags), std::end(kFlags),
                                    [&](const auto& known) { return known.first == arg; });
@@ -367,12 +431,17 @@ ParsedCommand ParseCommandLine(const std::vector<std::string>& arguments) {
       }
       AddOptionValue(line, arg, value());
     } else if (flag != std::end(kFlags)) {
+      noValue();
       allowed(flag->second);
       line.flags |= flag->second;
-    } else if (arg == "--quiet") {
+    } else if (arg == "--quiet" || arg == "--help") {
+      noValue();  // --help without a value was read before
       line.quiet = true;
-    } else if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
-      throw UsageError("unknown option " + arg);
+    } else if (arg.size() > 2 && arg.starts_with("--")) {
+      throw UnknownOption(arg);
+    } else if (arg.size() > 1 && arg[0] == '-' && !BankOf(arg) && !MeantOption(arg).empty()) {
+      // A word with one dash that is no bank word and is close to an option was meant as one.
+      throw UnknownOption(arg);
     } else {
       line.words.push_back(arg);
     }

@@ -88,5 +88,56 @@ TEST(CommandLine, CodecAndBitrateParseOrSayWhatTheyTake) {
   }
 }
 
+// A mistyped option is named with the option it was likely meant as; "--option=value" reads
+// as "--option value", and a flag given a value is refused.
+TEST(CommandLine, MistypedOptionsAreNamedAndInlineValuesRead) {
+  struct Case {
+    std::vector<std::string> line;
+    const char* error;  // the whole message; null where the line is accepted
+  };
+  for (const Case& c : {
+           Case{{"add", "pbp", "5", "a.wav", "-wav"}, "unknown option -wav (did you mean --wav?)"},
+           Case{{"list", "pbp", "-q"}, "unknown option -q (did you mean --quiet?)"},
+           Case{{"list", "pbp", "--jsno"}, "unknown option --jsno (did you mean --json?)"},
+           Case{{"export", "pbp", "5", "--ot", "x"}, "unknown option --ot (did you mean --out?)"},
+           Case{{"export", "pbp", "--all", "--numbrs", "1-2"},
+                "unknown option --numbrs (did you mean --numbers?)"},
+           Case{{"export", "pbp", "--all", "--skip"},
+                "unknown option --skip (did you mean --skip-existing?)"},
+           Case{{"list", "pbp", "--catgory=3"},
+                "unknown option --catgory (did you mean --category?)"},
+           Case{{"list", "pbp", "--frob"}, "unknown option --frob"},
+           Case{{"list", "pbp", "--frob=3"}, "unknown option --frob"},
+           Case{{"list", "pbp", "-xyz"}, "wrong number of arguments for 'list'"},
+           Case{{"list", "-pbp"}, nullptr},
+           Case{{"list", "pbp", "--category=3", "--lang=E"}, nullptr},
+           Case{{"list", "pbp", "--category="}, "category '' is not a number"},
+           Case{{"list", "pbp", "--category=0"}, "category must be 1 … 255"},
+           Case{{"list", "pbp", "--out=x"}, "--out does not go with 'list'"},
+           Case{{"list", "pbp", "--json=1"}, "--json takes no value"},
+           Case{{"list", "pbp", "--quiet=yes"}, "--quiet takes no value"},
+           Case{{"list", "pbp", "--help=list"}, "--help takes no value"},
+           Case{{"list", "pbp", "--json=1", "--quiet"}, "--json takes no value"},
+       }) {
+    std::string shown;
+    for (const std::string& word : c.line) shown += word + " ";
+    SCOPED_TRACE(shown);
+    try {
+      ParseCommandLine(c.line);
+      EXPECT_EQ(c.error, nullptr) << "accepted";
+    } catch (const UsageError& error) {
+      ASSERT_NE(c.error, nullptr) << error.what();
+      EXPECT_EQ(std::string(error.what()), c.error);
+    }
+  }
+  // The value after "=" is the option's, the same as the next word would be.
+  const edit::Recording recording = RecordingOf(
+      {"add", "pbp", "5", "a.wav", "--wav", "--codec=microtalk-5", "--bitrate=50.5", "--like=7"});
+  EXPECT_EQ(recording.codec, sound::NewCodec::MicroTalk5);
+  EXPECT_EQ(recording.kbits, 50.5);
+  EXPECT_EQ(recording.like, std::optional<std::uint16_t>(7));
+  EXPECT_EQ(ParseCommandLine({"list", "pbp", "--wait=0"}).waitSeconds, 0u);
+}
+
 }  // namespace
 }  // namespace drevbank

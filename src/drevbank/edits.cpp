@@ -2,6 +2,8 @@
 // committed at once; the same edits serve the lines of an apply script.
 #include "drevbank/edits.h"
 
+#include <cctype>
+
 #include "drevbank/bank_names.h"
 #include "drevbank/command_table.h"
 #include "drevbank/commands.h"
@@ -12,6 +14,7 @@
 #include "drevbank/requested_bank.h"
 #include "drevbank/undo.h"
 #include "edit/edit.h"
+#include "sound/wav.h"
 
 namespace drevbank {
 
@@ -72,11 +75,41 @@ ChangeValue ValueOf(const edit::Outcome& outcome) {
   return std::visit(value, outcome);
 }
 
+/// An add or a replace without --wav reads a .hdr and .dat pair of the name given, whatever
+/// its extension. Where the pair is missing and the name is a WAV recording's (a .wav name,
+/// or a file that begins as a WAV), --wav was meant: the refusal says so rather than that
+/// the pair does not exist. Only a refused edit looks, so a line that reads its pair costs
+/// nothing more.
+bool NamesARecording(const edit::Edit& request, FileSystem& files, std::string& shown) {
+  const edit::SoundInput* sound = nullptr;
+  if (const auto* added = std::get_if<edit::Import>(&request)) sound = &added->sound;
+  if (const auto* replaced = std::get_if<edit::Replace>(&request)) sound = &replaced->sound;
+  const auto* pair = sound == nullptr ? nullptr : std::get_if<edit::PairOnDisk>(sound);
+  if (pair == nullptr) return false;
+  const std::string& path = pair->path;
+  std::string extension = path.size() < 4 ? std::string() : path.substr(path.size() - 4);
+  for (char& letter : extension)
+    letter = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+  shown = files.DisplayForm(path);
+  if (extension == ".wav") return true;
+  const std::optional<std::string> head = files.ReadHeld(path, 12);
+  return head && sound::BeginsAsWav(*head);
+}
+
 }  // namespace
 
 ChangeValue Edit(FolderEdit& batch, const Edition& edition, const edit::Edit& request,
                  FileSystem& files, platform::Progress& progress) {
-  return ValueOf(edit::Apply(batch, edition, files, EditChecks(), request, progress));
+  try {
+    return ValueOf(edit::Apply(batch, edition, files, EditChecks(), request, progress));
+  } catch (const Refusal& refused) {
+    std::string shown;
+    if (refused.What().kind != Problem::Kind::SoundMissing ||
+        !NamesARecording(request, files, shown))
+      throw;
+    throw WordedRefusal(shown + " is a WAV recording; add " + Option("--wav") +
+                        " to make a sound from it");
+  }
 }
 
 ChangeReport EditFolder(Change& change, const EditRequest& request, Platform& platform,

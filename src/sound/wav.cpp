@@ -89,12 +89,12 @@ void Convert(std::uint16_t tag, int bits, const unsigned char* p, std::size_t co
 WavReader::WavReader(platform::FileStream& file, const std::string& shownName) : file_(file) {
   auto fail = [&](const std::string& what) -> BadWav { return BadWav(shownName + ": " + what); };
   const std::uint64_t total = file_.Size();
-  unsigned char head[12];
+  char head[12];
   if (total >= 12) {
     file_.Seek(0, platform::SeekOrigin::Begin);
     file_.ReadExact(head, 12);
   }
-  if (total < 12 || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0)
+  if (total < 12 || !BeginsAsWav(std::string_view(head, 12)))
     throw fail("not a WAV file (it does not begin with RIFF/WAVE).");
 
   std::optional<Format> format;
@@ -195,6 +195,10 @@ void RecordingReader::Read(std::vector<float>& out, std::size_t frames) {
   const auto first = recording_.samples.begin() + static_cast<std::ptrdiff_t>(read_ * channels);
   out.assign(first, first + static_cast<std::ptrdiff_t>(count));
   read_ += count / std::max<std::size_t>(channels, 1);
+}
+
+bool BeginsAsWav(std::string_view bytes) {
+  return bytes.size() >= 12 && bytes.substr(0, 4) == "RIFF" && bytes.substr(8, 4) == "WAVE";
 }
 
 Recording ReadWav(std::span<const unsigned char> bytes, const std::string& shownName) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/file_stream.h"
@@ -78,6 +79,9 @@ class RecordingReader : public SampleSource {
   const Recording& recording_;
   std::uint64_t read_ = 0;
 };
+
+/// Whether `bytes` begin as a WAV file does ("RIFF", a size, "WAVE").
+bool BeginsAsWav(std::string_view bytes);
 
 /// Reads a WAV from its bytes; `shownName` names it in messages. A 'data' chunk whose size
 /// is 0 or 0xFFFFFFFF (a WAV written to a pipe, whose sizes were never filled in) runs to
