@@ -601,83 +601,6 @@ TEST(DrevbankSound, AScriptWithWavLinesEqualsItsLinesOneByOne) {
   }
 }
 
-// Each new sound made from a recording says in one line what it was made like, in which codec
-// and how long and loud it came out; --trim, --gain and --loudness level it first, and the
-// line says what they did; without them one warning line says when its level is wrong.
-TEST(DrevbankSound, ANewSoundSaysHowItWasMadeAndLeveled) {
-  TempFolder folder;
-  Sample(folder.path(), 2003);
-  // A 1 kHz tone at -20 dBFS (-23.0 LUFS alone, -23.7 with the blocks that straddle the
-  // silence) between 0.25 s of silence at each end; the same tone near full scale; silence.
-  // The gains are to the untrimmed -23.7 LUFS.
-  const std::vector<std::int16_t> silence(5512, 0);
-  std::vector<std::int16_t> padded = silence;
-  const std::vector<std::int16_t> tone = Tone(1000, 1, 22050, 0.1);
-  padded.insert(padded.end(), tone.begin(), tone.end());
-  padded.insert(padded.end(), silence.begin(), silence.end());
-  WriteFile(folder.path() / "padded.wav", WavBytes(padded, 22050, 1));
-  WriteFile(folder.path() / "loud.wav", WavBytes(Tone(1000, 1, 22050, 0.9), 22050, 1));
-  WriteFile(folder.path() / "silence.wav", WavBytes(silence, 22050, 1));
-  const std::string made = "made like sound 800 (category 3): EA-XA at 22050 Hz, ";
-  const std::string trim = "trimmed 0.231 s at the start and 0.231 s at the end";
-  struct Case {
-    std::vector<std::string> line;
-    std::string said;    // a line it says, whole
-    bool warns = false;  // whether a warning line follows
-  };
-  const Case cases[] = {
-      {{"add", "pbp", "990", "padded.wav", "--wav"}, made + "1.500 s, -23.7 LUFS"},
-      {{"add", "pbp", "990", "padded.wav", "--wav", "--trim"},
-       made + "1.039 s, -23.0 LUFS; " + trim},
-      {{"replace", "pbp", "800", "padded.wav", "--wav", "--gain", "6"},
-       made + "1.500 s, -17.7 LUFS; gain +6.0 dB"},
-      {{"add", "pbp", "990", "padded.wav", "--wav", "--loudness", "-30"},
-       made + "1.500 s, -30.0 LUFS; gain -6.3 dB"},
-      // Category 3's median, the level a match brings the sound to.
-      {{"add", "pbp", "990", "padded.wav", "--wav", "--loudness", "match"},
-       made + "1.500 s, -21.4 LUFS; gain +2.3 dB"},
-      {{"add", "pbp", "990", "loud.wav", "--wav"},
-       "warning: the new sound is 17.5 LU louder than the median of category 3 (-21.4 LUFS); "
-       "--loudness match brings it there",
-       true},
-      {{"add", "pbp", "990", "silence.wav", "--wav"}, "warning: the new sound is silent", true},
-      // A level asked for is not warned of.
-      {{"add", "pbp", "990", "loud.wav", "--wav", "--gain", "0"}, made + "1.000 s, -3.9 LUFS"},
-      {{"encode", "padded.wav", "out/new", "--like", "pbp", "800", "--trim"},
-       made + "1.039 s, -23.0 LUFS; " + trim},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.line[3] + " " + c.line.back());
-    TempFolder run;
-    fs::copy(folder.path(), run.path(), fs::copy_options::recursive);
-    const ToolResult r = RunBank(run.path(), c.line);
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(r.out.find(Nl() + c.said + Nl()), std::string::npos) << r.out;
-    EXPECT_EQ(r.out.find("warning:") != std::string::npos, c.warns) << r.out;
-  }
-  // A dry run of a script says what its trim would cut.
-  // --json carries the same facts as keys of the change.
-  const ToolResult json =
-      RunBank(folder.path(), {"add", "pbp", "991", "loud.wav", "--wav", "--trim", "--json"});
-  ASSERT_EQ(json.exitCode, 0) << json.err;
-  EXPECT_NE(json.out.find(R"("model":800,"modelCategory":3,"seconds":)"), std::string::npos)
-      << json.out;
-  EXPECT_NE(json.out.find(R"(,"lufs":-3.9,"trimmedStart":0.000,"trimmedEnd":0.000,"gainDb":0.0,)"
-                          R"("levelWarning":"the new sound is 17.5 LU louder)"),
-            std::string::npos)
-      << json.out;
-  const std::string script = "add pbp 990 padded.wav --wav --trim\n";
-  WriteFile(folder.path() / "roster.txt", Bytes(script.begin(), script.end()));
-  const ToolResult r = RunBank(folder.path(), {"apply", "roster.txt", "--dry-run"});
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_NE(r.out.find(made +
-                       "1.039 s, -23.0 LUFS; would trim 0.231 s at the start and 0.231 s "
-                       "at the end" +
-                       Nl()),
-            std::string::npos)
-      << r.out;
-}
-
 TEST(DrevbankSound, AWavWrittenToAPipeIsReadToItsEnd) {
   const Bytes samples = Pattern(4000, 3);
   const Bytes good = WavOf(1, 1, 22050, 16, samples);
@@ -712,9 +635,7 @@ TEST(DrevbankSound, AWavWrittenToAPipeIsReadToItsEnd) {
     WriteFile(folder.path() / "in.wav", c.wav);
     ToolResult r = RunBank(folder.path(), {"add", "pbp", "990", "in.wav", "--wav"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    // The add's own line ends with the note; the lines of the new sound follow it.
-    const std::string added = r.out.substr(0, r.out.find(Nl()));
-    EXPECT_EQ(added.substr(added.size() - c.note.size()), c.note) << r.out;
+    EXPECT_EQ(r.out.substr(r.out.size() - c.note.size() - Nl().size()), c.note + Nl()) << r.out;
     EXPECT_TRUE(BankFiles(folder.path(), 2003) == BankFiles(reference.path(), 2003));
   }
 }

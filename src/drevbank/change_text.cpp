@@ -2,9 +2,6 @@
 // for a real run and a dry run alike, as text and as JSON.
 #include "drevbank/change_text.h"
 
-#include <cmath>
-#include <cstdio>
-
 #include "bank/category_codes.h"
 #include "bank/index_format.h"
 #include "drevbank/bank_names.h"
@@ -107,46 +104,21 @@ PutWords PutWordsOf(const PutSound& put, bool would) {
   return words;
 }
 
-std::string Decimal(double value, const char* format) {
-  char text[32];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
-}
-
-std::string CodecWords(sound::NewCodec codec) {
-  switch (codec) {
-    case sound::NewCodec::MicroTalk:
-      return "MicroTalk 10:1";
-    case sound::NewCodec::MicroTalk5:
-      return "MicroTalk 5:1";
-    default:
-      return "EA-XA";
-  }
-}
-
 /// What a change says, a line each, by its kind.
 struct Lines {
   bool would;
   std::vector<std::string> operator()(const AddChange& add) const {
     const PutWords words = PutWordsOf(add, would);
-    return WithMade(add,
-                    WithNote(Did(would, "add", "added") + " " + words.input + " as sound " +
-                                 Numbered(add.number, add.code) + " to " + add.index + words.stored,
-                             add.note));
+    return {WithNote(Did(would, "add", "added") + " " + words.input + " as sound " +
+                         Numbered(add.number, add.code) + " to " + add.index + words.stored,
+                     add.note)};
   }
   std::vector<std::string> operator()(const ReplaceChange& put) const {
     const PutWords words = PutWordsOf(put, would);
-    return WithMade(put, WithNote(Did(would, "replace", "replaced") + " sound " +
-                                      Numbered(put.number, put.code) + " of " + put.index +
-                                      " with " + words.input + words.stored,
-                                  put.note));
-  }
-  std::vector<std::string> WithMade(const PutSound& put, std::string line) const {
-    std::vector<std::string> lines = {std::move(line)};
-    if (put.made) {
-      for (std::string& made : MadeLines(*put.made, would)) lines.push_back(std::move(made));
-    }
-    return lines;
+    return {WithNote(Did(would, "replace", "replaced") + " sound " +
+                         Numbered(put.number, put.code) + " of " + put.index + " with " +
+                         words.input + words.stored,
+                     put.note)};
   }
   std::vector<std::string> operator()(const DeleteChange& gone) const {
     return {Did(would, "delete", "deleted") + " sound " + Numbered(gone.number, gone.code) +
@@ -174,47 +146,6 @@ struct Lines {
     return {CompactLine(compact, would)};
   }
 };
-
-}  // namespace
-
-std::vector<std::string> MadeLines(const edit::FromRecording& made, bool would) {
-  const double rate = made.rate ? static_cast<double>(made.rate) : 1.0;
-  std::string line = "made like sound " + std::to_string(made.modelNumber) + " (" +
-                     CategoryText(made.modelCode) + "): " + CodecWords(made.codec);
-  line += made.kbits ? " at " + KbitsText(*made.kbits) + " kbit/s"
-                     : " at " + std::to_string(made.rate) + " Hz";
-  line += ", " + Decimal(static_cast<double>(made.samples) / rate, "%.3f") + " s, ";
-  line += made.loudness.lufs ? Decimal(*made.loudness.lufs, "%.1f") + " LUFS" : "silent";
-  if (made.trimmed.leading || made.trimmed.trailing) {
-    line += std::string("; ") + (would ? "would trim " : "trimmed ") +
-            Decimal(static_cast<double>(made.trimmed.leading) / rate, "%.3f") +
-            " s at the start and " +
-            Decimal(static_cast<double>(made.trimmed.trailing) / rate, "%.3f") + " s at the end";
-  }
-  if (made.gainDb != 0) line += "; gain " + Decimal(made.gainDb, "%+.1f") + " dB";
-  std::vector<std::string> lines = {line};
-  const sound::LevelFacts& level = made.level;
-  if (!level.Any()) return lines;
-  std::vector<std::string> facts;
-  if (level.silent) facts.push_back("it is silent");
-  if (level.offMedian) {
-    facts.push_back("it is " + Decimal(std::fabs(*level.offMedian), "%.1f") + " LU " +
-                    (*level.offMedian > 0 ? "louder" : "quieter") + " than the median of " +
-                    CategoryText(made.code) + " (" + Decimal(*made.median, "%.1f") +
-                    " LUFS); --loudness match brings it there");
-  }
-  if (level.clipped) {
-    facts.push_back("it clips (" + std::to_string(*level.clipped) + " samples at full scale)");
-  }
-  std::string warning = "warning: the new sound ";
-  for (std::size_t i = 0; i < facts.size(); ++i) {
-    warning += (i ? "; " : "") + (i ? facts[i] : facts[i].substr(3));
-  }
-  lines.push_back(warning);
-  return lines;
-}
-
-namespace {
 
 /// What a change says, a line each; a script's line says its number first.
 std::vector<std::string> ChangeLines(const ChangeValue& change, bool would) {
@@ -271,23 +202,6 @@ struct Members {
     Line();
     DryRun();
     if (put.kbits) json.Key("kbits").Literal(KbitsText(*put.kbits));
-    if (put.made) Made(*put.made);
-  }
-  /// A sound made from a recording: its model, length, loudness, what a trim cut (seconds at
-  /// each end) and the gain applied, and its level's warning.
-  void Made(const edit::FromRecording& made) const {
-    const double rate = made.rate ? static_cast<double>(made.rate) : 1.0;
-    json.Member("model", made.modelNumber).Member("modelCategory", CategoryOf(made.modelCode));
-    json.Key("seconds").Literal(Decimal(static_cast<double>(made.samples) / rate, "%.3f"));
-    json.Key("lufs").Literal(made.loudness.lufs ? Decimal(*made.loudness.lufs, "%.1f") : "null");
-    json.Key("trimmedStart")
-        .Literal(Decimal(static_cast<double>(made.trimmed.leading) / rate, "%.3f"));
-    json.Key("trimmedEnd")
-        .Literal(Decimal(static_cast<double>(made.trimmed.trailing) / rate, "%.3f"));
-    json.Key("gainDb").Literal(Decimal(made.gainDb, "%.1f"));
-    const std::vector<std::string> lines = MadeLines(made, false);
-    if (lines.size() > 1)
-      json.Member("levelWarning", lines.back().substr(std::string("warning: ").size()));
   }
 
   void operator()(const AddChange& add) const { Put("add", add); }

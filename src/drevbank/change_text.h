@@ -15,7 +15,6 @@
 #include "bank/game_folder.h"
 #include "drevbank/command_line.h"
 #include "drevbank/output.h"
-#include "edit/edit.h"
 #include "platform/console.h"
 
 namespace drevbank {
@@ -54,8 +53,6 @@ struct PutSound {
   std::uint64_t dataBytes = 0;
   /// How a recording was read, or what its codec means, when that needs saying.
   std::string note;
-  /// Of a sound made from a recording: its model, length, loudness, trim and level facts.
-  std::optional<edit::FromRecording> made;
 };
 struct AddChange : PutSound {};
 struct ReplaceChange : PutSound {};
@@ -158,11 +155,6 @@ struct ChangeReport {
   /// bank leaves it out, as the command says it once after them all.
   bool endsRun = true;
 };
-/// A new sound made from a recording, in one line: "made like sound 1 (category 11):
-/// MicroTalk 10:1 at 26.2 kbit/s, 0.920 s, -21.7 LUFS", with what a trim cut and a gain gave
-/// (a dry run: would cut); then, when its level needs saying, one warning line: off its
-/// category's median by more than 3 LU, clipping, or silent.
-std::vector<std::string> MadeLines(const edit::FromRecording& made, bool would);
 /// The lines on standard output: each change's, then what the commit came to.
 std::vector<std::string> ReportLines(const ChangeReport& report);
 /// The warning for standard error (without "drevbank: "): none unless a change was made

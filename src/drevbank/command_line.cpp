@@ -91,27 +91,6 @@ double BitrateValue(const std::string& text) {
   return kbits;
 }
 
-/// A number of dB or LUFS within `low` … `high`, or the usage error `wrong`.
-double LevelNumber(const std::string& text, double low, double high, const Sentence& wrong) {
-  char* end = nullptr;
-  const double value = std::strtod(text.c_str(), &end);
-  if (text.empty() || *end != '\0' || !(value >= low && value <= high)) throw UsageError(wrong);
-  return value;
-}
-
-double GainValue(const std::string& text) {
-  return LevelNumber(text, -60, 60,
-                     Option("--gain") + " takes a gain in dB, -60 … 60, such as -3.5");
-}
-
-/// --loudness: a target in LUFS, or nothing for "match" (the category's median).
-std::optional<double> LoudnessValue(const std::string& text) {
-  if (text == "match") return std::nullopt;
-  return LevelNumber(
-      text, -70, 0,
-      Option("--loudness") + " takes a target in LUFS, -70 … 0, such as -23, or match");
-}
-
 std::uint16_t PortValue(const std::string& value) {
   std::int32_t port = Number(value, "port");
   if (port < 0 || port > 65535) throw UsageError("--port must be 0 (a free port) … 65535");
@@ -148,8 +127,6 @@ constexpr ValueOption kValueOptions[] = {
     {"--rate", kRateOption, Check<RateValue>},
     {"--codec", kCodecOption, Check<CodecValue>},
     {"--bitrate", kBitrateOption, Check<BitrateValue>},
-    {"--gain", kGainOption, Check<GainValue>},
-    {"--loudness", kLoudnessOption, Check<LoudnessValue>},
     {"--port", kPortOption, Check<PortValue>},
     {"--wait", 0, Check<WaitValue>},
 };
@@ -180,7 +157,6 @@ constexpr std::pair<std::string_view, unsigned> kFlags[] = {
     {"--dry-run", kDryRunOption},
     {"--no-history", kNoHistoryOption},
     {"--no-browser", kNoBrowserOption},
-    {"--trim", kTrimOption},
 };
 
 /// The number of single-letter edits (an insertion, a deletion, a substitution, or two
@@ -280,21 +256,6 @@ CodecOptions ReadCodecOptions(const ArgumentLine& line) {
   if (options.bitrate && options.codec == sound::NewCodec::EaXa)
     throw UsageError(Option("--bitrate") + " does not go with " + Option("--codec") +
                      " ea-xa (it sets a MicroTalk rate)");
-  return options;
-}
-
-LevelOptions ReadLevelOptions(const ArgumentLine& line) {
-  LevelOptions options;
-  options.leveling.trim = line.Has(kTrimOption);
-  options.leveling.gainDb = Read<GainValue>(line, "--gain");
-  if (const std::optional<std::optional<double>> target = Read<LoudnessValue>(line, "--loudness")) {
-    options.leveling.targetLufs = *target;
-    options.match = !target->has_value();
-  }
-  // A target decides the gain; a gain beside it would be left unsaid.
-  if (options.leveling.gainDb && line.Value("--loudness"))
-    throw UsageError(Option("--gain") + " does not go with " + Option("--loudness") +
-                     " (the target decides the gain)");
   return options;
 }
 

@@ -162,13 +162,6 @@ struct CodecOptions {
   std::optional<double> bitrate;
 };
 CodecOptions ReadCodecOptions(const ArgumentLine& line);
-/// --trim, --gain DB and --loudness LUFS|match: what is done to a recording's samples before
-/// they are encoded; `match` is the category's median loudness, for the edit to find.
-struct LevelOptions {
-  sound::Leveling leveling;
-  bool match = false;
-};
-LevelOptions ReadLevelOptions(const ArgumentLine& line);
 /// --json, --dry-run and the history's text.
 RunOptions ReadRunOptions(const ArgumentLine& line);
 /// The other options that take a value, each read by its one reader.

@@ -16,46 +16,6 @@ edit::Recording RecordingOf(const std::vector<std::string>& line) {
   return std::get<edit::Recording>(sound);
 }
 
-// --trim, --gain and --loudness: read onto the recording, or the usage error.
-TEST(CommandLine, LevelOptionsParseOrSayWhatTheyTake) {
-  const edit::Recording trimmed =
-      RecordingOf({"add", "pbp", "5", "a.wav", "--wav", "--trim", "--gain", "-3.5"});
-  EXPECT_TRUE(trimmed.leveling.trim);
-  EXPECT_EQ(trimmed.leveling.gainDb, -3.5);
-  EXPECT_FALSE(trimmed.leveling.targetLufs);
-  const edit::Recording target =
-      RecordingOf({"replace", "pbp", "5", "a.wav", "--wav", "--loudness", "-23"});
-  EXPECT_EQ(target.leveling.targetLufs, -23.0);
-  EXPECT_FALSE(target.matchLoudness);
-  const edit::Recording match =
-      RecordingOf({"add", "pbp", "5", "a.wav", "--wav", "--loudness", "match"});
-  EXPECT_TRUE(match.matchLoudness);
-  EXPECT_FALSE(match.leveling.targetLufs || match.leveling.gainDb || match.leveling.trim);
-  struct Case {
-    std::vector<std::string> line;
-    const char* error;
-  };
-  for (const Case& c : {
-           Case{{"encode", "a.wav", "b", "--gain", "loud"}, "--gain takes a gain in dB"},
-           Case{{"encode", "a.wav", "b", "--gain", "61"}, "--gain takes a gain in dB"},
-           Case{{"encode", "a.wav", "b", "--loudness", "3"}, "--loudness takes a target in LUFS"},
-           Case{{"encode", "a.wav", "b", "--loudness", "-23x"},
-                "--loudness takes a target in LUFS"},
-           Case{{"add", "pbp", "5", "a.wav", "--wav", "--gain", "2", "--loudness", "-23"},
-                "--gain does not go with --loudness"},
-           Case{{"add", "pbp", "5", "a", "--trim"}, "--trim goes with --wav"},
-           Case{{"replace", "pbp", "5", "a", "--loudness", "match"}, "--loudness goes with --wav"},
-           Case{{"list", "pbp", "--trim"}, "--trim does not go with 'list'"},
-       }) {
-    try {
-      ParseCommandLine(c.line);
-      ADD_FAILURE() << c.line.back() << " was accepted";
-    } catch (const UsageError& error) {
-      EXPECT_EQ(std::string(error.what()).rfind(c.error, 0), 0u) << error.what();
-    }
-  }
-}
-
 // --codec and --bitrate: the codecs by name and a rate in kbit/s, or the usage error.
 TEST(CommandLine, CodecAndBitrateParseOrSayWhatTheyTake) {
   const edit::Recording recording = RecordingOf(

@@ -63,9 +63,7 @@ constexpr CommandHandler kServe{
 
 constexpr unsigned kBankOptions = kCategoryOption | kLangOption;
 constexpr unsigned kEditOptions = kBankOptions | kNoHistoryOption | kJsonOption;
-// A sound from a WAV: its codec and rate, and what is done to its samples first.
-constexpr unsigned kCodecOptions =
-    kCodecOption | kBitrateOption | kTrimOption | kGainOption | kLoudnessOption;
+constexpr unsigned kCodecOptions = kCodecOption | kBitrateOption;  // a sound from a WAV
 
 constexpr CommandRow kCommands[] = {
     // clang-format off
@@ -100,15 +98,15 @@ constexpr CommandRow kCommands[] = {
      "drevbank verify pbp"},
     {"encode", Command::Encode,
      "INPUT.wav OUTPUT --like BANK NUMBER [--category N] [--lang e|g] [--rate HZ] [--codec C] "
-     "[--bitrate KBITS] [--trim] [--gain DB | --loudness LUFS|match] [--force]",
+     "[--bitrate KBITS] [--force]",
      Words::InputOutput, kBankOptions | kLikeOption | kRateOption | kForceOption | kCodecOptions,
      false, false, Handle<ParseEncode, Encode>(),
      "Makes a .hdr/.dat pair from a recording, its header made like the model sound's, in the "
      "model's codec unless --codec and --bitrate choose another.",
      "drevbank encode goal.wav goal --like pbp 803"},
     {"add", Command::Add,
-     "BANK NUMBER SOUND [--wav] [--like NUMBER] [--codec C] [--bitrate KBITS] [--trim] "
-     "[--gain DB | --loudness LUFS|match] [--category N] [--lang e|g] [--no-history] [--json]",
+     "BANK NUMBER SOUND [--wav] [--like NUMBER] [--codec C] [--bitrate KBITS] [--category N] "
+     "[--lang e|g] [--no-history] [--json]",
      Words::BankNumberSound, kEditOptions | kWavOption | kLikeOption | kCodecOptions, true, true,
      Handle<ParseEdit, EditCommand>(),
      "Imports a new sound (a .hdr/.dat pair, or with --wav a recording) as drevmark's -add "
@@ -119,8 +117,8 @@ constexpr CommandRow kCommands[] = {
      "Takes a sound out of the index; its audio data stays in the bank.",
      "drevbank delete pbp 77 --category 1"},
     {"replace", Command::Replace,
-     "BANK NUMBER SOUND [--wav] [--codec C] [--bitrate KBITS] [--trim] "
-     "[--gain DB | --loudness LUFS|match] [--category N] [--lang e|g] [--no-history] [--json]",
+     "BANK NUMBER SOUND [--wav] [--codec C] [--bitrate KBITS] [--category N] [--lang e|g] "
+     "[--no-history] [--json]",
      Words::BankNumberSound, kEditOptions | kWavOption | kCodecOptions, true, true, Handle<ParseEdit, EditCommand>(),
      "Gives a sound new content under its number and category.",
      "drevbank replace pbp 803 goal.wav --wav"},

@@ -37,9 +37,6 @@ enum Option : unsigned {
   kSkipExistingOption = 1u << 15,  // --skip-existing
   kCodecOption = 1u << 16,         // --codec ea-xa|microtalk|microtalk-5
   kBitrateOption = 1u << 17,       // --bitrate KBITS
-  kTrimOption = 1u << 18,          // --trim
-  kGainOption = 1u << 19,          // --gain DB
-  kLoudnessOption = 1u << 20,      // --loudness LUFS|match
 };
 
 /// The words a command takes besides its options.

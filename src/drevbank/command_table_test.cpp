@@ -21,14 +21,12 @@ TEST(CommandTable, UsageTextIsTheOneDrevbankPrints) {
       "[--lang e|g] [--out DIR] [--force] [--skip-existing]",
       "       drevbank verify  [BANK] [--lang e|g] [--all] [--json]",
       "       drevbank encode  INPUT.wav OUTPUT --like BANK NUMBER [--category N] [--lang e|g] "
-      "[--rate HZ] [--codec C] [--bitrate KBITS] [--trim] [--gain DB | --loudness LUFS|match] "
-      "[--force]",
+      "[--rate HZ] [--codec C] [--bitrate KBITS] [--force]",
       "       drevbank add     BANK NUMBER SOUND [--wav] [--like NUMBER] [--codec C] "
-      "[--bitrate KBITS] [--trim] [--gain DB | --loudness LUFS|match] [--category N] "
-      "[--lang e|g] [--no-history] [--json]",
+      "[--bitrate KBITS] [--category N] [--lang e|g] [--no-history] [--json]",
       "       drevbank delete  BANK NUMBER [--category N] [--lang e|g] [--no-history] [--json]",
-      "       drevbank replace BANK NUMBER SOUND [--wav] [--codec C] [--bitrate KBITS] [--trim] "
-      "[--gain DB | --loudness LUFS|match] [--category N] [--lang e|g] [--no-history] [--json]",
+      "       drevbank replace BANK NUMBER SOUND [--wav] [--codec C] [--bitrate KBITS] "
+      "[--category N] [--lang e|g] [--no-history] [--json]",
       "       drevbank rename  BANK OLD NEW [--category N] [--lang e|g] [--dry-run] [--no-history] "
       "[--json]",
       "       drevbank apply   SCRIPT [--dry-run] [--no-history] [--json]",

@@ -50,7 +50,6 @@ ChangeValue PutValue(const edit::PutIn& put) {
     change.note =
         WithNote(WithNote(from->readNote, from->eaXaOfMicroTalk ? kMicroTalkModelNote : ""),
                  RaisedRateNote(from->raisedFrom, from->raisedTo));
-    change.made = *from;
   }
   return {change, std::nullopt};
 }
@@ -132,27 +131,16 @@ ChangeReport EditFolder(Change& change, const EditRequest& request, Platform& pl
 EditRequest ParseEdit(const ArgumentLine& line) {
   const BankOptions options = ReadBankOptions(line);
   const CodecOptions codec = ReadCodecOptions(line);
-  const LevelOptions level = ReadLevelOptions(line);
   const bool wav = line.Has(kWavOption);
   const std::optional<std::uint16_t> like = ReadLike(line);
   if (like && !wav) throw UsageError(Option("--like") + " goes with --wav");
-  const char* leveled = level.leveling.trim        ? "--trim"
-                        : line.Value("--gain")     ? "--gain"
-                        : line.Value("--loudness") ? "--loudness"
-                                                   : nullptr;
-  if (leveled && !wav) throw UsageError(Option(leveled) + " goes with --wav");
   RequireWordCount(line, line.command == Command::Delete ? 2 : 3);
   const BankRef bank = WordBank(line, options);
   const std::uint16_t number = WordNumber(line, 1);
   auto sound = [&]() -> edit::SoundInput {
     if (!wav) return edit::PairOnDisk{line.words[2]};
-    return edit::Recording{WavSource::File(line.words[2]),
-                           codec.codec,
-                           codec.bitrate,
-                           std::nullopt,
-                           like,
-                           level.leveling,
-                           level.match};
+    return edit::Recording{WavSource::File(line.words[2]), codec.codec, codec.bitrate, std::nullopt,
+                           like};
   };
   auto made = [&]() -> edit::Edit {
     switch (line.command) {

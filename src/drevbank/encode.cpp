@@ -6,12 +6,10 @@
 
 #include "bank/refusal.h"
 #include "drevbank/bank_names.h"
-#include "drevbank/change_text.h"
 #include "drevbank/command_table.h"
 #include "drevbank/commands.h"
 #include "drevbank/messages.h"
 #include "drevbank/requested_bank.h"
-#include "drevbank/sound_view.h"
 #include "drevbank/whole_file.h"
 #include "edit/model_sound.h"
 #include "platform/failure.h"
@@ -26,11 +24,10 @@ namespace {
 
 /// The model sound of `bank` on disk that `request` names; refuses one whose header is not
 /// recognised.
-edit::ModelSound ModelInBank(ReadBank& bank, const SoundRequest& request, std::uint16_t& code) {
+edit::ModelSound ModelInBank(ReadBank& bank, const SoundRequest& request) {
   const FoundSound found = FindSound(bank.image.Entries(), request.number, request.categoryCode);
   const std::vector<SoundListing> sounds = ListSounds(bank.image, bank.audio->Size());
   const SoundListing& s = sounds[found.slot];
-  code = s.code;
   std::optional<edit::ModelSound> model;
   if (s.headerInside) {
     model = edit::ModelOf(StoredHeader(bank, s, bank.shownIndex), s.dataSize, *bank.audio,
@@ -54,20 +51,12 @@ EncodedSound EncodeRequested(const EncodeRequest& request, Platform& platform, P
     }
   }
   ReadBank bank = ReadRequested(files, request.model).bank;
-  std::uint16_t code = 0;
-  const edit::ModelSound model = ModelInBank(bank, request.model, code);
-  edit::Recording recording{edit::WavSource::File(request.input),
-                            request.codec,
-                            request.bitrate,
-                            request.rate,
-                            std::nullopt,
-                            request.level.leveling};
-  recording.matchLoudness = request.level.match;
-  const bool levelAsked = edit::LevelAsked(recording);
-  std::optional<double> median;
-  if (!levelAsked || request.level.match) median = CategoryMedianLoudness(bank, code);
-  if (request.level.match) recording.leveling.targetLufs = median;
-  const edit::MadeSound encoded = edit::MakeLike(files, recording, model, progress);
+  const edit::ModelSound model = ModelInBank(bank, request.model);
+  const edit::MadeSound encoded =
+      edit::MakeLike(files,
+                     edit::Recording{edit::WavSource::File(request.input), request.codec,
+                                     request.bitrate, request.rate, std::nullopt},
+                     model, progress);
   const sound::NewSound& made = encoded.sound;
   const std::string folder(FolderPart(dataPath));
   if (!folder.empty() && !files.MakeFolder(folder)) {
@@ -89,10 +78,6 @@ EncodedSound EncodeRequested(const EncodeRequest& request, Platform& platform, P
   written.data = files.DisplayForm(dataPath);
   written.dataBytes = made.data.size();
   written.note = WithNote(encoded.readNote, RaisedRateNote(made.raisedFrom, made.raisedTo));
-  written.made.modelNumber = request.model.number;
-  written.made.modelCode = code;
-  written.made.code = code;
-  edit::NoteMade(encoded, median, levelAsked, written.made);
   return written;
 }
 
@@ -109,7 +94,6 @@ void RenderText(const EncodedSound& encoded, Output& out) {
                         " (" + std::to_string(encoded.headerBytes) + " bytes), " + encoded.data +
                         " (" + std::to_string(encoded.dataBytes) + " bytes)",
                     encoded.note));
-  for (const std::string& line : MadeLines(encoded.made, false)) out.Line(line);
 }
 
 EncodeRequest ParseEncode(const ArgumentLine& line) {
@@ -128,7 +112,6 @@ EncodeRequest ParseEncode(const ArgumentLine& line) {
   encode.codec = codec.codec;
   encode.bitrate = codec.bitrate;
   encode.force = line.Has(kForceOption);
-  encode.level = ReadLevelOptions(line);
   return encode;
 }
 

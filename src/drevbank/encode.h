@@ -9,7 +9,6 @@
 #include "drevbank/command_line.h"
 #include "drevbank/output.h"
 #include "drevbank/requested_bank.h"
-#include "edit/edit.h"
 #include "platform/platform.h"
 #include "platform/progress.h"
 
@@ -24,7 +23,6 @@ struct EncodeRequest {
   std::optional<sound::NewCodec> codec;
   std::optional<double> bitrate;  // MicroTalk's frame rate (kbit/s)
   bool force = false;             // overwrite a pair that is there
-  LevelOptions level;             // --trim, --gain, --loudness
 };
 EncodeRequest ParseEncode(const ArgumentLine& line);
 
@@ -42,8 +40,7 @@ struct EncodedSound {
   std::size_t headerBytes = 0;
   std::string data;  // the `.dat` written
   std::size_t dataBytes = 0;
-  std::string note;          // what reading the recording noticed, if anything
-  edit::FromRecording made;  // its model, length, loudness, trim and level facts
+  std::string note;  // what reading the recording noticed, if anything
 };
 EncodedSound EncodeRequested(const EncodeRequest& request, platform::Platform& platform,
                              platform::Progress& progress);

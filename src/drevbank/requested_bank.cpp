@@ -12,7 +12,6 @@
 #include "drevbank/bank_names.h"
 #include "drevbank/command_line.h"
 #include "drevbank/messages.h"
-#include "drevbank/sound_view.h"
 
 namespace drevbank {
 
@@ -117,12 +116,6 @@ const edit::RequestChecks& EditChecks() {
           Refusal("sound " + std::to_string(number) + " (" + CategoryText(code) +
                   ") cannot be replaced from a WAV: its stored header is not a sound group "
                   "header drevbank recognises; replace it with a .hdr/.dat pair"));
-    }
-    std::optional<double> MedianLoudness(FileSystem& files, const Edition& edition,
-                                         const bank::BankRef& bank,
-                                         std::uint16_t code) const override {
-      ReadBank read = Read(files, edition, bank.kind, bank.language);
-      return CategoryMedianLoudness(read, code);
     }
   };
   static const Checks checks;

@@ -48,12 +48,9 @@ class Applier {
     const std::uint16_t code = choice.byNumber ? CodeByNumber(import.number) : choice.code;
     Imported imported;
     if (const Recording* recording = std::get_if<Recording>(&import.sound)) {
-      std::uint16_t modelNumber = 0, modelCode = 0;
-      const ModelSound model = ImportModel(*recording, code, modelNumber, modelCode);
+      const ModelSound model = ImportModel(*recording, code);
       imported.recording.emplace();
-      imported.recording->modelNumber = modelNumber;
-      imported.recording->modelCode = modelCode;
-      SoundSource sound = Made(*recording, model, code, *imported.recording);
+      SoundSource sound = Made(*recording, model, *imported.recording);
       imported.entry = batch_.Import(bank_, std::move(sound), import.number, code);
     } else {
       imported.entry = batch_.Import(bank_, Given(import.sound), import.number, code);
@@ -77,9 +74,7 @@ class Applier {
               std::rethrow_exception(
                   checks_.NotReplaceableFromRecording(replace.number, old.entry.Code));
             }
-            replaced.recording->modelNumber = replace.number;
-            replaced.recording->modelCode = old.entry.Code;
-            return Made(*recording, *model, old.entry.Code, *replaced.recording);
+            return Made(*recording, *model, *replaced.recording);
           });
     } else {
       replaced.entry = batch_.Replace(bank_, replace.number, code, Given(replace.sound));
@@ -134,31 +129,22 @@ class Applier {
     return SoundSource(std::get<PairOnDisk>(input).path);
   }
 
-  /// `recording` made like `model` for category `code`, noted in `from`: leveled as asked
-  /// (to the category's median for a match), and judged against that median when no level
-  /// was asked for.
-  SoundSource Made(const Recording& recording, const ModelSound& model, std::uint16_t code,
-                   FromRecording& from) {
-    Recording leveled = recording;
-    const bool levelAsked = LevelAsked(recording);
-    std::optional<double> median;
-    if (recording.matchLoudness || !levelAsked) {
-      median = checks_.MedianLoudness(files_, edition_, bank_, code);
-    }
-    if (recording.matchLoudness) leveled.leveling.targetLufs = median;
-    MadeSound made = MakeLike(files_, leveled, model, progress_);
-    SoundSource sound =
-        SoundSource::Bytes(std::move(made.sound.header), std::move(made.sound.data));
-    from.code = code;
-    NoteMade(std::move(made), median, levelAsked, from);
-    return sound;
+  /// `recording` made like `model`, noted in `from`.
+  SoundSource Made(const Recording& recording, const ModelSound& model, FromRecording& from) {
+    MadeSound made = MakeLike(files_, recording, model, progress_);
+    from.codec = made.codec;
+    if (made.codec != sound::NewCodec::EaXa) from.kbits = made.sound.kbits;
+    from.eaXaOfMicroTalk = made.eaXaOfMicroTalk;
+    from.readNote = std::move(made.readNote);
+    from.raisedFrom = made.sound.raisedFrom;
+    from.raisedTo = made.sound.raisedTo;
+    return SoundSource::Bytes(std::move(made.sound.header), std::move(made.sound.data));
   }
 
   /// The model of an import from a recording: the sound `like` names (in the target
   /// category when it holds that number, else in whichever one category does), or the first
   /// recognised sound of the target category.
-  ModelSound ImportModel(const Recording& recording, std::uint16_t code, std::uint16_t& number,
-                         std::uint16_t& modelCode) {
+  ModelSound ImportModel(const Recording& recording, std::uint16_t code) {
     const std::vector<IndexEntry> entries = batch_.Entries(bank_);
     if (recording.like) {
       std::optional<std::uint32_t> slot;
@@ -166,15 +152,11 @@ class Applier {
         if (entries[i].Id == *recording.like && entries[i].Code == code) slot = i;
       }
       if (!slot) slot = FindSound(entries, *recording.like, std::nullopt).slot;
-      number = entries[*slot].Id;
-      modelCode = entries[*slot].Code;
       if (std::optional<ModelSound> model = ModelOf(batch_.SoundAt(bank_, *slot))) return *model;
       std::rethrow_exception(checks_.NotAModel(*recording.like, entries[*slot].Code));
     }
     for (std::uint32_t i = 0; i < entries.size(); ++i) {
       if (entries[i].Code != code) continue;
-      number = entries[i].Id;
-      modelCode = entries[i].Code;
       if (std::optional<ModelSound> model = ModelOf(batch_.SoundAt(bank_, i))) return *model;
     }
     std::rethrow_exception(checks_.NoModelIn(code));
@@ -204,27 +186,6 @@ class Applier {
 };
 
 }  // namespace
-
-bool LevelAsked(const Recording& recording) {
-  return recording.leveling.gainDb || recording.leveling.targetLufs || recording.matchLoudness;
-}
-
-void NoteMade(MadeSound made, std::optional<double> median, bool levelAsked, FromRecording& from) {
-  from.codec = made.codec;
-  if (made.codec != sound::NewCodec::EaXa) from.kbits = made.sound.kbits;
-  from.eaXaOfMicroTalk = made.eaXaOfMicroTalk;
-  from.readNote = std::move(made.readNote);
-  from.raisedFrom = made.sound.raisedFrom;
-  from.raisedTo = made.sound.raisedTo;
-  from.rate = made.sound.rate;
-  from.samples = made.sound.samples;
-  from.trimmed = made.sound.trimmed;
-  from.gainDb = made.sound.gainDb;
-  from.loudness = made.sound.loudness;
-  from.median = median;
-  // A level asked for decides it: only clipping and silence are still said.
-  from.level = sound::JudgeLevel(made.sound.loudness, levelAsked ? std::nullopt : median);
-}
 
 Outcome Apply(FolderEdit& batch, const Edition& edition, FileSystem& files,
               const RequestChecks& checks, const Edit& edit, Progress& progress) {

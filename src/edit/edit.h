@@ -16,7 +16,6 @@
 
 #include "bank/folder_edit.h"
 #include "bank/game_folder.h"
-#include "edit/model_sound.h"
 #include "edit/recording.h"
 #include "platform/file_system.h"
 #include "platform/progress.h"
@@ -87,25 +86,7 @@ struct FromRecording {
   /// (kbit/s); 0 when none was raised.
   double raisedFrom = 0;
   double raisedTo = 0;
-  /// The model sound it was made like: its number and category code.
-  std::uint16_t modelNumber = 0, modelCode = 0;
-  std::uint32_t rate = 0;
-  std::uint64_t samples = 0;
-  sound::Trim trimmed;  // the frames cut at each end, at `rate`
-  double gainDb = 0;    // the gain applied
-  sound::Loudness loudness;
-  /// The median loudness of the category the sound goes to (its code), as the sound was
-  /// compared with it.
-  std::uint16_t code = 0;
-  std::optional<double> median;
-  sound::LevelFacts level;  // what its warnings say; empty when it was leveled as asked
 };
-/// Whether `recording` asks for a level (a gain, a target or the category's median), which
-/// then decides it, so that only clipping and silence are said of it.
-bool LevelAsked(const Recording& recording);
-/// `made` noted in `from`, its level judged against `median` unless a level was asked for.
-void NoteMade(MadeSound made, std::optional<double> median, bool levelAsked, FromRecording& from);
-
 /// A sound put in (an import, or a replace's new sound): its entry as the edit left the
 /// index, the bytes of data it appends, and what it was made from.
 struct PutIn {
@@ -148,12 +129,6 @@ class RequestChecks {
   virtual std::exception_ptr NotAModel(std::uint16_t number, std::uint16_t code) const = 0;
   virtual std::exception_ptr NotReplaceableFromRecording(std::uint16_t number,
                                                          std::uint16_t code) const = 0;
-  /// The median loudness of category `code` of `bank` as the folder holds it (before the
-  /// batch's edits): what a new sound is compared with and, asked, brought to.
-  virtual std::optional<double> MedianLoudness(platform::FileSystem& files,
-                                               const bank::Edition& edition,
-                                               const bank::BankRef& bank,
-                                               std::uint16_t code) const = 0;
 };
 
 /// Makes `edit` on `batch` of `edition`'s folder, its request checked by `checks`; a

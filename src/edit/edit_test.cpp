@@ -38,10 +38,6 @@ struct Checks : RequestChecks {
     return std::make_exception_ptr(Refusal("no model to replace: " + std::to_string(number) + "/" +
                                            std::to_string(code >> 8)));
   }
-  std::optional<double> MedianLoudness(platform::FileSystem&, const Edition&, const BankRef&,
-                                       std::uint16_t) const override {
-    return std::nullopt;
-  }
 };
 
 TEST(EditModel, ARenameGivesTheBytesOfDrevmarksRename) {

@@ -103,8 +103,7 @@ MadeSound MakeLike(FileSystem& files, const Recording& recording, const ModelSou
                    Progress& progress) {
   const std::string shown = recording.wav.Shown(files);
   const std::unique_ptr<OpenedWav> wav = OpenWav(files, recording.wav);
-  sound::Encoding encoding = EncodingFor(model, recording.codec, recording.kbits);
-  encoding.leveling = recording.leveling;
+  const sound::Encoding encoding = EncodingFor(model, recording.codec, recording.kbits);
   MadeSound made;
   made.codec = encoding.codec;
   made.eaXaOfMicroTalk =

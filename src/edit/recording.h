@@ -41,11 +41,6 @@ struct Recording {
   /// An import's model: the sound of this number (in the target category when it holds it);
   /// none: the target category's first sound whose header is recognised.
   std::optional<std::uint16_t> like;
-  /// What is done to the samples before they are encoded: a trim, a gain, a target loudness.
-  sound::Leveling leveling{};
-  /// The target is the median loudness of the category the sound goes to (`leveling`'s
-  /// target, when given, is that median already).
-  bool matchLoudness = false;
 };
 
 }  // namespace edit
